@@ -1,0 +1,57 @@
+# Shared build rules: warnings, sanitizers, and one helper per kind of target.
+
+set(CORVINEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wcast-align -Woverloaded-virtual -Wno-unused-parameter -Werror)
+
+if(CORVINEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(CORVINEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# corvinel_library(NAME <name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Creates the static library corvinel_<name>; the project root is the include root.
+function(corvinel_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(corvinel_${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(corvinel_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(corvinel_${A_NAME} PRIVATE ${CORVINEL_WARNINGS})
+  target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# corvinel_tests(NAME <label> SOURCES ... DEPS ...)
+# One GoogleTest executable per folder, labelled with the folder's name.
+function(corvinel_tests)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT CORVINEL_TESTS)
+    return()
+  endif()
+  set(target test_${A_NAME})
+  add_executable(${target} ${A_SOURCES})
+  target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVINEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS "${A_NAME};${A_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# corvinel_fuzzer(NAME <name> SOURCES ... DEPS ...): built only with CORVINEL_FUZZ (clang).
+function(corvinel_fuzzer)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT CORVINEL_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${A_NAME} ${A_SOURCES})
+  target_compile_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_DEPS})
+endfunction()

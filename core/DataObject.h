@@ -1,0 +1,182 @@
+#pragma once
+// The record framework: a record is a TDataObject whose values are all text fields described by a
+// static field table; a list of records is a TDataObjectList. Every record writes itself as one
+// XML element (attributes = non-empty fields, children = sub-records and sub-lists).
+//
+// Ownership: a record's Owner decides who frees it. A list frees an item only when the item's
+// Owner is that list; composites free the sub-records they created. This is what lets one
+// record stand in several lists at once.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/xml/Dom.h"
+
+namespace corvinel {
+
+enum TDataFieldType : uint8_t {
+  dftUntyped = 0,
+  dftString = 1,
+  dftMemo = 2,
+  dftDate = 3,
+  dftTime = 4,
+  dftMoney = 5,
+  dftNumberText = 6,
+  dftInteger = 7,
+  dftSmallInt = 8,
+};
+
+struct TDataFieldDef {
+  int32_t Index = -1;
+  const char* Name = "";
+  const char* DBName = "";
+  const char* Caption = "";
+  TDataFieldType DataType = dftUntyped;
+};
+
+using TFieldTable = std::span<const TDataFieldDef>;
+
+// Common base of everything that can own a record.
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
+// (Prefix, Value) or (Name, Value) pairs.
+using TPair = std::pair<std::string_view, std::string_view>;
+
+class TDataObject : public TObject {
+ public:
+  // `table` is the class's static field table; the record gets one empty text per entry.
+  TDataObject(TObject* owner, TFieldTable table);
+  ~TDataObject() override = default;
+
+  TObject* Owner() const { return owner_; }
+  void SetOwner(TObject* owner) { owner_ = owner; }
+
+  // Copies fields 0..FieldHigh from source; composites also copy their sub-records and lists.
+  virtual void Assign(const TDataObject& source);
+  // Field-by-field, over the common leading fields (exact byte comparison).
+  virtual bool Equals(const TDataObject& other) const;
+  virtual const char* ElementName() const = 0;
+  // Entry i of the field table; an empty definition (Index -1) out of range.
+  TDataFieldDef FieldDef(int i) const;
+  int FieldHigh() const { return static_cast<int>(table_.size()) - 1; }
+  TFieldTable FieldTable() const { return table_; }
+
+  // Appends the record under parent and returns its element.
+  virtual xml::Node WriteXML(xml::Node parent) const;
+  // Reads the record's values from element; a null element changes nothing.
+  virtual void ReadXML(xml::Node element);
+
+  const std::string& GetField(int i) const;
+  void SetField(int i, std::string value);
+  std::string& Field(int i);
+  const std::string& Field(int i) const { return GetField(i); }
+
+  // Field text made sortable by its data type (dates as yyyymmdd, numbers as hex digits...).
+  std::string SortKey(int i) const;
+  static std::string DateSortKey(std::string_view text);
+
+  std::string ToXMLString() const;
+  void FromXMLString(std::string_view text);
+  // Reads the first direct child of parent named ElementName; null when there is none.
+  xml::Node ReadFromParent(xml::Node parent);
+
+ protected:
+  std::vector<std::string> fields_;
+
+ private:
+  TObject* owner_ = nullptr;
+  TFieldTable table_;
+};
+
+// Named accessors for the fields of a record class: CVL_FIELD(DocNo, 1).
+#define CVL_FIELD(NAME, INDEX)                                   \
+  std::string& NAME() { return fields_[INDEX]; }                 \
+  const std::string& NAME() const { return fields_[INDEX]; }
+
+class TDataObjectList : public TObject {
+ public:
+  TDataObjectList() = default;
+  ~TDataObjectList() override;
+
+  virtual const char* ElementName() const = 0;
+  virtual const char* ItemElementName() const = 0;
+  // The item class: a new record of it with the given owner.
+  virtual TDataObject* CreateItem(TObject* owner) const = 0;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TDataObject* Items(int i) const;
+
+  int Add(TDataObject* record);  // appends a reference; Owner unchanged
+  TDataObject* NewItem();        // a new record owned by this list, appended
+  void Insert(int index, TDataObject* record);
+  int IndexOf(const TDataObject* record) const;
+  bool Contains(const TDataObject& record) const;
+  // Appends unless an equal record is already there; the caller frees a rejected record.
+  bool AddUnique(TDataObject* record);
+  void AddUniqueFrom(const TDataObjectList& list);
+  void CopyRefs(const TDataObjectList& list);
+  void Assign(const TDataObjectList& list);  // deep copy
+  bool Equals(const TDataObjectList& list) const;
+  void Sort();                   // CompareDataObjects, the classic (unstable) quicksort
+
+  void Delete(int index);        // frees the item when this list owns it
+  int Remove(TDataObject* record);  // former index, or -1
+  TDataObject* Extract(int index);  // removes without freeing; the caller takes it
+  void Clear();
+
+  virtual xml::Node WriteXML(xml::Node parent) const;
+  virtual void ReadXML(xml::Node parent);
+  std::string ToXMLString() const;
+  void FromXMLString(std::string_view text);
+
+ protected:
+  std::vector<TDataObject*> items_;
+
+ private:
+  void Release(TDataObject* record);  // frees it when owned by this list
+};
+
+// A list of records of class T. T declares `static constexpr const char* kElementName`.
+template <class T, const char* ListElement>
+class TDataObjectListOf : public TDataObjectList {
+ public:
+  const char* ElementName() const override { return ListElement; }
+  const char* ItemElementName() const override { return T::kElementName; }
+  TDataObject* CreateItem(TObject* owner) const override { return new T(owner); }
+  T* Items(int i) const { return static_cast<T*>(TDataObjectList::Items(i)); }
+  T* NewItem() { return static_cast<T*>(TDataObjectList::NewItem()); }
+};
+
+// Compares two records field by field on their sort keys (ordinal); the list sort order.
+int CompareDataObjects(const TDataObject& a, const TDataObject& b);
+
+// ---- helpers shared by the record classes ----
+
+// Starts with `start`; appends separator + prefix + value for each pair with a non-empty value
+// (an empty result takes prefix + value trimmed instead).
+std::string JoinPairs(std::string_view start, std::string_view separator,
+                      std::initializer_list<TPair> pairs);
+inline int MinInt(int a, int b) { return a < b ? a : b; }
+
+// The record unit's DOM helpers.
+std::string CleanXMLValue(std::string_view text);
+xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+                        std::initializer_list<TPair> pairs, bool skipEmpty);
+xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+                        const std::vector<std::pair<std::string, std::string>>& pairs,
+                        bool skipEmpty);
+void IndentXMLNode(xml::Node node, int depth);
+void IndentXMLDocument(xml::Document& doc);
+std::string XMLDocToString(xml::Document& doc);  // throws Exception("Error creating XML.")
+std::unique_ptr<xml::Document> ParseXMLString(std::string_view text);
+
+}  // namespace corvinel

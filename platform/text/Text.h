@@ -1,0 +1,47 @@
+#pragma once
+// 8-bit text of the system: std::string holding Windows-1252 bytes. Conversions happen only at the
+// boundaries (UTF-8 for libxml2 and Qt, UTF-16 for SOAP wide strings). A character that
+// Windows-1252 cannot hold becomes "?".
+#include <string>
+#include <string_view>
+
+namespace corvinel::text {
+
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);   // invalid UTF-8 sequences become "?"
+std::u16string AnsiToWide(std::string_view ansi);
+std::string WideToAnsi(std::u16string_view wide);
+
+// Windows-1252 code point of one byte (0x81, 0x8D, 0x8F, 0x90, 0x9D map to themselves).
+char32_t AnsiToCodePoint(unsigned char c);
+// Byte for a code point, or '?' when the code page has none.
+char CodePointToAnsi(char32_t cp);
+
+// Letter case over the whole code page (ASCII and the Latin letters of 0x80-0xFF).
+char AnsiUpper(char c);
+char AnsiLower(char c);
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+// ASCII-only case mapping (the runtime's UpperCase/LowerCase).
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+
+// The runtime's Trim family: removes characters <= ' ' (blanks and control characters).
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Case-insensitive comparisons over the code page: the one collation of the system.
+// Both sides are folded with AnsiUpper, then compared byte by byte (unsigned).
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+// Ordinal byte comparison (unsigned), -1/0/1.
+int CompareStr(std::string_view a, std::string_view b);
+
+// Replace every occurrence of `from` (case-sensitive, or ignoring case when ignoreCase).
+std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
+                          bool ignoreCase = false);
+// 1-based position of `sub` in `s`, 0 when absent (the runtime's Pos).
+int Pos(std::string_view sub, std::string_view s);
+
+}  // namespace corvinel::text

@@ -1,0 +1,95 @@
+#pragma once
+// A small DOM over libxml2 with the operations the record classes need.
+// Text crosses as 8-bit bytes that map 1:1 to ISO-8859-1 characters, so every byte of a value
+// round-trips through parse and serialise. Node is a non-owning handle; the Document owns the tree.
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace corvinel::xml {
+
+class Document;
+
+enum class NodeType { None, Element, Text, Other };
+
+class Node {
+ public:
+  Node() = default;
+  explicit Node(_xmlNode* n) : node_(n) {}
+  explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const Node& o) const { return node_ == o.node_; }
+
+  NodeType Type() const;
+  std::string Name() const;          // element name; empty for other nodes
+  std::string Text() const;          // text content of the node and its descendants
+  void SetText(std::string_view text);  // replaces the children with one text node
+
+  Node FirstChild() const;
+  Node LastChild() const;
+  Node NextSibling() const;
+  Node Parent() const;
+  bool HasChildNodes() const;
+  _xmlDoc* OwnerDocument() const;
+
+  // Appends `child` (detached first when it sits elsewhere) and returns it.
+  Node AppendChild(Node child);
+  Node InsertBefore(Node newChild, Node refChild);
+  void Remove();                     // unlinks and frees the node and its subtree
+
+  // Attribute text exactly as the caller gave it: the value is stored unescaped and the
+  // serialiser escapes it once. GetAttribute gives "" when absent.
+  std::string GetAttribute(std::string_view name) const;
+  bool HasAttribute(std::string_view name) const;
+  void SetAttribute(std::string_view name, std::string_view value);
+  // Takes text that is already escaped ("&amp;", "&apos;"...; what CleanXMLValue gives) and
+  // stores it so that the serialiser writes it as it stands: escaping happens exactly once.
+  void SetAttributeEscaped(std::string_view name, std::string_view escapedValue);
+
+  // First direct child element with this name (exact); next sibling element with this name.
+  Node FirstChildElement(std::string_view name) const;
+  Node NextSiblingElement(std::string_view name) const;
+  Node FirstChildElement() const;    // any name
+  Node NextSiblingElement() const;   // any name
+
+  // The node serialised without an XML declaration.
+  std::string Xml() const;
+
+  _xmlNode* raw() const { return node_; }
+
+ private:
+  _xmlNode* node_ = nullptr;
+};
+
+class Document {
+ public:
+  // A new document whose root element has the given name.
+  static std::unique_ptr<Document> Create(std::string_view rootName);
+  // Parses 8-bit text. Throws corvinel::Exception with the parser's message on text that is
+  // not well-formed XML (and on documents nested or sized beyond the parser's limits).
+  static std::unique_ptr<Document> Parse(std::string_view text);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Node Root() const;
+  Node CreateElement(std::string_view name);
+  Node CreateTextNode(std::string_view text);
+  // Serialises with an XML declaration naming the encoding (default "ISO-8859-1").
+  // Throws corvinel::Exception when libxml2 cannot write it.
+  std::string Serialize(std::string_view encoding = "ISO-8859-1") const;
+
+  _xmlDoc* raw() const { return doc_; }
+  explicit Document(_xmlDoc* doc) : doc_(doc) {}
+
+ private:
+  _xmlDoc* doc_ = nullptr;
+};
+
+// The 1:1 byte mapping used at the libxml2 boundary.
+std::string Latin1ToUtf8(std::string_view bytes);
+std::string Utf8ToLatin1(std::string_view utf8);  // code points above 255 become "?"
+
+}  // namespace corvinel::xml
