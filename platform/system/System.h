@@ -17,9 +17,13 @@ fs::path Root();
 void SetRoot(const fs::path& root);
 
 // "C:\Program Files\Velmor\nickname.dat" -> <root>/c/Program Files/Velmor/nickname.dat.
-// The drive letter is lower-cased; "\" and "/" both separate; "." and ".." components are refused
-// with an Exception so a mapped path never leaves the root.
+// The drive letter is lower-cased; "\" and "/" both separate; "\x" is on drive C;
+// "\\server\share\x" -> <root>/unc/server/share/x. Each part matches an existing file or folder
+// of another letter case (Windows names ignore case); new parts keep their spelling.
+// Exception("Invalid path \"<path>\": <why>") for "." and ".." parts, relative paths, ":" or NUL
+// inside, so a mapped path never leaves the root.
 fs::path MapWindowsPath(std::string_view windowsPath);
+// The folder functions create their folder when it is missing.
 fs::path ProgramFilesFolder();  // "C:\Program Files"
 fs::path MakerFolder();         // "C:\Program Files\Velmor"
 fs::path WindowsFolder();       // "C:\Windows"
@@ -35,9 +39,14 @@ bool ReadFile(const fs::path& path, std::string& bytes);
 
 std::string GetEnv(std::string_view name);  // "" when unset
 
-// INI files with Windows semantics: sections and keys compared ignoring case, values taken as
-// they stand after the first "=" (no escaping, no quotes removed), a missing file gives the
-// defaults. Writes go to disk at once (atomically).
+// INI files with Windows semantics: sections and keys compared ignoring case, the value is the
+// text after the first "=" with blanks around key and value trimmed (no escaping, no quotes
+// removed), lines starting with ";" are comments, the first of repeated keys counts, a missing
+// file gives the defaults and reading never creates it. Writes go to disk at once (atomically,
+// CR LF lines, the rest of the file kept); Exception("Unable to write to <path>") on failure, and
+// Exception for a key with "=", a section with "]" or a value with a line break.
+// ReadInteger also takes "0x1F" and "$1F"; ReadBool is ReadInteger <> 0.
+// SectionExists is true only for a section holding a key, as the runtime has it.
 class TIniFile {
  public:
   explicit TIniFile(fs::path path);
@@ -61,8 +70,14 @@ class TIniFile {
   fs::path path_;
 };
 
-// The registry as files under <root>/registry: one INI file per root key, the key path its
-// section. Keys and value names ignore case.
+// The registry as files under <root>/registry: one INI file per root key
+// ("HKEY_CURRENT_USER.ini", "HKEY_LOCAL_MACHINE.ini"), the key path its section
+// ("[Software\Velmor\OCR]").
+// Keys and value names ignore case. Values are stored as "text" (quoted, "\" and control
+// characters escaped as \\ and \xHH), dword:0000007b or hex:00,01,...; an unquoted hand-written
+// value reads as a string. A key name given without a leading "\" is relative to the open key.
+// Writes without an open key, or to a key opened read-only, throw
+// Exception("Failed to set data for '<name>'").
 enum class RootKey { CurrentUser, LocalMachine };
 
 class TRegistry {
@@ -89,11 +104,21 @@ class TRegistry {
   bool DeleteValue(std::string_view name);
   std::vector<std::string> GetValueNames() const;
   std::vector<std::string> GetKeyNames() const;
+  // A double kept as its 8 raw bytes (a binary value).
+  double ReadFloat(std::string_view name) const;
+  void WriteFloat(std::string_view name, double value);
+  // The open key's path without a leading "" ("" for the root or when no key is open).
+  const std::string& CurrentPath() const { return currentKey_; }
 
  private:
   RootKey root_;
   std::string currentKey_;
   bool open_ = false;
+  bool readOnly_ = false;
+  std::string AbsoluteKey(std::string_view key) const;
+  fs::path FilePath() const;
+  bool ReadRaw(std::string_view name, std::string& stored) const;
+  void WriteRaw(std::string_view name, const std::string& stored);
 };
 
 }  // namespace corvinel::sys

@@ -8,7 +8,8 @@
 namespace corvinel::text {
 
 std::string AnsiToUtf8(std::string_view ansi);
-std::string Utf8ToAnsi(std::string_view utf8);   // invalid UTF-8 sequences become "?"
+// Invalid UTF-8 (a broken, overlong or surrogate sequence) becomes one "?" per sequence.
+std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 
@@ -26,19 +27,24 @@ std::string AnsiLowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 
-// The runtime's Trim family: removes characters <= ' ' (blanks and control characters).
+// The runtime's Trim family: removes characters <= ' ' (blanks and control characters); bytes
+// above 127, the no-break space 0xA0 included, are kept.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
-// Case-insensitive comparisons over the code page: the one collation of the system.
-// Both sides are folded with AnsiUpper, then compared byte by byte (unsigned).
+// Case-insensitive comparisons over the code page: the one collation of the system (sorted
+// string lists, names, keys). Both sides are folded with AnsiUpper, then compared byte by byte as
+// unsigned values; a shorter text that is a prefix of the other sorts first. Results are -1/0/1.
+// So "abc" = "ABC", "_" > "a" (0x5F after the folded 0x41), accented capitals (0xC0..0xDE) after
+// "Z", and the folded 0xFF (0x9F) before 0xA0. No locale or accent folding is involved.
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 // Ordinal byte comparison (unsigned), -1/0/1.
 int CompareStr(std::string_view a, std::string_view b);
 
-// Replace every occurrence of `from` (case-sensitive, or ignoring case when ignoreCase).
+// Replace every occurrence of `from` (case-sensitive, or ignoring case when ignoreCase), left to
+// right without rescanning the replacement; an empty `from` changes nothing.
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           bool ignoreCase = false);
 // 1-based position of `sub` in `s`, 0 when absent (the runtime's Pos).

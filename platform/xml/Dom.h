@@ -34,9 +34,16 @@ class Node {
   bool HasChildNodes() const;
   _xmlDoc* OwnerDocument() const;
 
-  // Appends `child` (detached first when it sits elsewhere) and returns it.
+  // Appends `child` (detached first when it sits elsewhere) and returns it. As in libxml2, a
+  // text node placed next to another text node merges into it: use the returned node.
+  // Throws Exception when the child is null or an ancestor of this node.
   Node AppendChild(Node child);
-  Node InsertBefore(Node newChild, Node refChild);
+  Node InsertBefore(Node newChild, Node refChild);  // null refChild appends
+  // A new, unattached node in this node's document (append it, or it is never freed).
+  Node NewElement(std::string_view name) const;
+  Node NewText(std::string_view text) const;
+  // NewElement appended as the last child.
+  Node AppendElement(std::string_view name);
   void Remove();                     // unlinks and frees the node and its subtree
 
   // Attribute text exactly as the caller gave it: the value is stored unescaped and the
@@ -44,8 +51,11 @@ class Node {
   std::string GetAttribute(std::string_view name) const;
   bool HasAttribute(std::string_view name) const;
   void SetAttribute(std::string_view name, std::string_view value);
-  // Takes text that is already escaped ("&amp;", "&apos;"...; what CleanXMLValue gives) and
-  // stores it so that the serialiser writes it as it stands: escaping happens exactly once.
+  // Takes text that is already escaped ("&amp;", "&apos;"...; what CleanXMLValue gives): the
+  // five entities are decoded and the serialiser escapes once, so GetAttribute gives the
+  // original text. The serialised attribute shows &amp; &lt; &gt; &quot;; an apostrophe
+  // needs no escape inside double quotes and is written as it stands.
+  // Element and attribute names that are not XML names throw Exception.
   void SetAttributeEscaped(std::string_view name, std::string_view escapedValue);
 
   // First direct child element with this name (exact); next sibling element with this name.
@@ -68,7 +78,10 @@ class Document {
   // A new document whose root element has the given name.
   static std::unique_ptr<Document> Create(std::string_view rootName);
   // Parses 8-bit text. Throws corvinel::Exception with the parser's message on text that is
-  // not well-formed XML (and on documents nested or sized beyond the parser's limits).
+  // not well-formed XML (and on documents nested or sized beyond the parser's limits, and on
+  // any document type declaration). Text without an encoding declaration, or declaring an
+  // 8-bit one (ISO-8859-1, windows-1252, ASCII), is read byte for byte; other declared
+  // encodings (UTF-8...) are honoured. No network access, no entity substitution.
   static std::unique_ptr<Document> Parse(std::string_view text);
   ~Document();
   Document(const Document&) = delete;
@@ -88,8 +101,10 @@ class Document {
   _xmlDoc* doc_ = nullptr;
 };
 
-// The 1:1 byte mapping used at the libxml2 boundary.
+// The 1:1 byte mapping used at the libxml2 boundary. Bytes that XML 1.0 forbids (NUL and the
+// C0 controls other than tab, LF, CR) map to the private-use code points U+E000 + byte, which
+// the serialiser writes as character references and which read back as the same byte.
 std::string Latin1ToUtf8(std::string_view bytes);
-std::string Utf8ToLatin1(std::string_view utf8);  // code points above 255 become "?"
+std::string Utf8ToLatin1(std::string_view utf8);  // other code points above 255 become "?"
 
 }  // namespace corvinel::xml

@@ -1,0 +1,211 @@
+#include "platform/net/Http.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace corvinel::net {
+
+ETransportError::ETransportError(int code, const std::string& message)
+    : Exception(message), code_(code) {}
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      throw Exception("The HTTP library could not be initialised.");
+  });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+struct Transfer {
+  std::string body;
+  int statusCode = 0;
+  std::string statusText;
+  const std::function<void(std::int64_t, std::int64_t)>* progress = nullptr;
+  std::exception_ptr callbackError;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  t->body.append(data, size * count);
+  return size * count;
+}
+
+// Reads "HTTP/1.1 200 OK": the code and the reason phrase (empty when the server sent none).
+// Every status line replaces the one before (a 100 Continue comes before the real one).
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    t->statusCode = 0;
+    t->statusText.clear();
+    size_t sp = line.find(' ');
+    if (sp != std::string_view::npos) {
+      std::string_view rest = line.substr(sp + 1);
+      size_t sp2 = rest.find(' ');
+      std::string_view code = rest.substr(0, sp2);
+      int value = 0;
+      for (char c : code) {
+        if (c < '0' || c > '9' || value > 99999) break;
+        value = value * 10 + (c - '0');
+      }
+      t->statusCode = value;
+      if (sp2 != std::string_view::npos) t->statusText.assign(rest.substr(sp2 + 1));
+    }
+  }
+  return size * count;
+}
+
+int ProgressThunk(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    (*t->progress)(static_cast<std::int64_t>(dlnow), static_cast<std::int64_t>(dltotal));
+  } catch (...) {
+    // Never let an exception cross libcurl: stop the transfer and rethrow after it.
+    t->callbackError = std::current_exception();
+    return 1;
+  }
+  return 0;
+}
+
+struct Failure {
+  int code;
+  const char* what;
+};
+
+// The socket error number the system's retry logic looks for.
+Failure Classify(CURLcode rc, long osErrno) {
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return {kSocketTimeout, "Connection timed out"};
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+      if (osErrno == ETIMEDOUT) return {kSocketTimeout, "Connection timed out"};
+      if (osErrno == ECONNRESET) return {kSocketReset, "Connection reset by peer"};
+      if (osErrno == ENETUNREACH) return {10051, "Network is unreachable"};
+      if (osErrno == EHOSTUNREACH) return {10065, "No route to host"};
+      if (rc == CURLE_SSL_CONNECT_ERROR) return {0, "Secure connection failed"};
+      return {kSocketRefused, "Connection refused"};
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return {kSocketReset, "Connection reset by peer"};
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return {kHostNotFound, "Host not found"};
+    default:
+      return {0, "HTTP request failed"};
+  }
+}
+
+// Loopback never goes through a proxy, whatever the environment says about other hosts.
+std::string NoProxyList() {
+  std::string list = "localhost,127.0.0.1,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    if (const char* v = std::getenv(name); v && *v) {
+      list += ',';
+      list += v;
+      break;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+THttpClient::THttpClient() { GlobalInit(); }
+
+HttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
+  return Perform(url, &body);
+}
+
+HttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr); }
+
+HttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body) {
+  responseCode_ = 0;
+  responseText_.clear();
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) throw ETransportError(0, "HTTP request failed: no transfer handle");
+  CURL* h = easy.get();
+
+  curl_slist* raw = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+  std::unique_ptr<curl_slist, ListDeleter> headers(raw);
+  // No "Expect: 100-continue" round trip before large bodies.
+  if (raw && !curl_slist_append(raw, "Expect:")) raw = nullptr;
+  if (!raw) throw ETransportError(0, "HTTP request failed: out of memory");
+
+  Transfer t;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  const std::string noProxy = NoProxyList();
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(Timeout.count()));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  if (OnProgress) {
+    t.progress = &OnProgress;
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressThunk);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
+  if (body) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  responseCode_ = t.statusCode;
+  responseText_ = t.statusText;
+  if (t.callbackError) std::rethrow_exception(t.callbackError);
+  if (rc != CURLE_OK) {
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    Failure f = Classify(rc, osErrno);
+    std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    if (f.code)
+      throw ETransportError(f.code, "Socket Error # " + std::to_string(f.code) + "\r\n" + f.what +
+                                        ". (" + detail + ")");
+    throw ETransportError(0, std::string(f.what) + ": " + detail);
+  }
+  long code = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  responseCode_ = static_cast<int>(code);
+
+  HttpResponse r;
+  r.StatusCode = responseCode_;
+  r.StatusText = responseText_;
+  r.Body = std::move(t.body);
+  return r;
+}
+
+}  // namespace corvinel::net

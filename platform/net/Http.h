@@ -1,0 +1,67 @@
+#pragma once
+// HTTP client over libcurl: one new connection per call, bodies as byte strings, transport
+// failures as exceptions whose message carries the Windows socket error number the system
+// tests for (10054 reset, 10060 time-out, 10061 refused).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Exception.h"
+
+namespace corvinel::net {
+
+// Windows socket error numbers carried by transport failures.
+inline constexpr int kSocketReset = 10054;
+inline constexpr int kSocketTimeout = 10060;
+inline constexpr int kSocketRefused = 10061;
+inline constexpr int kHostNotFound = 11001;
+
+// A failure below HTTP: no complete answer arrived. Code() is one of the socket error numbers
+// above, or 0 for a failure that has none (bad URL, TLS certificate refused, ...).
+class ETransportError : public Exception {
+ public:
+  ETransportError(int code, const std::string& message);
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+struct HttpResponse {
+  int StatusCode = 0;
+  std::string StatusText;  // the reason phrase of the status line; empty when none was sent
+  std::string Body;
+};
+
+// One object may make many calls, each on a fresh connection; one thread at a time.
+class THttpClient {
+ public:
+  THttpClient();
+
+  // Time-outs: ConnectTimeout bounds the connection set-up, Timeout the whole exchange.
+  std::chrono::milliseconds ConnectTimeout{15000};
+  std::chrono::milliseconds Timeout{120000};
+  // Called while the answer arrives (bytes so far, announced total or 0 when unknown).
+  std::function<void(std::int64_t received, std::int64_t total)> OnProgress;
+
+  // Posts the bytes (Content-Type application/octet-stream) and returns the answer whatever its
+  // status. Throws ETransportError when no complete answer arrived, also after a status line
+  // (a cut body is a failure, never a short success).
+  HttpResponse Post(const std::string& url, std::string_view body);
+  HttpResponse Get(const std::string& url);
+
+  // Status of the last call: its code and reason phrase when a status line arrived, else 0 and
+  // empty (also after a failure that came before any status line).
+  int ResponseCode() const { return responseCode_; }
+  const std::string& ResponseText() const { return responseText_; }
+
+ private:
+  HttpResponse Perform(const std::string& url, const std::string_view* body);
+
+  int responseCode_ = 0;
+  std::string responseText_;
+};
+
+}  // namespace corvinel::net

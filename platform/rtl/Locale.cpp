@@ -1,0 +1,10 @@
+#include "platform/rtl/Locale.h"
+
+namespace corvinel::rtl {
+
+const FormatSettings& Locale() {
+  static const FormatSettings settings;
+  return settings;
+}
+
+}  // namespace corvinel::rtl

@@ -1,0 +1,159 @@
+#include <algorithm>
+#include <optional>
+
+#include "platform/rtl/Exception.h"
+#include "platform/system/System.h"
+#include "platform/system/tests/TempRoot.h"
+
+namespace corvinel::sys {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Sets environment variables for one scope and puts the old values back.
+class EnvGuard {
+ public:
+  void Set(const char* name, const char* value) {
+    Remember(name);
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  void Remember(const char* name) {
+    const char* old = getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+using RootFolder = testing::TempRoot;
+
+TEST_F(RootFolder, ComesFromCorvinelRootThenXdgDataHomeThenHome) {
+  SetRoot({});
+  EnvGuard env;
+  env.Set("CORVINEL_ROOT", (dir_ / "explicit").c_str());
+  env.Set("XDG_DATA_HOME", (dir_ / "xdg").c_str());
+  env.Set("HOME", (dir_ / "home").c_str());
+  EXPECT_EQ(Root(), dir_ / "explicit");
+  EXPECT_TRUE(fs::is_directory(dir_ / "explicit"));  // created on first use
+  env.Set("CORVINEL_ROOT", nullptr);
+  EXPECT_EQ(Root(), dir_ / "xdg" / "corvinel");
+  env.Set("XDG_DATA_HOME", "");
+  EXPECT_EQ(Root(), dir_ / "home" / ".local" / "share" / "corvinel");
+  SetRoot(dir_ / "override");
+  EXPECT_EQ(Root(), dir_ / "override");
+}
+
+TEST_F(RootFolder, MapsWindowsPathsUnderTheRoot) {
+  struct Case {
+    const char* windows;
+    fs::path mapped;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Velmor\\nickname.dat", "c/Program Files/Velmor/nickname.dat"},
+      {"D:/data/x.tif", "d/data/x.tif"},
+      {"c:\\a\\\\b\\", "c/a/b"},
+      {"\\Windows\\corvnl.ini", "c/Windows/corvnl.ini"},
+      {"\\\\server\\share\\f.tif", "unc/server/share/f.tif"},
+      {"C:", "c"},
+      {"C:\\...\\x", "c/.../x"},  // only "." and ".." themselves are special
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windows);
+    EXPECT_EQ(MapWindowsPath(c.windows), dir_ / c.mapped);
+  }
+}
+
+TEST_F(RootFolder, RefusesPathsThatCouldLeaveTheRoot) {
+  const std::string hostile[] = {"C:\\..\\..\\etc",   "C:\\a\\..\\b",      "C:\\.\\a",
+                                 "C:/../etc/passwd",  "..\\x",             "relative\\path",
+                                 "",                  "C:foo",             "\\\\server",
+                                 "C:\\a:b",           std::string("C:\\a\0b", 6), "\\\\..\\x\\y"};
+  for (const std::string& path : hostile) {
+    SCOPED_TRACE(path);
+    try {
+      const fs::path mapped = MapWindowsPath(path);
+      ADD_FAILURE() << "mapped to " << mapped;
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("Invalid path"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "etc" / "passwd.corvinel"));
+}
+
+TEST_F(RootFolder, MatchesExistingNamesIgnoringCase) {
+  fs::create_directories(dir_ / "c" / "Program Files" / "Velmor");
+  EXPECT_EQ(MapWindowsPath("C:\\PROGRAM FILES\\velmor\\New.dat"),
+            dir_ / "c" / "Program Files" / "Velmor" / "New.dat");
+}
+
+TEST_F(RootFolder, TheWindowsFoldersExistUnderTheRoot) {
+  EnvGuard env;
+  env.Set("USER", "examiner");
+  EXPECT_EQ(ProgramFilesFolder(), dir_ / "c" / "Program Files");
+  EXPECT_EQ(MakerFolder(), dir_ / "c" / "Program Files" / "Velmor");
+  EXPECT_EQ(HostProgramFolder(), dir_ / "c" / "Program Files" / "Velmor" / "Host");
+  EXPECT_EQ(WindowsFolder(), dir_ / "c" / "Windows");
+  EXPECT_EQ(ProfileFolder(), dir_ / "c" / "Users" / "examiner");
+  EXPECT_EQ(TempFolder(), dir_ / "tmp");
+  for (const fs::path& p : {MakerFolder(), HostProgramFolder(), WindowsFolder(), ProfileFolder(),
+                            TempFolder()}) {
+    EXPECT_TRUE(fs::is_directory(p)) << p;
+  }
+  env.Set("USER", "..");  // a user name never walks out of the profile folder
+  EXPECT_EQ(ProfileFolder(), dir_ / "c" / "Users" / "User");
+}
+
+using AtomicFile = testing::TempRoot;
+
+TEST_F(AtomicFile, WritesReplacesAndLeavesNoTemporaryFile) {
+  const fs::path file = dir_ / "cache.dat";
+  WriteFileAtomic(file, std::string("first\0binary", 12));
+  EXPECT_EQ(Contents(file), std::string("first\0binary", 12));
+  WriteFileAtomic(file, "second");
+  EXPECT_EQ(Contents(file), "second");
+  WriteFileAtomic(file, "");
+  EXPECT_EQ(Contents(file), "");
+  EXPECT_EQ(Entries(dir_), (Strings{"cache.dat"}));
+}
+
+TEST_F(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
+  try {
+    WriteFileAtomic(dir_ / "missing" / "x.dat", "data");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("x.dat"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
+  }
+  // The rename fails when a folder stands at the target: the written temporary goes again.
+  fs::create_directories(dir_ / "taken" / "inside");
+  EXPECT_THROW(WriteFileAtomic(dir_ / "taken", "data"), Exception);
+  EXPECT_EQ(Entries(dir_), (Strings{"taken"}));
+  std::string bytes = "old";
+  EXPECT_FALSE(ReadFile(dir_ / "nothing.dat", bytes));
+  EXPECT_FALSE(ReadFile(dir_, bytes));
+}
+
+TEST(Environment, GetEnvGivesEmptyTextWhenUnset) {
+  EnvGuard env;
+  env.Set("CORVINEL_TEST_VARIABLE", "value");
+  EXPECT_EQ(GetEnv("CORVINEL_TEST_VARIABLE"), "value");
+  env.Set("CORVINEL_TEST_VARIABLE", nullptr);
+  EXPECT_EQ(GetEnv("CORVINEL_TEST_VARIABLE"), "");
+}
+
+}  // namespace
+}  // namespace corvinel::sys

@@ -1,0 +1,42 @@
+#pragma once
+// A fresh root folder for each test; the environment's choice is restored afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system/System.h"
+
+namespace corvinel::sys::testing {
+
+class TempRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/corvinel-sys-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    SetRoot(dir_);
+  }
+  void TearDown() override {
+    SetRoot({});
+    std::filesystem::remove_all(dir_);
+  }
+  // The names in a folder, to see that nothing else (a temporary file) was left.
+  static std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Contents(const fs::path& file) {
+    std::string bytes;
+    EXPECT_TRUE(ReadFile(file, bytes)) << file;
+    return bytes;
+  }
+  fs::path dir_;
+};
+
+}  // namespace corvinel::sys::testing

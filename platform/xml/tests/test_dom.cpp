@@ -1,0 +1,324 @@
+#include "platform/xml/Dom.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/Exception.h"
+
+using corvinel::Exception;
+using namespace corvinel::xml;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+std::string AllBytes() {
+  std::string s;
+  for (int c = 0; c < 256; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+// Writes `value` as attribute "v" and as the text of a child, serialises, parses back.
+std::pair<std::string, std::string> RoundTrip(const std::string& value, std::string* xml = nullptr) {
+  auto doc = Document::Create("Body");
+  Node item = doc->Root().AppendElement("Item");
+  item.SetAttribute("v", value);
+  item.AppendElement("T").SetText(value);
+  std::string text = doc->Serialize();
+  if (xml) *xml = text;
+  auto back = Document::Parse(text);
+  Node it = back->Root().FirstChildElement("Item");
+  return {it.GetAttribute("v"), it.FirstChildElement("T").Text()};
+}
+
+}  // namespace
+
+TEST(XmlBytes, EveryByteRoundTripsThroughAttributeAndText) {
+  std::string xml;
+  const std::string all = AllBytes();
+  auto [attr, text] = RoundTrip(all, &xml);
+  EXPECT_EQ(attr, all);
+  EXPECT_EQ(text, all);
+  // The serialised text is well-formed: no raw control bytes other than tab, LF, CR.
+  for (char c : xml) {
+    auto u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n' && u != '\r') << "raw byte " << int(u);
+  }
+}
+
+TEST(XmlBytes, RoundTripTable) {
+  const std::string cases[] = {
+      "",
+      "plain",
+      "a&b<c>d\"e'f",
+      "&amp; stays literal",
+      "caf\xE9 \x80 \x9F \xFF",
+      std::string("nul\0inside", 10),
+      "\x01\x02\x1A\x1F",
+      "tab\there",
+      "line1\r\nline2\rline3\n",
+      "  leading and trailing  ",
+      "]]> and <![CDATA[",
+  };
+  for (const std::string& c : cases) {
+    auto [attr, text] = RoundTrip(c);
+    EXPECT_EQ(attr, c) << "attribute";
+    // Text content: the parser turns CR LF and lone CR into LF (XML end-of-line handling);
+    // the serialiser writes CR as &#13; so it survives.
+    EXPECT_EQ(text, c) << "text";
+  }
+}
+
+TEST(XmlBytes, MappingFunctions) {
+  EXPECT_EQ(Latin1ToUtf8("A\xE9"), "A\xC3\xA9");
+  EXPECT_EQ(Utf8ToLatin1("A\xC3\xA9"), "A\xE9");
+  EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), "?");         // euro sign is beyond ISO-8859-1
+  EXPECT_EQ(Utf8ToLatin1("\xC3"), "?");                 // truncated sequence
+  EXPECT_EQ(Utf8ToLatin1("\xFFx"), "?x");               // invalid lead byte
+  EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(AllBytes())), AllBytes());
+  EXPECT_EQ(Utf8ToLatin1("\xEE\x80\xA0"), "?");         // U+E020 is not a mapped control byte
+}
+
+TEST(XmlSerialize, DeclarationAndExactEscaping) {
+  auto doc = Document::Create("Body");
+  Node e = doc->Root().AppendElement("Rec");
+  e.SetAttributeEscaped("v", "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+  EXPECT_EQ(e.GetAttribute("v"), "a&b<c>d\"e'f");
+  std::string xml = doc->Serialize();
+  EXPECT_EQ(xml,
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+            "<Body><Rec v=\"a&amp;b&lt;c&gt;d&quot;e'f\"/></Body>\n");
+}
+
+TEST(XmlSerialize, PlainSetAttributeEscapesWhatItIsGiven) {
+  auto doc = Document::Create("Body");
+  doc->Root().SetAttribute("v", "&amp;");
+  EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"&amp;amp;\""));
+  EXPECT_EQ(doc->Root().GetAttribute("v"), "&amp;");
+}
+
+TEST(XmlSerialize, EscapedAttributeKeepsUnknownEntitiesLiteral) {
+  auto doc = Document::Create("Body");
+  doc->Root().SetAttributeEscaped("v", "&nbsp; & &#65;");
+  EXPECT_EQ(doc->Root().GetAttribute("v"), "&nbsp; & &#65;");
+}
+
+TEST(XmlSerialize, ControlBytesAreCharacterReferences) {
+  auto doc = Document::Create("Body");
+  doc->Root().SetAttribute("v", "\x01");
+  EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"&#57345;\""));
+}
+
+TEST(XmlSerialize, EightBitBytesAreWrittenAsTheyStand) {
+  auto doc = Document::Create("Body");
+  doc->Root().SetAttribute("v", "\xE9\x80");
+  EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"\xE9\x80\""));
+}
+
+TEST(XmlSerialize, OtherEncodingAndUnknownEncoding) {
+  auto doc = Document::Create("Body");
+  doc->Root().SetAttribute("v", "\xE9");
+  EXPECT_THAT(doc->Serialize("UTF-8"), HasSubstr("v=\"\xC3\xA9\""));
+  EXPECT_THROW(doc->Serialize("no-such-encoding"), Exception);
+}
+
+TEST(XmlSerialize, NodeXmlHasNoDeclaration) {
+  auto doc = Document::Create("Body");
+  Node e = doc->Root().AppendElement("P");
+  e.SetAttribute("sName", "x\xE9");
+  e.SetText("1 < 2 \x01");
+  EXPECT_EQ(e.Xml(), "<P sName=\"x\xE9\">1 &lt; 2 &#57345;</P>");
+  auto utf8 = Document::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE2\x82\xAC</r>");
+  EXPECT_EQ(utf8->Root().Xml(), "<r>&#8364;</r>");
+  EXPECT_EQ(Node().Xml(), "");
+}
+
+TEST(XmlParse, MalformedTextThrowsParserMessage) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"<a><b></a>", "Opening and ending tag mismatch"},
+      {"<a", "Couldn't find end of Start Tag"},
+      {"", "Document is empty"},
+      {"just text", "Start tag expected"},
+      {"<a x=\"1\" x=\"2\"/>", "Attribute x redefined"},
+      {"<a>&undefined;</a>", "Entity 'undefined' not defined"},
+      {"<a>&#1;</a>", "invalid xmlChar value 1"},
+      {"<a/><b/>", "Extra content at the end of the document"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE9</a>", "not proper UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Document::Parse(c.text);
+      ADD_FAILURE() << "no exception for " << c.text;
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+      EXPECT_THAT(e.what(), ::testing::Not(::testing::EndsWith("\n")));
+    }
+  }
+}
+
+TEST(XmlParse, DoctypeIsRefused) {
+  const char* cases[] = {
+      // entity expansion bomb
+      ("<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><l x=\"&c;\">&c;</l>"),
+      // external entity
+      "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>",
+      // external subset over the network
+      "<!DOCTYPE x SYSTEM \"http://127.0.0.1:1/x.dtd\"><x/>",
+  };
+  for (const char* c : cases) {
+    try {
+      Document::Parse(c);
+      ADD_FAILURE() << c;
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.what(), HasSubstr("document type declaration")) << c;
+    }
+  }
+}
+
+TEST(XmlParse, DeepAndHugeDocumentsAreRefusedCleanly) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  EXPECT_THROW(Document::Parse(deep), Exception);
+
+  // A text node beyond libxml2's default limit (10,000,000 bytes).
+  std::string huge = "<a>" + std::string(10'000'001, 'x') + "</a>";
+  EXPECT_THROW(Document::Parse(huge), Exception);
+}
+
+TEST(XmlParse, EncodingsMapToBytes) {
+  const struct {
+    std::string text;
+    std::string value;
+  } cases[] = {
+      {"<a v=\"\xE9\x80\"/>", "\xE9\x80"},  // no declaration: bytes as they are
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xE9\"/>", "\xE9"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a v=\"\x80\"/>", "\x80"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xC3\xA9\"/>", "\xE9"},
+      {"<?xml version='1.0' encoding='utf-8'?><a v=\"\xE2\x82\xAC\"/>", "?"},
+      {"<a v=\"&#233;&#8364;&#57345;\"/>", "\xE9?\x01"},
+      {"\xEF\xBB\xBF<a v=\"\xC3\xA9\"/>", "\xE9"},  // UTF-8 byte order mark
+  };
+  for (const auto& c : cases) EXPECT_EQ(Document::Parse(c.text)->Root().GetAttribute("v"), c.value) << c.text;
+}
+
+TEST(XmlNodes, ChildElementLookupIsExactAndDirect) {
+  auto doc = Document::Parse(
+      "<Body>text<rec/><Rec n=\"1\"><Rec n=\"nested\"/></Rec><!--c--><Other/><Rec n=\"2\"/></Body>");
+  Node root = doc->Root();
+  Node first = root.FirstChildElement("Rec");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.GetAttribute("n"), "1");
+  Node second = first.NextSiblingElement("Rec");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second.GetAttribute("n"), "2");
+  EXPECT_FALSE(second.NextSiblingElement("Rec"));
+  EXPECT_EQ(root.FirstChildElement().Name(), "rec");
+  EXPECT_EQ(root.FirstChild().Type(), NodeType::Text);
+  EXPECT_EQ(root.FirstChildElement("Other").Parent(), root);
+  EXPECT_FALSE(root.Parent());
+  EXPECT_FALSE(root.FirstChildElement("Missing"));
+  EXPECT_EQ(first.GetAttribute("absent"), "");
+  EXPECT_FALSE(first.HasAttribute("absent"));
+  EXPECT_TRUE(first.HasAttribute("n"));
+  EXPECT_EQ(root.OwnerDocument(), doc->raw());
+}
+
+TEST(XmlNodes, PrefixedNamesCompareAsWritten) {
+  auto doc = Document::Parse("<r xmlns:s=\"urn:x\"><s:Body/><Body/></r>");
+  EXPECT_EQ(doc->Root().FirstChildElement().Name(), "s:Body");
+  EXPECT_EQ(doc->Root().FirstChildElement("Body").NextSiblingElement(), Node());
+  EXPECT_TRUE(doc->Root().FirstChildElement("s:Body"));
+}
+
+TEST(XmlNodes, InsertMoveAndRemove) {
+  auto doc = Document::Create("r");
+  Node r = doc->Root();
+  Node b = r.AppendElement("b");
+  Node a = r.InsertBefore(doc->CreateElement("a"), b);
+  EXPECT_EQ(r.FirstChild(), a);
+  EXPECT_EQ(r.LastChild(), b);
+  // Appending an attached node moves it.
+  r.AppendChild(a);
+  EXPECT_EQ(r.FirstChild(), b);
+  EXPECT_EQ(r.LastChild(), a);
+  a.Remove();
+  EXPECT_FALSE(a);
+  EXPECT_EQ(r.FirstChild(), r.LastChild());
+  EXPECT_EQ(doc->Serialize(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><b/></r>\n");
+}
+
+TEST(XmlNodes, BadTreeOperationsThrow) {
+  auto doc = Document::Create("r");
+  Node r = doc->Root();
+  Node child = r.AppendElement("c");
+  EXPECT_THROW(child.AppendChild(r), Exception);     // ancestor into descendant
+  EXPECT_THROW(child.AppendChild(child), Exception);
+  EXPECT_THROW(r.AppendChild(Node()), Exception);
+  EXPECT_THROW(Node().AppendChild(child), Exception);
+  Node other = doc->CreateElement("o");
+  Node text = doc->CreateTextNode("t");
+  EXPECT_THROW(r.InsertBefore(text, other), Exception);  // not a child
+  r.AppendChild(other);
+  r.AppendChild(text);
+}
+
+TEST(XmlNodes, HostileNamesThrow) {
+  auto doc = Document::Create("r");
+  for (const char* name : {"", "a b", "1x", "a\"b", "<x>", "a=b"}) {
+    EXPECT_THROW(doc->CreateElement(name), Exception) << name;
+    EXPECT_THROW(doc->Root().SetAttribute(name, "v"), Exception) << name;
+  }
+  EXPECT_THROW(Document::Create("no good"), Exception);
+  // Names stay well-formed: the document still parses.
+  EXPECT_NO_THROW(Document::Parse(doc->Serialize()));
+}
+
+TEST(XmlNodes, SetTextReplacesChildrenAndStaysLiteral) {
+  auto doc = Document::Parse("<r><a/>old<b/></r>");
+  Node r = doc->Root();
+  r.SetText("x &amp; <y>");
+  EXPECT_EQ(r.Text(), "x &amp; <y>");
+  EXPECT_EQ(r.FirstChild(), r.LastChild());
+  EXPECT_EQ(r.FirstChild().Type(), NodeType::Text);
+  r.SetText("");
+  EXPECT_FALSE(r.HasChildNodes());
+}
+
+TEST(XmlNodes, AdjacentTextNodesMerge) {
+  auto doc = Document::Create("r");
+  Node r = doc->Root();
+  r.AppendChild(doc->CreateTextNode("a"));
+  Node t = r.AppendChild(doc->CreateTextNode("b"));
+  EXPECT_EQ(t, r.FirstChild());
+  EXPECT_EQ(r.Text(), "ab");
+}
+
+TEST(XmlThreads, DocumentsOnSeveralThreadsStayApart) {
+  // The mail thread works on its own documents while the UI thread parses others.
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &results] {
+      for (int i = 0; i < 200; ++i) {
+        auto doc = Document::Create("Body");
+        doc->Root().SetAttribute("t", std::to_string(t) + "\xE9");
+        auto back = Document::Parse(doc->Serialize());
+        try {
+          Document::Parse("<broken");
+        } catch (const Exception&) {
+        }
+        results[t] = back->Root().GetAttribute("t");
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(results[t], std::to_string(t) + "\xE9");
+}
