@@ -1,0 +1,199 @@
+#include "core/Conversions.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "platform/text/Text.h"
+
+namespace corvinel {
+
+namespace {
+
+// Reads with `val`; on an error at position p > 1 reads the first p - 1 characters again, so
+// the result is the value of the longest readable beginning (each retry is shorter).
+template <class T, class Reader>
+T ReadLoose(std::string_view text, Reader val) {
+  int code = 0;
+  T value = val(text, code);
+  while (code > 1) {
+    const auto keep = static_cast<size_t>(code - 1);
+    if (keep >= text.size()) return T{};  // the error is at the end ("$", "0x"): nothing to keep
+    text = text.substr(0, keep);
+    value = val(text, code);
+  }
+  return code == 0 ? value : T{};
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The month/day/year parts of a date text, by the system's rules; false when invalid.
+bool ParseDateText(std::string_view text, int& year, int& month, int& day) {
+  const int len = static_cast<int>(text.size());
+  if (len < 6 || len > 10) return false;
+  int separators = 0;
+  int first = -1;  // position of the first separator
+  int last = -1;   // position of the last separator
+  for (int i = len - 1; i >= 1; --i) {
+    char c = text[i];
+    if (IsDigit(c)) continue;
+    if (c != '/' && c != '-') return false;
+    ++separators;
+    if (last < 0) last = i;
+    first = i;
+  }
+  if (separators != 2) return false;
+  const int yearLength = len - 1 - last;
+  if (yearLength != 1 && yearLength != 2 && yearLength != 4) return false;
+  month = StrToIntLoose(text.substr(0, first));
+  day = StrToIntLoose(text.substr(first + 1, last - first - 1));
+  year = StrToIntLoose(text.substr(last + 1));
+  if (year >= 0 && year <= 30)
+    year += 2000;
+  else if (year >= 31 && year <= 99)
+    year += 1900;
+  else if (year < 1700 || year > 2100)
+    return false;
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= rtl::DaysInMonth(year, month);
+}
+
+}  // namespace
+
+// ---- text and numbers ----
+
+std::string UrlEncode(std::string_view text) {
+  static constexpr std::string_view kEscaped = "#%&+,./:<=>^";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u <= 95 && kEscaped.find(c) != std::string_view::npos) {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string BoolToText(bool value) { return value ? "TRUE" : "FALSE"; }
+
+bool TextToBool(std::string_view text) {
+  std::string t = text::UpperCase(text::Trim(text));
+  return t == "TRUE" || t == "1" || t == "-1";
+}
+
+int32_t StrToIntLoose(std::string_view text) { return ReadLoose<int32_t>(text, rtl::ValInt); }
+
+int64_t StrToInt64Loose(std::string_view text) { return ReadLoose<int64_t>(text, rtl::ValInt64); }
+
+long double StrToFloatLoose(std::string_view text) {
+  return ReadLoose<long double>(text, rtl::ValFloat);
+}
+
+int32_t HexField(std::string_view text, int start, int length) {
+  // Copy semantics of the runtime: a start before 1 counts from 1, past the end gives "".
+  if (start < 1) start = 1;
+  std::string field = "$";
+  if (length > 0 && static_cast<size_t>(start) <= text.size())
+    field.append(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
+  return StrToIntLoose(field);
+}
+
+std::string ProperCase(std::string_view text, bool blankSeparator) {
+  const char separator = blankSeparator ? ' ' : '.';
+  std::string out(text);
+  bool startOfWord = true;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!startOfWord) c = static_cast<char>(c - 'A' + 'a');
+      startOfWord = false;
+    } else if (c == separator) {
+      startOfWord = true;
+    }
+  }
+  return out;
+}
+
+std::string TrimTrailingCRLF(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+  return std::string(text.substr(0, n));
+}
+
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("%*?[_") != std::string_view::npos;
+}
+
+// ---- dates and times ----
+
+std::string DateToText(TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
+
+std::string TimeToText(TDateTime time) { return rtl::FormatDateTime("hh:nn", time); }
+
+bool IsEmptyDate(std::string_view text) {
+  std::string t = text::Trim(text);
+  return t.empty() || t == "/  /";
+}
+
+bool IsValidDate(std::string_view text) {
+  int y = 0, m = 0, d = 0;
+  return ParseDateText(text, y, m, d);
+}
+
+bool IsEmptyOrValidDate(std::string_view text) { return IsEmptyDate(text) || IsValidDate(text); }
+
+std::string ValidDateOrEmpty(std::string_view text) {
+  return IsValidDate(text) ? std::string(text) : std::string();
+}
+
+TDateTime TextToDate(std::string_view text) {
+  // Read from the same parts the check accepted, so both agree on the century of
+  // two-digit years and on "-" as a separator.
+  int y = 0, m = 0, d = 0;
+  TDateTime result = 0;
+  if (ParseDateText(text, y, m, d) && rtl::TryEncodeDate(y, m, d, result)) return result;
+  return 0;
+}
+
+TDateTime UTCToLocal(TDateTime utc) { return rtl::UtcToLocal(utc); }
+
+std::string UTCTextToLocalText(std::string_view text) {
+  if (text.empty()) return {};
+  TDateTime utc = 0;
+  if (!rtl::TryStrToDateTime(text, utc)) return {};
+  return rtl::FormatDateTime("mm/dd/yyyy hh:nn", UTCToLocal(utc));
+}
+
+// ---- TIntList ----
+
+int32_t& TIntList::Items(int index) {
+  if (index < 0 || index >= Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[static_cast<size_t>(index)];
+}
+
+int32_t TIntList::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return items_[static_cast<size_t>(index)];
+}
+
+// ---- TTimeInterval ----
+
+void TTimeInterval::SetValue(std::string_view text) {
+  const auto v = static_cast<uint32_t>(StrToIntLoose(text));
+  Years = static_cast<int32_t>((v >> 24) & 0xFF);
+  Months = static_cast<int32_t>((v >> 16) & 0xFF);
+  Days = static_cast<int32_t>(v & 0xFFFF);
+}
+
+TDateTime TTimeInterval::AddTo(TDateTime date) const {
+  return rtl::IncMonth(date, Years * 12 + Months) + Days;
+}
+
+}  // namespace corvinel
