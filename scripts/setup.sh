@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libxml2-utils libxslt1-dev zlib1g-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev libbrotli-dev libsqlite3-dev
-  lua5.4 liblua5.4-dev nlohmann-json3-dev
+  lua5.4 liblua5.4-dev nlohmann-json3-dev libsoap-lite-perl
 )
 
 missing=()
