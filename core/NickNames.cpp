@@ -24,7 +24,8 @@ std::unique_ptr<TStringList> NewGroup() {
 void AddNames(std::string_view names, TStringList& group) {
   size_t i = 0;
   while (i < names.size()) {
-    while (i < names.size() && (names[i] == ',' || static_cast<unsigned char>(names[i]) <= ' ')) ++i;
+    while (i < names.size() && (names[i] == ',' || static_cast<unsigned char>(names[i]) <= ' '))
+      ++i;
     const size_t start = i;
     while (i < names.size() && names[i] != ',' && static_cast<unsigned char>(names[i]) > ' ') ++i;
     if (i > start) group.Add(std::string(names.substr(start, i - start)));
@@ -116,9 +117,8 @@ std::unique_ptr<TStringList> TNickNames::Variants(std::string_view firstName) {
   auto result = NewGroup();
   const int first = FirstIndexOf(firstName);
   if (first < 0) return result;
-  for (int i = first; i < NameIndex->Count() &&
-                      text::CompareText(NameIndex->Strings(i), firstName) == 0;
-       ++i) {
+  for (int i = first;
+       i < NameIndex->Count() && text::CompareText(NameIndex->Strings(i), firstName) == 0; ++i) {
     const auto* group = static_cast<const TStringList*>(NameIndex->Objects(i));
     for (int k = 0; k < group->Count(); ++k) result->Add(group->Strings(k));
   }
@@ -132,8 +132,8 @@ bool TNickNames::IsNickOf(std::string_view name, std::string_view other) {
   const int first = FirstIndexOf(name);
   if (first < 0) return false;
   // Every group holding the name counts, whatever the case the name is given in.
-  for (int i = first;
-       i < NameIndex->Count() && text::CompareText(NameIndex->Strings(i), name) == 0; ++i) {
+  for (int i = first; i < NameIndex->Count() && text::CompareText(NameIndex->Strings(i), name) == 0;
+       ++i) {
     const auto* group = static_cast<const TStringList*>(NameIndex->Objects(i));
     int at = 0;
     if (group->Find(other, at)) return true;

@@ -77,7 +77,9 @@ constexpr int kMaxNesting = 25;
 
 // Reduces one line's wording to the parser's alphabet. The four compound directions go first:
 // they hold "THE" (NOR-THE-AST), which the word THE would otherwise cut out of them. Spelled-out
-// halves become "2" so that "WEST HALF OF THE SOUTH HALF" reads like W2S2.
+// halves become "2" so that "WEST HALF OF THE SOUTH HALF" reads like W2S2. A half of a crossing
+// half is a quarter whichever half is named first (W2S2 and S2W2 are both SW); a half of a
+// parallel half (S2N2) is a strip, which the quarter reading below gives by itself.
 std::string Normalise(std::string_view rest) {
   static constexpr std::pair<std::string_view, std::string_view> kReplacements[] = {
       {"NORTHEAST", "NE"}, {"NORTHWEST", "NW"}, {"SOUTHEAST", "SE"}, {"SOUTHWEST", "SW"},
@@ -134,12 +136,20 @@ void ParseLine(const std::string& t, TArea& R) {
           flags |= 12;
         }
         break;
-      case 'E': flags |= 9; break;
-      case 'W': flags |= 6; break;
-      case '*': flags |= 15; break;
+      case 'E':
+        flags |= 9;
+        break;
+      case 'W':
+        flags |= 6;
+        break;
+      case '*':
+        flags |= 15;
+        break;
       case '&':
       case ',':
-      case ';': sep = true; break;
+      case ';':
+        sep = true;
+        break;
       case '(':
       case '[':
         if (static_cast<int>(stack.size()) >= kMaxNesting) {
@@ -164,9 +174,14 @@ void ParseLine(const std::string& t, TArea& R) {
           stack.pop_back();
         }
         break;
-      case '-': minus = !minus; break;
-      case '~': inv = !inv; break;
-      default: break;
+      case '-':
+        minus = !minus;
+        break;
+      case '~':
+        inv = !inv;
+        break;
+      default:
+        break;
     }
     if (flags != 0) {
       A = Shrink(A, flags);
@@ -216,12 +231,12 @@ std::string QuadrantName(int quadrant) {
 }
 
 std::string QuarterMaskName(int mask, bool topLevel) {
-  static constexpr const char* kInner[16] = {
-      "",   "NE", "NW",      "N2", "SW",      "(NE&SW)", "W2",      "(N2&SW)",
-      "SE", "E2", "(NW&SE)", "(N2&SE)", "S2", "(E2&SW)", "(W2&SE)", "ALL"};
-  static constexpr const char* kTop[16] = {
-      "",   "NE", "NW",     "N2",     "SW", "NE; SW", "W2",     "N2; SW",
-      "SE", "E2", "NW; SE", "N2; SE", "S2", "E2; SW", "W2; SE", "ALL"};
+  static constexpr const char* kInner[16] = {"",   "NE",      "NW",      "N2", "SW",      "(NE&SW)",
+                                             "W2", "(N2&SW)", "SE",      "E2", "(NW&SE)", "(N2&SE)",
+                                             "S2", "(E2&SW)", "(W2&SE)", "ALL"};
+  static constexpr const char* kTop[16] = {"",   "NE",     "NW",     "N2", "SW",     "NE; SW",
+                                           "W2", "N2; SW", "SE",     "E2", "NW; SE", "N2; SE",
+                                           "S2", "E2; SW", "W2; SE", "ALL"};
   if (mask < 0 || mask > 15) return "";
   return topLevel ? kTop[mask] : kInner[mask];
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,8 +92,8 @@ TEST_F(NickNamesTest, BuiltInTableHasItsShape) {
   std::vector<std::string> twice;
   for (const auto& [name, count] : principals)
     if (count > 1) twice.push_back(name);
-  EXPECT_EQ(twice, (std::vector<std::string>{"CAROL", "JEAN", "JERRY", "LESLIE", "MARION",
-                                              "SIDNEY", "VIVIAN"}));
+  EXPECT_EQ(twice, (std::vector<std::string>{"CAROL", "JEAN", "JERRY", "LESLIE", "MARION", "SIDNEY",
+                                             "VIVIAN"}));
   for (std::string_view row :
        {"ABRAHAM,ABRAHAN,ABE,ABIE", "ALBERT,ALBERTO,ALBERTUS,AL,ALB,BERT",
         "ALEXANDER,ALEXANDRE,ALEXANDROS,ALESSANDRO,ALEX,ALEKSANDR,ALEJANDRO,ALEC,ALECK,SANDER,"
@@ -141,13 +141,25 @@ TEST_F(NickNamesTest, IsNickOfWithBuiltInTable) {
     bool expected;
   };
   const Case cases[] = {
-      {"ALEXANDER", "SANDY", true}, {"SANDY", "ALEXANDER", true}, {"ABE", "BERT", false},
-      {"ABRAHAM", "ABE", true},     {"ROBERT", "BOBBY", true},    {"DE", "WITT", true},
-      {"DEWITT", "DE", true},       {"JEAN", "JOAN", true},       {"JEAN", "JOHN", true},
-      {"JOHN", "JOAN", false},      {"ZOIE", "ZOE", true},        {"bobby", "robert", true},
+      {"ALEXANDER", "SANDY", true},
+      {"SANDY", "ALEXANDER", true},
+      {"ABE", "BERT", false},
+      {"ABRAHAM", "ABE", true},
+      {"ROBERT", "BOBBY", true},
+      {"DE", "WITT", true},
+      {"DEWITT", "DE", true},
+      {"JEAN", "JOAN", true},
+      {"JEAN", "JOHN", true},
+      {"JOHN", "JOAN", false},
+      {"ZOIE", "ZOE", true},
+      {"bobby", "robert", true},
       // Every group of the name counts, whatever its case: SANDY's own group sorts anywhere.
-      {"sandy", "alexander", true}, {"sandy", "sanford", true},   {"sandy", "sandra", true},
-      {"ROBERT", "ROBERT", true},   {"NOSUCH", "NOSUCH", false},  {"ROBERT", "", false},
+      {"sandy", "alexander", true},
+      {"sandy", "sanford", true},
+      {"sandy", "sandra", true},
+      {"ROBERT", "ROBERT", true},
+      {"NOSUCH", "NOSUCH", false},
+      {"ROBERT", "", false},
   };
   TNickNames table;
   for (const auto& c : cases)
@@ -182,7 +194,8 @@ TEST_F(NickNamesTest, NickFileLinesAreReadLikeTheBuiltInTexts) {
 }
 
 TEST_F(NickNamesTest, EmptyOrNamelessFileFallsBackToBuiltIn) {
-  for (const std::string& bytes : {std::string(), std::string("\r\n\r\n"), std::string("!!\n!\n")}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\r\n\r\n"), std::string("!!\n!\n")}) {
     WriteNickFile(bytes);
     TNickNames table;
     EXPECT_TRUE(table.IsNickOf("ALEXANDER", "SANDY")) << bytes.size();

@@ -131,7 +131,8 @@ TEST(ParseSections, CompactAndFreeWording) {
       {"12NE+NONE", Masks(12, {{qNE}})},
       {"12NE+13NONE+14", Masks(12, {{qNE}})},
       {"12NE+13LESS", Masks(12, {{qNE}})},
-      {"12NE\r\n14SW", [] {
+      {"12NE\r\n14SW",
+       [] {
          TSectionMasks m = Masks(12, {{qNE}});
          SetPath(m, 14, {qSW});
          return m;
@@ -180,7 +181,8 @@ TEST(ParseSections, SpelledOutDirections) {
       {"07N2E2", Masks(7, {{qNE}})},
       {"07S2W2", Masks(7, {{qSW}})},
       // A half of a parallel half is a strip, which the quarter reading gives.
-      {"07SOUTH HALF OF THE NORTH HALF", Masks(7, {{qNE, qSE}, {qNE, qSW}, {qNW, qSE}, {qNW, qSW}})},
+      {"07SOUTH HALF OF THE NORTH HALF",
+       Masks(7, {{qNE, qSE}, {qNE, qSW}, {qNW, qSE}, {qNW, qSW}})},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
@@ -191,16 +193,11 @@ TEST(ParseSections, BadSectionsAndBracketsAreRejected) {
     TSectionMasks expected;
   };
   const Case cases[] = {
-      {"37ALL", TSectionMasks{}},
-      {"99NE+05NE", Masks(5, {{qNE}})},
-      {"00NE", TSectionMasks{}},
-      {"-1NE", TSectionMasks{}},
-      {"ABNE", TSectionMasks{}},
-      {"+++", TSectionMasks{}},
-      {"05NE)", Masks(5, {{qNE}})},
-      {"05)NE", Masks(5, {{qNE}})},
-      {"05))]NE]", Masks(5, {{qNE}})},
-      {"05(NE", Masks(5, {{qNE}})},
+      {"37ALL", TSectionMasks{}},      {"99NE+05NE", Masks(5, {{qNE}})},
+      {"00NE", TSectionMasks{}},       {"-1NE", TSectionMasks{}},
+      {"ABNE", TSectionMasks{}},       {"+++", TSectionMasks{}},
+      {"05NE)", Masks(5, {{qNE}})},    {"05)NE", Masks(5, {{qNE}})},
+      {"05))]NE]", Masks(5, {{qNE}})}, {"05(NE", Masks(5, {{qNE}})},
       {"05(((NE", Masks(5, {{qNE}})},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
