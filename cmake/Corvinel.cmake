@@ -2,6 +2,11 @@
 
 set(CORVINEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Woverloaded-virtual -Wno-unused-parameter -Werror)
+# g++ 12 reports false positives in inlined std::string code at -O2/-O3.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVINEL_WARNINGS -Wno-error=restrict -Wno-error=stringop-overflow
+       -Wno-error=array-bounds)
+endif()
 
 if(CORVINEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

@@ -1,0 +1,14 @@
+#pragma once
+// The service's compression: one zlib stream (RFC 1950) at the best level, window 15, memory
+// level 8, default strategy. Bodies and answers are byte strings.
+#include <string>
+#include <string_view>
+
+namespace corvinel {
+
+std::string CompressString(std::string_view text);
+// The inverse; the input must be exactly one complete zlib stream, else Exception("Error").
+// The output grows as far as memory allows.
+std::string DecompressString(std::string_view data);
+
+}  // namespace corvinel

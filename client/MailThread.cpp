@@ -1,0 +1,152 @@
+// SendMail and the mail thread.
+#include "client/MailThread.h"
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "client/SearchManagerClient.h"
+#include "client/UiServices.h"
+#include "core/Criteria.h"
+#include "platform/rtl/Exception.h"
+
+namespace corvinel {
+namespace {
+
+// Set while the library unloads: a thread that fails then has no user interface to show the
+// error on, and the unloading thread is the one waiting for it.
+std::atomic<bool> gUnloading{false};
+
+struct RunningMail {
+  const TSearchManagerClient* origin = nullptr;
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
+class MailThreadList {
+ public:
+  ~MailThreadList() {
+    gUnloading = true;
+    Wait(nullptr);
+  }
+
+  void Start(std::unique_ptr<TClientMailThread> mail, const TSearchManagerClient* origin) {
+    ReapFinished();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    RunningMail entry;
+    entry.origin = origin;
+    entry.done = done;
+    try {
+      // The thread owns its request and client and frees them when its work ends.
+      entry.thread = std::thread([mail = std::move(mail), done]() mutable {
+        mail->Execute();
+        mail.reset();
+        done->store(true);
+      });
+    } catch (const std::system_error& e) {
+      throw Exception(std::string("The mail could not be started: ") + e.what());
+    }
+    std::lock_guard lock(mutex_);
+    running_.push_back(std::move(entry));
+  }
+
+  void Wait(const TSearchManagerClient* origin) {
+    std::list<RunningMail> mine;
+    {
+      std::lock_guard lock(mutex_);
+      const std::thread::id self = std::this_thread::get_id();
+      for (auto it = running_.begin(); it != running_.end();) {
+        auto next = std::next(it);
+        if ((origin == nullptr || it->origin == origin) && it->thread.get_id() != self)
+          mine.splice(mine.end(), running_, it);
+        it = next;
+      }
+    }
+    for (RunningMail& m : mine) m.thread.join();
+  }
+
+ private:
+  void ReapFinished() {
+    std::list<RunningMail> finished;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = running_.begin(); it != running_.end();) {
+        auto next = std::next(it);
+        if (it->done->load()) finished.splice(finished.end(), running_, it);
+        it = next;
+      }
+    }
+    for (RunningMail& m : finished) m.thread.join();  // already past its work
+  }
+
+  std::mutex mutex_;
+  std::list<RunningMail> running_;
+};
+
+MailThreadList& MailThreads() {
+  static MailThreadList list;
+  return list;
+}
+
+}  // namespace
+
+TClientMailThread::TClientMailThread()
+    : MailResults(std::make_unique<TMailResults>(nullptr)),
+      Client(std::make_unique<TSearchManagerClient>()) {}
+
+// The request goes first, then the client.
+TClientMailThread::~TClientMailThread() {
+  MailResults.reset();
+  Client.reset();
+}
+
+void TClientMailThread::SetMailRequest(const TMailResults& Request) { MailResults->Assign(Request); }
+
+void TClientMailThread::CopyConnection(const TSearchManagerClient& Source) {
+  Client->Compression = Source.Compression;
+  Client->LinkURI = Source.LinkURI;
+  Client->HomeURI = Source.HomeURI;
+  Client->County = Source.County;
+  Client->UserID = Source.UserID;
+  Client->UserName = Source.UserName;
+  Client->Ui = Source.Ui;
+}
+
+void TClientMailThread::Execute() {
+  try {
+    std::string answer;
+    Client->SendRequest(acMail, MailResults->ToXMLString(), answer, true);
+    MailResults->FromXMLString(answer);
+    Client->StampAndLogEvents(MailResults->SearchSet().Events());
+  } catch (const Exception& e) {
+    ErrorMessage = e.Message();
+    if (gUnloading) return;
+    try {
+      Client->UiServices().RunOnUiThread([this] { ShowError(); });
+    } catch (...) {
+      // The error box itself failed: nothing is left to tell.
+    }
+  } catch (...) {
+    // Failures of any other kind end the mail without a message.
+  }
+}
+
+void TClientMailThread::ShowError() { Client->UiServices().ShowError(ErrorMessage); }
+
+void StartMailThread(std::unique_ptr<TClientMailThread> Thread,
+                     const TSearchManagerClient* Origin) {
+  MailThreads().Start(std::move(Thread), Origin);
+}
+
+void WaitForMailThreads(const TSearchManagerClient* Origin) { MailThreads().Wait(Origin); }
+
+void TSearchManagerClient::SendMail(const TMailResults& MailResults) {
+  auto thread = std::make_unique<TClientMailThread>();
+  thread->SetMailRequest(MailResults);
+  thread->CopyConnection(*this);
+  StartMailThread(std::move(thread), this);
+}
+
+}  // namespace corvinel

@@ -1,0 +1,656 @@
+#include "client/SearchManagerClient.h"
+
+#include <filesystem>
+
+#include "client/Compression.h"
+#include "client/UiServices.h"
+#include "core/Conversions.h"
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "platform/net/Http.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "platform/system/System.h"
+
+namespace corvinel {
+
+const std::array<const char*, kActionCount> ActionNames = {
+    "LOADORDER", "SEARCH", "PHONEBOOK", "SAVEORDER", "SASETTINGSLOAD", "SADATALOAD",
+    "SADATASAVE", "MAIL", "GETDEFAULTLAYOUT", "SAVELAYOUT", "GETLFOPTIONS", "LOADORDERINFO",
+    "SAVEORDERINFO", "GETPICKLIST", "DELETEORDER", "CLOSEORDER", "GETCOMPANIES", "GETORDERS",
+    "GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS", "STATEINFO", "PING", "THINCLIENTMAXROWS",
+    "COUNTYINFO", "PARTIALXML", "QUICKIMAGESEARCH", "PREPAREIMAGE", "GETPREPAREDIMAGE",
+    "GETVELMORLOOKUP", "LOGLOOKUP", "REPORTERROR", "SETAUTOCHAINFLAG", "GETAUTOCHAINFLAG",
+    "GETRECORDID", "RENEWORDER", "GETUSERNAME", "LOADPREVIOUSORDERS", "LOADCOUNTYMASTEROPTIONS",
+    "LOADCOUNTYOPTIONS", "GETINITIALFROMDATE", "GETINITIALTODATE", "LOADHTML", "SAVEHTML",
+    "GETCOMPANYID", "AFWSENDREQ", "AFWSENDEXCEPT", "AFWSENDLEGAL", "GETNICKNAMEFILE",
+    "GETNICKNAMEFILEVERSION", "GETNAMINGCONVENTION", "GETDOCINFOFROMIMGID", "GETIMAGEPATH",
+    "VALIDATELAND", "VALIDATECONTROLS",
+};
+
+const std::array<const char*, 2> CompressionNames = {"", "COMPRESSION_UZIP"};
+
+namespace {
+
+constexpr const char* kServicePath = "/ZevazuVedararOrarir.dll";
+constexpr const char* kCRLF = "\r\n";
+
+// The URI-parameter encoding of the county: control bytes, blanks, bytes above 128 and a few
+// delimiters become %XX; everything else (also "+", "&", "=") travels as it is.
+std::string EncodeUriParam(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(text.size());
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    bool escape = b < 33 || b > 128;
+    switch (b) {
+      case ' ': case '#': case '%': case '*': case '<': case '>': case '[': case ']':
+        escape = true;
+        break;
+      default:
+        break;
+    }
+    if (escape) {
+      result += '%';
+      result += hex[b >> 4];
+      result += hex[b & 15];
+    } else {
+      result += ch;
+    }
+  }
+  return result;
+}
+
+// A set's criteria and options may be missing (an owner may have detached them).
+const TSearchOptions* OptionsOf(const TCriteria* criteria) {
+  return criteria ? criteria->SearchOptions() : nullptr;
+}
+
+std::string DescribeOf(const TCriteria* criteria) {
+  return criteria ? criteria->Describe() : std::string();
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Restores the compression switch when a page operation ends, whatever happens.
+class TCompressionOff {
+ public:
+  explicit TCompressionOff(uint8_t& flag) : flag_(flag), saved_(flag) { flag_ = 0; }
+  ~TCompressionOff() { flag_ = saved_; }
+  TCompressionOff(const TCompressionOff&) = delete;
+  TCompressionOff& operator=(const TCompressionOff&) = delete;
+
+ private:
+  uint8_t& flag_;
+  uint8_t saved_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TSearchManagerBase::TSearchManagerBase() : Order(std::make_unique<TOrder>(nullptr)) {}
+
+TSearchManagerBase::~TSearchManagerBase() {
+  // Settings, then the order, then the layouts.
+  Settings.Clear();
+  Order.reset();
+  Layout = nullptr;
+  layouts_.clear();
+}
+
+TSearchManagerClient::TSearchManagerClient() = default;
+TSearchManagerClient::~TSearchManagerClient() = default;
+
+IUiServices& TSearchManagerClient::UiServices() const {
+  return Ui ? *Ui : DefaultUiServices();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request road
+
+std::string TSearchManagerClient::RequestURL(uint8_t Action, bool UseLinkURI) const {
+  std::string url = UseLinkURI ? LinkURI : HomeURI;
+  url += kServicePath;
+  url += "?OrderID=";
+  url += UrlEncode(Order->OrderInfo().OrderID());
+  url += "&Company=";
+  url += UrlEncode(Order->OrderInfo().Company());
+  url += "&Action=";
+  url += ActionNames[Action];
+  url += "&UserID=";
+  url += UserID;
+  url += "&County=";
+  url += EncodeUriParam(County);
+  url += "&Compression=";
+  url += CompressionNames[Compression == 1 ? 1 : 0];
+  url += "&ImageID=";
+  url += std::to_string(ImageID);
+  url += "&PageNo=";
+  url += std::to_string(PageNo);
+  return url;
+}
+
+void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::string& Answer,
+                                       bool UseLinkURI) {
+  if (Action >= kActionCount)
+    throw Exception("Unknown request action " + std::to_string(Action));
+
+  if (!Body.empty() && Compression == 1 && Action != acPartialXml) Body = CompressString(Body);
+
+  // Large bodies go ahead in pieces; the service joins them before the real action.
+  if (Action != acPartialXml && IISMaxLength > 0) {
+    const auto max = static_cast<size_t>(IISMaxLength);
+    size_t sent = 0;
+    while (Body.size() - sent > max) {
+      SendPartialXml(Body.substr(sent, max), true);
+      sent += max;
+    }
+    Body.erase(0, sent);
+  }
+
+  net::THttpClient http;
+  if (RequestTimeout.count() > 0) http.Timeout = RequestTimeout;
+  int attempts = 3;
+  bool retry = false;
+  bool transportFailed = false;
+  int transportCode = 0;
+  int code = 0;
+  do {
+    retry = false;
+    transportFailed = false;
+    try {
+      net::HttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
+      Answer = std::move(response.Body);
+    } catch (const net::ETransportError& e) {
+      retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
+      transportFailed = true;
+      transportCode = e.Code();
+    } catch (const Exception& e) {
+      retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
+      transportFailed = true;
+      transportCode = 0;
+    }
+    code = http.ResponseCode();
+    --attempts;
+  } while (attempts != 0 && (code == 10060 || code == 10054 || retry));
+
+  if (retry) throw Exception(Action == acSearch ? kMsgTooManyRecords : kMsgNotResponding);
+  // A transport failure after a status 200 is a cut answer, never a success.
+  const bool cutAnswer = transportFailed && code == 200;
+  if (code != 200 || cutAnswer) {
+    if (Action == acLoadOrder) throw Exception(kMsgCountyNotAvailable);
+    if (!cutAnswer && !http.ResponseText().empty())
+      throw Exception(http.ResponseText() + " (" + ActionNames[Action] + ")");
+    throw Exception(std::string("A request for data failed.") + kCRLF + "Request: " +
+                    ActionNames[Action] + kCRLF + "Error code: " +
+                    std::to_string(cutAnswer && transportCode != 0 ? transportCode : code));
+  }
+
+  if (!Answer.empty() && Compression == 1) Answer = DecompressString(Answer);
+}
+
+void TSearchManagerClient::SendPartialXml(const std::string& Chunk, bool UseLinkURI) {
+  std::string answer;
+  SendRequest(acPartialXml, Chunk, answer, UseLinkURI);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time-out reports
+
+void TSearchManagerClient::SendTimeOutReport(const std::string& Title, const std::string& Message,
+                                             const std::string& Description, TDateTime StartTime) {
+  const TDateTime end = rtl::Now();
+  std::string report;
+  auto line = [&report](std::string_view text) {
+    report += text;
+    report += kCRLF;
+  };
+  line(Title);
+  line(Message);
+  line("County Name:\t" + County);
+  line("User Name:\t" + UserName);
+  line("Order Number:\t" + Order->OrderInfo().OrderID());
+  line("Description:\t" + Description);
+  line("Start Time:\t" + rtl::DateTimeToStr(StartTime));
+  line("End Time:\t" + rtl::DateTimeToStr(end));
+  ReportError(report);
+}
+
+void TSearchManagerClient::ReportError(const std::string& Report) {
+  std::string answer;
+  SendRequest(acReportError, Report, answer, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order operations
+
+void TSearchManagerClient::LoadOrder() {
+  const TDateTime start = rtl::Now();
+  try {
+    std::string answer;
+    SendRequest(acLoadOrder, "", answer, true);
+    Order->FromXMLString(answer);
+    Order->UserInfo().UID() = UserID;
+    Order->UserInfo().UserName() = UserName;
+    for (int i = 0; i < Order->SearchSets().Count(); ++i)
+      StampAndLogEvents(Order->SearchSets().Items(i)->Events());
+  } catch (const Exception&) {
+    std::string description;
+    for (int i = 0; i < Order->SearchSets().Count(); ++i) {
+      if (i > 0) description += ", ";
+      description += DescribeOf(Order->SearchSets().Items(i)->Criteria());
+    }
+    SendTimeOutReport("A search timed out.", "", description, start);
+    throw;
+  }
+}
+
+void TSearchManagerClient::RefreshIISMaxLength() {
+  int32_t value = 0;
+  if (rtl::TryStrToInt(GetSettings().Values("IISMaxLength"), value)) IISMaxLength = value;
+}
+
+void TSearchManagerClient::SaveOrderAs(uint8_t Action) {
+  RefreshIISMaxLength();
+  TOrder saved(nullptr);
+  std::string answer;
+  SendRequest(Action, Order->ToXMLString(), answer, true);
+  saved.FromXMLString(answer);
+  if (Action == acSaveOrderInfo) StampAndLogEvents(saved.Events());
+  Order->OrderInfo().RecordID() = saved.OrderInfo().RecordID();
+  Order->OrderInfo().StartDate() = saved.OrderInfo().StartDate();
+}
+
+void TSearchManagerClient::SaveOrder() { SaveOrderAs(acSaveOrder); }
+void TSearchManagerClient::SaveOrderInfo() { SaveOrderAs(acSaveOrderInfo); }
+
+void TSearchManagerClient::LoadOrderInfo() {
+  std::string answer;
+  SendRequest(acLoadOrderInfo, "", answer, true);
+  Order->FromXMLString(answer);
+}
+
+void TSearchManagerClient::DeleteOrder() {
+  std::string answer;
+  SendRequest(acDeleteOrder, Order->ToXMLString(), answer, true);
+}
+
+void TSearchManagerClient::CloseOrder() {
+  std::string date = GetSettings().Values("EffectiveDate");
+  // A cancelled prompt closes nothing.
+  if (!UiServices().PromptDate("Save as Starter", "Starter Date", date)) return;
+  std::string answer;
+  SendRequest(acCloseOrder, Order->ToXMLString() + " || " + date, answer, true);
+}
+
+void TSearchManagerClient::RenewOrder() {
+  std::string answer;
+  SendRequest(acRenewOrder, "", answer, true);
+}
+
+void TSearchManagerClient::LoadPreviousOrders(std::string& Answer) {
+  SendRequest(acLoadPreviousOrders, Order->ToXMLString(), Answer, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searches and validation
+
+std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criteria) {
+  auto set = std::make_unique<TSearchSet>(nullptr);
+  const TDateTime start = rtl::Now();
+  try {
+    std::string answer;
+    SendRequest(acSearch, Criteria.ToXMLString(), answer, true);
+    set->FromXMLString(answer);
+    TEvents& events = set->Events();
+    const std::string notice = events.Count() > 0 ? events.Items(0)->Description() : "";
+    if (notice == kTimeLimitNotice) {
+      UiServices().ShowMessage(notice);
+    } else {
+      const TSearchOptions* answered = OptionsOf(set->Criteria());
+      if (answered && TextToBool(answered->EnableHitLimit())) {
+        for (int i = 0; i < events.Count(); ++i) events.Items(i)->Batch() = answered->Hits();
+      }
+      const TSearchOptions* asked = OptionsOf(&Criteria);
+      const bool monitored = asked && TextToBool(asked->MonitorRefresh());
+      if (!monitored && TextToBool(RefreshFlag)) {
+        for (int i = 0; i < events.Count(); ++i) events.Items(i)->Action() = "REFRESH";
+      }
+    }
+    return set;
+  } catch (const Exception& e) {
+    set.reset();
+    SendTimeOutReport("A search timed out.", e.what(), DescribeOf(&Criteria), start);
+    throw;
+  }
+}
+
+std::unique_ptr<TValidationSearchSet> TSearchManagerClient::Validate(uint8_t Action,
+                                                                     const TCriteria& Criteria) {
+  auto set = std::make_unique<TValidationSearchSet>(nullptr);
+  const TDateTime start = rtl::Now();
+  try {
+    std::string answer;
+    SendRequest(Action, Criteria.ToXMLString(), answer, true);
+    set->FromXMLString(answer);
+    return set;
+  } catch (const Exception& e) {
+    set.reset();
+    SendTimeOutReport("A search timed out on validation.", e.what(), DescribeOf(&Criteria),
+                      start);
+    throw;
+  }
+}
+
+std::unique_ptr<TValidationSearchSet> TSearchManagerClient::ValidateLand(
+    const TCriteria& Criteria) {
+  return Validate(acValidateLand, Criteria);
+}
+
+std::unique_ptr<TValidationSearchSet> TSearchManagerClient::ValidateControls(
+    const TCriteria& Criteria) {
+  return Validate(acValidateControls, Criteria);
+}
+
+std::unique_ptr<TPhoneBookNames> TSearchManagerClient::GetPhoneBookNames(
+    const TCriteria& Criteria) {
+  std::string answer;
+  SendRequest(acPhoneBook, Criteria.ToXMLString(), answer, true);
+  auto names = std::make_unique<TPhoneBookNames>();
+  names->FromXMLString(answer);
+  return names;
+}
+
+std::unique_ptr<TLFOptions> TSearchManagerClient::GetLFOptions() {
+  std::string answer;
+  SendRequest(acGetLFOptions, "", answer, true);
+  auto options = std::make_unique<TLFOptions>();
+  options->FromXMLString(answer);
+  return options;
+}
+
+void TSearchManagerClient::GetThinClientMaxRows(const std::string& AUserID,
+                                                const std::string& ACounty,
+                                                std::string& MaxRows) {
+  SendRequest(acThinClientMaxRows, AUserID + "|" + ACounty, MaxRows, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage events
+
+void TSearchManagerClient::StampAndLogEvents(TEvents& Events) {
+  for (int i = 0; i < Events.Count(); ++i) {
+    Events.Items(i)->UserID() = UserID;
+    Events.Items(i)->User() = UserName;
+  }
+  LogEvents(Events);
+  Events.Clear();
+}
+
+void TSearchManagerClient::LogEvents(const TDataObjectList& List) {
+  std::string answer;
+  SendRequest(acLogEvents, List.ToXMLString(), answer, false);
+}
+
+void TSearchManagerClient::LogLookup(const TDataObjectList& List) {
+  std::string answer;
+  SendRequest(acLogLookup, List.ToXMLString(), answer, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page images
+
+void TSearchManagerClient::LogViewEvent(TDateTime StartTime) {
+  const TDateTime end = rtl::Now();
+  const int64_t millis = rtl::Round((end - StartTime) * 86400000.0L);
+  std::string source;
+  ImageFromWhere(source);
+  TEvent event(this);  // outlives the list, which only refers to it
+  TEvents events;
+  events.Add(&event);
+  event.UserID() = Order->UserInfo().UID();
+  event.User() = Order->UserInfo().UserName();
+  event.County() = County;
+  event.OrderID() = Order->OrderInfo().OrderID();
+  event.Description() = "ImageId " + std::to_string(ImageID) + " Page " + std::to_string(PageNo);
+  event.sStartTime() = rtl::DateTimeToStr(StartTime);
+  event.sFinishTime() = rtl::DateTimeToStr(end);
+  event.TotSecs() = std::to_string(millis);
+  event.Extra() = source.substr(0, 254);
+  event.Action() = "VIEW";
+  LogEvents(events);
+}
+
+int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
+                                           const std::string& FileName,
+                                           TProgressEvent AOnProgress) {
+  LastPageError.clear();
+  try {
+    const TDateTime start = rtl::Now();
+    OnProgress = std::move(AOnProgress);
+    if (OnProgress) OnProgress(this, 0);
+    ImageID = AImageID;
+    PageNo = APageNo;
+    TCompressionOff plain(Compression);
+
+    std::string answer;
+    for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
+
+    int32_t result = 0;
+    if (APageNo == -1) {
+      result = StrToIntLoose(answer);
+    } else {
+      if (answer.empty()) throw Exception("This image is not currently available");
+      // Written under a temporary name and renamed: a failed download never leaves a part page.
+      try {
+        sys::WriteFileAtomic(std::filesystem::path(FileName), answer);
+      } catch (const Exception&) {
+        throw Exception("Could not create file " + FileName);
+      }
+      LogViewEvent(start);
+      result = 1;
+    }
+    if (OnProgress) OnProgress(this, 100);
+    return result;
+  } catch (const std::exception& e) {
+    LastPageError = e.what();
+    return 0;
+  } catch (...) {
+    LastPageError = "Unknown failure";
+    return 0;
+  }
+}
+
+void TSearchManagerClient::GetPreparedImage(int32_t AImageID, int32_t APageNo,
+                                            std::string& Data) {
+  const TDateTime start = rtl::Now();
+  TCompressionOff plain(Compression);
+  ImageID = AImageID;
+  PageNo = APageNo;
+  SendRequest(acGetPreparedImage, "", Data, true);
+  LogViewEvent(start);
+}
+
+void TSearchManagerClient::PrepareImage(int32_t AImageID, int32_t APageNo, std::string& Answer) {
+  ImageID = AImageID;
+  PageNo = APageNo;
+  SendRequest(acPrepareImage, "", Answer, true);
+}
+
+void TSearchManagerClient::ImageFromWhere(std::string& Answer) {
+  SendRequest(acImageFromWhere, "", Answer, true);
+}
+
+void TSearchManagerClient::GetDocInfoFromImgID(const std::string& AImageID,
+                                               std::string& IndexXml) {
+  SendRequest(acGetDocInfoFromImgID, AImageID, IndexXml, true);
+}
+
+void TSearchManagerClient::GetImagePath(const std::string& AImageID, std::string& Path) {
+  SendRequest(acGetImagePath, AImageID, Path, true);
+}
+
+void TSearchManagerClient::QuickImageSearch(const std::string& Book, const std::string& Page,
+                                            std::string& Answer, const std::string& Document) {
+  TQuickImage request(nullptr);
+  request.Book() = Book;
+  request.Page() = Page;
+  request.Document() = Document;
+  SendRequest(acQuickImageSearch, request.ToXMLString(), Answer, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain operations
+
+void TSearchManagerClient::GetDefaultLayout(std::string& LayoutXml) {
+  SendRequest(acGetDefaultLayout, "", LayoutXml, true);
+}
+
+void TSearchManagerClient::SaveLayout(const std::string& LayoutXml) {
+  std::string answer;
+  SendRequest(acSaveLayout, LayoutXml, answer, true);
+}
+
+void TSearchManagerClient::LoadCountyMasterOptions(TStringList& List) {
+  std::string answer;
+  SendRequest(acLoadCountyMasterOptions, List.Text(), answer, false);
+  List.SetText(answer);
+}
+
+void TSearchManagerClient::LoadCountyOptions(TStringList& List) {
+  std::string answer;
+  SendRequest(acLoadCountyOptions, List.Text(), answer, true);
+  List.SetText(answer);
+}
+
+void TSearchManagerClient::SendAFWLink(uint8_t Action, const std::string& Data) {
+  TAFWLink link(nullptr);
+  link.AFWHost() = AFWLinkHost;
+  link.AFWPort() = std::to_string(AFWLinkPort);
+  link.AFWEntity() = AFWLinkEntity;
+  link.Data() = Data;
+  std::string answer;
+  SendRequest(Action, link.ToXMLString(), answer, true);
+}
+
+void TSearchManagerClient::AFWSendReq(const std::string& Data) { SendAFWLink(acAFWSendReq, Data); }
+void TSearchManagerClient::AFWSendExcept(const std::string& Data) {
+  SendAFWLink(acAFWSendExcept, Data);
+}
+void TSearchManagerClient::AFWSendLegal(const std::string& Data) {
+  SendAFWLink(acAFWSendLegal, Data);
+}
+
+void TSearchManagerClient::Ping() {
+  std::string answer;
+  SendRequest(acPing, "", answer, false);
+  UiServices().ShowInformation(answer);
+}
+
+void TSearchManagerClient::SASettingsLoad(std::string& Text) {
+  SendRequest(acSASettingsLoad, "", Text, true);
+}
+
+void TSearchManagerClient::SADataLoad(std::string& Text) {
+  SendRequest(acSADataLoad, "", Text, true);
+}
+
+void TSearchManagerClient::SADataSave(const std::string& Text) {
+  std::string answer;
+  SendRequest(acSADataSave, Text, answer, true);
+}
+
+void TSearchManagerClient::GetNickNameFileVersion(std::string& Version) {
+  SendRequest(acGetNickNameFileVersion, "", Version, false);
+}
+
+void TSearchManagerClient::GetCompanies(const std::string& Data, std::string& Answer) {
+  SendRequest(acGetCompanies, Data, Answer, false);
+}
+
+void TSearchManagerClient::GetOrders(const std::string& Data, std::string& Answer) {
+  SendRequest(acGetOrders, Data, Answer, true);
+}
+
+void TSearchManagerClient::GetStateInfo(std::string& FipsCode, std::string& Name,
+                                        std::string& Abbreviation) {
+  TStateInfo request(nullptr);
+  request.FipsCode() = FipsCode;
+  request.Name() = Name;
+  request.Abbreviation() = Abbreviation;
+  std::string answer;
+  SendRequest(acStateInfo, request.ToXMLString(), answer, false);
+  TStateInfo reply(nullptr);
+  reply.FromXMLString(answer);
+  FipsCode = reply.FipsCode();
+  Name = reply.Name();
+  Abbreviation = reply.Abbreviation();
+}
+
+std::unique_ptr<TCounty> TSearchManagerClient::GetCountyInfo(const std::string& ACounty) {
+  std::string answer;
+  SendRequest(acCountyInfo, ACounty, answer, false);
+  auto county = std::make_unique<TCounty>(nullptr);
+  county->FromXMLString(answer);
+  return county;
+}
+
+std::unique_ptr<TVelmorLookupData> TSearchManagerClient::GetVelmorLookup() {
+  std::string answer;
+  SendRequest(acGetVelmorLookup, "", answer, true);
+  auto data = std::make_unique<TVelmorLookupData>(nullptr);
+  data->FromXMLString(answer);
+  return data;
+}
+
+void TSearchManagerClient::SetAutoChainFlag(bool Value) {
+  std::string answer;
+  SendRequest(acSetAutoChainFlag, Value ? "True" : "False", answer, true);
+}
+
+bool TSearchManagerClient::GetAutoChainFlag() {
+  std::string answer;
+  SendRequest(acGetAutoChainFlag, "", answer, true);
+  return TextToBool(answer);
+}
+
+void TSearchManagerClient::GetRecordID(const std::string& Data, std::string& RecordID) {
+  SendRequest(acGetRecordID, Data, RecordID, true);
+}
+
+void TSearchManagerClient::GetUserName(const std::string& Data, std::string& AUserName) {
+  SendRequest(acGetUserName, Data, AUserName, true);
+}
+
+void TSearchManagerClient::LoadHtml(const std::string& Name, std::string& Html) {
+  SendRequest(acLoadHtml, Name, Html, true);
+}
+
+void TSearchManagerClient::SaveHtml(const std::string& Name, const std::string& Html) {
+  std::string answer;
+  SendRequest(acSaveHtml, Name + "|" + Html, answer, true);
+}
+
+// Nothing calls these two; the answer carries nothing the client keeps.
+void TSearchManagerClient::GetInitialFromDate() {
+  std::string answer;
+  SendRequest(acGetInitialFromDate, InitialFromDate, answer, false);
+}
+
+void TSearchManagerClient::GetInitialToDate() {
+  std::string answer;
+  SendRequest(acGetInitialToDate, InitialToDate, answer, false);
+}
+
+void TSearchManagerClient::GetCompanyID(const std::string& Company, std::string& CompanyID) {
+  SendRequest(acGetCompanyID, Company, CompanyID, false);
+}
+
+}  // namespace corvinel

@@ -1,0 +1,192 @@
+// Page downloads: retries on empty answers, the page count, the VIEW usage event, and a page
+// file that exists only when all of it was written.
+#include <atomic>
+#include <fstream>
+#include <set>
+
+#include "client/tests/ClientTestSupport.h"
+#include "core/Criteria.h"
+#include "core/Order.h"
+
+namespace corvinel::testing {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+const std::string kPage("II*\0\x08\0\0\0page\0bytes\xFF", 19);
+
+class PageImages : public ClientTest {
+ protected:
+  // Answers GETIMAGEPAGE with `empties` empty answers first, then `page`.
+  void PageAfter(int empties, std::string page) {
+    auto count = std::make_shared<std::atomic<int>>(0);
+    Service().SetHandler("GETIMAGEPAGE", [count, empties, page](const service::ServiceRequest&) {
+      service::ServiceAnswer a;
+      if ((*count)++ >= empties) a.Body = page;
+      return a;
+    });
+  }
+
+  std::vector<int32_t> progress_;
+  TProgressEvent Recorder(TObject* expectedSender) {
+    return [this, expectedSender](TObject* sender, int32_t position) {
+      EXPECT_EQ(sender, expectedSender);
+      progress_.push_back(position);
+    };
+  }
+};
+
+TEST_F(PageImages, PageCountIsTheAnswerAndWritesNoFile) {
+  auto& client = Start();
+  Answer("GETIMAGEPAGE", "12");
+  const fs::path target = Root() / "count.tif";
+  EXPECT_EQ(client.GetImagePage(41, -1, target.string(), Recorder(&client)), 12);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(Actions(), std::vector<std::string>{"GETIMAGEPAGE"});
+  EXPECT_FALSE(Requests()[0].Compressed);
+  EXPECT_EQ(client.Compression, 1);  // restored
+  EXPECT_EQ(progress_, (std::vector<int32_t>{0, 100}));
+}
+
+TEST_F(PageImages, EmptyAnswersAreAskedAgainThenThePageIsWrittenAndViewed) {
+  auto& client = Start();
+  client.Order->UserInfo().UID() = "order-uid";
+  client.Order->UserInfo().UserName() = "Order User";
+  PageAfter(2, kPage);
+  Answer("IMAGEFROMWHERE", std::string(300, 'j'));
+  const fs::path target = Root() / "page.tif";
+
+  EXPECT_EQ(client.GetImagePage(41, 2, target.string(), Recorder(&client)), 1);
+  EXPECT_EQ(ReadAll(target), kPage);
+  EXPECT_EQ(FilesIn(Root()), std::set<std::string>{"page.tif"});
+  EXPECT_EQ(progress_, (std::vector<int32_t>{0, 100}));
+  EXPECT_EQ(Actions(), (std::vector<std::string>{"GETIMAGEPAGE", "GETIMAGEPAGE", "GETIMAGEPAGE",
+                                                 "IMAGEFROMWHERE", "LOGEVENTS"}));
+  for (const auto& r : Requests()) EXPECT_FALSE(r.Compressed) << r.Action;
+  EXPECT_EQ(client.Compression, 1);
+
+  TEvents events;
+  events.FromXMLString(RequestsOf("LOGEVENTS").at(0).Body);
+  ASSERT_EQ(events.Count(), 1);
+  const TEvent& view = *events.Items(0);
+  EXPECT_EQ(view.Action(), "VIEW");
+  // The user comes from the order's user record, not from the client.
+  EXPECT_EQ(view.UserID(), "order-uid");
+  EXPECT_EQ(view.User(), "Order User");
+  EXPECT_EQ(view.County(), "Du Page&Co");
+  EXPECT_EQ(view.OrderID(), "1001");
+  EXPECT_EQ(view.SearchID(), "");
+  EXPECT_EQ(view.Batch(), "");
+  EXPECT_EQ(view.Description(), "ImageId 41 Page 2");
+  EXPECT_EQ(view.sStartTime(), "3/4/2024 1:05:09 PM");
+  EXPECT_EQ(view.sFinishTime(), "3/4/2024 1:05:09 PM");
+  EXPECT_EQ(view.TotSecs(), "0");
+  EXPECT_EQ(view.Extra(), std::string(254, 'j'));
+
+  // The image id and page stay in the URL of later requests.
+  client.RenewOrder();
+  EXPECT_NE(RequestsOf("RENEWORDER").at(0).Query.find("&ImageID=41&PageNo=2"), std::string::npos);
+}
+
+TEST_F(PageImages, ElapsedTimeIsInMilliseconds) {
+  auto& client = Start();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  rtl::SetClock([calls] {
+    return PinnedTime() + ((*calls)++ == 0 ? 0.0 : 1.5 / 86400.0);
+  });
+  Answer("GETIMAGEPAGE", kPage);
+  ASSERT_EQ(client.GetImagePage(7, 1, (Root() / "p.tif").string(), nullptr), 1);
+  TEvents events;
+  events.FromXMLString(RequestsOf("LOGEVENTS").at(0).Body);
+  ASSERT_EQ(events.Count(), 1);
+  EXPECT_EQ(events.Items(0)->TotSecs(), "1500");
+  EXPECT_EQ(events.Items(0)->sFinishTime(), "3/4/2024 1:05:10 PM");
+}
+
+TEST_F(PageImages, TenEmptyAnswersGiveZeroAndNoFile) {
+  auto& client = Start();
+  const fs::path target = Root() / "page.tif";
+  EXPECT_EQ(client.GetImagePage(41, 1, target.string(), Recorder(&client)), 0);
+  EXPECT_EQ(RequestsOf("GETIMAGEPAGE").size(), 10u);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(progress_, std::vector<int32_t>{0});  // no 100 after a failure
+  EXPECT_EQ(client.LastPageError, "This image is not currently available");
+  EXPECT_TRUE(RequestsOf("LOGEVENTS").empty());
+}
+
+TEST_F(PageImages, AFailedDownloadLeavesNoPartFileAndKeepsAnEarlierOne) {
+  struct Case {
+    const char* name;
+    const char* failAction;  // nullptr: none
+    const char* failure;
+    const char* target;      // relative to the root
+    bool pageWritten;        // the whole page is on disk afterwards
+  } cases[] = {
+      {"request fails", "GETIMAGEPAGE", "status:500", "page.tif", false},
+      {"request resets", "GETIMAGEPAGE", "reset", "page.tif", false},
+      {"folder missing", nullptr, "", "missing/page.tif", false},
+      {"target is a folder", nullptr, "", "folder", false},
+      // The page is complete before the VIEW event goes out; a failed event still gives 0.
+      {"event fails", "LOGEVENTS", "status:500", "page.tif", true},
+      {"source fails", "IMAGEFROMWHERE", "status:500", "page.tif", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Start();
+    Answer("GETIMAGEPAGE", kPage);
+    if (c.failAction) Fail(c.failAction, c.failure);
+    fs::create_directories(Root() / "folder");
+    const fs::path target = Root() / c.target;
+    const bool existed = c.target == std::string("page.tif");
+    if (existed) std::ofstream(target, std::ios::binary) << "old page";
+    const auto before = FilesIn(Root());
+
+    EXPECT_EQ(client.GetImagePage(41, 1, target.string(), Recorder(&client)), 0);
+    EXPECT_FALSE(client.LastPageError.empty());
+    EXPECT_EQ(FilesIn(Root()), before);  // no temporary file left behind
+    if (c.pageWritten) {
+      EXPECT_EQ(ReadAll(target), kPage);
+    } else if (existed) {
+      EXPECT_EQ(ReadAll(target), "old page");
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(target));
+    }
+    EXPECT_EQ(client.Compression, 1);
+    progress_.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PageImages, PreparedImageIsReadPlainOnceAndViewed) {
+  auto& client = Start();
+  Answer("GETPREPAREDIMAGE", kPage);
+  std::string data;
+  client.GetPreparedImage(42, 3, data);
+  EXPECT_EQ(data, kPage);
+  EXPECT_EQ(Actions(),
+            (std::vector<std::string>{"GETPREPAREDIMAGE", "IMAGEFROMWHERE", "LOGEVENTS"}));
+  EXPECT_FALSE(Requests()[0].Compressed);
+  EXPECT_EQ(client.Compression, 1);
+  TEvents events;
+  events.FromXMLString(RequestsOf("LOGEVENTS").at(0).Body);
+  ASSERT_EQ(events.Count(), 1);
+  EXPECT_EQ(events.Items(0)->Description(), "ImageId 42 Page 3");
+
+  Fail("GETPREPAREDIMAGE", "status:500");
+  EXPECT_THROW(client.GetPreparedImage(42, 3, data), Exception);
+  EXPECT_EQ(client.Compression, 1);
+}
+
+}  // namespace
+}  // namespace corvinel::testing

@@ -1,0 +1,244 @@
+// The mail thread: its own copy of the request and of the connection, the MAIL and LOGEVENTS
+// requests it sends, and the one error box on the user-interface thread when it fails.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "client/MailThread.h"
+#include "client/SearchManagerClient.h"
+#include "client/tests/ScriptedUi.h"
+#include "client/tests/SettingsHarness.h"
+#include "core/Criteria.h"
+
+namespace corvinel::testing {
+namespace {
+
+class MailThreadTest : public ClientHarness {
+ protected:
+  std::string FixtureFolder() const override { return "mail"; }
+  void SetUp() override {
+    ClientHarness::SetUp();
+    client_->Ui = &ui_;
+  }
+  void TearDown() override {
+    WaitForMailThreads();
+    ClientHarness::TearDown();
+  }
+
+  static std::unique_ptr<TMailResults> Mail(const std::string& subject) {
+    auto mail = std::make_unique<TMailResults>();
+    mail->From() = "examiner@example.com";
+    mail->MailTo() = "closer@example.com";
+    mail->Subject() = subject;
+    mail->IncludeImages() = "-1";
+    mail->SelectedOnly() = "0";
+    mail->SearchSet().DateRun() = "03/05/2024";
+    TEvent* event = mail->SearchSet().Events().NewItem();
+    event->Action() = "EMAIL";
+    return mail;
+  }
+
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> errors;
+    for (const auto& shown : ui_.Messages())
+      if (shown.Kind == "error") errors.push_back(shown.Text);
+    return errors;
+  }
+
+  ScriptedUi ui_;
+};
+
+TEST_F(MailThreadTest, SendsItsOwnCopyWithoutOrderOrCompany) {
+  client_->IISMaxLength = 40;  // the thread's client never splits
+  client_->ImageID = 88;       // nor carries the caller's image
+  client_->Settings.Add("MaxRows=5");
+  auto mail = Mail("Results for ORD-1");
+  const std::string body = mail->ToXMLString();
+
+  client_->SendMail(*mail);
+  mail.reset();  // the caller may free its record at once
+  client_->County = "Changed";
+  WaitForMailThreads(client_.get());
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const auto& m = requests[0];
+  EXPECT_EQ(m.Action, "MAIL");
+  EXPECT_EQ(m.Base, "/link");
+  EXPECT_EQ(m.Body, body);
+  EXPECT_EQ(m.Parts, 0);
+  EXPECT_TRUE(m.Compressed);
+  EXPECT_EQ(m.Param("OrderID"), "");
+  EXPECT_EQ(m.Param("Company"), "");
+  EXPECT_EQ(m.Param("County"), "Dakota");
+  EXPECT_EQ(m.Param("UserID"), "u17");
+  EXPECT_EQ(m.Param("ImageID"), "0");
+  EXPECT_EQ(m.Param("PageNo"), "0");
+
+  // The answer's events, stamped with the copied user, go to the home address.
+  const auto& e = requests[1];
+  EXPECT_EQ(e.Action, "LOGEVENTS");
+  EXPECT_EQ(e.Base, "/home");
+  EXPECT_EQ(e.Param("OrderID"), "");
+  TEvents events;
+  events.FromXMLString(e.Body);
+  ASSERT_EQ(events.Count(), 2);
+  EXPECT_EQ(events.Items(0)->Action(), "EMAIL");
+  EXPECT_EQ(events.Items(0)->Description(), "2 records mailed");
+  EXPECT_EQ(events.Items(1)->Action(), "EMAILSEND");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(events.Items(i)->UserID(), "u17");
+    EXPECT_EQ(events.Items(i)->User(), "Pat Examiner");
+  }
+  EXPECT_TRUE(ui_.Messages().empty());
+  // The caller's client was only read.
+  EXPECT_EQ(client_->Order->OrderInfo().OrderID(), "ORD-1");
+  EXPECT_EQ(client_->Settings.Count(), 1);
+}
+
+TEST_F(MailThreadTest, UncompressedClientSendsUncompressed) {
+  client_->Compression = 0;
+  client_->SendMail(*Mail("plain"));
+  WaitForMailThreads(client_.get());
+  ASSERT_GE(Requests().size(), 1u);
+  EXPECT_FALSE(Requests()[0].Compressed);
+  EXPECT_EQ(Requests()[0].Param("Compression"), "");
+}
+
+TEST_F(MailThreadTest, TwoMailsRunSideBySide) {
+  service_->SetFailure("MAIL", service::ParseFailRule("slow:300"));
+  client_->SendMail(*Mail("first"));
+  client_->SendMail(*Mail("second"));
+  WaitForMailThreads(client_.get());
+
+  std::multiset<std::string> subjects;
+  for (const auto& r : Requests()) {
+    if (r.Action != "MAIL") continue;
+    TMailResults sent;
+    sent.FromXMLString(r.Body);
+    subjects.insert(sent.Subject());
+  }
+  EXPECT_EQ(subjects, (std::multiset<std::string>{"first", "second"}));
+  EXPECT_EQ(Errors().size(), 0u);
+}
+
+TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
+  struct Case {
+    const char* action;
+    const char* rule;    // a fail rule, or nullptr to answer `answer`
+    const char* answer;
+    const char* message;  // nullptr: any non-empty message
+  };
+  const Case cases[] = {
+      {"MAIL", "status:500:Mail service down", nullptr, "Mail service down (MAIL)"},
+      {"MAIL", "status:502", nullptr,
+       "A request for data failed.\r\nRequest: MAIL\r\nError code: 502"},
+      {"MAIL", "corrupt", nullptr, "Error"},
+      {"MAIL", nullptr, "<Body><MailResult Subject=\"cut", nullptr},
+      {"LOGEVENTS", "status:500:Event log full", nullptr, "Event log full (LOGEVENTS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + (c.rule ? c.rule : c.answer));
+    service_->ClearFailures();
+    service_->SetHandler("MAIL", nullptr);
+    ScriptedUi ui;
+    client_->Ui = &ui;
+    if (c.rule)
+      service_->SetFailure(c.action, service::ParseFailRule(c.rule));
+    else
+      Answer(c.action, c.answer);
+
+    ASSERT_NO_THROW(client_->SendMail(*Mail("x")));  // the caller learns nothing
+    WaitForMailThreads(client_.get());
+
+    const auto shown = ui.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Kind, "error");
+    if (c.message)
+      EXPECT_EQ(shown[0].Text, c.message);
+    else
+      EXPECT_FALSE(shown[0].Text.empty());
+  }
+  client_->Ui = &ui_;
+}
+
+// UI services whose "user-interface thread" is the test's own thread: RunOnUiThread queues the
+// action and waits until the test thread has run it.
+class QueuedUi final : public IUiServices {
+ public:
+  bool PromptDate(const std::string&, const std::string&, std::string&) override { return false; }
+  void ShowMessage(const std::string&) override {}
+  void ShowInformation(const std::string&) override {}
+  void ShowError(const std::string& Text) override {
+    errors.push_back(Text);
+    shownOn = std::this_thread::get_id();
+  }
+  void RunOnUiThread(const std::function<void()>& Action) override {
+    std::unique_lock lock(mutex_);
+    bool done = false;
+    queue_.push_back([&] {
+      Action();
+      std::lock_guard inner(mutex_);
+      done = true;
+      doneSignal_.notify_all();
+    });
+    queued_.notify_all();
+    doneSignal_.wait(lock, [&] { return done; });
+  }
+  // Runs one queued action; false when none came within the time.
+  bool RunOne(std::chrono::milliseconds wait) {
+    std::function<void()> action;
+    {
+      std::unique_lock lock(mutex_);
+      if (!queued_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return false;
+      action = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    action();
+    return true;
+  }
+
+  std::vector<std::string> errors;
+  std::thread::id shownOn;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable doneSignal_;
+  std::deque<std::function<void()>> queue_;
+};
+
+TEST_F(MailThreadTest, ErrorBoxRunsOnTheUserInterfaceThread) {
+  QueuedUi ui;
+  client_->Ui = &ui;
+  service_->SetFailure("MAIL", service::ParseFailRule("status:500:Mail service down"));
+  client_->SendMail(*Mail("x"));
+  ASSERT_TRUE(ui.RunOne(std::chrono::seconds(20)));
+  WaitForMailThreads(client_.get());
+  ASSERT_EQ(ui.errors, std::vector<std::string>{"Mail service down (MAIL)"});
+  EXPECT_EQ(ui.shownOn, std::this_thread::get_id());
+  client_->Ui = &ui_;
+}
+
+TEST_F(MailThreadTest, TheThreadOutlivesTheCallingClient) {
+  service_->SetFailure("MAIL", service::ParseFailRule("slow:300"));
+  {
+    auto mail = Mail("after the frame closed");
+    client_->SendMail(*mail);
+  }
+  client_.reset();  // the sending control is gone; the thread has its own copies
+  WaitForMailThreads();
+  ASSERT_GE(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].Param("County"), "Dakota");
+  TMailResults sent;
+  sent.FromXMLString(Requests()[0].Body);
+  EXPECT_EQ(sent.Subject(), "after the frame closed");
+}
+
+}  // namespace
+}  // namespace corvinel::testing

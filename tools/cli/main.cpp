@@ -1,0 +1,183 @@
+// corvinel-cli: loads an order, runs a search, reads the settings or downloads one page through
+// the service client, and prints what came back.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/SearchManagerClient.h"
+#include "client/UiServices.h"
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+using namespace corvinel;
+
+constexpr const char* kUsage =
+    "usage: corvinel-cli --home URL --link URL --county C --user U --company C --order N\n"
+    "                    [--compression 0|1] COMMAND [ARGS]\n"
+    "  --home URL          base address of the central service (no trailing \"/\")\n"
+    "  --link URL          base address of the county's service\n"
+    "  --county C          county name\n"
+    "  --user U            user id (also the user name stamped on events)\n"
+    "  --company C         company of the order\n"
+    "  --order N           order number\n"
+    "  --compression 0|1   zlib bodies and answers (1, the default) or plain (0)\n"
+    "Commands:\n"
+    "  load                        loads the order; prints it as its record XML document\n"
+    "  search-name LAST [FIRST]    name search; prints the search set as its XML document\n"
+    "  search-book BOOK PAGE       book and page search; prints the search set\n"
+    "  search-doc DOCNO            document number search; prints the search set\n"
+    "  settings                    prints the settings list (Name=Value lines)\n"
+    "  page IMAGEID PAGENO FILE    downloads one page into FILE (PAGENO -1 prints the page\n"
+    "                              count)\n"
+    "Searches fill their options from the settings first. A failure prints the client's\n"
+    "message on stderr and exits with 1; a usage error exits with 2.\n";
+
+// Messages the client would show in a box go to stderr; a prompt is cancelled.
+class ConsoleUi final : public IUiServices {
+ public:
+  bool PromptDate(const std::string&, const std::string&, std::string&) override { return false; }
+  void ShowMessage(const std::string& text) override { std::cerr << text << "\n"; }
+  void ShowInformation(const std::string& text) override { std::cerr << text << "\n"; }
+  void ShowError(const std::string& text) override { std::cerr << text << "\n"; }
+};
+
+int Usage(const std::string& error) {
+  std::cerr << "corvinel-cli: " << error << "\n" << kUsage;
+  return 2;
+}
+
+bool ParseInt(const std::string& text, int32_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+int RunSearch(TSearchManagerClient& client, const std::string& type,
+              const std::vector<std::string>& args) {
+  TCriteria criteria;
+  criteria.SearchType() = type;
+  TIndex* record = criteria.Indexes().NewItem();
+  if (type == "NAME") {
+    TParty* party = record->Grantors().NewItem();
+    party->Last() = args[0];
+    if (args.size() > 1) party->First() = args[1];
+    party->Normalize();
+  } else if (type == "BOOK") {
+    record->BookNo() = args[0];
+    record->PageNo() = args[1];
+  } else {
+    record->DocNo() = args[0];
+  }
+  client.ApplySettingsToCriteria(criteria);
+  auto set = client.Search(criteria);
+  std::cout << set->ToXMLString() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options{{"--compression", "1"}};
+  const std::vector<std::string> required = {"--home", "--link",    "--county",
+                                             "--user", "--company", "--order"};
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg.rfind("--", 0) == 0 && rest.empty()) {
+      if (arg != "--compression" &&
+          std::find(required.begin(), required.end(), arg) == required.end())
+        return Usage("unknown option " + arg);
+      if (i + 1 >= argc) return Usage("missing value after " + arg);
+      options[arg] = argv[++i];
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  for (const auto& name : required)
+    if (!options.count(name)) return Usage("missing " + name);
+  const std::string& compression = options["--compression"];
+  if (compression != "0" && compression != "1") return Usage("--compression takes 0 or 1");
+  if (rest.empty()) return Usage("missing command");
+
+  const std::string command = rest[0];
+  const std::vector<std::string> args(rest.begin() + 1, rest.end());
+  struct Arity {
+    size_t min, max;
+  };
+  const std::map<std::string, Arity> commands = {
+      {"load", {0, 0}},        {"search-name", {1, 2}}, {"search-book", {2, 2}},
+      {"search-doc", {1, 1}},  {"settings", {0, 0}},    {"page", {3, 3}}};
+  auto known = commands.find(command);
+  if (known == commands.end()) return Usage("unknown command " + command);
+  if (args.size() < known->second.min || args.size() > known->second.max)
+    return Usage("wrong number of arguments for " + command);
+
+  ConsoleUi ui;
+  corvinel::SetDefaultUiServices(&ui);
+  int status = 1;
+  try {
+    TSearchManagerClient client;
+    client.HomeURI = options["--home"];
+    client.LinkURI = options["--link"];
+    client.County = options["--county"];
+    client.UserID = options["--user"];
+    client.UserName = options["--user"];
+    client.Order->OrderInfo().Company() = options["--company"];
+    client.Order->OrderInfo().OrderID() = options["--order"];
+    client.Compression = static_cast<uint8_t>(compression == "1" ? 1 : 0);
+
+    if (command == "load") {
+      client.LoadOrder();
+      std::cout << client.Order->ToXMLString() << "\n";
+      status = 0;
+    } else if (command == "search-name") {
+      status = RunSearch(client, "NAME", args);
+    } else if (command == "search-book") {
+      status = RunSearch(client, "BOOK", args);
+    } else if (command == "search-doc") {
+      status = RunSearch(client, "DOC", args);
+    } else if (command == "settings") {
+      const TStringList& settings = client.GetSettings();
+      for (int i = 0; i < settings.Count(); ++i) std::cout << settings[i] << "\n";
+      status = 0;
+    } else {
+      int32_t imageId = 0, pageNo = 0;
+      if (!ParseInt(args[0], imageId) || !ParseInt(args[1], pageNo)) {
+        corvinel::SetDefaultUiServices(nullptr);
+        return Usage("IMAGEID and PAGENO are whole numbers");
+      }
+      const int32_t result = client.GetImagePage(imageId, pageNo, args[2], nullptr);
+      if (pageNo == -1) {
+        std::cout << result << "\n";
+        status = 0;
+      } else if (result == 1) {
+        std::cout << args[2] << "\n";
+        status = 0;
+      } else {
+        std::cerr << client.LastPageError << "\n";
+      }
+    }
+  } catch (const corvinel::Exception& e) {
+    std::cerr << e.what() << "\n";
+    status = 1;
+  }
+  corvinel::SetDefaultUiServices(nullptr);
+  return status;
+}

@@ -1,0 +1,534 @@
+#include "tools/service/Service.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "client/Compression.h"
+#include "platform/rtl/Exception.h"
+#include "tools/service/RawConnection.h"
+
+namespace corvinel::service {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDllPattern = R"((.*)/ZevazuVedararOrarir\.dll)";
+constexpr size_t kMaxRequestBody = 64u << 20;   // one post
+constexpr size_t kMaxPendingBody = 256u << 20;  // joined PARTIALXML chunks of one order
+constexpr const char* kCorruptBody = "this answer is not a zlib stream";
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a blank, "%XX" a byte; a broken escape stays as it is.
+std::string FormDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
+               HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> params;
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    if (eq == std::string_view::npos)
+      params.emplace_back(FormDecode(item), "");
+    else
+      params.emplace_back(FormDecode(item.substr(0, eq)), FormDecode(item.substr(eq + 1)));
+  }
+  return params;
+}
+
+bool ValidActionName(std::string_view action) {
+  if (action.empty() || action.size() > 64) return false;
+  for (char c : action) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+int ParseNumber(std::string_view text, int low, int high, const std::string& rule) {
+  int value = 0;
+  if (text.empty() || text.size() > 9) throw Exception("Bad number in fail rule: " + rule);
+  for (char c : text) {
+    if (c < '0' || c > '9') throw Exception("Bad number in fail rule: " + rule);
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) throw Exception("Number out of range in fail rule: " + rule);
+  return value;
+}
+
+// A reason phrase goes on the status line: no line breaks or other control bytes.
+std::string CleanReason(std::string_view reason) {
+  std::string out;
+  for (char c : reason) out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+  return out;
+}
+
+std::string RawAnswer(int status, const std::string& reason, const std::string& body) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + CleanReason(reason) + "\r\n";
+  out += "Content-Type: application/octet-stream\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n";
+  out += body;
+  return out;
+}
+
+// JSON text of 8-bit bytes: each byte is the code point of the same number.
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string Base64(std::string_view bytes) {
+  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                 static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
+    out += table[v >> 18];
+    out += table[(v >> 12) & 63];
+    out += table[(v >> 6) & 63];
+    out += table[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += table[v >> 18];
+    out += table[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// Text is what a person could read: no control bytes but TAB, CR and LF.
+bool IsText(std::string_view bytes) {
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+std::string RecordLine(const ServiceRequest& r) {
+  std::string line = "{\"base\":";
+  AppendJsonString(line, r.Base);
+  line += ",\"query\":";
+  AppendJsonString(line, r.Query);
+  line += ",\"action\":";
+  AppendJsonString(line, r.Action);
+  line += ",\"params\":{";
+  bool first = true;
+  for (const auto& [name, value] : r.Params) {
+    if (!first) line += ',';
+    first = false;
+    AppendJsonString(line, name);
+    line += ':';
+    AppendJsonString(line, value);
+  }
+  line += "},\"compressed\":";
+  line += r.Compressed ? "true" : "false";
+  line += ",\"parts\":" + std::to_string(r.Parts);
+  const bool text = IsText(r.Body);
+  line += ",\"encoding\":";
+  line += text ? "\"text\"" : "\"base64\"";
+  line += ",\"body\":";
+  AppendJsonString(line, text ? r.Body : Base64(r.Body));
+  if (!r.BodyError.empty()) {
+    line += ",\"body_error\":";
+    AppendJsonString(line, r.BodyError);
+  }
+  if (!r.Failure.empty()) {
+    line += ",\"fail\":";
+    AppendJsonString(line, r.Failure);
+  }
+  line += "}\n";
+  return line;
+}
+
+}  // namespace
+
+FailRule ParseFailRule(std::string_view text) {
+  FailRule rule;
+  rule.text = std::string(text);
+  const std::string& t = rule.text;
+  using K = FailRule::Kind;
+  if (t == "reset") {
+    rule.kind = K::Reset;
+  } else if (t == "timeout") {
+    rule.kind = K::Timeout;
+  } else if (t == "empty") {
+    rule.kind = K::Empty;
+  } else if (t == "corrupt") {
+    rule.kind = K::Corrupt;
+  } else if (t.rfind("slow:", 0) == 0) {
+    rule.kind = K::Slow;
+    rule.milliseconds = ParseNumber(std::string_view(t).substr(5), 0, 600000, t);
+  } else if (t.rfind("status:", 0) == 0) {
+    rule.kind = K::Status;
+    std::string_view rest = std::string_view(t).substr(7);
+    size_t colon = rest.find(':');
+    rule.status = ParseNumber(rest.substr(0, colon), 100, 999, t);
+    if (colon != std::string_view::npos) rule.reason = CleanReason(rest.substr(colon + 1));
+  } else {
+    throw Exception("Unknown fail kind \"" + t +
+                    "\" (reset, timeout, slow:MS, empty, corrupt, status:CODE[:REASON])");
+  }
+  return rule;
+}
+
+std::pair<std::string, FailRule> ParseFailOption(std::string_view option) {
+  size_t eq = option.find('=');
+  if (eq == std::string_view::npos || eq == 0)
+    throw Exception("A fail rule is ACTION=KIND: " + std::string(option));
+  std::string action(option.substr(0, eq));
+  if (action != "*" && !ValidActionName(action))
+    throw Exception("Bad action name in fail rule: " + action);
+  return {action, ParseFailRule(option.substr(eq + 1))};
+}
+
+std::string ServiceRequest::Param(std::string_view name) const {
+  for (const auto& [n, v] : Params)
+    if (SameAscii(n, name)) return v;
+  return {};
+}
+
+ServiceAnswer FixtureAnswer(const fs::path& folder, const ServiceRequest& request) {
+  ServiceAnswer answer;
+  if (folder.empty() || !ValidActionName(request.Action)) return answer;
+  std::vector<fs::path> candidates;
+  // The order number becomes part of a file name: nothing that could leave the folder.
+  const std::string order = request.Param("OrderID");
+  if (!order.empty() && order.find('/') == std::string::npos &&
+      order.find('\0') == std::string::npos && request.Action.size() + 1 + order.size() <= 255)
+    candidates.push_back(folder / (request.Action + "." + order));
+  candidates.push_back(folder / request.Action);
+  for (const auto& path : candidates) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      answer.Status = 500;
+      answer.Reason = "Fixture file unreadable";
+      return answer;
+    }
+    answer.Body = std::move(bytes);
+    return answer;
+  }
+  return answer;
+}
+
+struct TService::Impl {
+  explicit Impl(ServiceOptions o) : options(std::move(o)) {
+    for (auto& [action, rule] : options.Failures) failures[action] = rule;
+  }
+
+  ServiceOptions options;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  bool started = false;
+
+  mutable std::mutex mutex;  // guards everything below
+  std::condition_variable wake;
+  std::map<std::string, FailRule> failures;
+  std::map<std::string, ActionHandler> handlers;
+  struct Pending {
+    std::string bytes;
+    int parts = 0;
+  };
+  std::map<std::string, Pending> pending;  // PARTIALXML chunks by order
+  std::vector<ServiceRequest> requests;
+  std::ofstream record;
+
+  std::optional<FailRule> FailureFor(const std::string& action) {
+    std::lock_guard lock(mutex);
+    auto it = failures.find(action);
+    if (it == failures.end()) it = failures.find("*");
+    if (it == failures.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Chunks and the body that follows them belong together when they come from the same order,
+  // company, user and county (the chunks go to the link address whatever the action's is).
+  static std::string ChunkKey(const ServiceRequest& r) {
+    return r.Param("OrderID") + '\x1f' + r.Param("Company") + '\x1f' + r.Param("UserID") + '\x1f' +
+           r.Param("County");
+  }
+
+  void Remember(const ServiceRequest& r) {
+    std::lock_guard lock(mutex);
+    if (record.is_open()) {
+      record << RecordLine(r);
+      record.flush();
+    }
+    if (options.KeepRequests) requests.push_back(r);
+  }
+
+  void Sleep(std::chrono::milliseconds ms) {
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, ms, [this] { return stopping.load(); });
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    ServiceRequest r;
+    r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+    if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
+    r.Params = ParseQuery(r.Query);
+    r.Action = r.Param("Action");
+    r.Compressed = r.Param("Compression") == "COMPRESSION_UZIP";
+
+    std::optional<FailRule> rule = FailureFor(r.Action);
+    using K = FailRule::Kind;
+    if (rule) r.Failure = rule->text;
+    // Only a request the service carries out takes part in joining: a failed one is sent again.
+    const bool carriedOut =
+        !rule || rule->kind == K::Slow || rule->kind == K::Empty || rule->kind == K::Corrupt;
+
+    bool tooLarge = false;
+    if (r.Action == "PARTIALXML") {
+      r.Body = req.body;
+      if (carriedOut) {
+        std::lock_guard lock(mutex);
+        Pending& p = pending[ChunkKey(r)];
+        if (p.bytes.size() + req.body.size() > kMaxPendingBody) {
+          pending.erase(ChunkKey(r));
+          tooLarge = true;
+        } else {
+          p.bytes += req.body;
+          ++p.parts;
+        }
+      }
+    } else {
+      {
+        std::lock_guard lock(mutex);
+        auto it = pending.find(ChunkKey(r));
+        if (it != pending.end()) {
+          r.Body = it->second.bytes;
+          r.Parts = it->second.parts;
+          if (carriedOut) pending.erase(it);
+        }
+      }
+      r.Body += req.body;
+      if (r.Compressed && !r.Body.empty()) {
+        try {
+          r.Body = DecompressString(r.Body);
+        } catch (const Exception& e) {
+          r.BodyError = e.what();
+        }
+      }
+    }
+    Remember(r);
+    if (rule && rule->kind == K::Slow) Sleep(std::chrono::milliseconds(rule->milliseconds));
+
+    if (rule) {
+      switch (rule->kind) {
+        case K::Reset:
+          if (int fd = Connection(req); fd >= 0) return ResetConnection(fd);
+          return Fallback(res, 500, "reset");
+        case K::Timeout:
+          if (int fd = Connection(req); fd >= 0)
+            return static_cast<void>(HoldThenClose(fd, options.HoldLimit, stopping));
+          Sleep(options.HoldLimit);
+          return Fallback(res, 500, "timeout");
+        case K::Status:
+          return Answer(req, res, {rule->status, rule->reason, {}}, false);
+        case K::Empty:
+          return Answer(req, res, {}, false);
+        case K::Corrupt:
+          return Answer(req, res, {200, "", kCorruptBody}, false);
+        case K::Slow:
+          break;
+      }
+    }
+    if (tooLarge) return Answer(req, res, {413, "Request Entity Too Large", {}}, false);
+    if (!ValidActionName(r.Action)) return Answer(req, res, {400, "Unknown action", {}}, false);
+    if (!r.BodyError.empty()) return Answer(req, res, {400, "Bad compressed body", {}}, false);
+
+    ActionHandler handler;
+    {
+      std::lock_guard lock(mutex);
+      if (auto it = handlers.find(r.Action); it != handlers.end()) handler = it->second;
+    }
+    ServiceAnswer answer;
+    try {
+      answer = handler ? handler(r) : FixtureAnswer(options.Fixtures, r);
+    } catch (const std::exception& e) {
+      answer = {500, std::string("Service failure: ") + e.what(), {}};
+    }
+    Answer(req, res, std::move(answer), r.Compressed);
+  }
+
+  int Connection(const httplib::Request& req) const {
+    return FindConnection(port, req.remote_addr, req.remote_port);
+  }
+
+  static void Fallback(httplib::Response& res, int status, const char* what) {
+    std::cerr << "corvinel-service: connection socket not found, " << what << " answered as "
+              << status << "\n";
+    res.status = status;
+    res.set_header("Connection", "close");
+  }
+
+  void Answer(const httplib::Request& req, httplib::Response& res, ServiceAnswer answer,
+              bool compress) {
+    if (answer.Status == 200 && compress && !answer.Body.empty())
+      answer.Body = CompressString(answer.Body);
+    if (answer.Status == 200 && answer.Reason.empty()) {
+      res.status = 200;
+      res.set_content(answer.Body, "application/octet-stream");
+      return;
+    }
+    // A reason phrase of our own (or none) needs the status line written by hand.
+    if (int fd = Connection(req); fd >= 0)
+      return AnswerAndClose(fd, RawAnswer(answer.Status, answer.Reason, answer.Body));
+    res.status = answer.Status;
+    res.set_content(answer.Body, "application/octet-stream");
+  }
+};
+
+TService::TService(ServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+TService::~TService() { Stop(); }
+
+void TService::SetHandler(const std::string& action, ActionHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->handlers[action] = std::move(handler);
+}
+
+void TService::Start() {
+  Impl& d = *impl_;
+  if (d.started) throw Exception("The service has been started already.");
+  // A peer that goes away while an answer is written must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!d.options.Record.empty()) {
+    d.record.open(d.options.Record, std::ios::app | std::ios::binary);
+    if (!d.record) throw Exception("Cannot open the record file " + d.options.Record.string());
+  }
+  d.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  d.server.set_payload_max_length(kMaxRequestBody);
+  auto handle = [&d](const httplib::Request& req, httplib::Response& res) { d.Handle(req, res); };
+  d.server.Post(kDllPattern, handle);
+  d.server.Get(kDllPattern, handle);
+  if (d.options.Port == 0) {
+    d.port = d.server.bind_to_any_port("127.0.0.1");
+  } else if (d.options.Port > 0 && d.options.Port < 65536 &&
+             d.server.bind_to_port("127.0.0.1", d.options.Port)) {
+    d.port = d.options.Port;
+  } else {
+    d.port = -1;
+  }
+  if (d.port <= 0)
+    throw Exception("Cannot listen on 127.0.0.1:" + std::to_string(d.options.Port));
+  d.started = true;
+  d.thread = std::thread([&d] { d.server.listen_after_bind(); });
+  // Stop() only reaches a server that runs: wait for it to take connections.
+  for (int i = 0; i < 500 && !d.server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void TService::Stop() {
+  Impl& d = *impl_;
+  if (!d.thread.joinable()) return;
+  {
+    std::lock_guard lock(d.mutex);
+    d.stopping = true;
+  }
+  d.wake.notify_all();
+  d.server.stop();
+  d.thread.join();
+}
+
+int TService::Port() const { return impl_->port; }
+
+std::string TService::BaseURL(std::string_view prefix) const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(prefix);
+}
+
+void TService::SetFailure(const std::string& action, const FailRule& rule) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->failures[action] = rule;
+}
+
+void TService::ClearFailures() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->failures.clear();
+}
+
+std::vector<ServiceRequest> TService::Requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+void TService::ClearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->requests.clear();
+}
+
+}  // namespace corvinel::service

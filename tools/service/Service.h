@@ -1,0 +1,100 @@
+#pragma once
+// The search-manager service for tests and the demo: serves "/ZevazuVedararOrarir.dll" under any
+// path prefix on 127.0.0.1, answers each action through a handler (by default from fixture
+// files), joins PARTIALXML chunks to the body of the action that follows them, records every
+// request and fails on demand.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvinel::service {
+
+// A failure to play instead of the answer.
+struct FailRule {
+  enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status };
+  Kind kind = Kind::Reset;
+  int milliseconds = 0;  // Slow: delay before the normal answer
+  int status = 0;        // Status: the code
+  std::string reason;    // Status: the reason phrase; empty sends none
+  std::string text;      // the rule as written, e.g. "status:500:Busy"
+};
+
+// "reset", "timeout", "slow:MS", "empty", "corrupt", "status:CODE", "status:CODE:REASON".
+// Throws Exception with the reason when the text is none of these.
+FailRule ParseFailRule(std::string_view text);
+// "ACTION=KIND"; ACTION "*" stands for every action.
+std::pair<std::string, FailRule> ParseFailOption(std::string_view option);
+
+// One request as the service understood it.
+struct ServiceRequest {
+  std::string Base;    // the path before "/ZevazuVedararOrarir.dll", e.g. "/link" or ""
+  std::string Query;   // the raw query string
+  std::string Action;  // the Action parameter
+  std::vector<std::pair<std::string, std::string>> Params;  // decoded, in order
+  std::string Body;          // PARTIALXML: the chunk as sent; else joined and decompressed
+  bool Compressed = false;   // the request asked for COMPRESSION_UZIP
+  int Parts = 0;             // PARTIALXML chunks joined in front of the body
+  std::string Failure;       // the fail rule played ("" when none)
+  std::string BodyError;     // why the body could not be decompressed ("" when it could)
+
+  // The first parameter of that name (ASCII case ignored); "" when there is none.
+  std::string Param(std::string_view name) const;
+};
+
+struct ServiceAnswer {
+  int Status = 200;
+  std::string Reason;  // sent as it is; with status 200 an empty one becomes "OK"
+  std::string Body;    // plain; the service compresses a 200 answer when the request asked
+};
+
+using ActionHandler = std::function<ServiceAnswer(const ServiceRequest&)>;
+
+struct ServiceOptions {
+  int Port = 0;                     // 0: any free port
+  std::filesystem::path Fixtures;   // empty: every action answers empty
+  std::filesystem::path Record;     // JSON lines file; empty: none
+  std::vector<std::pair<std::string, FailRule>> Failures;
+  std::chrono::milliseconds HoldLimit{30000};  // longest hold of a "timeout" failure
+  bool KeepRequests = true;         // keep every request for Requests()
+};
+
+// Answer of the fixture folder: DIR/ACTION.OrderID, else DIR/ACTION, else empty.
+ServiceAnswer FixtureAnswer(const std::filesystem::path& folder, const ServiceRequest& request);
+
+class TService {
+ public:
+  explicit TService(ServiceOptions options = {});
+  ~TService();
+  TService(const TService&) = delete;
+  TService& operator=(const TService&) = delete;
+
+  // Replaces the fixture answer for one action; set before Start or at any time after.
+  void SetHandler(const std::string& action, ActionHandler handler);
+
+  // Binds 127.0.0.1 and serves on threads of its own. Throws Exception when it cannot. A service
+  // starts once; a stopped one is not started again.
+  void Start();
+  // Ends every held or slow request and waits for the server threads. Safe to call twice.
+  void Stop();
+  int Port() const;
+  // "http://127.0.0.1:PORT" followed by the prefix: a base address for the client.
+  std::string BaseURL(std::string_view prefix = "") const;
+
+  void SetFailure(const std::string& action, const FailRule& rule);  // "*" for every action
+  void ClearFailures();
+
+  // Every request so far, in arrival order (also those that were made to fail).
+  std::vector<ServiceRequest> Requests() const;
+  void ClearRequests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvinel::service

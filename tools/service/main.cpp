@@ -1,0 +1,80 @@
+// corvinel-service: the search-manager service on 127.0.0.1 for tests and the demo.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "tools/service/Service.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvinel-service [--port N] [--fixtures DIR] [--record FILE] [--fail ACTION=KIND]...\n"
+    "  --port N            port on 127.0.0.1 (0, the default: any free port)\n"
+    "  --fixtures DIR      answer ACTION from DIR/ACTION.OrderID, else DIR/ACTION, else empty\n"
+    "  --record FILE       append one JSON line per request to FILE\n"
+    "  --fail ACTION=KIND  fail ACTION (* = every action); KIND is one of reset, timeout,\n"
+    "                      slow:MS, empty, corrupt, status:CODE (no reason phrase),\n"
+    "                      status:CODE:REASON\n"
+    "The first line printed is \"listening on 127.0.0.1:PORT\". SIGINT or SIGTERM stops it.\n";
+
+int Usage(const std::string& error) {
+  if (!error.empty()) std::cerr << "corvinel-service: " << error << "\n";
+  std::cerr << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace corvinel;
+  service::ServiceOptions options;
+  options.KeepRequests = false;  // a long demo run must not grow without end
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--help" || arg == "-h") {
+        std::cout << kUsage;
+        return 0;
+      }
+      if (i + 1 >= argc) return Usage("missing value after " + arg);
+      const std::string value = argv[++i];
+      if (arg == "--port") {
+        char* end = nullptr;
+        long port = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || port < 0 || port > 65535)
+          return Usage("bad port " + value);
+        options.Port = static_cast<int>(port);
+      } else if (arg == "--fixtures") {
+        options.Fixtures = value;
+      } else if (arg == "--record") {
+        options.Record = value;
+      } else if (arg == "--fail") {
+        options.Failures.push_back(service::ParseFailOption(value));
+      } else {
+        return Usage("unknown option " + arg);
+      }
+    }
+
+    // The server threads inherit this mask, so the signals reach sigwait below only.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    service::TService server(options);
+    server.Start();
+    std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    return 0;
+  } catch (const Exception& e) {
+    std::cerr << "corvinel-service: " << e.what() << "\n";
+    return 1;
+  }
+}
