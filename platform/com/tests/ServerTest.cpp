@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/Server.h"
+#include "platform/system/System.h"
+
+namespace corvinel::com {
+namespace {
+
+const Guid kLibId = Guid::Parse("{A0C1E2F3-0000-4000-8000-00000000CAFE}");
+
+Guid Id(int n) {
+  Guid g = kLibId;
+  g.Data4[7] = static_cast<std::uint8_t>(n);
+  return g;
+}
+
+class TControl : public DispatchObject {
+ public:
+  std::string Caption;
+
+ protected:
+  const DispatchTable& Table() const override {
+    static const DispatchTable table = [] {
+      DispatchTable t("IControl");
+      DispatchBuilder<TControl>(t).Text("Caption", -518, &TControl::Caption);
+      return t;
+    }();
+    return table;
+  }
+  InterfaceId DispatchInterface() const override { return Id(1); }
+};
+
+// The type library of the library: three controls with factories, five without.
+TypeLibraryInfo Library() {
+  TypeLibraryInfo lib;
+  lib.name = "CorvinelLib";
+  lib.libid = kLibId;
+  const char* names[] = {"SearchManager", "VelmorTiffViewer", "OrderForm",    "VelmorGrid",
+                         "PhoneBookSelect", "OrderStatus",    "AssesorDataForm", "OrderLauncher"};
+  int n = 10;
+  for (const char* name : names) {
+    lib.coclasses.push_back({name, Id(n), Id(n + 1), std::string("I") + name, Id(n + 2),
+                             std::string("I") + name + "Events"});
+    n += 3;
+  }
+  return lib;
+}
+
+std::shared_ptr<ClassFactory> Factory(const CoClassInfo& c, int bitmap,
+                                      ThreadingModel model = ThreadingModel::Single) {
+  return std::make_shared<ClassFactory>(
+      FactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
+      [] { return std::make_shared<TControl>(); });
+}
+
+class ComServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/corvinel-com-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    sys::SetRoot(dir_);
+    lib_ = Library();
+    server_.SetTypeLibrary(lib_);
+    server_.AddFactory(Factory(lib_.coclasses[0], 6));
+    server_.AddFactory(Factory(lib_.coclasses[1], 1));
+    server_.AddFactory(Factory(lib_.coclasses[2], 1, ThreadingModel::Apartment));
+  }
+  void TearDown() override {
+    sys::SetRoot({});
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The default value of a key under HKEY_CLASSES_ROOT, or "<missing>".
+  static std::string Value(const std::string& key, const std::string& name = "") {
+    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    if (!reg.OpenKeyReadOnly(std::string(kClassesRoot) + "\\" + key)) return "<missing>";
+    return reg.ValueExists(name) ? reg.ReadString(name) : "<no value>";
+  }
+  static bool KeyExists(const std::string& key) {
+    return sys::TRegistry(sys::RootKey::LocalMachine)
+        .KeyExists(std::string(kClassesRoot) + "\\" + key);
+  }
+
+  std::filesystem::path dir_;
+  TypeLibraryInfo lib_;
+  ComServer server_;
+};
+
+TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
+  std::shared_ptr<ClassFactory> factory;
+  ASSERT_EQ(server_.GetClassObject(lib_.coclasses[1].clsid, IID_IClassFactory, factory), S_OK);
+  EXPECT_EQ(factory->Info().className, "VelmorTiffViewer");
+  ASSERT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IUnknown, factory), S_OK);
+  EXPECT_EQ(factory->Info().className, "SearchManager");
+
+  std::shared_ptr<DispatchObject> obj;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, obj), S_OK);
+  SetProperty(*obj, "caption", Variant(u"SearchManager"));
+  EXPECT_EQ(GetProperty(*obj, "Caption").ToAnsi(), "SearchManager");
+  EXPECT_EQ(factory->CreateInstance(nullptr, Id(1), obj), S_OK);
+  EXPECT_NE(obj, nullptr);
+
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, obj), E_NOINTERFACE);
+  EXPECT_EQ(obj, nullptr);
+  int outer = 0;
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IDispatch, obj), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IDispatch, factory),
+            E_NOINTERFACE);
+  EXPECT_EQ(factory, nullptr);
+  EXPECT_THROW(server_.AddFactory(Factory(lib_.coclasses[0], 6)), Exception);
+}
+
+TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
+  for (std::size_t i = 3; i < lib_.coclasses.size(); ++i) {
+    std::shared_ptr<ClassFactory> factory;
+    EXPECT_EQ(server_.GetClassObject(lib_.coclasses[i].clsid, IID_IClassFactory, factory),
+              CLASS_E_CLASSNOTAVAILABLE)
+        << lib_.coclasses[i].name;
+    EXPECT_EQ(factory, nullptr);
+  }
+  std::shared_ptr<ClassFactory> factory;
+  EXPECT_EQ(server_.GetClassObject(Id(200), IID_IClassFactory, factory),
+            CLASS_E_CLASSNOTAVAILABLE);
+  server_.RemoveFactory(lib_.coclasses[0].clsid);
+  EXPECT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IClassFactory, factory),
+            CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST_F(ComServerTest, AFailingConstructionReturnsItsStatusAndText) {
+  ClassFactory broken(FactoryInfo{Id(201), "Broken", "Broken Control"},
+                      []() -> std::shared_ptr<DispatchObject> {
+                        throw Exception("Cannot create the form");
+                      });
+  std::shared_ptr<DispatchObject> obj;
+  ExcepInfo excep;
+  EXPECT_EQ(broken.CreateInstance(nullptr, IID_IDispatch, obj, &excep), E_UNEXPECTED);
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(excep.code, E_UNEXPECTED);
+  EXPECT_EQ(excep.description, u"Cannot create the form");
+  ClassFactory empty(FactoryInfo{Id(202), "Empty", ""}, nullptr);
+  EXPECT_EQ(empty.CreateInstance(nullptr, IID_IDispatch, obj), E_UNEXPECTED);
+}
+
+TEST_F(ComServerTest, TheLibraryMayUnloadOnlyWithoutObjectsAndLocks) {
+  ASSERT_EQ(server_.CanUnloadNow(), S_OK);
+  std::shared_ptr<ClassFactory> factory;
+  ASSERT_EQ(server_.GetClassObject(lib_.coclasses[2].clsid, IID_IClassFactory, factory), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_OK);  // a factory alone holds nothing
+  std::shared_ptr<DispatchObject> a, b;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, a), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, b), S_OK);
+  EXPECT_EQ(DispatchObject::LiveObjects(), 2);
+  EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
+  a.reset();
+  EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
+  b.reset();
+  EXPECT_EQ(server_.CanUnloadNow(), S_OK);
+
+  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
+  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
+  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(server_.CanUnloadNow(), S_OK);
+  EXPECT_EQ(ClassFactory::LockServer(false), E_UNEXPECTED);  // no lock to release
+  EXPECT_EQ(ClassFactory::Locks(), 0);
+}
+
+TEST_F(ComServerTest, RegistrationWritesTheClassesAndTheTypeLibrary) {
+  const std::string path = "C:\\Program Files\\Velmor\\Corvinel.ocx";
+  ASSERT_EQ(server_.RegisterServer(path), S_OK);
+  const std::string sm = "CLSID\\" + lib_.coclasses[0].clsid.ToString();
+  const std::string libid = kLibId.ToString();
+  EXPECT_EQ(Value(sm), "SearchManager Control");
+  EXPECT_EQ(Value(sm + "\\InprocServer32"), path);
+  EXPECT_EQ(Value(sm + "\\InprocServer32", "ThreadingModel"), "<no value>");  // single-threaded
+  EXPECT_EQ(Value(sm + "\\ProgID"), "CorvinelLib.SearchManager");
+  EXPECT_EQ(Value(sm + "\\TypeLib"), libid);
+  EXPECT_EQ(Value(sm + "\\Version"), "1.0");
+  EXPECT_TRUE(KeyExists(sm + "\\Control"));
+  EXPECT_EQ(Value(sm + "\\MiscStatus\\1"), "73728");
+  EXPECT_EQ(Value(sm + "\\ToolboxBitmap32"), path + ", 6");
+  EXPECT_EQ(Value("CorvinelLib.SearchManager"), "SearchManager Control");
+  EXPECT_EQ(Value("CorvinelLib.SearchManager\\CLSID"), lib_.coclasses[0].clsid.ToString());
+  const std::string of = "CLSID\\" + lib_.coclasses[2].clsid.ToString();
+  EXPECT_EQ(Value(of + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(Value(of + "\\ProgID"), "CorvinelLib.OrderForm");
+
+  EXPECT_EQ(Value("TypeLib\\" + libid + "\\1.0"), "CorvinelLib Library");
+  EXPECT_EQ(Value("TypeLib\\" + libid + "\\1.0\\0\\win32"), path);
+  EXPECT_EQ(Value("TypeLib\\" + libid + "\\1.0\\HELPDIR"), "C:\\Program Files\\Velmor");
+  const std::string events = "Interface\\" + lib_.coclasses[0].eventsIid.ToString();
+  EXPECT_EQ(Value(events), "ISearchManagerEvents");
+  EXPECT_EQ(Value(events + "\\ProxyStubClsid32"), CLSID_PSDispatch.ToString());
+  EXPECT_EQ(Value(events + "\\TypeLib"), libid);
+  EXPECT_EQ(Value(events + "\\TypeLib", "Version"), "1.0");
+
+  // A control without a factory is declared in the type library but not creatable.
+  EXPECT_FALSE(KeyExists("CLSID\\" + lib_.coclasses[3].clsid.ToString()));
+  EXPECT_FALSE(KeyExists("CorvinelLib.VelmorGrid"));
+  EXPECT_EQ(Value("Interface\\" + lib_.coclasses[3].dispatchIid.ToString()), "IVelmorGrid");
+}
+
+TEST_F(ComServerTest, UnregistrationRemovesExactlyWhatRegistrationWrote) {
+  // Entries of other programs and of the library's own settings stay.
+  {
+    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey(std::string(kClassesRoot) + "\\CLSID\\" + Id(250).ToString(), true));
+    reg.WriteString("", "Other Control");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmor\\OCR", true));
+    reg.WriteString("Path", "C:\\OCR");
+  }
+  ASSERT_EQ(server_.RegisterServer("C:\\Velmor\\Corvinel.ocx"), S_OK);
+  ASSERT_EQ(server_.RegisterServer("C:\\Velmor\\Corvinel.ocx"), S_OK);  // again: no harm
+  ASSERT_EQ(server_.UnregisterServer(), S_OK);
+
+  for (const auto& c : lib_.coclasses) {
+    EXPECT_FALSE(KeyExists("CLSID\\" + c.clsid.ToString())) << c.name;
+    EXPECT_FALSE(KeyExists("CorvinelLib." + c.name)) << c.name;
+    EXPECT_FALSE(KeyExists("Interface\\" + c.dispatchIid.ToString())) << c.name;
+    EXPECT_FALSE(KeyExists("Interface\\" + c.eventsIid.ToString())) << c.name;
+  }
+  EXPECT_FALSE(KeyExists("TypeLib\\" + kLibId.ToString()));
+  EXPECT_EQ(Value("CLSID\\" + Id(250).ToString()), "Other Control");
+  sys::TRegistry reg(sys::RootKey::LocalMachine);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmor\\OCR"));
+  EXPECT_EQ(reg.ReadString("Path"), "C:\\OCR");
+  // Unregistering what is not there succeeds.
+  EXPECT_EQ(server_.UnregisterServer(), S_OK);
+}
+
+TEST_F(ComServerTest, ARegistryThatCannotBeWrittenFailsRegistration) {
+  EXPECT_EQ(server_.RegisterServer(""), E_INVALIDARG);
+  // A file where the registry's folder belongs.
+  sys::WriteFileAtomic(dir_ / "registry", "not a folder");
+  EXPECT_EQ(server_.RegisterServer("C:\\Velmor\\Corvinel.ocx"), SELFREG_E_CLASS);
+  EXPECT_EQ(server_.UnregisterServer(), S_OK);  // nothing there to remove
+}
+
+TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
+  com::Server().SetTypeLibrary(lib_);
+  com::Server().AddFactory(Factory(lib_.coclasses[0], 6));
+  std::shared_ptr<ClassFactory> factory;
+  EXPECT_EQ(GetClassObject(lib_.coclasses[0].clsid, IID_IClassFactory, factory), S_OK);
+  EXPECT_EQ(GetClassObject(lib_.coclasses[4].clsid, IID_IClassFactory, factory),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+  EXPECT_EQ(RegisterServer("C:\\Velmor\\Corvinel.ocx"), S_OK);
+  EXPECT_EQ(Value("CLSID\\" + lib_.coclasses[0].clsid.ToString() + "\\InprocServer32"),
+            "C:\\Velmor\\Corvinel.ocx");
+  EXPECT_EQ(UnregisterServer(), S_OK);
+  EXPECT_FALSE(KeyExists("CLSID\\" + lib_.coclasses[0].clsid.ToString()));
+  com::Server().Clear();
+}
+
+TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
+  UnitList units;
+  std::vector<std::string> log;
+  auto add = [&](const std::string& name, UnitStage stage) {
+    units.Add(name, stage, [&log, name] { log.push_back("init " + name); },
+              [&log, name] { log.push_back("fini " + name); });
+  };
+  // Added out of order, as units of different folders register themselves.
+  add("SearchManagerImpl", UnitStage::Controls);
+  add("DataObjects", UnitStage::CoreRecords);
+  add("VelmorTiffViewerImp", UnitStage::Controls);
+  add("LookupService", UnitStage::LookupService);
+  add("NickNames", UnitStage::CoreRecords);
+  add("LegalParser", UnitStage::LegalParser);
+  units.Initialize();
+  units.Initialize();  // once only
+  EXPECT_TRUE(units.Initialized());
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "init DataObjects", "init NickNames", "init LegalParser",
+                     "init SearchManagerImpl", "init VelmorTiffViewerImp", "init LookupService"}));
+  log.clear();
+  units.Finalize();
+  units.Finalize();
+  EXPECT_FALSE(units.Initialized());
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "fini LookupService", "fini VelmorTiffViewerImp", "fini SearchManagerImpl",
+                     "fini LegalParser", "fini NickNames", "fini DataObjects"}));
+}
+
+TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
+  UnitList units;
+  std::vector<std::string> log;
+  units.Add("a", UnitStage::CoreRecords, [&] { log.push_back("init a"); },
+            [&] { log.push_back("fini a"); });
+  units.Add("b", UnitStage::Ocr, [&] { log.push_back("init b"); },
+            [&] { throw Exception("b cannot finish"); });
+  units.Add("c", UnitStage::Controls, [&] { throw Exception("c cannot start"); },
+            [&] { log.push_back("fini c"); });
+  units.Add("d", UnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
+  try {
+    units.Initialize();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "c cannot start");
+  }
+  EXPECT_FALSE(units.Initialized());
+  EXPECT_EQ(log, (std::vector<std::string>{"init a", "init b", "fini a"}));
+
+  UnitList second;
+  log.clear();
+  second.Add("a", UnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
+  second.Add("b", UnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });
+  second.Initialize();
+  EXPECT_THROW(second.Add("late", UnitStage::Controls, nullptr, nullptr), Exception);
+  EXPECT_THROW(second.Finalize(), Exception);
+  EXPECT_EQ(log, (std::vector<std::string>{"fini a"}));
+  EXPECT_FALSE(second.Initialized());
+}
+
+}  // namespace
+}  // namespace corvinel::com
