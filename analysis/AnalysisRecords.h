@@ -52,6 +52,12 @@ class TAnalysisLand {
   Variant GetValue(std::string_view name) const;
   // The core land's fields as texts ("QUARTERS" and "SECTION" both take its Sections text).
   void AssignFromLand(const TLand& land);
+
+  // The land text of the stored analysis: "LANDFIELD<i>=<value>!!" for each non-empty value
+  // (StoredText.cpp). A land without values is written "!!" so that readers do not stop at it;
+  // a value the plain form cannot carry gets an extra escaped entry.
+  std::string SaveToText() const;
+  void LoadFromText(std::string_view text);
 };
 
 // A finding: an exception (Apply 1) or a requirement (Apply 0). A template is held by the
@@ -184,6 +190,15 @@ class TAnalysisIndex {
 
   // The template with every placeholder replaced for this record (ExceptionTemplates.h).
   std::string ExpandTemplate(std::string_view templateText) const;
+
+  // The record text of the stored analysis (StoredText.cpp): "key=value|" pairs, dates as
+  // mm/dd/yyyy. GetText leaves out the flags and decides which records of two runs are twins;
+  // SaveToText adds IsActivePrior, IsHidden and IsAddedByLienSearch. A value the plain form
+  // cannot carry is written blanked, with its exact form under "<key>%" in escaped form.
+  std::string GetText() const;
+  std::string SaveToText() const;
+  // Reads either form; a field that does not convert keeps its default and reading goes on.
+  void LoadFromText(std::string_view text);
 };
 
 // One encumbrance document type of the settings.

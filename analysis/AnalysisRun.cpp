@@ -1,0 +1,590 @@
+// The analysis run: loading the selected records, the chain of title, encumbrances and their
+// releases, special, prior and misc records, the rules, and the score with the findings lists.
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+#include "analysis/Analysis.h"
+#include "analysis/ExceptionTemplates.h"
+#include "analysis/Owners.h"
+#include "analysis/ParseLegal.h"
+#include "analysis/Rules.h"
+#include "core/Index.h"
+#include "platform/rtl/Number.h"
+#include "platform/rtl/QuickSort.h"
+#include "platform/text/Text.h"
+
+namespace corvinel {
+
+namespace {
+
+// Before every real record: the cutoff when no prior is active.
+constexpr TDateTime kNoCutoff = -149000.0;
+
+bool InList(const TStringList& list, std::string_view s) { return list.IndexOf(s) >= 0; }
+
+using TIndexMap = std::unordered_map<const TAnalysisIndex*, TAnalysisIndex*>;
+
+TAnalysisIndexRefs Remap(const TAnalysisIndexRefs& refs, const TIndexMap& map) {
+  TAnalysisIndexRefs result;
+  result.reserve(refs.size());
+  for (const TAnalysisIndex* r : refs) {
+    auto it = map.find(r);
+    if (it != map.end()) result.push_back(it->second);
+  }
+  return result;
+}
+
+// A copy of an item. An item bound to a record of the analysis is bound to that record's copy;
+// any other item gets its own copy of its record (TExcept::Assign).
+std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
+  auto item = std::make_unique<TExcept>();
+  auto bound = source.Index() ? map.find(source.Index()) : map.end();
+  if (bound != map.end()) {
+    item->Description = source.Description;
+    item->Requirement = source.Requirement;
+    item->Exception = source.Exception;
+    item->SetApply(source.Apply());
+    item->Score = source.Score;
+    item->Color = source.Color;
+    item->SetIgnore(source.Ignore());
+    item->Position = source.Position;
+    item->Manual = source.Manual;
+    item->iRecIdOfIndex = source.iRecIdOfIndex;
+    item->SetIndex(bound->second);
+  } else {
+    item->Assign(source);
+  }
+  item->TypeUUid = source.TypeUUid;
+  return item;
+}
+
+// A deep copy of the records and results; lists refer to the copied records. Changed and Owners
+// start empty: the run rebuilds both.
+TAnalysisResults CopyResults(const TAnalysisResults& source) {
+  TAnalysisResults copy;
+  TIndexMap map;
+  for (const auto& index : source.Indexes) {
+    auto c = std::make_unique<TAnalysisIndex>();
+    c->Assign(*index);
+    c->Buyers = index->Buyers;
+    map[index.get()] = c.get();
+    copy.Indexes.push_back(std::move(c));
+  }
+  for (size_t i = 0; i < source.Indexes.size(); ++i) {
+    const TAnalysisIndex& from = *source.Indexes[i];
+    TAnalysisIndex& to = *copy.Indexes[i];
+    to.Releases = Remap(from.Releases, map);
+    for (const auto& e : from.Exceptions) to.Exceptions.push_back(CopyItem(*e, map));
+  }
+  copy.Chain = Remap(source.Chain, map);
+  copy.ChainByDate = Remap(source.ChainByDate, map);
+  copy.Liens = Remap(source.Liens, map);
+  copy.Judgements = Remap(source.Judgements, map);
+  copy.OpenEncumbrances = Remap(source.OpenEncumbrances, map);
+  copy.SpecialIndexes = Remap(source.SpecialIndexes, map);
+  copy.PriorIndexes = Remap(source.PriorIndexes, map);
+  copy.MiscIndexes = Remap(source.MiscIndexes, map);
+  copy.HiddenIndexes = Remap(source.HiddenIndexes, map);
+  for (const auto& e : source.ViolatedRules) copy.ViolatedRules.push_back(CopyItem(*e, map));
+  for (const auto& e : source.AddedManually) copy.AddedManually.push_back(CopyItem(*e, map));
+  copy.Vesting = source.Vesting;
+  copy.CutoffDate = source.CutoffDate;
+  copy.Notes = source.Notes;
+  copy.Buyers = source.Buyers;
+  copy.Others = source.Others;
+  return copy;
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---- TAnalysisResults ----
+
+TAnalysisResults::TAnalysisResults()
+    : Changed(std::make_unique<TChanged>()), Owners(std::make_unique<TOwners>()) {}
+TAnalysisResults::~TAnalysisResults() = default;
+TAnalysisResults::TAnalysisResults(TAnalysisResults&&) noexcept = default;
+TAnalysisResults& TAnalysisResults::operator=(TAnalysisResults&&) noexcept = default;
+
+// ---- TAnalysis ----
+
+TAnalysis::TAnalysis() = default;
+
+TAnalysis::~TAnalysis() {
+  // The comparison refers to our records; let it go before them.
+  if (Changed) Changed->Clear();
+}
+
+std::unique_ptr<TRuleSettings> TAnalysis::CreateRule() { return std::make_unique<TRule>(this); }
+
+void TAnalysis::ShowMessage(const std::string& text) const {
+  if (UI) UI->ShowMessage(text);
+}
+
+int TAnalysis::IndexOf(const TAnalysisIndex* index) const {
+  for (size_t i = 0; i < Indexes.size(); ++i)
+    if (Indexes[i].get() == index) return static_cast<int>(i);
+  return -1;
+}
+
+void TAnalysis::Clear() {
+  Chain.clear();
+  Liens.clear();
+  Judgements.clear();
+  MiscIndexes.clear();
+  OpenEncumbrances.clear();
+  SpecialIndexes.clear();
+  PriorIndexes.clear();
+  HiddenIndexes.clear();
+  ViolatedRules.clear();
+  AddedManually.clear();
+  Vesting.clear();
+  // Both refer to the records freed below; a stale list would point at freed memory.
+  ChainByDate.clear();
+  Changed->Clear();
+  Indexes.clear();
+}
+
+void TAnalysis::Analyze(bool lienSearch) {
+  // Run on a copy so that a step that fails leaves the analysis as it was.
+  TAnalysisResults saved = CopyResults(*this);
+  std::swap(static_cast<TAnalysisResults&>(*this), saved);
+  try {
+    RunSteps(lienSearch);
+  } catch (...) {
+    std::swap(static_cast<TAnalysisResults&>(*this), saved);
+    throw;
+  }
+}
+
+void TAnalysis::RunSteps(bool lienSearch) {
+  BuildChainOfTitle();
+  if (lienSearch)
+    LienSearch();
+  else if (!PriorAnalysis.empty())
+    CarryLienSearchRecords();
+  ClassifyEncumbrances();
+  MoveReleasesInFront();
+  ClassifySpecialPriorMisc();
+  RunRules();
+  if (!PriorAnalysis.empty())
+    Changed->Compare(*this);
+  else
+    Changed->Clear();
+  for (const auto& index : Indexes)
+    if (index->IsHidden) HiddenIndexes.push_back(index.get());
+}
+
+void TAnalysis::BuildChainOfTitle() {
+  Chain.clear();
+  Owners->Clear();
+  for (const auto& index : Indexes) {
+    if (index->IsHidden || !InList(Conveyances, index->DocType)) continue;
+    Chain.push_back(index.get());
+    index->InChain = true;
+  }
+
+  const int count = static_cast<int>(Chain.size());
+  for (int p = 0; p + 1 < count; ++p) {
+    TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
+    for (int i = 0; i < Chain[p]->Grantees.Count(); ++i) remaining.Add(Chain[p]->Grantees[i]);
+    const int granteeCount = remaining.Count();
+
+    bool continued = false;
+    for (int j = p + 1; j < count; ++j) {
+      TAnalysisIndex* next = Chain[j];
+      for (int g = remaining.Count() - 1; g >= 0; --g)
+        if (next->Grantors.IndexOf(remaining[g]) >= 0) remaining.Delete(g);
+
+      // Names the plant spells differently still convey; only an inexact match is a finding.
+      for (int g = 0; g < remaining.Count();) {
+        bool conveyed = false;
+        for (int k = 0; k < next->Grantors.Count(); ++k) {
+          const std::string& grantor = next->Grantors[k];
+          if (!NameMatching.Matches(grantor, remaining[g])) continue;
+          if (NameMatching.Compare(grantor, remaining[g]) == nmInexact)
+            next->Exceptions.push_back(ConveyanceInexact->CloneFor(next));
+          remaining.Delete(g);
+          conveyed = true;
+          break;
+        }
+        if (!conveyed) ++g;
+      }
+
+      if (remaining.Count() < granteeCount) {
+        if (remaining.Count() > 0) {
+          next->Exceptions.insert(next->Exceptions.begin(), ConveyanceMissing->CloneFor(next));
+          next->MissingParties.Clear();
+          for (int g = 0; g < remaining.Count(); ++g) next->MissingParties.Add(remaining[g]);
+        }
+        if (j > p + 1) {
+          next->Exceptions.push_back(ConveyanceOOO->CloneFor(next));
+          Chain.erase(Chain.begin() + j);
+          Chain.insert(Chain.begin() + p + 1, next);
+        }
+        continued = true;
+        break;
+      }
+    }
+
+    if (!continued) {
+      TAnalysisIndex* next = Chain[p + 1];
+      next->Exceptions.push_back(ConveyanceMissing->CloneFor(next));
+      next->MissingParties.Clear();
+      for (int g = 0; g < Chain[p]->Grantees.Count(); ++g)
+        next->MissingParties.Add(Chain[p]->Grantees[g]);
+    }
+  }
+
+  Vesting = Chain.empty() ? std::string("UNDETERMINED") : Chain.back()->GranteesText();
+}
+
+void TAnalysis::CarryLienSearchRecords() {
+  TAnalysis prior;
+  prior.LoadFromText(PriorAnalysis);
+  for (const auto& old : prior.Indexes) {
+    if (!old->IsAddedByLienSearch) continue;
+    auto same = std::find_if(Indexes.begin(), Indexes.end(), [&](const auto& index) {
+      return index->iRecordID == old->iRecordID;
+    });
+    if (same != Indexes.end()) {
+      (*same)->IsAddedByLienSearch = true;
+      continue;
+    }
+    auto index = std::make_unique<TAnalysisIndex>();
+    index->Assign(*old);
+    index->IsAddedByLienSearch = true;
+    Indexes.push_back(std::move(index));
+  }
+}
+
+void TAnalysis::ClassifyEncumbrances() {
+  const TDateTime today = rtl::Now();
+  for (const auto& owned : Indexes) {
+    TAnalysisIndex* index = owned.get();
+    if (index->IsHidden) continue;
+    TAssignment* assignment = Assignments.Find(index->DocType);
+    if (!assignment) continue;
+
+    index->AssType = assignment->AssType;
+    TAnalysisIndexRefs& target = index->AssType == 1 ? Liens : Judgements;
+    target.push_back(index);
+    for (const auto& release : Indexes) {
+      if (release->IsHidden || !InList(assignment->Releases, release->DocType) ||
+          !release->RefersTo(*index))
+        continue;
+      index->Releases.push_back(release.get());
+      release->Released = true;
+      // The list ends with the releases in the order found, then the encumbrance.
+      target.insert(target.end() - 1, release.get());
+    }
+
+    const bool released = !index->Releases.empty();
+    const bool expired = !released && !assignment->Expires.IsZero() &&
+                         today > assignment->Expires.AddTo(index->Date);
+    if (released || expired) continue;
+    index->Exceptions.push_back(assignment->Exception->CloneFor(index));
+    OpenEncumbrances.push_back(index);
+  }
+}
+
+void TAnalysis::MoveReleasesInFront() {
+  for (size_t i = 0; i < Indexes.size(); ++i) {
+    TAnalysisIndex* encumbrance = Indexes[i].get();
+    if (encumbrance->AssType == 0) continue;
+    // From the last release to the first, each put at the encumbrance's former place, so they
+    // end up in their order directly in front of it.
+    for (auto r = encumbrance->Releases.rbegin(); r != encumbrance->Releases.rend(); ++r) {
+      const int at = IndexOf(*r);
+      if (at > static_cast<int>(i))
+        std::rotate(Indexes.begin() + static_cast<std::ptrdiff_t>(i), Indexes.begin() + at,
+                    Indexes.begin() + at + 1);
+    }
+  }
+}
+
+void TAnalysis::ClassifySpecialPriorMisc() {
+  for (const auto& owned : Indexes) {
+    TAnalysisIndex* index = owned.get();
+    if (index->IsHidden) continue;
+    if (TSpecialType* special = SpecialTypes.Find(index->DocType)) {
+      index->IsSpecial = true;
+      index->Exceptions.push_back(special->Exception->CloneFor(index));
+      SpecialIndexes.push_back(index);
+    }
+  }
+  for (const auto& owned : Indexes) {
+    TAnalysisIndex* index = owned.get();
+    if (index->IsHidden || index->IsSpecial || !InList(PriorTypes, index->DocType)) continue;
+    index->IsPrior = true;
+    PriorIndexes.push_back(index);
+  }
+  for (const auto& owned : Indexes) {
+    TAnalysisIndex* index = owned.get();
+    if (index->IsHidden || index->Released || index->IsPrior || index->InChain ||
+        index->IsSpecial || index->AssType != 0)
+      continue;
+    MiscIndexes.push_back(index);
+  }
+}
+
+void TAnalysis::RunRules() {
+  for (const auto& settings : Rules) {
+    auto* rule = dynamic_cast<TRule*>(settings.get());
+    if (rule && rule->Execute()) ViolatedRules.push_back(rule->Exception->CloneFor(nullptr));
+  }
+}
+
+// ---- score and findings ----
+
+TDateTime TAnalysis::GetCutoffDate() const {
+  TDateTime cutoff = kNoCutoff;
+  for (const TAnalysisIndex* prior : PriorIndexes)
+    if (prior->IsActivePrior) cutoff = prior->Date;
+  return cutoff;
+}
+
+int32_t TAnalysis::GetScore() {
+  CutoffDate = GetCutoffDate();
+  int32_t score = 0;
+  for (const auto& index : Indexes) {
+    if (index->IsHidden || index->Date < CutoffDate) continue;
+    for (const auto& e : index->Exceptions)
+      if (!e->Ignore()) score += e->Score;
+  }
+  for (const auto& e : ViolatedRules)
+    if (!e->Ignore()) score += e->Score;
+  return score;
+}
+
+bool TAnalysis::IsApproved() { return GetScore() < PassScore; }
+
+TExceptRefs TAnalysis::ListedFindings(uint8_t apply) {
+  auto listed = [apply](const TExcept& e) {
+    const std::string& text = apply == 1 ? e.Exception : e.Requirement;
+    return e.Apply() == apply && !e.Ignore() && !text.empty();
+  };
+  TExceptRefs list;
+  const TDateTime cutoff = GetCutoffDate();
+  for (const auto& index : Indexes) {
+    if (index->IsHidden || (index->Date < cutoff && !index->IsSpecial)) continue;
+    for (const auto& e : index->Exceptions)
+      if (listed(*e)) list.push_back(e.get());
+  }
+  for (const auto& e : ViolatedRules)
+    if (listed(*e)) list.push_back(e.get());
+  for (const auto& e : AddedManually) {
+    if (!listed(*e)) continue;
+    bool shown = e->iRecIdOfIndex < 1;
+    if (!shown) {
+      auto record = std::find_if(Indexes.begin(), Indexes.end(), [&](const auto& index) {
+        return index->iRecordID == e->iRecIdOfIndex;
+      });
+      shown = record != Indexes.end() && !(*record)->IsHidden;
+    }
+    if (shown) list.push_back(e.get());
+  }
+  RenumberPositions(list);
+  return list;
+}
+
+TExceptRefs TAnalysis::GetExceptions() { return ListedFindings(1); }
+TExceptRefs TAnalysis::GetRequirements() { return ListedFindings(0); }
+
+void TAnalysis::RenumberPositions(TExceptRefs& list) {
+  for (TExcept* e : list)
+    if (e->Position < 1) e->Position = 50000;
+  // The runtime's quicksort: the order it gives equal positions (new items) is the system's.
+  rtl::ClassicQuickSort(list, [](const TExcept* a, const TExcept* b) {
+    return a->Position < b->Position ? -1 : (a->Position > b->Position ? 1 : 0);
+  });
+  int32_t position = 0;
+  for (TExcept* e : list) e->Position = ++position;
+}
+
+namespace {
+std::string FindingsText(const TExceptRefs& list) {
+  std::string text;
+  for (const TExcept* e : list) {
+    std::string item = ReplaceAll(e->GetDisplayText(), "\xAB\r\n", "\x0B");
+    item.erase(std::remove(item.begin(), item.end(), '\xB6'), item.end());
+    text += item;
+    text += "\r\n\r\n";
+  }
+  return text;
+}
+}  // namespace
+
+std::string TAnalysis::GetExceptionsText() { return FindingsText(GetExceptions()); }
+std::string TAnalysis::GetRequirementsText() { return FindingsText(GetRequirements()); }
+
+// ---- other operations ----
+
+void TAnalysis::SortChainByDate() {
+  ChainByDate = Chain;
+  std::stable_sort(ChainByDate.begin(), ChainByDate.end(),
+                   [](const TAnalysisIndex* a, const TAnalysisIndex* b) { return a->Date < b->Date; });
+}
+
+bool TAnalysis::FilterLegals(std::string_view legal) {
+  const std::string trimmed = text::Trim(legal);
+  if (trimmed.empty()) {
+    ShowMessage("No legal entered.");
+    return false;
+  }
+  TLegalParser parser;
+  parser.Parse(trimmed);
+  if (parser.Numbers.empty()) {
+    ShowMessage("Legal not detailed enough for filtering.");
+    return false;
+  }
+  if (UI) UI->SetBusy(true);
+  int hidden = 0;
+  try {
+    for (const auto& index : Indexes) {
+      if (index->IsHidden || parser.MatchPercent(index->Legal) >= LegalMatchPercent) continue;
+      index->IsHidden = true;
+      ++hidden;
+    }
+  } catch (...) {
+    if (UI) UI->SetBusy(false);
+    throw;
+  }
+  if (UI) UI->SetBusy(false);
+  ShowMessage("Legal filtering complete.\r\n" + std::to_string(hidden) + " indexes deselected.");
+  return hidden > 0;
+}
+
+TStringList TAnalysis::GetEncumbranceDocTypes() const {
+  TStringList list;
+  for (int i = 0; i < Assignments.Count(); ++i) list.Add(Assignments.Names(i));
+  for (int i = 0; i < ReleaseTypes.Count(); ++i) list.Add(ReleaseTypes[i]);
+  return list;
+}
+
+// ---- TAnalysisManager ----
+
+TAnalysisManager::TAnalysisManager() : Analysis(std::make_unique<TAnalysis>()) {}
+TAnalysisManager::~TAnalysisManager() = default;
+
+void TAnalysisManager::LoadSettings(std::string_view text) { Analysis->LoadSettings(text); }
+
+void TAnalysisManager::SetPriorAnalysis(std::string text) { Analysis->PriorAnalysis = std::move(text); }
+
+bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
+  std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
+  try {
+    for (int i = 0; i < indexes.Count(); ++i) {
+      const TIndex& index = *indexes.Items(i);
+      if (!index.Selected) continue;
+      auto record = std::make_unique<TAnalysisIndex>();
+      record->AssignFromIndex(index);
+      loaded.push_back(std::move(record));
+    }
+  } catch (const std::exception& e) {
+    if (UI) UI->ShowMessage(e.what());
+    return false;
+  }
+  Analysis->Clear();
+  Analysis->Indexes = std::move(loaded);
+  MergeDuplicateIndexes();
+  return true;
+}
+
+void TAnalysisManager::MergeDuplicateIndexes() {
+  auto& indexes = Analysis->Indexes;
+  // The runtime's quicksort (it copies its pivot, so it sorts the bare pointers).
+  std::vector<TAnalysisIndex*> byDate;
+  for (auto& index : indexes) byDate.push_back(index.release());
+  rtl::ClassicQuickSort(byDate, [](const TAnalysisIndex* a, const TAnalysisIndex* b) {
+    return a->Date < b->Date ? -1 : (a->Date > b->Date ? 1 : 0);
+  });
+  indexes.clear();
+  for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
+  // Every later record of the same document joins the first one, wherever the sort put it.
+  for (size_t first = 0; first < indexes.size(); ++first) {
+    TAnalysisIndex& keep = *indexes[first];
+    const std::string key = keep.Doc + keep.Book + keep.Page;
+    if (key.empty()) continue;
+    for (size_t other = first + 1; other < indexes.size();) {
+      TAnalysisIndex& dup = *indexes[other];
+      if (dup.Doc + dup.Book + dup.Page != key || dup.BookType != keep.BookType ||
+          dup.DocType != keep.DocType) {
+        ++other;
+        continue;
+      }
+      for (int g = 0; g < dup.Grantees.Count(); ++g)
+        if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
+      for (int g = 0; g < dup.Grantors.Count(); ++g)
+        if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
+      indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(other));
+    }
+  }
+}
+
+bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& requirementsText,
+                               std::string& exceptionsText) {
+  requirementsText.clear();
+  exceptionsText.clear();
+  TAnalysis& analysis = *Analysis;
+  analysis.AFWLinkHost = AFWLinkHost;
+  analysis.AFWLinkEntity = AFWLinkEntity;
+  analysis.AFWLinkPort = AFWLinkPort;
+  analysis.AFWLinkEnabled = AFWLinkEnabled;
+  analysis.CriteriaUseAlternatePrinter = CriteriaUseAlternatePrinter;
+  analysis.AlternatePrintDriver = AlternatePrintDriver;
+  analysis.AlternatePrintLabel = AlternatePrintLabel;
+  analysis.MissingValueText = MissingValueText;
+  analysis.UI = UI;
+  SetTemplateMissingValueText(MissingValueText);  // empty sets "*"
+  SetTemplateNameCase(analysis.Case);
+
+  try {
+    analysis.Analyze(false);
+  } catch (const std::exception& e) {
+    analysis.ShowMessage(e.what());
+    return false;
+  }
+
+  bool result = showResult;
+  if (showResult) {
+    const int32_t score = analysis.GetScore();
+    const std::string numbers =
+        std::to_string(score) + " of " + std::to_string(analysis.PassScore) + ".";
+    if (analysis.IsApproved())
+      analysis.ShowMessage("Approved with score " + numbers);
+    else
+      result = !(UI && UI->AskYesNo("Approval DENIED with score " + numbers +
+                                        "\r\n\r\nView analysis now?",
+                                    "Approval Denied"));
+  }
+  if (!result) result = UI && UI->ShowAnalysis(analysis, OnViewImage, OnNamesEdited);
+  if (!result) return false;
+
+  requirementsText = analysis.GetRequirementsText();
+  exceptionsText = analysis.GetExceptionsText();
+  approved = analysis.IsApproved();
+  return true;
+}
+
+uint8_t TAnalysisManager::ClassifyDocType(std::string_view docType) const {
+  const TAnalysis& a = *Analysis;
+  if (InList(a.Conveyances, docType)) return 1;
+  if (const TAssignment* assignment = a.Assignments.Find(docType))
+    return assignment->AssType == 1 ? 2 : 3;
+  if (InList(a.ReleaseTypes, docType)) return 4;
+  if (a.SpecialTypes.Find(docType)) return 5;
+  return 0;
+}
+
+}  // namespace corvinel

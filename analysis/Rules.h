@@ -1,0 +1,53 @@
+#pragma once
+// A company's scripted check (TRule): its script reads the analysis records through nine host
+// functions, may attach its finding to single records (FLAG_INDEX), and is violated when it
+// ends with the Boolean True. TAnalysis makes its rules (CreateRule) while reading the settings.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisSettings.h"
+
+namespace corvinel {
+
+class TAnalysis;
+class TScript;
+class TExternalFunction;
+class Variant;
+
+class TRule : public TRuleSettings {
+ public:
+  explicit TRule(TAnalysis* analysis);
+  ~TRule() override;
+
+  std::unique_ptr<TScript> Script;  // compiled anew for every execution
+  TAnalysisIndexRefs Indexes;       // the analysis records during one execution, hidden ones too
+  std::vector<bool> Flagged;        // records FLAG_INDEX attached the finding to
+  int32_t ErrorLine = -1;           // line of the last compile error, or -1
+  TAnalysis* Analysis;              // not owned
+
+  // Compiles Code and registers the host functions. A compile error sets ErrorLine and is
+  // raised again.
+  void Compile();
+  // True when the rule is violated. Errors are reported ("Error executing rule <name>: ...")
+  // through the analysis and count as not violated; an inactive rule is not even compiled.
+  bool Execute();
+
+ private:
+  using Params = std::span<Variant* const>;
+  void DoField(Params params, Variant& result);
+  void DoLandField(Params params, Variant& result);
+  void DoGrantor(Params params, Variant& result);
+  void DoGrantee(Params params, Variant& result);
+  void DoIndexCount(Params params, Variant& result);
+  void DoLandCount(Params params, Variant& result);
+  void DoGrantorCount(Params params, Variant& result);
+  void DoGranteeCount(Params params, Variant& result);
+  void DoFlagIndex(Params params, Variant& result);
+  // The record numbered (from 1) by a script argument.
+  TAnalysisIndex& IndexArg(const Variant& value);
+};
+
+}  // namespace corvinel

@@ -1,0 +1,548 @@
+// The stored analysis text (one key=value line per record, finding and note), the record and
+// land texts inside it, and the comparison of a run with the previous one (TChanged).
+//
+// The plain form cannot carry every value: "|" splits a record text, "!!" a land text, "~~~"
+// stands for a line break of the legal, and a line break splits the stored text itself. Such a
+// value is written blanked under its own key, so readers of the plain form still find the rest
+// of the record, and exactly under the key followed by "%" in escaped form, which this reader
+// prefers. A text without "%" keys reads exactly as the plain form always did.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "analysis/Analysis.h"
+#include "analysis/KeyValues.h"
+#include "core/Conversions.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/text/Text.h"
+
+namespace corvinel {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kLandSeparator = "!!";
+constexpr std::string_view kLegalBreak = "~~~";
+
+// The bytes the escaped form never holds as they are: every separator of the plain forms.
+bool NeedsEscape(char c) {
+  return c == '%' || c == '|' || c == '!' || c == '~' || c == ',' || c == '\r' || c == '\n';
+}
+
+std::string Escape(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (NeedsEscape(c)) {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A "%" not followed by two hex digits stays as it is.
+std::string Unescape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      const int hi = HexDigit(value[i + 1]);
+      const int lo = HexDigit(value[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+bool HasLineOrBar(std::string_view value) {
+  return value.find_first_of("|\r\n") != std::string_view::npos;
+}
+
+// The plain-form stand-in of a value that needs its exact form: the separators become blanks.
+std::string Blank(std::string_view value, std::string_view separators) {
+  std::string out(value);
+  for (char& c : out) {
+    if (separators.find(c) != std::string_view::npos) c = ' ';
+  }
+  return out;
+}
+
+// Names, each escaped and followed by ",": an empty list and a list of one empty name differ.
+std::string EscapeNames(const TStringList& names) {
+  std::string out;
+  for (int i = 0; i < names.Count(); ++i) {
+    out += Escape(names[i]);
+    out += ',';
+  }
+  return out;
+}
+
+void UnescapeNames(std::string_view text, TStringList& names) {
+  names.Clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    names.Add(Unescape(text.substr(start, comma - start)));
+    start = comma + 1;
+  }
+}
+
+bool SameNames(const TStringList& a, const TStringList& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Collects "key=value|" pairs and, apart, the exact forms that follow them.
+class TRecordWriter {
+ public:
+  void Plain(std::string_view key, std::string_view value) {
+    text_.append(key).append("=").append(value).append("|");
+  }
+  // A plain value whose exact form is kept when it holds a separator.
+  void Field(std::string_view key, std::string_view value) {
+    if (HasLineOrBar(value)) {
+      Plain(key, Blank(value, "|\r\n"));
+      Exact(key, Escape(value));
+    } else {
+      Plain(key, value);
+    }
+  }
+  void Exact(std::string_view key, std::string_view escaped) {
+    exact_.append(key).append("%=").append(escaped).append("|");
+  }
+  std::string Text() const { return text_ + exact_; }
+
+ private:
+  std::string text_;
+  std::string exact_;
+};
+
+// The value of `key`, its exact form preferred.
+std::string ValueOf(const TKeyValues& values, const std::string& key) {
+  const std::string exactKey = key + "%";
+  if (values.Has(exactKey)) return Unescape(values.Value(exactKey));
+  return values.Value(key);
+}
+
+std::string DateText(TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
+
+// "mm/dd/yyyy" as written now, else the locale's short date as older texts may hold.
+bool ReadDate(std::string_view text, TDateTime& date) {
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int part = 0;
+  bool shaped = !text.empty();
+  for (char c : text) {
+    if (c == '/' && part < 2 && digits[part] > 0) {
+      ++part;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && digits[part] < 4) {
+      parts[part] = parts[part] * 10 + (c - '0');
+      ++digits[part];
+    } else {
+      shaped = false;
+      break;
+    }
+  }
+  if (shaped && part == 2 && digits[0] <= 2 && digits[1] <= 2 && digits[2] == 4 &&
+      rtl::TryEncodeDate(parts[2], parts[0], parts[1], date)) {
+    return true;
+  }
+  return rtl::TryStrToDate(text, date);
+}
+
+std::string LandValueText(const Variant& value) {
+  if (value.Kind() == VarKind::Text) return std::string(value.AsText());
+  if (value.IsEmpty() || value.IsNull()) return {};
+  try {
+    return value.ToText();
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+bool IsHostileLandValue(std::string_view value) {
+  return HasLineOrBar(value) || value.find(kLandSeparator) != std::string_view::npos ||
+         (!value.empty() && value.back() == '!');
+}
+
+// The final line break dropped, every other written as "|" (the plain form of the notes).
+std::string NoteText(std::string_view value) {
+  std::string text(value);
+  if (text.size() >= 2 && text[text.size() - 2] == '\r') text.resize(text.size() - 2);
+  return text::StringReplace(text, kCRLF, "|");
+}
+
+}  // namespace
+
+// ---- TAnalysisLand ----
+
+std::string TAnalysisLand::SaveToText() const {
+  std::string text;
+  std::string exact;
+  for (int i = 0; i < kValueCount; ++i) {
+    const std::string value = LandValueText(Values[static_cast<size_t>(i)]);
+    if (value.empty()) continue;
+    const std::string key = "LANDFIELD" + std::to_string(i);
+    if (IsHostileLandValue(value)) {
+      text += key + "=" + Blank(value, "|\r\n!") + std::string(kLandSeparator);
+      exact += key + "%=" + Escape(value) + std::string(kLandSeparator);
+    } else {
+      text += key + "=" + value + std::string(kLandSeparator);
+    }
+  }
+  text += exact;
+  // An empty land text ended the lands for every reader; "!!" reads as a land without values.
+  return text.empty() ? std::string(kLandSeparator) : text;
+}
+
+void TAnalysisLand::LoadFromText(std::string_view text) {
+  const TKeyValues values(text::StringReplace(text, kLandSeparator, kCRLF));
+  for (int i = 0; i < kValueCount; ++i) {
+    Values[static_cast<size_t>(i)] = Variant(ValueOf(values, "LANDFIELD" + std::to_string(i)));
+  }
+}
+
+// ---- TAnalysisIndex ----
+
+std::string TAnalysisIndex::GetText() const {
+  TRecordWriter w;
+  w.Plain("iRecordID", std::to_string(iRecordID));
+  w.Plain("Date", DateText(Date));
+  w.Field("BookType", BookType);
+  w.Plain("ImageID", std::to_string(ImageID));
+  w.Field("Book", Book);
+  w.Field("Page", Page);
+  w.Field("DocType", DocType);
+  w.Field("Doc", Doc);
+  w.Plain("InstrDate", DateText(InstrDate));
+  w.Plain("Consideration", rtl::CurrToStr(Consideration));
+  w.Field("RBookType", RBookType);
+  w.Field("RBook", RBook);
+  w.Field("RPage", RPage);
+  w.Field("RDoc", RDoc);
+  for (const auto& [key, names] : {std::pair<const char*, const TStringList*>{"Grantors", &Grantors},
+                                   {"Grantees", &Grantees}}) {
+    const std::string comma = names->CommaText();
+    TStringList reread;
+    reread.SetCommaText(comma);
+    if (HasLineOrBar(comma) || !SameNames(reread, *names)) {
+      w.Plain(key, Blank(comma, "|\r\n"));
+      w.Exact(key, EscapeNames(*names));
+    } else {
+      w.Plain(key, comma);
+    }
+  }
+  for (size_t k = 0; k < Lands.size(); ++k) {
+    w.Plain("Lands" + std::to_string(k), Lands[k]->SaveToText());
+  }
+  const std::string legal = text::StringReplace(Legal, kCRLF, kLegalBreak);
+  if (HasLineOrBar(legal) || text::StringReplace(legal, kLegalBreak, kCRLF) != Legal) {
+    w.Plain("Legal", Blank(legal, "|\r\n"));
+    w.Exact("Legal", Escape(Legal));
+  } else {
+    w.Plain("Legal", legal);
+  }
+  return w.Text();
+}
+
+std::string TAnalysisIndex::SaveToText() const {
+  return GetText() + "IsActivePrior=" + BoolToText(IsActivePrior) + "|IsHidden=" +
+         BoolToText(IsHidden) + "|IsAddedByLienSearch=" + BoolToText(IsAddedByLienSearch) + "|";
+}
+
+// A field that does not convert keeps its value; the fields after it are still read.
+void TAnalysisIndex::LoadFromText(std::string_view text) {
+  const TKeyValues values(text::StringReplace(text, "|", kCRLF));
+  auto value = [&](const char* key) { return ValueOf(values, key); };
+  iRecordID = StrToIntLoose(value("iRecordID"));
+  ReadDate(value("Date"), Date);
+  BookType = value("BookType");
+  Book = value("Book");
+  Page = value("Page");
+  DocType = value("DocType");
+  ImageID = StrToIntLoose(value("ImageID"));
+  Doc = value("Doc");
+  ReadDate(value("InstrDate"), InstrDate);
+  std::string amount = value("Consideration");
+  std::erase_if(amount, [](char c) { return c == '$' || c == ','; });
+  rtl::TryStrToCurr(amount, Consideration);
+  RBookType = value("RBookType");
+  RBook = value("RBook");
+  RPage = value("RPage");
+  RDoc = value("RDoc");
+  for (const auto& [key, names] :
+       {std::pair<const char*, TStringList*>{"Grantors", &Grantors}, {"Grantees", &Grantees}}) {
+    const std::string exactKey = std::string(key) + "%";
+    if (values.Has(exactKey)) {
+      UnescapeNames(values.Value(exactKey), *names);
+    } else {
+      names->SetCommaText(values.Value(key));
+    }
+  }
+  // An empty land text ends the lands, as it always did; lands written now are never empty.
+  Lands.clear();
+  for (int k = 0;; ++k) {
+    const std::string& land = values.Value("Lands" + std::to_string(k));
+    if (land.empty()) break;
+    auto item = std::make_unique<TAnalysisLand>();
+    item->LoadFromText(land);
+    Lands.push_back(std::move(item));
+  }
+  IsHidden = TextToBool(values.Value("IsHidden"));
+  IsActivePrior = TextToBool(values.Value("IsActivePrior"));
+  IsAddedByLienSearch = TextToBool(values.Value("IsAddedByLienSearch"));
+  if (values.Has("Legal%")) {
+    Legal = Unescape(values.Value("Legal%"));
+  } else {
+    Legal = text::StringReplace(values.Value("Legal"), kLegalBreak, kCRLF);
+  }
+}
+
+// ---- TAnalysis ----
+
+namespace {
+
+class TStoredWriter {
+ public:
+  void Line(const std::string& key, std::string_view value) {
+    text_.append(key).append("=").append(value).append(kCRLF);
+  }
+  // An exception record text holding a bare line break would split its line.
+  void Finding(const std::string& key, const TExcept& item) {
+    const std::string text = item.SaveToText();
+    if (text.find_first_of("\r\n") == std::string::npos) {
+      Line(key, text);
+    } else {
+      Line(key, Blank(text, "\r\n"));
+      Line(key + "%", Escape(text));
+    }
+  }
+  void Note(const std::string& key, const std::string& value) {
+    const std::string plain = NoteText(value);
+    Line(key, Blank(plain, "\r\n"));
+    if (plain.find_first_of("\r\n") != std::string::npos ||
+        text::StringReplace(plain, "|", kCRLF) != value) {
+      Line(key + "%", Escape(value));
+    }
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::string TAnalysis::SaveToText() const {
+  TStoredWriter w;
+  for (size_t i = 0; i < Indexes.size(); ++i) {
+    const std::string key = "Index_" + std::to_string(i);
+    w.Line(key, Indexes[i]->SaveToText());
+    const TExceptList& items = Indexes[i]->Exceptions;
+    for (size_t m = 0; m < items.size(); ++m) {
+      w.Finding(key + "_Exception_" + std::to_string(m), *items[m]);
+    }
+  }
+  for (size_t n = 0; n < ViolatedRules.size(); ++n) {
+    w.Finding("ViolatedRule_" + std::to_string(n), *ViolatedRules[n]);
+  }
+  for (size_t n = 0; n < AddedManually.size(); ++n) {
+    w.Finding("AddedManually_" + std::to_string(n), *AddedManually[n]);
+  }
+  w.Note("Notes_", Notes);
+  w.Note("Buyers_", Buyers);
+  w.Note("Others_", Others);
+  return w.Text();
+}
+
+void TAnalysis::LoadFromText(std::string_view text) {
+  Clear();
+  const TKeyValues values(text);
+  auto finding = [&](const std::string& key) {
+    auto item = std::make_unique<TExcept>();
+    item->LoadFromText(ValueOf(values, key));
+    return item;
+  };
+  for (int i = 0;; ++i) {
+    const std::string key = "Index_" + std::to_string(i);
+    const std::string& recordText = values.Value(key);
+    if (recordText.empty()) break;
+    auto record = std::make_unique<TAnalysisIndex>();
+    record->LoadFromText(recordText);
+    for (int m = 0;; ++m) {
+      const std::string itemKey = key + "_Exception_" + std::to_string(m);
+      if (values.Value(itemKey).empty()) break;
+      auto item = finding(itemKey);
+      item->SetIndex(record.get());
+      record->Exceptions.push_back(std::move(item));
+    }
+    Indexes.push_back(std::move(record));
+  }
+  for (auto [prefix, list] : {std::pair<const char*, TExceptList*>{"ViolatedRule_", &ViolatedRules},
+                              {"AddedManually_", &AddedManually}}) {
+    for (int n = 0;; ++n) {
+      const std::string key = prefix + std::to_string(n);
+      if (values.Value(key).empty()) break;
+      list->push_back(finding(key));
+    }
+  }
+  for (auto [key, field] : {std::pair<const char*, std::string*>{"Notes_", &Notes},
+                            {"Buyers_", &Buyers},
+                            {"Others_", &Others}}) {
+    const std::string exactKey = std::string(key) + "%";
+    if (values.Has(exactKey)) {
+      *field = Unescape(values.Value(exactKey));
+    } else if (!values.Value(key).empty()) {
+      *field = text::StringReplace(values.Value(key), "|", kCRLF);
+    }
+  }
+}
+
+// ---- TChanged ----
+
+namespace {
+
+// Record texts without flags, sorted ignoring case, each with its record.
+void SortedTexts(const std::vector<std::unique_ptr<TAnalysisIndex>>& records, TStringList& list) {
+  list.SetSorted(true);
+  list.SetDuplicates(TDuplicates::dupAccept);
+  for (const auto& record : records) list.AddObject(record->GetText(), record.get());
+}
+
+TAnalysisIndex* Twin(const TStringList& list, std::string_view text) {
+  int index = 0;
+  return list.Find(text, index) ? static_cast<TAnalysisIndex*>(list.Objects(index)) : nullptr;
+}
+
+bool HasType(const TExceptList& items, std::string_view typeUuid) {
+  return std::any_of(items.begin(), items.end(),
+                     [&](const auto& item) { return item->TypeUUid == typeUuid; });
+}
+
+// The examiner's edits of a finding carried over to its successor.
+void TakeOver(TExcept& target, const TExcept& edited) {
+  target.Description = edited.Description;
+  target.Requirement = edited.Requirement;
+  target.Exception = edited.Exception;
+  target.SetApply(edited.Apply());
+  target.Score = edited.Score;
+  target.Color = edited.Color;
+  target.SetIgnore(edited.Ignore());
+  target.Position = edited.Position;  // after Apply and Ignore, which reset it
+  target.Manual = edited.Manual;
+  target.iRecIdOfIndex = edited.iRecIdOfIndex;
+}
+
+}  // namespace
+
+void TChanged::Compare(TAnalysis& analysis) {
+  Clear();
+  PriorAnalysis = std::make_unique<TAnalysis>();
+  PriorAnalysis->LoadFromText(analysis.PriorAnalysis);
+  TAnalysis& prior = *PriorAnalysis;
+
+  TStringList current;
+  TStringList previous;
+  SortedTexts(analysis.Indexes, current);
+  SortedTexts(prior.Indexes, previous);
+
+  for (int i = 0; i < current.Count(); ++i) {
+    auto* q = static_cast<TAnalysisIndex*>(current.Objects(i));
+    TAnalysisIndex* r = Twin(previous, current[i]);
+    if (!r) {
+      NewIndexes.push_back(q);
+      continue;
+    }
+    q->Buyers = prior.Buyers;
+    r->Buyers = prior.Buyers;
+    if (!r->IsHidden) {
+      const bool newType = std::any_of(q->Exceptions.begin(), q->Exceptions.end(),
+                                       [&](const auto& f) { return !HasType(r->Exceptions, f->TypeUUid); });
+      if (newType) NewIndexes.push_back(q);
+      for (size_t m = r->Exceptions.size(); m-- > 0;) {
+        const TExcept& e = *r->Exceptions[m];
+        if (e.Manual) {
+          q->Exceptions.push_back(e.CloneFor(q));
+        } else {
+          auto f = std::find_if(q->Exceptions.begin(), q->Exceptions.end(),
+                                [&](const auto& item) { return item->TypeUUid == e.TypeUUid; });
+          if (f == q->Exceptions.end()) continue;
+          TakeOver(**f, e);
+        }
+        r->Exceptions.erase(r->Exceptions.begin() + static_cast<std::ptrdiff_t>(m));
+      }
+      if (!r->Exceptions.empty()) OldIndexes.push_back(r);
+    }
+    q->IsActivePrior = r->IsActivePrior;
+    q->IsHidden = r->IsHidden;
+  }
+  for (int i = 0; i < previous.Count(); ++i) {
+    if (!Twin(current, previous[i])) {
+      OldIndexes.push_back(static_cast<TAnalysisIndex*>(previous.Objects(i)));
+    }
+  }
+
+  // Rule violations, matched by their type.
+  for (const auto& item : analysis.ViolatedRules) {
+    auto before = std::find_if(prior.ViolatedRules.begin(), prior.ViolatedRules.end(),
+                               [&](const auto& p) { return p->TypeUUid == item->TypeUUid; });
+    if (before != prior.ViolatedRules.end()) {
+      item->Assign(**before);
+    } else {
+      NewExceptions.push_back(item.get());
+    }
+  }
+  for (const auto& item : prior.ViolatedRules) {
+    if (!HasType(analysis.ViolatedRules, item->TypeUUid)) OldExceptions.push_back(item.get());
+  }
+
+  // Manual findings, each with its own copy of the record it names, when that is still here.
+  for (const auto& e : prior.AddedManually) {
+    TAnalysisIndex* record = nullptr;
+    if (e->iRecIdOfIndex > 0) {
+      for (const auto& candidate : analysis.Indexes) {
+        if (candidate->iRecordID == e->iRecIdOfIndex) {
+          record = candidate.get();
+          break;
+        }
+      }
+    }
+    TExcept source;
+    source.Assign(*e);
+    source.Manual = e->Manual;
+    source.TypeUUid = e->TypeUUid;
+    if (record) source.SetIndex(record);
+    analysis.AddedManually.push_back(source.CloneFor(nullptr));
+  }
+
+  analysis.Notes = prior.Notes;
+  analysis.Buyers = prior.Buyers;
+  analysis.Others = prior.Others;
+}
+
+}  // namespace corvinel

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "analysis/Rules.h"
+#include "analysis/tests/test_run_fixture.h"
+#include "core/Index.h"
+#include "platform/rtl/DateTime.h"
+
+namespace corvinel {
+namespace {
+
+using testing_run::AddRecord;
+using testing_run::Descriptions;
+using testing_run::Ids;
+using testing_run::RecordingUI;
+
+const char kSettings[] =
+    "Conveyances=WD|QCD\r\n"
+    "ConveyanceMissing=Description=Missing||Exception=Missing {Missing Parties}||Apply=1||"
+    "Score=10\r\n"
+    "ConveyanceOOO=Description=OOO||Requirement=Out of order||Apply=0||Score=3\r\n"
+    "ConveyanceInexact=Description=Inexact||Requirement=Name differs||Apply=0||Score=1\r\n"
+    "Assignment0_DocType=MTG\r\n"
+    "Assignment0_Releases=REL|SAT\r\n"
+    "Assignment0_Exception=Description=Open mortgage||Exception=Mortgage {Doc #}||Apply=1||"
+    "Score=20\r\n"
+    "Assignment0_AssType=1\r\n"
+    "Assignment1_DocType=JUDG\r\n"
+    "Assignment1_Releases=JREL\r\n"
+    "Assignment1_Exception=Description=Judgement||Requirement=Pay judgement||Apply=0||Score=7\r\n"
+    "Assignment1_AssType=2\r\n"
+    "Assignment1_Expires=16777216\r\n"  // one year
+    "Special0_DocType=LP\r\n"
+    "Special0_Exception=Description=Lis pendens||Exception=Lis pendens||Apply=1||Score=50\r\n"
+    "PriorTypes=POL|LP\r\n"
+    "NameMatching=FirstInitial=1\r\n"
+    "PassScore=30\r\n";
+
+TDateTime Day(int y, int m, int d) { return rtl::EncodeDate(y, m, d); }
+
+class AnalysisRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    analysis.LoadSettings(kSettings);
+    analysis.UI = &ui;
+  }
+  void TearDown() override { rtl::SetClock({}); }
+
+  TAnalysis analysis;
+  RecordingUI ui;
+};
+
+// ---- chain of title ----
+
+struct ChainCase {
+  const char* name;
+  std::vector<testing_run::RecordSpec> records;
+  std::vector<int32_t> chain;
+  std::string vesting;
+  // Finding descriptions per chain record, in chain order.
+  std::vector<std::vector<std::string>> findings;
+  std::vector<std::string> missingOfSecond;
+};
+
+class ChainOfTitle : public AnalysisRun, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ChainOfTitle, BuildsTheChain) {
+  const ChainCase& c = GetParam();
+  for (const auto& spec : c.records) AddRecord(analysis, spec);
+  analysis.Analyze(false);
+  EXPECT_EQ(Ids(analysis.Chain), c.chain);
+  EXPECT_EQ(analysis.Vesting, c.vesting);
+  ASSERT_EQ(analysis.Chain.size(), c.findings.size());
+  for (size_t i = 0; i < c.findings.size(); ++i)
+    EXPECT_EQ(Descriptions(analysis.Chain[i]->Exceptions), c.findings[i]) << "chain record " << i;
+  if (analysis.Chain.size() > 1) {
+    std::vector<std::string> missing;
+    for (int i = 0; i < analysis.Chain[1]->MissingParties.Count(); ++i)
+      missing.push_back(analysis.Chain[1]->MissingParties[i]);
+    EXPECT_EQ(missing, c.missingOfSecond);
+  }
+  for (const TAnalysisIndex* index : analysis.Chain) EXPECT_TRUE(index->InChain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainOfTitle,
+    ::testing::Values(
+        ChainCase{"NoConveyance", {{1, "MTG", Day(2001, 1, 1), {"DOE, JANE"}, {"BANK"}}},
+                  {}, "UNDETERMINED", {}, {}},
+        ChainCase{"OneConveyance",
+                  {{1, "WD", Day(2001, 1, 1), {"A"}, {"SMITH, JOHN", "DOE, JANE"}}},
+                  {1}, "DOE, JANE; SMITH, JOHN", {{}}, {}},
+        ChainCase{"ContinuesIgnoringCase",
+                  {{1, "WD", Day(2001, 1, 1), {"A"}, {"SMITH, JOHN"}},
+                   {2, "qcd", Day(2002, 1, 1), {"smith, john"}, {"ROE, AL"}}},
+                  {1, 2}, "ROE, AL", {{}, {}}, {}},
+        ChainCase{"OutOfOrderMovesForward",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN"}},
+                   {2, "WD", Day(2002, 1, 1), {"DOE, JANE"}, {"ROE, AL"}},
+                   {3, "WD", Day(2003, 1, 1), {"SMITH, JOHN"}, {"BROWN, AL"}}},
+                  {1, 3, 2}, "ROE, AL", {{}, {"OOO"}, {"Missing"}}, {}},
+        ChainCase{"OnlyOneOfTwoGranteesConveys",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN", "SMITH, MARY"}},
+                   {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
+                  {1, 2}, "ROE, AL", {{}, {"Missing"}}, {"SMITH, MARY"}},
+        ChainCase{"NobodyConveys",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN", "SMITH, MARY"}},
+                   {2, "WD", Day(2002, 1, 1), {"DOE, JANE"}, {"ROE, AL"}}},
+                  {1, 2}, "ROE, AL", {{}, {"Missing"}}, {"SMITH, JOHN", "SMITH, MARY"}},
+        ChainCase{"FirstInitialIsInexactButContinues",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, J"}},
+                   {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
+                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(AnalysisRun, ChainSkipsHiddenRecordsAndListsThem) {
+  AddRecord(analysis, {1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN"}});
+  AddRecord(analysis, {2, "WD", Day(2002, 1, 1), {"DOE, JANE"}, {"ROE, AL"}})->IsHidden = true;
+  analysis.Analyze(false);
+  EXPECT_EQ(Ids(analysis.Chain), (std::vector<int32_t>{1}));
+  EXPECT_EQ(Ids(analysis.HiddenIndexes), (std::vector<int32_t>{2}));
+  EXPECT_TRUE(analysis.MiscIndexes.empty());
+}
+
+// ---- encumbrances ----
+
+TEST_F(AnalysisRun, ReleasesGoInFrontOfTheirEncumbrance) {
+  AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"SMITH, JOHN"}, {"BANK"}, "100"});
+  AddRecord(analysis, {2, "MTG", Day(2001, 2, 1), {"SMITH, JOHN"}, {"BANK"}, "200"});
+  AddRecord(analysis, {3, "WD", Day(2002, 1, 1), {"A"}, {"B"}, "300"});
+  AddRecord(analysis, {4, "REL", Day(2003, 1, 1), {"BANK"}, {"SMITH, JOHN"}, "400", "100"});
+  AddRecord(analysis, {5, "SAT", Day(2004, 1, 1), {"BANK"}, {"SMITH, JOHN"}, "500", "100"});
+  AddRecord(analysis, {6, "REL", Day(2004, 2, 1), {"BANK"}, {"SMITH, JOHN"}, "600", "999"});
+  analysis.Analyze(false);
+
+  EXPECT_EQ(Ids(analysis.Liens), (std::vector<int32_t>{4, 5, 1, 2}));
+  EXPECT_TRUE(analysis.Judgements.empty());
+  EXPECT_EQ(Ids(analysis.OpenEncumbrances), (std::vector<int32_t>{2}));
+  std::vector<int32_t> order;
+  for (const auto& index : analysis.Indexes) order.push_back(index->iRecordID);
+  EXPECT_EQ(order, (std::vector<int32_t>{4, 5, 1, 2, 3, 6}));
+
+  const TAnalysisIndex& released = *analysis.Indexes[2];
+  EXPECT_TRUE(released.Exceptions.empty());
+  EXPECT_EQ(Ids(released.Releases), (std::vector<int32_t>{4, 5}));
+  EXPECT_TRUE(analysis.Indexes[0]->Released);
+  EXPECT_EQ(Descriptions(analysis.Indexes[3]->Exceptions),
+            std::vector<std::string>{"Open mortgage"});
+  // A release of nothing here is a record of no listed kind.
+  EXPECT_EQ(Ids(analysis.MiscIndexes), (std::vector<int32_t>{6}));
+}
+
+TEST_F(AnalysisRun, UnreleasedEncumbranceExpiresAfterItsInterval) {
+  const TDateTime today = Day(2024, 6, 15);
+  rtl::SetClock([today] { return today + 0.5; });
+  AddRecord(analysis, {1, "JUDG", Day(2023, 5, 15), {"SMITH, JOHN"}, {"COURT"}, "1"});  // 13 months
+  AddRecord(analysis, {2, "JUDG", Day(2023, 7, 15), {"SMITH, JOHN"}, {"COURT"}, "2"});  // 11 months
+  AddRecord(analysis, {3, "JUDG", Day(2023, 6, 15), {"SMITH, JOHN"}, {"COURT"}, "3"});  // a year
+  analysis.Analyze(false);
+  EXPECT_EQ(Ids(analysis.Judgements), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(Ids(analysis.OpenEncumbrances), (std::vector<int32_t>{2}));
+  EXPECT_TRUE(analysis.Indexes[0]->Exceptions.empty());
+  EXPECT_EQ(Descriptions(analysis.Indexes[1]->Exceptions), std::vector<std::string>{"Judgement"});
+  // On the anniversary itself, but later in the day: expired.
+  EXPECT_TRUE(analysis.Indexes[2]->Exceptions.empty());
+  EXPECT_EQ(analysis.Indexes[0]->AssType, 2);
+}
+
+// ---- special, prior, misc, cutoff and score ----
+
+TEST_F(AnalysisRun, SpecialWinsOverPriorAndMiscTakesTheRest) {
+  AddRecord(analysis, {1, "LP", Day(2001, 1, 1), {"A"}, {"B"}});
+  AddRecord(analysis, {2, "POL", Day(2001, 2, 1), {"A"}, {"B"}});
+  AddRecord(analysis, {3, "AFF", Day(2001, 3, 1), {"A"}, {"B"}});
+  analysis.Analyze(false);
+  EXPECT_EQ(Ids(analysis.SpecialIndexes), (std::vector<int32_t>{1}));
+  EXPECT_EQ(Ids(analysis.PriorIndexes), (std::vector<int32_t>{2}));
+  EXPECT_EQ(Ids(analysis.MiscIndexes), (std::vector<int32_t>{3}));
+  EXPECT_TRUE(analysis.Indexes[0]->IsSpecial);
+  EXPECT_FALSE(analysis.Indexes[0]->IsPrior);
+  EXPECT_EQ(Descriptions(analysis.Indexes[0]->Exceptions),
+            std::vector<std::string>{"Lis pendens"});
+}
+
+TEST_F(AnalysisRun, ActivePriorCutsOffEarlierFindings) {
+  AddRecord(analysis, {1, "LP", Day(2001, 4, 30), {"A"}, {"B"}});                      // 50
+  AddRecord(analysis, {2, "MTG", Day(2001, 4, 30), {"A"}, {"BANK"}, "2"});             // 20
+  AddRecord(analysis, {3, "POL", Day(2001, 5, 1), {"A"}, {"B"}})->IsActivePrior = true;
+  AddRecord(analysis, {4, "MTG", Day(2001, 5, 1), {"A"}, {"BANK"}, "4"});              // 20
+  AddRecord(analysis, {5, "MTG", 0, {"A"}, {"BANK"}, "5"});                             // no date
+  analysis.Analyze(false);
+
+  EXPECT_EQ(analysis.GetCutoffDate(), Day(2001, 5, 1));
+  EXPECT_EQ(analysis.GetScore(), 20);
+  EXPECT_EQ(analysis.CutoffDate, Day(2001, 5, 1));
+  EXPECT_TRUE(analysis.IsApproved());  // 20 < 30
+  std::vector<std::string> listed;
+  for (const TExcept* e : analysis.GetExceptions()) listed.push_back(e->GetDisplayText());
+  // The special record is listed before the cutoff, though it does not count. Two new items
+  // come out swapped by the runtime's quicksort.
+  EXPECT_EQ(listed, (std::vector<std::string>{"Mortgage 4", "Lis pendens"}));
+}
+
+TEST_F(AnalysisRun, ScoreAtThePassScoreIsNotApproved) {
+  AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "1"});  // 20
+  AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"X"}, {"SMITH, JOHN"}});
+  AddRecord(analysis, {3, "WD", Day(2001, 3, 1), {"DOE, JANE"}, {"ROE, AL"}});  // missing: 10
+  analysis.Analyze(false);
+  EXPECT_EQ(analysis.GetScore(), 30);
+  EXPECT_FALSE(analysis.IsApproved());
+  // An ignored finding counts nowhere.
+  analysis.Indexes[0]->Exceptions[0]->SetIgnore(true);
+  EXPECT_EQ(analysis.GetScore(), 10);
+  EXPECT_TRUE(analysis.IsApproved());
+  EXPECT_TRUE(analysis.GetRequirements().empty());
+}
+
+TEST(AnalysisPositions, NewItemsGoAfterPlacedOnes) {
+  TExcept a, b, c;
+  c.Position = 3;
+  TExceptRefs list{&a, &b, &c};
+  TAnalysis::RenumberPositions(list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], &c);
+  EXPECT_EQ(c.Position, 1);
+  EXPECT_EQ(list[1]->Position, 2);
+  EXPECT_EQ(list[2]->Position, 3);
+  // The positions stay: the next call keeps the order.
+  const TExceptRefs before = list;
+  TAnalysis::RenumberPositions(list);
+  EXPECT_EQ(list, before);
+  // New items of equal position do not keep their collection order: the runtime's quicksort
+  // swaps a pair of equals.
+  TExcept d, e;
+  TExceptRefs fresh{&d, &e};
+  TAnalysis::RenumberPositions(fresh);
+  EXPECT_EQ(fresh, (TExceptRefs{&e, &d}));
+  EXPECT_EQ(e.Position, 1);
+}
+
+TEST_F(AnalysisRun, ManualFindingsListedWhileTheirRecordIsShown) {
+  AddRecord(analysis, {7, "AFF", Day(2001, 1, 1), {"A"}, {"B"}});
+  auto add = [&](int32_t recId, const char* text) {
+    auto e = std::make_unique<TExcept>();
+    e->SetApply(1);
+    e->Exception = text;
+    e->iRecIdOfIndex = recId;
+    e->Manual = true;
+    analysis.AddedManually.push_back(std::move(e));
+  };
+  add(0, "general");
+  add(7, "of record 7");
+  add(8, "of a record not selected");
+  std::vector<std::string> listed;
+  for (const TExcept* e : analysis.GetExceptions()) listed.push_back(e->Exception);
+  EXPECT_EQ(listed, (std::vector<std::string>{"of record 7", "general"}));
+  analysis.Indexes[0]->IsHidden = true;
+  EXPECT_EQ(analysis.GetExceptions().size(), 1u);
+  EXPECT_EQ(analysis.GetScore(), 0);  // manual findings never count
+}
+
+TEST_F(AnalysisRun, FindingTextsJoinDisplayTexts) {
+  AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "77"});
+  AddRecord(analysis, {2, "JUDG", Day(2001, 1, 1), {"A"}, {"COURT"}, "88"});
+  rtl::SetClock([] { return rtl::EncodeDate(2001, 6, 1); });
+  analysis.Analyze(false);
+  analysis.Indexes[0]->Exceptions[0]->Exception = "Line \xAB\r\nnext\xB6 end";
+  EXPECT_EQ(analysis.GetExceptionsText(), "Line \x0Bnext end\r\n\r\n");
+  EXPECT_EQ(analysis.GetRequirementsText(), "Pay judgement\r\n\r\n");
+}
+
+TEST_F(AnalysisRun, ChainByDateKeepsChainOrderForEqualDates) {
+  AddRecord(analysis, {1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN"}});
+  AddRecord(analysis, {2, "WD", Day(2001, 1, 1), {"DOE, JANE"}, {"ROE, AL"}});
+  AddRecord(analysis, {3, "WD", Day(2001, 1, 1), {"SMITH, JOHN"}, {"BROWN, AL"}});
+  analysis.Analyze(false);
+  ASSERT_EQ(Ids(analysis.Chain), (std::vector<int32_t>{1, 3, 2}));
+  analysis.SortChainByDate();
+  EXPECT_EQ(Ids(analysis.ChainByDate), (std::vector<int32_t>{1, 3, 2}));
+}
+
+// ---- a failed run leaves the analysis as it was ----
+
+// Fails the first message it is asked to show, as a host whose window went away.
+class FailingUI : public RecordingUI {
+ public:
+  void ShowMessage(const std::string& text) override {
+    RecordingUI::ShowMessage(text);
+    if (Messages.size() == 1) throw std::runtime_error("message box unavailable");
+  }
+};
+
+TEST_F(AnalysisRun, FailedRunRestoresThePreviousResult) {
+  FailingUI failing;
+  AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "1"});
+  AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"X"}, {"SMITH, JOHN"}});
+  analysis.Analyze(false);
+  const std::vector<const TAnalysisIndex*> records{analysis.Indexes[0].get(),
+                                                   analysis.Indexes[1].get()};
+  const TAnalysisIndexRefs open = analysis.OpenEncumbrances;
+
+  // A broken rule reports its error; the report itself fails part way through the run.
+  auto rule = std::make_unique<TRule>(&analysis);
+  rule->Name = "Broken";
+  rule->Code.Add("RESULT := (");
+  analysis.Rules.push_back(std::move(rule));
+  analysis.UI = &failing;
+  EXPECT_THROW(analysis.Analyze(false), std::runtime_error);
+
+  ASSERT_EQ(analysis.Indexes.size(), 2u);
+  EXPECT_EQ(analysis.Indexes[0].get(), records[0]);
+  EXPECT_EQ(analysis.Indexes[1].get(), records[1]);
+  EXPECT_EQ(analysis.OpenEncumbrances, open);
+  EXPECT_EQ(Ids(analysis.Liens), (std::vector<int32_t>{1}));
+  EXPECT_EQ(Ids(analysis.Chain), (std::vector<int32_t>{2}));
+  EXPECT_EQ(analysis.Indexes[0]->Exceptions.size(), 1u);  // not attached twice
+  EXPECT_EQ(analysis.GetScore(), 20);
+}
+
+TEST_F(AnalysisRun, ManagerReportsAFailedRunAndKeepsTheAnalysis) {
+  TAnalysisManager manager;
+  FailingUI failing;
+  manager.UI = &failing;
+  manager.LoadSettings(std::string(kSettings) + "Rule0_Name=Broken\r\nRule0_Code=RESULT := (\r\n");
+  AddRecord(*manager.Analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "1"});
+  bool approved = true;
+  std::string req = "x", exc = "y";
+  EXPECT_FALSE(manager.Analyze(false, approved, req, exc));
+  EXPECT_TRUE(approved);
+  EXPECT_EQ(req, "");
+  EXPECT_EQ(exc, "");
+  ASSERT_EQ(failing.Messages.size(), 2u);
+  EXPECT_EQ(failing.Messages[1], "message box unavailable");
+  EXPECT_TRUE(manager.Analysis->Liens.empty());
+  EXPECT_TRUE(manager.Analysis->Indexes[0]->Exceptions.empty());
+  EXPECT_EQ(failing.WindowsShown, 0);
+}
+
+// ---- the manager ----
+
+struct ManagerCase {
+  const char* name;
+  bool showResult;
+  int records;  // open mortgages of 20 points each; pass score 30
+  bool answerYes;
+  bool saveInWindow;
+  bool result;
+  int windows;
+  const char* message;
+};
+
+class ManagerAnalyze : public ::testing::TestWithParam<ManagerCase> {};
+
+TEST_P(ManagerAnalyze, ShowsAndReturnsTheTexts) {
+  const ManagerCase& c = GetParam();
+  RecordingUI ui;
+  ui.AnswerYes = c.answerYes;
+  ui.SaveInWindow = c.saveInWindow;
+  TAnalysisManager manager;
+  manager.UI = &ui;
+  manager.LoadSettings(kSettings);
+  for (int i = 0; i < c.records; ++i)
+    AddRecord(*manager.Analysis,
+              {i + 1, "MTG", Day(2001, 1, 1 + i), {"A"}, {"BANK"}, i == 0 ? "10" : "11"});
+  bool approved = false;
+  std::string req, exc;
+  EXPECT_EQ(manager.Analyze(c.showResult, approved, req, exc), c.result);
+  EXPECT_EQ(ui.WindowsShown, c.windows);
+  std::vector<std::string> shown = ui.Messages;
+  shown.insert(shown.end(), ui.Questions.begin(), ui.Questions.end());
+  EXPECT_EQ(shown, (c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}));
+  if (c.result) {
+    EXPECT_EQ(approved, c.records < 2);
+    EXPECT_EQ(exc, c.records == 0 ? "" : c.records == 1 ? "Mortgage 10\r\n\r\n"
+                                                         : "Mortgage 11\r\n\r\nMortgage 10\r\n\r\n");
+  } else {
+    EXPECT_FALSE(approved);
+    EXPECT_EQ(exc, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManagerAnalyze,
+    ::testing::Values(
+        ManagerCase{"ApprovedShowsItsScore", true, 1, false, false, true, 0,
+                    "Approved with score 20 of 30."},
+        ManagerCase{"DeniedAndNotViewed", true, 2, false, false, true, 0,
+                    "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
+        ManagerCase{"DeniedViewedAndSaved", true, 2, true, true, true, 1,
+                    "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
+        ManagerCase{"WindowAlwaysWithoutResult", false, 1, false, true, true, 1, nullptr},
+        ManagerCase{"WindowClosedWithoutSave", false, 1, false, false, false, 1, nullptr}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AnalysisManager, ClassifiesDocumentTypes) {
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  struct {
+    const char* type;
+    uint8_t kind;
+  } cases[] = {{"wd", 1}, {"MTG", 2}, {"judg", 3}, {"Sat", 4}, {"LP", 5}, {"POL", 0}, {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(manager.ClassifyDocType(c.type), c.kind) << c.type;
+  TStringList types = manager.Analysis->GetEncumbranceDocTypes();
+  EXPECT_EQ(types.CommaText(), "JUDG,MTG,JREL,REL,SAT");
+}
+
+// ---- loading ----
+
+TIndex* AddCore(TIndexes& list, const char* id, const char* doc, const char* date,
+                const char* grantor, const char* consideration = "") {
+  TIndex* index = list.NewItem();
+  index->ID() = id;
+  index->DocNo() = doc;
+  index->BookNo() = "B1";
+  index->PageNo() = "P1";
+  index->DocType() = "WD";
+  index->FiledDate() = date;
+  index->Consideration() = consideration;
+  index->Grantors().NewItem()->Full() = grantor;
+  index->Selected = true;
+  return index;
+}
+
+TEST(AnalysisManager, LoadMergesEveryDuplicateOfADocument) {
+  TIndexes indexes;
+  // Same date throughout: the date sort puts D2 between two records of D1.
+  AddCore(indexes, "1", "D1", "01/05/2001", "SMITH, JOHN");
+  AddCore(indexes, "3", "D1", "01/05/2001", "smith, john");
+  AddCore(indexes, "4", "D1", "01/05/2001", "DOE, JANE");
+  AddCore(indexes, "2", "D2", "01/05/2001", "ROE, AL");
+  AddCore(indexes, "5", "D2", "01/04/2001", "BROWN, AL")->Selected = false;
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  ASSERT_TRUE(manager.LoadIndexes(indexes));
+  const auto& loaded = manager.Analysis->Indexes;
+  ASSERT_EQ(loaded.size(), 2u);
+  // Which of the three records of D1 stays first is up to the sort; it holds all names once.
+  for (const auto& index : loaded) {
+    if (index->Doc == "D1") {
+      EXPECT_EQ(index->Grantors.Count(), 2) << index->GrantorsText();
+      EXPECT_GE(index->Grantors.IndexOf("SMITH, JOHN"), 0);
+      EXPECT_GE(index->Grantors.IndexOf("DOE, JANE"), 0);
+    } else {
+      EXPECT_EQ(index->GrantorsText(), "ROE, AL");
+    }
+  }
+}
+
+TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {
+  RecordingUI ui;
+  TAnalysisManager manager;
+  manager.UI = &ui;
+  manager.LoadSettings(kSettings);
+  TIndexes good;
+  AddCore(good, "1", "D1", "01/05/2001", "SMITH, JOHN", "$1,250.50");
+  ASSERT_TRUE(manager.LoadIndexes(good));
+  ASSERT_EQ(manager.Analysis->Indexes.size(), 1u);
+  EXPECT_EQ(manager.Analysis->Indexes[0]->Consideration, Currency::FromDouble(1250.5));
+
+  TIndexes bad;
+  AddCore(bad, "2", "D2", "01/05/2001", "ROE, AL");
+  AddCore(bad, "3", "D3", "01/06/2001", "DOE, JANE", "N/A");
+  EXPECT_FALSE(manager.LoadIndexes(bad));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("N/A"), std::string::npos) << ui.Messages[0];
+  ASSERT_EQ(manager.Analysis->Indexes.size(), 1u);
+  EXPECT_EQ(manager.Analysis->Indexes[0]->iRecordID, 1);
+}
+
+}  // namespace
+}  // namespace corvinel
