@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -130,23 +131,60 @@ std::string NoProxyList() {
 THttpClient::THttpClient() { GlobalInit(); }
 
 HttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
-  return Perform(url, &body);
+  return Perform(url, &body, {});
 }
 
-HttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr); }
+HttpResponse THttpClient::Post(const std::string& url, std::string_view body,
+                               const HttpHeaders& headers) {
+  return Perform(url, &body, headers);
+}
 
-HttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body) {
+HttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr, {}); }
+
+namespace {
+// A header line must stay one line: no CR, LF or NUL anywhere, a name of visible characters.
+void CheckHeader(const std::string& name, const std::string& value) {
+  bool ok = !name.empty();
+  for (char c : name)
+    if (static_cast<unsigned char>(c) <= ' ' || c == ':' || c == 0x7F) ok = false;
+  for (char c : value)
+    if (c == '\r' || c == '\n' || c == '\0') ok = false;
+  if (!ok) throw Exception("Invalid HTTP header: \"" + name + "\"");
+}
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+HttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
+                                  const HttpHeaders& extraHeaders) {
   responseCode_ = 0;
   responseText_.clear();
+  bool ownContentType = false;
+  for (const auto& [name, value] : extraHeaders) {
+    CheckHeader(name, value);
+    if (SameHeaderName(name, "Content-Type")) ownContentType = true;
+  }
 
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) throw ETransportError(0, "HTTP request failed: no transfer handle");
   CURL* h = easy.get();
 
-  curl_slist* raw = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+  curl_slist* raw = curl_slist_append(
+      nullptr, ownContentType ? "Expect:" : "Content-Type: application/octet-stream");
   std::unique_ptr<curl_slist, ListDeleter> headers(raw);
   // No "Expect: 100-continue" round trip before large bodies.
-  if (raw && !curl_slist_append(raw, "Expect:")) raw = nullptr;
+  if (raw && !ownContentType && !curl_slist_append(raw, "Expect:")) raw = nullptr;
+  for (const auto& [name, value] : extraHeaders) {
+    // "Name;" is libcurl's way to send a header with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    if (raw && !curl_slist_append(raw, line.c_str())) raw = nullptr;
+  }
   if (!raw) throw ETransportError(0, "HTTP request failed: out of memory");
 
   Transfer t;
@@ -202,6 +240,9 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
   responseCode_ = static_cast<int>(code);
 
   HttpResponse r;
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+    r.ContentType = contentType;
   r.StatusCode = responseCode_;
   r.StatusText = responseText_;
   r.Body = std::move(t.body);

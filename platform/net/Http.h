@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -33,7 +35,11 @@ struct HttpResponse {
   int StatusCode = 0;
   std::string StatusText;  // the reason phrase of the status line; empty when none was sent
   std::string Body;
+  std::string ContentType;  // the Content-Type header of the answer; empty when none was sent
 };
+
+// Request header lines (name, value). A Content-Type here replaces the default one.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // One object may make many calls, each on a fresh connection; one thread at a time.
 class THttpClient {
@@ -50,6 +56,9 @@ class THttpClient {
   // status. Throws ETransportError when no complete answer arrived, also after a status line
   // (a cut body is a failure, never a short success).
   HttpResponse Post(const std::string& url, std::string_view body);
+  // The same with extra header lines; a name or value holding CR, LF or NUL, or a name with
+  // ':' or blanks, throws Exception before anything is sent.
+  HttpResponse Post(const std::string& url, std::string_view body, const HttpHeaders& headers);
   HttpResponse Get(const std::string& url);
 
   // Status of the last call: its code and reason phrase when a status line arrived, else 0 and
@@ -58,7 +67,8 @@ class THttpClient {
   const std::string& ResponseText() const { return responseText_; }
 
  private:
-  HttpResponse Perform(const std::string& url, const std::string_view* body);
+  HttpResponse Perform(const std::string& url, const std::string_view* body,
+                       const HttpHeaders& headers);
 
   int responseCode_ = 0;
   std::string responseText_;

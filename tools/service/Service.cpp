@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "client/Compression.h"
+#include "platform/net/Soap.h"
 #include "platform/rtl/Exception.h"
 #include "tools/service/RawConnection.h"
+#include "tools/service/SoapEndpoints.h"
 
 namespace corvinel::service {
 
@@ -26,6 +28,7 @@ constexpr const char* kDllPattern = R"((.*)/ZevazuVedararOrarir\.dll)";
 constexpr size_t kMaxRequestBody = 64u << 20;   // one post
 constexpr size_t kMaxPendingBody = 256u << 20;  // joined PARTIALXML chunks of one order
 constexpr const char* kCorruptBody = "this answer is not a zlib stream";
+constexpr const char* kDefaultFault = "The service failed";
 
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -59,6 +62,16 @@ std::string FormDecode(std::string_view s) {
     } else {
       out += s[i];
     }
+  }
+  return out;
+}
+
+// A literal text inside a regular expression.
+std::string RegexQuote(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) out += '\\';
+    out += c;
   }
   return out;
 }
@@ -107,9 +120,10 @@ std::string CleanReason(std::string_view reason) {
   return out;
 }
 
-std::string RawAnswer(int status, const std::string& reason, const std::string& body) {
+std::string RawAnswer(int status, const std::string& reason, const std::string& body,
+                      const std::string& contentType) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + CleanReason(reason) + "\r\n";
-  out += "Content-Type: application/octet-stream\r\n";
+  out += "Content-Type: " + CleanReason(contentType) + "\r\n";
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   out += body;
@@ -190,7 +204,16 @@ std::string RecordLine(const ServiceRequest& r) {
     line += ':';
     AppendJsonString(line, value);
   }
-  line += "},\"compressed\":";
+  line += "}";
+  if (!r.Service.empty()) {
+    line += ",\"service\":";
+    AppendJsonString(line, r.Service);
+    line += ",\"soap_action\":";
+    AppendJsonString(line, r.SoapAction);
+    line += ",\"content_type\":";
+    AppendJsonString(line, r.ContentType);
+  }
+  line += ",\"compressed\":";
   line += r.Compressed ? "true" : "false";
   line += ",\"parts\":" + std::to_string(r.Parts);
   const bool text = IsText(r.Body);
@@ -225,6 +248,9 @@ FailRule ParseFailRule(std::string_view text) {
     rule.kind = K::Empty;
   } else if (t == "corrupt") {
     rule.kind = K::Corrupt;
+  } else if (t == "fault" || t.rfind("fault:", 0) == 0) {
+    rule.kind = K::Fault;
+    rule.reason = t.size() > 6 ? t.substr(6) : kDefaultFault;
   } else if (t.rfind("slow:", 0) == 0) {
     rule.kind = K::Slow;
     rule.milliseconds = ParseNumber(std::string_view(t).substr(5), 0, 600000, t);
@@ -236,7 +262,8 @@ FailRule ParseFailRule(std::string_view text) {
     if (colon != std::string_view::npos) rule.reason = CleanReason(rest.substr(colon + 1));
   } else {
     throw Exception("Unknown fail kind \"" + t +
-                    "\" (reset, timeout, slow:MS, empty, corrupt, status:CODE[:REASON])");
+                    "\" (reset, timeout, slow:MS, empty, corrupt, status:CODE[:REASON], "
+                    "fault[:TEXT])");
   }
   return rule;
 }
@@ -385,37 +412,12 @@ struct TService::Impl {
       }
     }
     Remember(r);
-    if (rule && rule->kind == K::Slow) Sleep(std::chrono::milliseconds(rule->milliseconds));
-
-    if (rule) {
-      switch (rule->kind) {
-        case K::Reset:
-          if (int fd = Connection(req); fd >= 0) return ResetConnection(fd);
-          return Fallback(res, 500, "reset");
-        case K::Timeout:
-          if (int fd = Connection(req); fd >= 0)
-            return static_cast<void>(HoldThenClose(fd, options.HoldLimit, stopping));
-          Sleep(options.HoldLimit);
-          return Fallback(res, 500, "timeout");
-        case K::Status:
-          return Answer(req, res, {rule->status, rule->reason, {}}, false);
-        case K::Empty:
-          return Answer(req, res, {}, false);
-        case K::Corrupt:
-          return Answer(req, res, {200, "", kCorruptBody}, false);
-        case K::Slow:
-          break;
-      }
-    }
+    if (rule && PlayFailure(*rule, req, res)) return;
     if (tooLarge) return Answer(req, res, {413, "Request Entity Too Large", {}}, false);
     if (!ValidActionName(r.Action)) return Answer(req, res, {400, "Unknown action", {}}, false);
     if (!r.BodyError.empty()) return Answer(req, res, {400, "Bad compressed body", {}}, false);
 
-    ActionHandler handler;
-    {
-      std::lock_guard lock(mutex);
-      if (auto it = handlers.find(r.Action); it != handlers.end()) handler = it->second;
-    }
+    ActionHandler handler = HandlerFor(r.Action);
     ServiceAnswer answer;
     try {
       answer = handler ? handler(r) : FixtureAnswer(options.Fixtures, r);
@@ -423,6 +425,102 @@ struct TService::Impl {
       answer = {500, std::string("Service failure: ") + e.what(), {}};
     }
     Answer(req, res, std::move(answer), r.Compressed);
+  }
+
+  ActionHandler HandlerFor(const std::string& action) {
+    std::lock_guard lock(mutex);
+    auto it = handlers.find(action);
+    return it == handlers.end() ? ActionHandler() : it->second;
+  }
+
+  // Plays a fail rule; false when the normal answer follows (after a slow one's delay).
+  bool PlayFailure(const FailRule& rule, const httplib::Request& req, httplib::Response& res) {
+    using K = FailRule::Kind;
+    switch (rule.kind) {
+      case K::Reset:
+        if (int fd = Connection(req); fd >= 0) {
+          ResetConnection(fd);
+          return true;
+        }
+        Fallback(res, 500, "reset");
+        return true;
+      case K::Timeout:
+        if (int fd = Connection(req); fd >= 0) {
+          HoldThenClose(fd, options.HoldLimit, stopping);
+          return true;
+        }
+        Sleep(options.HoldLimit);
+        Fallback(res, 500, "timeout");
+        return true;
+      case K::Status:
+        Answer(req, res, {rule.status, rule.reason, {}}, false);
+        return true;
+      case K::Empty:
+        Answer(req, res, {}, false);
+        return true;
+      case K::Corrupt:
+        Answer(req, res, {200, "", kCorruptBody}, false);
+        return true;
+      case K::Fault:
+        Answer(req, res, SoapFaultAnswer("SOAP-ENV:Server", rule.reason), false);
+        return true;
+      case K::Slow:
+        Sleep(std::chrono::milliseconds(rule.milliseconds));
+        return false;
+    }
+    return false;
+  }
+
+  // A SOAP request: recorded, failed on demand, answered by handler, fixture or built-in answer.
+  void HandleSoap(const SoapEndpoint& endpoint, const httplib::Request& req,
+                  httplib::Response& res) {
+    ServiceRequest r;
+    r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+    if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
+    r.Params = ParseQuery(r.Query);
+    r.Service = endpoint.Interface->Name;
+    r.SoapAction = req.get_header_value("SOAPAction");
+    r.ContentType = req.get_header_value("Content-Type");
+    r.Body = req.body;
+    std::optional<soap::TSoapMessage> message;
+    std::string error;
+    try {
+      message = soap::ReadEnvelope(r.Body, ContentCharset(r.ContentType));
+      r.Action = message->Operation.Name;
+    } catch (const soap::ESoapFault& e) {
+      error = "A fault is no request: " + e.FaultString();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+
+    std::optional<FailRule> rule = FailureFor(r.Action);
+    if (rule) r.Failure = rule->text;
+    Remember(r);
+    if (rule && PlayFailure(*rule, req, res)) return;
+    if (!message) return Answer(req, res, SoapFaultAnswer("SOAP-ENV:Client", error), false);
+
+    ActionHandler handler = HandlerFor(r.Action);
+    ServiceAnswer answer;
+    try {
+      answer = handler ? handler(r) : SoapAnswer(endpoint, *message, options.Fixtures);
+    } catch (const std::exception& e) {
+      answer = SoapFaultAnswer("SOAP-ENV:Server", std::string("Service failure: ") + e.what());
+    }
+    Answer(req, res, std::move(answer), false);
+  }
+
+  // The WSDL names the endpoint under the prefix the request came by.
+  void HandleWSDL(const SoapEndpoint& endpoint, const httplib::Request& req,
+                  httplib::Response& res) {
+    ServiceRequest r;
+    r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+    if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
+    r.Params = ParseQuery(r.Query);
+    r.Service = endpoint.Interface->Name;
+    Remember(r);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + r.Base + endpoint.Path;
+    res.status = 200;
+    res.set_content(EndpointWSDL(endpoint, url), "text/xml; charset=utf-8");
   }
 
   int Connection(const httplib::Request& req) const {
@@ -440,16 +538,18 @@ struct TService::Impl {
               bool compress) {
     if (answer.Status == 200 && compress && !answer.Body.empty())
       answer.Body = CompressString(answer.Body);
+    const std::string contentType =
+        answer.ContentType.empty() ? "application/octet-stream" : answer.ContentType;
     if (answer.Status == 200 && answer.Reason.empty()) {
       res.status = 200;
-      res.set_content(answer.Body, "application/octet-stream");
+      res.set_content(answer.Body, contentType);
       return;
     }
     // A reason phrase of our own (or none) needs the status line written by hand.
     if (int fd = Connection(req); fd >= 0)
-      return AnswerAndClose(fd, RawAnswer(answer.Status, answer.Reason, answer.Body));
+      return AnswerAndClose(fd, RawAnswer(answer.Status, answer.Reason, answer.Body, contentType));
     res.status = answer.Status;
-    res.set_content(answer.Body, "application/octet-stream");
+    res.set_content(answer.Body, contentType);
   }
 };
 
@@ -476,6 +576,17 @@ void TService::Start() {
   auto handle = [&d](const httplib::Request& req, httplib::Response& res) { d.Handle(req, res); };
   d.server.Post(kDllPattern, handle);
   d.server.Get(kDllPattern, handle);
+  for (const SoapEndpoint& e : SoapEndpoints()) {
+    d.server.Post("(.*)" + RegexQuote(e.Path), [&d, &e](const httplib::Request& req,
+                                                         httplib::Response& res) {
+      d.HandleSoap(e, req, res);
+    });
+    auto wsdl = [&d, &e](const httplib::Request& req, httplib::Response& res) {
+      d.HandleWSDL(e, req, res);
+    };
+    d.server.Get("(.*)" + RegexQuote(e.WSDLPath), wsdl);
+    if (e.WSDLPath != e.Path) d.server.Get("(.*)" + RegexQuote(e.Path), wsdl);
+  }
   if (d.options.Port == 0) {
     d.port = d.server.bind_to_any_port("127.0.0.1");
   } else if (d.options.Port > 0 && d.options.Port < 65536 &&

@@ -3,6 +3,15 @@
 // path prefix on 127.0.0.1, answers each action through a handler (by default from fixture
 // files), joins PARTIALXML chunks to the body of the action that follows them, records every
 // request and fails on demand.
+//
+// Beside it, under any prefix too, the SOAP services the system reaches (SoapEndpoints.h): the
+// sanctions-list search "/services/Search", the data collector
+// "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector" and the mail service
+// "/cvlmail/cvlmail.dll/soap/ICvlMail" (a GET of each, or of its "/wsdl/" form, gives its WSDL).
+// A SOAP request is an action named by its operation ("Search", "getData", "SendEMail"): it is
+// recorded, failed and answered by handler like any other; without a handler it answers from
+// DIR/OPERATION.KEY.xml (KEY: the searched last name of a sanctions search), else
+// DIR/OPERATION.xml, else with the service's built-in answer.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,15 +25,16 @@ namespace corvinel::service {
 
 // A failure to play instead of the answer.
 struct FailRule {
-  enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status };
+  enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status, Fault };
   Kind kind = Kind::Reset;
   int milliseconds = 0;  // Slow: delay before the normal answer
   int status = 0;        // Status: the code
-  std::string reason;    // Status: the reason phrase; empty sends none
+  std::string reason;    // Status: the reason phrase; empty sends none. Fault: the fault string
   std::string text;      // the rule as written, e.g. "status:500:Busy"
 };
 
-// "reset", "timeout", "slow:MS", "empty", "corrupt", "status:CODE", "status:CODE:REASON".
+// "reset", "timeout", "slow:MS", "empty", "corrupt", "status:CODE", "status:CODE:REASON",
+// "fault:TEXT" (status 500 with a SOAP fault envelope whose fault string is TEXT).
 // Throws Exception with the reason when the text is none of these.
 FailRule ParseFailRule(std::string_view text);
 // "ACTION=KIND"; ACTION "*" stands for every action.
@@ -41,6 +51,12 @@ struct ServiceRequest {
   int Parts = 0;             // PARTIALXML chunks joined in front of the body
   std::string Failure;       // the fail rule played ("" when none)
   std::string BodyError;     // why the body could not be decompressed ("" when it could)
+  // SOAP requests only: the interface served ("SearchWS", "IVelmorDataCollector", "ICvlMail";
+  // empty for the search-manager actions), and two headers exactly as sent ("" when absent).
+  // Action is the operation element's name, "" when the body is no envelope; Body the envelope.
+  std::string Service;
+  std::string SoapAction;    // e.g. "\"\"" for an empty quoted action
+  std::string ContentType;
 
   // The first parameter of that name (ASCII case ignored); "" when there is none.
   std::string Param(std::string_view name) const;
@@ -50,6 +66,8 @@ struct ServiceAnswer {
   int Status = 200;
   std::string Reason;  // sent as it is; with status 200 an empty one becomes "OK"
   std::string Body;    // plain; the service compresses a 200 answer when the request asked
+  // "" sends application/octet-stream. (Its initializer lets {status, reason, body} stay.)
+  std::string ContentType{};
 };
 
 using ActionHandler = std::function<ServiceAnswer(const ServiceRequest&)>;
@@ -73,7 +91,8 @@ class TService {
   TService(const TService&) = delete;
   TService& operator=(const TService&) = delete;
 
-  // Replaces the fixture answer for one action; set before Start or at any time after.
+  // Replaces the fixture answer for one action (or SOAP operation: the handler returns the
+  // envelope); set before Start or at any time after.
   void SetHandler(const std::string& action, ActionHandler handler);
 
   // Binds 127.0.0.1 and serves on threads of its own. Throws Exception when it cannot. A service

@@ -14,11 +14,17 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvinel-service [--port N] [--fixtures DIR] [--record FILE] [--fail ACTION=KIND]...\n"
     "  --port N            port on 127.0.0.1 (0, the default: any free port)\n"
-    "  --fixtures DIR      answer ACTION from DIR/ACTION.OrderID, else DIR/ACTION, else empty\n"
+    "  --fixtures DIR      answer ACTION from DIR/ACTION.OrderID, else DIR/ACTION, else empty;\n"
+    "                      a SOAP OPERATION from DIR/OPERATION.LASTNAME.xml (sanctions search),\n"
+    "                      else DIR/OPERATION.xml, else the service's built-in answer\n"
     "  --record FILE       append one JSON line per request to FILE\n"
-    "  --fail ACTION=KIND  fail ACTION (* = every action); KIND is one of reset, timeout,\n"
-    "                      slow:MS, empty, corrupt, status:CODE (no reason phrase),\n"
-    "                      status:CODE:REASON\n"
+    "  --fail ACTION=KIND  fail ACTION or SOAP OPERATION (* = every one); KIND is one of reset,\n"
+    "                      timeout, slow:MS, empty, corrupt, status:CODE (no reason phrase),\n"
+    "                      status:CODE:REASON, fault[:TEXT] (a SOAP fault, status 500)\n"
+    "SOAP services, under any path prefix: /services/Search (sanctions list),\n"
+    "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector (data collector),\n"
+    "/cvlmail/cvlmail.dll/soap/ICvlMail (mail); a GET of each, or of its /wsdl/ form, gives its\n"
+    "WSDL.\n"
     "The first line printed is \"listening on 127.0.0.1:PORT\". SIGINT or SIGTERM stops it.\n";
 
 int Usage(const std::string& error) {

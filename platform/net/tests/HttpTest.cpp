@@ -375,3 +375,37 @@ TEST(Http, UntrustedCertificateIsRefused) {
   thread.join();
   std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+TEST(Http, ExtraHeadersGoOutAndTheAnswerContentTypeComesBack) {
+  httplib::Server server;
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  server.Post("/h", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    seen = {req.get_header_value("Content-Type"), req.get_header_value("SOAPAction"),
+            std::to_string(req.get_header_value_count("Content-Type"))};
+    res.set_content("<ok/>", "text/xml; charset=ISO-8859-1");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+
+  THttpClient client;
+  auto r = client.Post(Url(port, "/h"), "<x/>",
+                       {{"Content-Type", "text/xml; charset=\"utf-8\""}, {"SOAPAction", "\"\""}});
+  EXPECT_EQ(r.ContentType, "text/xml; charset=ISO-8859-1");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_THAT(seen, testing::ElementsAre("text/xml; charset=\"utf-8\"", "\"\"", "1"));
+  }
+  // A header that would split into two lines is refused before anything is sent.
+  seen.clear();
+  for (const auto& bad : std::vector<corvinel::net::HttpHeaders>{
+           {{"SOAPAction", "\"a\"\r\nX-Injected: 1"}}, {{"Bad Name", "v"}}, {{"", "v"}}})
+    EXPECT_THROW(client.Post(Url(port, "/h"), "<x/>", bad), corvinel::Exception);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(seen.empty());
+  }
+  server.stop();
+  thread.join();
+}

@@ -1,0 +1,664 @@
+#include "platform/xml/DataBinding.h"
+
+#include <libxml/tree.h>
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+#include "platform/xml/Dom.h"
+
+namespace corvinel::xml {
+
+// ---- Wide text ----
+
+std::string WideToUtf8(std::u16string_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    char32_t cp = wide[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // a lone surrogate
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToWide(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char16_t>(c);
+      ++i;
+      continue;
+    }
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    bool ok = extra > 0 && i + static_cast<size_t>(extra) < utf8.size();
+    char32_t cp = c & (0x3F >> extra);
+    for (int k = 1; ok && k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+std::string TakeString(xmlChar* s) {
+  std::string out = Str(s);
+  if (s) xmlFree(s);
+  return out;
+}
+
+std::string QualifiedName(const xmlNode* n) {
+  std::string name = Str(n->name);
+  if (n->ns != nullptr && n->ns->prefix != nullptr) name = Str(n->ns->prefix) + ":" + name;
+  return name;
+}
+
+bool IsElementNamed(const xmlNode* n, std::string_view name) {
+  return n->type == XML_ELEMENT_NODE && QualifiedName(n) == name;
+}
+
+bool IsTextNode(const xmlNode* n) {
+  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
+}
+
+std::string CheckedName(std::string_view name) {
+  std::string n(name);
+  if (n.empty() || xmlValidateName(X(n), 0) != 0)
+    throw Exception("Invalid XML name: \"" + n + "\"");
+  return n;
+}
+
+[[noreturn]] void ListIndexError(int index) {
+  throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+[[noreturn]] void NotFound(std::string_view name) {
+  throw Exception("Node \"" + std::string(name) + "\" not found");
+}
+
+// The value conversions of the binding layer and their messages.
+std::int32_t ToInteger(const std::u16string& value) {
+  if (value.empty())
+    throw EConvertError("Could not convert variant of type (Null) into type (Integer)");
+  std::string s = WideToUtf8(value);
+  std::string_view v = s;
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  std::int64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || end != v.data() + v.size() || ec == std::errc::invalid_argument)
+    throw EConvertError("Could not convert variant of type (String) into type (Integer)");
+  if (ec == std::errc::result_out_of_range || n < INT32_MIN || n > INT32_MAX)
+    throw EConvertError("Overflow while converting variant of type (String) into type (Integer)");
+  return static_cast<std::int32_t>(n);
+}
+
+bool ToBoolean(const std::u16string& value) {
+  if (value.empty())
+    throw EConvertError("Could not convert variant of type (Null) into type (Boolean)");
+  std::string s;
+  for (char16_t c : value) s += (c < 0x80) ? static_cast<char>(std::tolower(c)) : '?';
+  if (s == "true") return true;
+  if (s == "false") return false;
+  try {
+    return ToInteger(value) != 0;
+  } catch (const EConvertError&) {
+    throw EConvertError("Could not convert variant of type (String) into type (Boolean)");
+  }
+}
+
+std::u16string FromInteger(std::int32_t value) {
+  std::string s = std::to_string(value);
+  return std::u16string(s.begin(), s.end());
+}
+
+const char16_t* FromBoolean(bool value) { return value ? u"True" : u"False"; }
+
+// Parsed documents drop whitespace-only text between elements, as the data bindings expect:
+// a pretty-printed element that holds elements has no text of its own.
+void DropIgnorableWhitespace(xmlNode* root) {
+  std::vector<xmlNode*> stack{root};
+  while (!stack.empty()) {
+    xmlNode* e = stack.back();
+    stack.pop_back();
+    bool hasElements = false;
+    for (xmlNode* c = e->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) hasElements = true;
+    for (xmlNode* c = e->children; c;) {
+      xmlNode* next = c->next;
+      if (c->type == XML_ELEMENT_NODE) {
+        stack.push_back(c);
+      } else if (hasElements && c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+      }
+      c = next;
+    }
+  }
+}
+
+std::string DumpNode(xmlNode* node) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (buf == nullptr) throw Exception("Error creating XML.");
+  // Without a document encoding libxml2 writes characters above ASCII as references.
+  xmlDocPtr doc = node->doc;
+  const bool tempEncoding = doc != nullptr && doc->encoding == nullptr;
+  if (tempEncoding) doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+  int rc = xmlNodeDump(buf, doc, node, 0, 0);
+  if (tempEncoding) {
+    xmlFree(const_cast<xmlChar*>(doc->encoding));
+    doc->encoding = nullptr;
+  }
+  std::string out;
+  if (rc >= 0)
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+               static_cast<size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  if (rc < 0) throw Exception("Error creating XML.");
+  return out;
+}
+
+}  // namespace
+
+// ---- TXMLNodeList ----
+
+int TXMLNodeList::Count() const {
+  int n = 0;
+  for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next) ++n;
+  return n;
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeList::Get(int index) const {
+  int i = 0;
+  if (index >= 0)
+    for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
+      if (i == index) return owner_->document_->NodeFor(c);
+  ListIndexError(index);
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeList::FindNode(std::string_view name) const {
+  for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next)
+    if (IsElementNamed(c, name)) return owner_->document_->NodeFor(c);
+  return nullptr;
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeList::First() const {
+  xmlNode* c = owner_->RequireNode()->children;
+  return c ? owner_->document_->NodeFor(c) : nullptr;
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeList::Last() const {
+  xmlNode* c = owner_->RequireNode()->last;
+  return c ? owner_->document_->NodeFor(c) : nullptr;
+}
+
+int TXMLNodeList::IndexOf(const TXMLNode& node) const {
+  int i = 0;
+  for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
+    if (c == node.node_) return i;
+  return -1;
+}
+
+void TXMLNodeList::Delete(int index) {
+  int i = 0;
+  if (index >= 0)
+    for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
+      if (i == index) return owner_->document_->DeleteSubtree(c);
+  ListIndexError(index);
+}
+
+int TXMLNodeList::Remove(const std::shared_ptr<TXMLNode>& node) {
+  if (!node) return -1;
+  const int index = IndexOf(*node);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+// ---- TXMLNode ----
+
+TXMLNode::~TXMLNode() = default;
+
+void TXMLNode::ThrowNotSupported() { throw Exception("Interface not supported"); }
+
+xmlNode* TXMLNode::RequireNode() const {
+  if (node_ == nullptr) throw Exception("The XML node has been deleted from its document");
+  return node_;
+}
+
+std::shared_ptr<TXMLDocument> TXMLNode::OwnerDocumentRef() const {
+  return document_->shared_from_this();
+}
+
+std::shared_ptr<TXMLDocument> TXMLNode::OwnerDocument() const { return OwnerDocumentRef(); }
+
+std::shared_ptr<TXMLNode> TXMLNode::Self() const {
+  return std::shared_ptr<TXMLNode>(OwnerDocumentRef(), const_cast<TXMLNode*>(this));
+}
+
+TNodeType TXMLNode::NodeType() const {
+  switch (RequireNode()->type) {
+    case XML_ELEMENT_NODE:
+      return TNodeType::Element;
+    case XML_ATTRIBUTE_NODE:
+      return TNodeType::Attribute;
+    case XML_TEXT_NODE:
+      return TNodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+      return TNodeType::CData;
+    case XML_COMMENT_NODE:
+      return TNodeType::Comment;
+    case XML_PI_NODE:
+      return TNodeType::ProcessingInstruction;
+    default:
+      return TNodeType::Other;
+  }
+}
+
+std::string TXMLNode::NodeName() const {
+  const xmlNode* n = RequireNode();
+  switch (n->type) {
+    case XML_ELEMENT_NODE:
+      return QualifiedName(n);
+    case XML_TEXT_NODE:
+      return "#text";
+    case XML_CDATA_SECTION_NODE:
+      return "#cdata-section";
+    case XML_COMMENT_NODE:
+      return "#comment";
+    default:
+      return Str(n->name);
+  }
+}
+
+std::string TXMLNode::LocalName() const {
+  const xmlNode* n = RequireNode();
+  return n->type == XML_ELEMENT_NODE ? Str(n->name) : NodeName();
+}
+
+std::string TXMLNode::NamespaceURI() const {
+  const xmlNode* n = RequireNode();
+  return n->type == XML_ELEMENT_NODE && n->ns ? Str(n->ns->href) : std::string();
+}
+
+bool TXMLNode::IsTextElement() const {
+  const xmlNode* n = RequireNode();
+  return n->type == XML_ELEMENT_NODE && n->children && n->children == n->last &&
+         IsTextNode(n->children);
+}
+
+bool TXMLNode::HasChildNodes() const { return RequireNode()->children != nullptr; }
+
+std::shared_ptr<TXMLNode> TXMLNode::ParentNode() const {
+  xmlNode* p = RequireNode()->parent;
+  if (p == nullptr || p->type != XML_ELEMENT_NODE) return nullptr;
+  return document_->NodeFor(p);
+}
+
+std::u16string TXMLNode::Text() const {
+  xmlNode* n = RequireNode();
+  if (n->type != XML_ELEMENT_NODE) return Utf8ToWide(TakeString(xmlNodeGetContent(n)));
+  if (n->children == nullptr) return {};
+  if (n->children != n->last || !IsTextNode(n->children))
+    throw Exception("Element does not contain a single text node");
+  return Utf8ToWide(Str(n->children->content));
+}
+
+void TXMLNode::SetText(std::u16string_view value) {
+  xmlNode* n = RequireNode();
+  const std::string utf8 = WideToUtf8(value);
+  if (n->type != XML_ELEMENT_NODE) {
+    // Text, CDATA and comment nodes take the text as it stands (no entity parsing).
+    xmlNodeSetContentLen(n, X(utf8), static_cast<int>(utf8.size()));
+    return;
+  }
+  if (n->children != nullptr && (n->children != n->last || !IsTextNode(n->children)))
+    throw Exception("Element does not contain a single text node");
+  if (n->children != nullptr) {
+    if (utf8.empty()) {
+      document_->DeleteSubtree(n->children);
+      return;
+    }
+    xmlNodeSetContentLen(n->children, X(utf8), static_cast<int>(utf8.size()));
+    return;
+  }
+  if (!utf8.empty())
+    xmlAddChild(n, xmlNewDocTextLen(n->doc, X(utf8), static_cast<int>(utf8.size())));
+}
+
+std::u16string TXMLNode::XML() const { return Utf8ToWide(DumpNode(RequireNode())); }
+
+void TXMLNode::Normalize() {
+  std::vector<xmlNode*> stack{RequireNode()};
+  while (!stack.empty()) {
+    xmlNode* e = stack.back();
+    stack.pop_back();
+    for (xmlNode* c = e->children; c;) {
+      if (c->type == XML_TEXT_NODE) {
+        while (c->next && c->next->type == XML_TEXT_NODE) {
+          xmlNode* next = c->next;
+          xmlNodeAddContent(c, next->content);
+          document_->DeleteSubtree(next);
+        }
+        if (c->content == nullptr || *c->content == 0) {
+          xmlNode* next = c->next;
+          document_->DeleteSubtree(c);
+          c = next;
+          continue;
+        }
+      } else if (c->type == XML_ELEMENT_NODE) {
+        stack.push_back(c);
+      }
+      c = c->next;
+    }
+  }
+}
+
+std::u16string TXMLNode::Attribute(std::string_view name) {
+  xmlNode* n = RequireNode();
+  const std::string attr = CheckedName(name);
+  if (n->type != XML_ELEMENT_NODE || xmlHasProp(n, X(attr)) == nullptr) {
+    if (n->type != XML_ELEMENT_NODE || !document_->Options.NodeAutoCreate) NotFound(name);
+    xmlSetProp(n, X(attr), X(std::string()));
+    return {};
+  }
+  return Utf8ToWide(TakeString(xmlGetProp(n, X(attr))));
+}
+
+void TXMLNode::SetAttribute(std::string_view name, std::u16string_view value) {
+  xmlNode* n = RequireNode();
+  if (n->type != XML_ELEMENT_NODE) throw Exception("Only elements carry attributes");
+  const std::string attr = CheckedName(name);
+  // xmlSetProp stores the text as it stands; the serialiser escapes it.
+  if (xmlSetProp(n, X(attr), X(WideToUtf8(value))) == nullptr)
+    throw Exception("Cannot set XML attribute \"" + attr + "\"");
+}
+
+bool TXMLNode::HasAttribute(std::string_view name) const {
+  const xmlNode* n = RequireNode();
+  std::string attr(name);
+  return n->type == XML_ELEMENT_NODE && xmlHasProp(n, X(attr)) != nullptr;
+}
+
+std::int32_t TXMLNode::AttributeAsInteger(std::string_view name) {
+  return ToInteger(Attribute(name));
+}
+void TXMLNode::SetAttribute(std::string_view name, std::int32_t value) {
+  SetAttribute(name, FromInteger(value));
+}
+bool TXMLNode::AttributeAsBoolean(std::string_view name) { return ToBoolean(Attribute(name)); }
+void TXMLNode::SetAttributeBoolean(std::string_view name, bool value) {
+  SetAttribute(name, std::u16string_view(FromBoolean(value)));
+}
+
+xmlNode* TXMLNode::FindOrCreateChild(std::string_view name) {
+  xmlNode* n = RequireNode();
+  for (xmlNode* c = n->children; c; c = c->next)
+    if (IsElementNamed(c, name)) return c;
+  if (n->type != XML_ELEMENT_NODE || !document_->Options.NodeAutoCreate) NotFound(name);
+  const std::string tag = CheckedName(name);
+  xmlNode* child = xmlNewDocNode(n->doc, nullptr, X(tag), nullptr);
+  if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
+  return xmlAddChild(n, child);
+}
+
+std::shared_ptr<TXMLNode> TXMLNode::ChildNode(std::string_view name) {
+  return document_->NodeFor(FindOrCreateChild(name));
+}
+
+std::u16string TXMLNode::ChildValue(std::string_view name) { return ChildNode(name)->Text(); }
+void TXMLNode::SetChildValue(std::string_view name, std::u16string_view value) {
+  ChildNode(name)->SetText(value);
+}
+std::int32_t TXMLNode::ChildValueAsInteger(std::string_view name) {
+  return ToInteger(ChildValue(name));
+}
+void TXMLNode::SetChildValue(std::string_view name, std::int32_t value) {
+  SetChildValue(name, FromInteger(value));
+}
+bool TXMLNode::ChildValueAsBoolean(std::string_view name) { return ToBoolean(ChildValue(name)); }
+void TXMLNode::SetChildValueBoolean(std::string_view name, bool value) {
+  SetChildValue(name, std::u16string_view(FromBoolean(value)));
+}
+
+std::shared_ptr<TXMLNode> TXMLNode::AddChild(std::string_view name) {
+  xmlNode* n = RequireNode();
+  if (n->type != XML_ELEMENT_NODE) throw Exception("Only elements can hold child nodes");
+  const std::string tag = CheckedName(name);
+  xmlNode* child = xmlNewDocNode(n->doc, nullptr, X(tag), nullptr);
+  if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
+  return document_->NodeFor(xmlAddChild(n, child));
+}
+
+const TXMLNode::TFactory* TXMLNode::ChildClass(std::string_view name) const {
+  auto it = childClasses_.find(name);
+  return it == childClasses_.end() ? nullptr : &it->second;
+}
+
+void TXMLNode::AttachCollection(std::unique_ptr<TXMLNodeCollection> list,
+                                std::string_view itemTag) {
+  list->document_ = document_;
+  list->node_ = node_;
+  list->owner_ = this;
+  list->AfterConstruction();
+  list->itemTag_ = itemTag;
+  collections_.push_back(std::move(list));
+}
+
+// ---- TXMLNodeCollection ----
+
+std::vector<xmlNode*> TXMLNodeCollection::Items() const {
+  std::vector<xmlNode*> items;
+  for (xmlNode* c = RequireNode()->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && (itemTag_.empty() || QualifiedName(c) == itemTag_))
+      items.push_back(c);
+  return items;
+}
+
+int TXMLNodeCollection::Count() const { return static_cast<int>(Items().size()); }
+
+std::shared_ptr<TXMLNode> TXMLNodeCollection::Nodes(int index) const {
+  std::vector<xmlNode*> items = Items();
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) ListIndexError(index);
+  return document_->NodeFor(items[static_cast<size_t>(index)]);
+}
+
+void TXMLNodeCollection::Clear() {
+  for (xmlNode* item : Items()) document_->DeleteSubtree(item);
+}
+
+void TXMLNodeCollection::Delete(int index) {
+  std::vector<xmlNode*> items = Items();
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) ListIndexError(index);
+  document_->DeleteSubtree(items[static_cast<size_t>(index)]);
+}
+
+int TXMLNodeCollection::Remove(const std::shared_ptr<TXMLNode>& item) {
+  if (!item) return -1;
+  std::vector<xmlNode*> items = Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == item->node_) {
+      document_->DeleteSubtree(items[i]);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem() {
+  if (itemTag_.empty()) throw Exception("The node collection has no item tag");
+  return AddChild(itemTag_);
+}
+
+std::shared_ptr<TXMLNode> TXMLNodeCollection::InsertItem(int index) {
+  std::vector<xmlNode*> items = Items();
+  if (index < 0 || static_cast<size_t>(index) > items.size()) ListIndexError(index);
+  if (static_cast<size_t>(index) == items.size()) return AddItem();
+  const std::string tag = CheckedName(itemTag_);
+  xmlNode* child = xmlNewDocNode(RequireNode()->doc, nullptr, X(tag), nullptr);
+  if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
+  return document_->NodeFor(xmlAddPrevSibling(items[static_cast<size_t>(index)], child));
+}
+
+// ---- TXMLDocument ----
+
+TXMLDocument::TXMLDocument() = default;
+
+TXMLDocument::~TXMLDocument() {
+  // Node objects point into the tree: drop them before the tree goes.
+  nodes_.clear();
+  detached_.clear();
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::New() {
+  std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
+  xmlDocPtr raw = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  if (raw == nullptr) throw Exception("Cannot create XML document.");
+  doc->doc_ = std::make_unique<Document>(raw);
+  return doc;
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text) {
+  std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
+  doc->doc_ = Document::Parse(text);
+  DropIgnorableWhitespace(doc->doc_->Root().raw());
+  return doc;
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text) {
+  // The text is characters already: whatever encoding its declaration names, read it as the
+  // UTF-8 we make of it.
+  if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+  std::string utf8 = WideToUtf8(text);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  if (utf8.compare(0, 5, "<?xml") == 0) {
+    size_t end = utf8.find("?>");
+    utf8 = declaration + (end == std::string::npos ? utf8 : utf8.substr(end + 2));
+  } else {
+    utf8 = declaration + utf8;
+  }
+  return LoadFromXML(std::string_view(utf8));
+}
+
+std::shared_ptr<TXMLNode> TXMLDocument::DocumentElement() {
+  xmlNode* root = xmlDocGetRootElement(doc_->raw());
+  return root ? NodeFor(root) : nullptr;
+}
+
+std::shared_ptr<TXMLNode> TXMLDocument::EnsureDocumentElement(std::string_view rootName) {
+  xmlNode* root = xmlDocGetRootElement(doc_->raw());
+  if (root == nullptr) {
+    const std::string tag = CheckedName(rootName);
+    root = xmlNewDocNode(doc_->raw(), nullptr, X(tag), nullptr);
+    if (root == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
+    xmlDocSetRootElement(doc_->raw(), root);
+  }
+  return NodeFor(root);
+}
+
+std::u16string TXMLDocument::XML() const {
+  xmlDocPtr raw = doc_->raw();
+  std::string out = "<?xml version=\"" + (raw->version ? Str(raw->version) : std::string("1.0")) +
+                    "\"";
+  if (raw->encoding) out += " encoding=\"" + Str(raw->encoding) + "\"";
+  out += "?>\n";
+  for (xmlNode* c = raw->children; c; c = c->next) {
+    if (c->type == XML_DTD_NODE) continue;
+    out += DumpNode(c);
+    out += "\n";
+  }
+  return Utf8ToWide(out);
+}
+
+std::string TXMLDocument::SaveToUtf8() const { return doc_->Serialize("UTF-8"); }
+
+TXMLNode::TFactory TXMLDocument::ClassFor(xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE) return nullptr;
+  xmlNode* parent = node->parent;
+  if (parent == nullptr || parent->type != XML_ELEMENT_NODE) {
+    if (rootClass_ && QualifiedName(node) == rootName_) return rootClass_;
+    return nullptr;
+  }
+  std::shared_ptr<TXMLNode> owner = NodeFor(parent);
+  const TXMLNode::TFactory* factory = owner->ChildClass(QualifiedName(node));
+  return factory ? *factory : nullptr;
+}
+
+std::shared_ptr<TXMLNode> TXMLDocument::NodeFor(xmlNode* node) {
+  if (node == nullptr) return nullptr;
+  if (node->doc != doc_->raw()) throw Exception("The XML node belongs to another document");
+  auto it = nodes_.find(node);
+  if (it == nodes_.end()) {
+    TXMLNode::TFactory factory = ClassFor(node);
+    std::unique_ptr<TXMLNode> object = factory ? factory() : std::unique_ptr<TXMLNode>(new TXMLNode());
+    object->document_ = this;
+    object->node_ = node;
+    TXMLNode* raw = object.get();
+    it = nodes_.emplace(node, std::move(object)).first;
+    raw->AfterConstruction();
+  }
+  return std::shared_ptr<TXMLNode>(shared_from_this(), it->second.get());
+}
+
+void TXMLDocument::DeleteSubtree(xmlNode* node) {
+  std::vector<xmlNode*> stack{node};
+  while (!stack.empty()) {
+    xmlNode* n = stack.back();
+    stack.pop_back();
+    if (auto it = nodes_.find(n); it != nodes_.end()) {
+      it->second->node_ = nullptr;
+      for (auto& list : it->second->collections_) list->node_ = nullptr;
+      detached_.push_back(std::move(it->second));
+      nodes_.erase(it);
+    }
+    if (n->type == XML_ELEMENT_NODE)
+      for (xmlNode* c = n->children; c; c = c->next) stack.push_back(c);
+  }
+  xmlUnlinkNode(node);
+  xmlFreeNode(node);
+}
+
+}  // namespace corvinel::xml

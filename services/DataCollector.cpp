@@ -1,0 +1,100 @@
+#include "services/DataCollector.h"
+
+#include "platform/net/Soap.h"
+
+namespace corvinel::services {
+
+namespace {
+
+constexpr char kDataCollectorHost[] = "http://localhost:8081";
+constexpr char kDataCollectorPath[] = "/VelmorDataCollector_EXE.VelmorDataCollector";
+constexpr char kTypeNs[] = "urn:unVelmorDataCollectorIntf";
+
+class TDataCollectorProxy : public IVelmorDataCollector, private soap::TSoapProxy {
+ public:
+  explicit TDataCollectorProxy(std::shared_ptr<soap::THTTPRIO> rio)
+      : soap::TSoapProxy(std::move(rio), IVelmorDataCollectorInterface()) {}
+
+  std::unique_ptr<TVelmorDataExchange> getData(const TVelmorDataExchange& Request) override {
+    soap::TSoapParts in;
+    in.Add("Request", Request);
+    return Invoke("getData", in).ReturnAs<std::unique_ptr<TVelmorDataExchange>>();
+  }
+};
+
+}  // namespace
+
+// ---- The "DataRequest" document ----
+
+void TXMLDataRequest::AfterConstruction() {
+  RegisterChildNode<TXMLSRequestParameter>("sRequestParameter");
+  SetItemTag("sRequestParameter");
+  xml::TXMLNodeCollection::AfterConstruction();
+}
+
+std::u16string TXMLDataRequest::Get_sRequestType() { return Attribute("sRequestType"); }
+std::int32_t TXMLDataRequest::Get_iCountyFIPS() { return AttributeAsInteger("iCountyFIPS"); }
+std::int32_t TXMLDataRequest::Get_iStateFIPS() { return AttributeAsInteger("iStateFIPS"); }
+std::shared_ptr<TXMLSRequestParameter> TXMLDataRequest::Get_sRequestParameter(int index) {
+  return ItemAs<TXMLSRequestParameter>(index);
+}
+void TXMLDataRequest::Set_sRequestType(std::u16string_view value) {
+  SetAttribute("sRequestType", value);
+}
+void TXMLDataRequest::Set_iCountyFIPS(std::int32_t value) { SetAttribute("iCountyFIPS", value); }
+void TXMLDataRequest::Set_iStateFIPS(std::int32_t value) { SetAttribute("iStateFIPS", value); }
+std::shared_ptr<TXMLSRequestParameter> TXMLDataRequest::Add() {
+  return AddItemAs<TXMLSRequestParameter>();
+}
+std::shared_ptr<TXMLSRequestParameter> TXMLDataRequest::Insert(int index) {
+  return InsertItemAs<TXMLSRequestParameter>(index);
+}
+
+std::u16string TXMLSRequestParameter::Get_sName() { return Attribute("sName"); }
+void TXMLSRequestParameter::Set_sName(std::u16string_view value) { SetAttribute("sName", value); }
+
+std::shared_ptr<IXMLDataRequest> NewDataRequest() {
+  return xml::TXMLDocument::New()->GetDocBinding<TXMLDataRequest>("DataRequest");
+}
+
+// ---- The service ----
+
+const soap::TClassInfo& TVelmorDataExchange::SoapClass() {
+  static const soap::TClassInfo info =
+      soap::TClassInfo::Of<TVelmorDataExchange>("TVelmorDataExchange", kTypeNs)
+          .Member("sRequestId", &TVelmorDataExchange::sRequestId)
+          .Member("sRequestData", &TVelmorDataExchange::sRequestData)
+          .Member("iRequestResult", &TVelmorDataExchange::iRequestResult)
+          .Member("sRequestResultMessage", &TVelmorDataExchange::sRequestResultMessage)
+          .Member("sResultData", &TVelmorDataExchange::sResultData)
+          .Member("sServiceVersion", &TVelmorDataExchange::sServiceVersion);
+  return info;
+}
+
+const soap::TInterfaceInfo& IVelmorDataCollectorInterface() {
+  static const soap::TInterfaceInfo info{
+      "IVelmorDataCollector",
+      "urn:unVelmorDataCollectorIntf-IVelmorDataCollector",
+      {"getData"},
+      "urn:unVelmorDataCollectorIntf-IVelmorDataCollector#getData"};
+  return info;
+}
+
+std::string DataCollectorDefaultAddress() {
+  return std::string(kDataCollectorHost) + kDataCollectorPath + "/soap/IVelmorDataCollector";
+}
+
+std::string DataCollectorDefaultWSDLAddress() {
+  return std::string(kDataCollectorHost) + kDataCollectorPath + "/wsdl/IVelmorDataCollector";
+}
+
+std::shared_ptr<IVelmorDataCollector> CreateDataCollectorProxy(
+    bool UseWSDL, const std::string& Addr, std::shared_ptr<soap::THTTPRIO> HTTPRIO) {
+  static const soap::TServiceDefaults defaults{
+      DataCollectorDefaultAddress(), DataCollectorDefaultWSDLAddress(),
+      "IVelmorDataCollectorservice", "IVelmorDataCollectorPort"};
+  return std::make_shared<TDataCollectorProxy>(
+      soap::PrepareRIO(UseWSDL, Addr, std::move(HTTPRIO), defaults));
+}
+
+}  // namespace corvinel::services

@@ -1,0 +1,264 @@
+#include "tools/service/SoapEndpoints.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "imaging/MailService.h"
+#include "platform/net/Soap.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Text.h"
+#include "platform/xml/DataBinding.h"
+#include "services/DataCollector.h"
+#include "services/SearchWS.h"
+
+namespace corvinel::service {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kVersion[] = "corvinel-service";
+// When the sample sanctions lists were last updated.
+constexpr char16_t kListsUpdated[] = u"2026-01-05T06:00:00";
+
+std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  return Wide(text);
+}
+
+ServiceAnswer Envelope(const soap::TQName& operation, const soap::TSoapParts& parts) {
+  return {200, "", soap::WriteResponseEnvelope(operation, parts), "text/xml; charset=\"utf-8\""};
+}
+
+// ---- Sanctions-list search: nothing found, with the searched names echoed ----
+
+std::unique_ptr<services::SearchCriteria> Criteria(const std::u16string& first,
+                                                   const std::u16string& last,
+                                                   const std::u16string& alternate) {
+  auto c = std::make_unique<services::SearchCriteria>();
+  c->firstName = first;
+  c->lastName = last;
+  c->alternateIdentity = alternate;
+  return c;
+}
+
+ServiceAnswer SanctionsAnswer(const soap::TSoapMessage& m) {
+  using services::SearchScope;
+  const std::string& op = m.Operation.Name;
+  soap::TSoapParts out;
+  if (op == "SearchSdns" || op == "SearchSdnsRefined" || op == "SearchAlerts" ||
+      op == "SearchAlertsRefined")
+    return Envelope(m.Operation, out);  // an empty inline array: no return element
+
+  std::vector<std::unique_ptr<services::SearchCriteria>> names;
+  if (op == "Multisearch" || op == "MultisearchRefined") {
+    names = m.Parts.Get<std::unique_ptr<services::SearchCriteria>>(
+        "criteria", services::Array_Of_SearchCriteriaInfo());
+  } else {
+    names.push_back(Criteria(m.Parts.Get<std::u16string>("firstName"),
+                             m.Parts.Get<std::u16string>("lastName"),
+                             m.Parts.Get<std::u16string>("alternateIdentity")));
+  }
+  const auto scope = m.Parts.Get<SearchScope>("scope", services::SearchScopeInfo());
+  services::Matches answer;
+  answer.currentDate = Now();
+  answer.lastUpdated = std::u16string(kListsUpdated);
+  for (const auto& name : names) {
+    if (!name) continue;
+    auto copy = [&] {
+      return Criteria(name->firstName.Value(), name->lastName.Value(),
+                      name->alternateIdentity.Value());
+    };
+    if (scope != SearchScope::ALERT) {
+      auto e = std::make_unique<services::entry2>();
+      e->key = copy();
+      e->value = services::SdnMatches2();
+      answer.sdnMatches.push_back(std::move(e));
+    }
+    if (scope != SearchScope::SDN) {
+      auto e = std::make_unique<services::entry>();
+      e->key = copy();
+      e->value = services::AlertMatches2();
+      answer.alertMatches.push_back(std::move(e));
+    }
+  }
+  out.Add("return", answer);
+  return Envelope(m.Operation, out);
+}
+
+// ---- Data collector: a plain-text report of what was asked ----
+
+ServiceAnswer DataCollectorAnswer(const soap::TSoapMessage& m) {
+  auto request = m.Parts.Get<std::unique_ptr<services::TVelmorDataExchange>>("Request");
+  services::TVelmorDataExchange answer;
+  answer.sServiceVersion = Wide(kVersion);
+  if (request) answer.sRequestId = request->sRequestId;
+  try {
+    if (!request || request->sRequestData.empty())
+      throw Exception("The request carries no DataRequest document");
+    auto data = xml::TXMLDocument::LoadFromXML(request->sRequestData)
+                    ->GetDocBinding<services::TXMLDataRequest>("DataRequest");
+    std::u16string report = data->Get_sRequestType() + u" report for state FIPS " +
+                            Wide(std::to_string(data->Get_iStateFIPS())) + u", county FIPS " +
+                            Wide(std::to_string(data->Get_iCountyFIPS())) + u"\r\n";
+    for (int i = 0; i < data->Count(); ++i) {
+      auto parameter = data->Get_sRequestParameter(i);
+      report += parameter->Get_sName() + u": " + parameter->NodeValue() + u"\r\n";
+    }
+    answer.iRequestResult = 200;
+    answer.sResultData = report;
+  } catch (const Exception& e) {
+    answer.iRequestResult = 400;
+    answer.sRequestResultMessage = xml::Utf8ToWide(text::AnsiToUtf8(e.what()));
+  }
+  soap::TSoapParts out;
+  out.Add("return", answer);
+  return Envelope(m.Operation, out);
+}
+
+// ---- Mail service: accepts every well-formed e-mail request ----
+
+ServiceAnswer MailAnswer(const soap::TSoapMessage& m) {
+  soap::TSoapParts out;
+  if (m.Operation.Name == "echoDebug") {
+    auto value = m.Parts.Get<std::unique_ptr<imaging::TDebugAction>>("Value");
+    imaging::TDebugAction answer;
+    if (value) answer.Action = value->Action;
+    if (answer.Action == imaging::TDebugActionType::daGetVersion) answer.sResult = Wide(kVersion);
+    out.Add("return", answer);
+    return Envelope(m.Operation, out);
+  }
+  auto request = m.Parts.Get<std::unique_ptr<imaging::TCvlMailEx>>("Request");
+  imaging::TCvlMailEx answer;
+  answer.sServiceVersion = Wide(kVersion);
+  if (request) answer.sRequestId = request->sRequestId;
+  try {
+    if (!request || request->sRequestData.empty())
+      throw Exception("The request carries no EMailRequest document");
+    auto mail = xml::TXMLDocument::LoadFromXML(request->sRequestData)
+                    ->GetDocBinding<imaging::TXMLEMailRequest>("EMailRequest");
+    answer.iRequestResult = 200;
+    answer.iResponseType = imaging::TResponseType::rrOK;
+    answer.sRequestResultMessage = u"Queued for " + mail->Get_sSendTo();
+  } catch (const Exception& e) {
+    answer.iRequestResult = 400;
+    answer.iResponseType = imaging::TResponseType::rrError;
+    answer.sRequestResultMessage = xml::Utf8ToWide(text::AnsiToUtf8(e.what()));
+  }
+  out.Add("return", answer);
+  return Envelope(m.Operation, out);
+}
+
+std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::string& name) {
+  if (name.size() > 255 || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return std::nullopt;
+  const fs::path path = folder / name;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return ServiceAnswer{500, "Fixture file unreadable", {}, {}};
+  return ServiceAnswer{200, "", std::move(bytes), "text/xml; charset=\"utf-8\""};
+}
+
+}  // namespace
+
+const std::vector<SoapEndpoint>& SoapEndpoints() {
+  static const std::vector<SoapEndpoint> endpoints{
+      {&services::SearchWSInterface(), "/services/Search", "/services/Search", "Search",
+       "SearchPort", "lastName"},
+      {&services::IVelmorDataCollectorInterface(),
+       "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector",
+       "/VelmorDataCollector_EXE.VelmorDataCollector/wsdl/IVelmorDataCollector",
+       "IVelmorDataCollectorservice", "IVelmorDataCollectorPort", ""},
+      {&imaging::ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
+       "/cvlmail/cvlmail.dll/wsdl/ICvlMail", "ICvlMailservice", "ICvlMailPort", ""},
+  };
+  return endpoints;
+}
+
+std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpointURL) {
+  const soap::TInterfaceInfo& intf = *endpoint.Interface;
+  const std::string ns = Escape(intf.Namespace);
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  out += "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" xmlns:tns=\"" + ns +
+         "\" name=\"" + intf.Name + "service\" targetNamespace=\"" + ns + "\">\n";
+  out += "  <portType name=\"" + intf.Name + "\">\n";
+  for (const auto& op : intf.Operations) out += "    <operation name=\"" + op + "\"/>\n";
+  out += "  </portType>\n";
+  out += "  <binding name=\"" + intf.Name + "binding\" type=\"tns:" + intf.Name + "\">\n";
+  out += "    <soap:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>\n";
+  for (const auto& op : intf.Operations)
+    out += "    <operation name=\"" + op + "\"><soap:operation soapAction=\"" +
+           Escape(intf.SoapActionOf(op)) + "\" style=\"rpc\"/></operation>\n";
+  out += "  </binding>\n";
+  out += "  <service name=\"" + endpoint.WSDLService + "\">\n";
+  out += "    <port name=\"" + endpoint.WSDLPort + "\" binding=\"tns:" + intf.Name +
+         "binding\"><soap:address location=\"" + Escape(endpointURL) + "\"/></port>\n";
+  out += "  </service>\n</definitions>\n";
+  return out;
+}
+
+ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
+  return {500, "Internal Server Error",
+          soap::WriteFaultEnvelope(soap::ESoapFault(faultCode, faultString)),
+          "text/xml; charset=\"utf-8\""};
+}
+
+ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const soap::TSoapMessage& message,
+                         const fs::path& fixtures) {
+  const soap::TInterfaceInfo& intf = *endpoint.Interface;
+  const std::string& op = message.Operation.Name;
+  if (message.Operation.Namespace != intf.Namespace || intf.IndexOf(op) < 0)
+    return SoapFaultAnswer("SOAP-ENV:Client", "No operation \"" + op + "\" in namespace \"" +
+                                                  message.Operation.Namespace + "\"");
+  if (!fixtures.empty()) {
+    if (!endpoint.KeyPart.empty()) {
+      const soap::TSoapValue* key = message.Parts.Find(endpoint.KeyPart);
+      if (key != nullptr && key->Kind() == soap::TSoapValue::TKind::Simple && !key->Text().empty())
+        if (auto answer = FixtureFile(fixtures, op + "." + key->Text() + ".xml")) return *answer;
+    }
+    if (auto answer = FixtureFile(fixtures, op + ".xml")) return *answer;
+  }
+  if (&intf == &services::SearchWSInterface()) return SanctionsAnswer(message);
+  if (&intf == &services::IVelmorDataCollectorInterface()) return DataCollectorAnswer(message);
+  return MailAnswer(message);
+}
+
+std::string ContentCharset(std::string_view contentType) {
+  std::string lower;
+  for (char c : contentType) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  size_t p = lower.find("charset=");
+  if (p == std::string::npos) return "utf-8";
+  std::string value(contentType.substr(p + 8));
+  value = value.substr(0, value.find(';'));
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  return value.empty() ? "utf-8" : value;
+}
+
+}  // namespace corvinel::service
