@@ -109,33 +109,6 @@ std::unique_ptr<TExcept> TExcept::CloneFor(TAnalysisIndex* index) const {
   return item;
 }
 
-std::string TExcept::SaveToText() const {
-  const std::string number[] = {std::to_string(apply_), std::to_string(Color),
-                                std::to_string(Score), std::to_string(Manual ? 1 : 0)};
-  const std::pair<const char*, std::string> lines[] = {
-      {"Description", Description},
-      {"Requirement", text::StringReplace(Requirement, "\r\n", "|")},
-      {"Exception", text::StringReplace(Exception, "\r\n", "|")},
-      {"Apply", number[0]},
-      {"Color", number[1]},
-      {"Score", number[2]},
-      {"Manual", number[3]},
-      {"TypeUUid", TypeUUid},
-      {"Position", std::to_string(Position)},
-      {"Ignore", std::to_string(ignore_ ? 1 : 0)},
-      {"iRecIdOfIndex", std::to_string(iRecIdOfIndex)},
-  };
-  std::string text;
-  for (const auto& [key, value] : lines) {
-    if (value.empty()) continue;
-    if (!text.empty()) text += "\r\n";
-    text += key;
-    text += '=';
-    text += value;
-  }
-  return text::StringReplace(text, "\r\n", "||");
-}
-
 namespace {
 
 constexpr std::string_view kRecordKeys[] = {"Description", "Requirement", "Exception",
@@ -143,28 +116,57 @@ constexpr std::string_view kRecordKeys[] = {"Description", "Requirement", "Excep
                                             "Manual",      "TypeUUid",    "Position",
                                             "Ignore",      "iRecIdOfIndex"};
 
-bool StartsWithRecordKey(std::string_view text) {
+// The texts that may need an exact form; the numbers never do.
+constexpr std::string_view kTextKeys[] = {"Description", "Requirement", "Exception", "TypeUUid"};
+constexpr std::string_view kSeparators = "|\r\n";
+
+// True when `text` starts a line of the record: a key and "=", or with `exact` also a key and
+// "%=" (the exact forms, which only this reader knows).
+bool StartsWithRecordKey(std::string_view text, bool exact) {
   for (std::string_view key : kRecordKeys) {
-    if (text.size() > key.size() && text[key.size()] == '=' &&
-        text::SameText(text.substr(0, key.size()), key)) {
+    if (text.size() <= key.size() || !text::SameText(text.substr(0, key.size()), key)) continue;
+    if (text[key.size()] == '=') return true;
+    if (exact && text.size() > key.size() + 1 && text[key.size()] == '%' &&
+        text[key.size() + 1] == '=')
       return true;
-    }
   }
   return false;
+}
+
+bool HasKeyAfterBars(std::string_view text) {
+  for (size_t bars = text.find("||"); bars != std::string_view::npos;
+       bars = text.find("||", bars + 1)) {
+    if (StartsWithRecordKey(text.substr(bars + 2), false)) return true;
+  }
+  return false;
+}
+
+// Whether the plain form reads `value` of `key` back exactly and leaves the other lines alone.
+// Requirement and Exception are written with their line breaks as "|"; the other texts as
+// they are, and the plain reader cuts a Description at "||".
+bool PlainCarries(std::string_view key, std::string_view value) {
+  if (key == "Requirement" || key == "Exception") {
+    const std::string plain = text::StringReplace(value, "\r\n", "|");
+    return plain.find_first_of("\r\n") == std::string::npos &&
+           text::StringReplace(plain, "|", "\r\n") == value && !HasKeyAfterBars(plain);
+  }
+  return value.find_first_of("\r\n") == std::string_view::npos &&
+         value.find("||") == std::string_view::npos;
 }
 
 // The lines of an exception record text. The writer joins its lines with "||" and writes line
 // breaks inside the texts as "|", so a text that ends with a line break or holds a blank line
 // puts "|" next to a separator ("Exception=A|||Apply=1", "Requirement=A||B"). Only a "||"
-// followed by a key and "=" separates lines; the others stay in the value.
-std::string RecordLines(std::string_view text) {
+// followed by a key and "=" (with `exact`, also "%=") separates lines; the others stay in the
+// value.
+std::string RecordLines(std::string_view text, bool exact) {
   std::string lines;
   size_t start = 0;
   size_t from = 0;
   for (;;) {
     const size_t bars = text.find("||", from);
     if (bars == std::string_view::npos) break;
-    if (StartsWithRecordKey(text.substr(bars + 2))) {
+    if (StartsWithRecordKey(text.substr(bars + 2), exact)) {
       lines.append(text.substr(start, bars - start));
       lines.append("\r\n");
       start = from = bars + 2;
@@ -176,25 +178,91 @@ std::string RecordLines(std::string_view text) {
   return lines;
 }
 
+// An exact form counts only beside the blanked plain value written with it, so an older text
+// whose value happens to hold "||Exception%=" still reads as it always did.
+bool ExactFormsAgree(const TKeyValues& values) {
+  for (std::string_view key : kTextKeys) {
+    const std::string exactKey = std::string(key) + "%";
+    if (!values.Has(exactKey)) continue;
+    if (!values.Has(key) ||
+        values.Value(key) !=
+            BlankSeparators(UnescapeExact(values.Value(exactKey)), kSeparators))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+std::string TExcept::SaveToText() const {
+  const std::string number[] = {std::to_string(apply_), std::to_string(Color),
+                                std::to_string(Score), std::to_string(Manual ? 1 : 0)};
+  const std::pair<std::string_view, const std::string*> lines[] = {
+      {"Description", &Description},
+      {"Requirement", &Requirement},
+      {"Exception", &Exception},
+      {"Apply", &number[0]},
+      {"Color", &number[1]},
+      {"Score", &number[2]},
+      {"Manual", &number[3]},
+      {"TypeUUid", &TypeUUid},
+      {"Position", nullptr},
+      {"Ignore", nullptr},
+      {"iRecIdOfIndex", nullptr},
+  };
+  const std::string tail[] = {std::to_string(Position), std::to_string(ignore_ ? 1 : 0),
+                              std::to_string(iRecIdOfIndex)};
+  // A text the plain form cannot carry is written blanked, so that older readers still find
+  // every line, and exactly under "<key>%" after the plain lines.
+  std::string text;
+  std::string exact;
+  size_t next = 0;
+  for (const auto& [key, field] : lines) {
+    const std::string& value = field ? *field : tail[next++];
+    if (value.empty()) continue;
+    std::string plain;
+    if (!PlainCarries(key, value)) {
+      plain = BlankSeparators(value, kSeparators);
+      exact.append("||").append(key).append("%=").append(EscapeExact(value));
+    } else if (key == "Requirement" || key == "Exception") {
+      plain = text::StringReplace(value, "\r\n", "|");
+    } else {
+      plain = value;
+    }
+    if (!text.empty()) text += "||";
+    text.append(key).append("=").append(plain);
+  }
+  return text + exact;
+}
+
 void TExcept::LoadFromText(std::string_view text) {
-  const TKeyValues values(RecordLines(text));
+  TKeyValues values(RecordLines(text, true));
+  if (!ExactFormsAgree(values)) values.SetText(RecordLines(text, false));
   int32_t number = 0;
   auto readNumber = [&](const char* key) { return rtl::TryStrToInt(values.Value(key), number); };
+  auto exactText = [&](std::string_view key, std::string& field) {
+    const std::string exactKey = std::string(key) + "%";
+    if (!values.Has(exactKey)) return false;
+    field = UnescapeExact(values.Value(exactKey));
+    return true;
+  };
 
-  // The description is written as it is: a line break in it ended it for every reader.
-  const std::string& description = values.Value("Description");
-  Description = description.substr(0, description.find("||"));
-  Requirement = text::StringReplace(values.Value("Requirement"), "|", "\r\n");
-  Exception = text::StringReplace(values.Value("Exception"), "|", "\r\n");
+  // The plain description is written as it is: a line break in it ended it for every reader.
+  if (!exactText("Description", Description)) {
+    const std::string& description = values.Value("Description");
+    Description = description.substr(0, description.find("||"));
+  }
+  if (!exactText("Requirement", Requirement))
+    Requirement = text::StringReplace(values.Value("Requirement"), "|", "\r\n");
+  if (!exactText("Exception", Exception))
+    Exception = text::StringReplace(values.Value("Exception"), "|", "\r\n");
   if (readNumber("Apply")) SetApply(static_cast<uint8_t>(number & 0xFF));
   if (readNumber("Color")) Color = number;
   if (readNumber("Score")) Score = number;
   if (readNumber("Manual")) Manual = number != 0;
   if (readNumber("Ignore")) SetIgnore(number != 0);
   if (readNumber("Position")) Position = number;  // after Apply and Ignore, which reset it
-  TypeUUid = values.Value("TypeUUid");
+  if (!exactText("TypeUUid", TypeUUid)) TypeUUid = values.Value("TypeUUid");
   if (TypeUUid.empty()) NewTypeUUid();
   iRecIdOfIndex = readNumber("iRecIdOfIndex") ? number : 0;
 }

@@ -113,11 +113,13 @@ class TExcept {
   std::unique_ptr<TExcept> CloneFor(TAnalysisIndex* index) const;
 
   // The exception record text: key=value lines joined by "||", line breaks inside the texts
-  // written as "|"; empty texts left out.
+  // written as "|"; empty texts left out. A text the plain form cannot carry (holding "|",
+  // "||", a bare line break, a line break in the Description) is written blanked, with its
+  // exact form under "<key>%" in escaped form at the end.
   std::string SaveToText() const;
-  // Reads that text. Malformed numbers leave their fields; a missing TypeUUid gets a new one.
-  // Texts ending in a line break or holding blank lines read back whole; a line break in the
-  // Description ends it.
+  // Reads that text, the exact forms preferred. Malformed numbers leave their fields; a missing
+  // TypeUUid gets a new one. In the plain form, texts ending in a line break or holding blank
+  // lines read back whole and a line break in the Description ends it.
   void LoadFromText(std::string_view text);
 
  private:

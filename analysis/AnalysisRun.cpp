@@ -2,6 +2,8 @@
 // releases, special, prior and misc records, the rules, and the score with the findings lists.
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -270,6 +272,7 @@ void TAnalysis::CarryLienSearchRecords() {
 
 void TAnalysis::ClassifyEncumbrances() {
   const TDateTime today = rtl::Now();
+  std::unordered_map<const TAssignment*, TAnalysisIndexRefs> releasesOf;
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();
     if (index->IsHidden) continue;
@@ -279,14 +282,20 @@ void TAnalysis::ClassifyEncumbrances() {
     index->AssType = assignment->AssType;
     TAnalysisIndexRefs& target = index->AssType == 1 ? Liens : Judgements;
     target.push_back(index);
-    for (const auto& release : Indexes) {
-      if (release->IsHidden || !InList(assignment->Releases, release->DocType) ||
-          !release->RefersTo(*index))
-        continue;
-      index->Releases.push_back(release.get());
+    // The records of the assignment's release types, in record order, gathered once per type:
+    // matching every record's type for every encumbrance grew with the square of the order.
+    auto [candidates, first] = releasesOf.try_emplace(assignment);
+    if (first) {
+      for (const auto& release : Indexes)
+        if (!release->IsHidden && InList(assignment->Releases, release->DocType))
+          candidates->second.push_back(release.get());
+    }
+    for (TAnalysisIndex* release : candidates->second) {
+      if (!release->RefersTo(*index)) continue;
+      index->Releases.push_back(release);
       release->Released = true;
       // The list ends with the releases in the order found, then the encumbrance.
-      target.insert(target.end() - 1, release.get());
+      target.insert(target.end() - 1, release);
     }
 
     const bool released = !index->Releases.empty();
@@ -512,24 +521,31 @@ void TAnalysisManager::MergeDuplicateIndexes() {
   indexes.clear();
   for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
   // Every later record of the same document joins the first one, wherever the sort put it.
-  for (size_t first = 0; first < indexes.size(); ++first) {
-    TAnalysisIndex& keep = *indexes[first];
-    const std::string key = keep.Doc + keep.Book + keep.Page;
-    if (key.empty()) continue;
-    for (size_t other = first + 1; other < indexes.size();) {
-      TAnalysisIndex& dup = *indexes[other];
-      if (dup.Doc + dup.Book + dup.Page != key || dup.BookType != keep.BookType ||
-          dup.DocType != keep.DocType) {
-        ++other;
-        continue;
-      }
-      for (int g = 0; g < dup.Grantees.Count(); ++g)
-        if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
-      for (int g = 0; g < dup.Grantors.Count(); ++g)
-        if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
-      indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(other));
+  // Sameness is an equivalence, so one pass with the first record of each document suffices.
+  using DocumentKey = std::tuple<std::string, std::string, std::string>;
+  std::map<DocumentKey, TAnalysisIndex*> firsts;
+  std::vector<std::unique_ptr<TAnalysisIndex>> kept;
+  kept.reserve(indexes.size());
+  for (auto& owned : indexes) {
+    TAnalysisIndex& dup = *owned;
+    std::string key = dup.Doc + dup.Book + dup.Page;
+    if (key.empty()) {
+      kept.push_back(std::move(owned));
+      continue;
     }
+    const auto [at, added] =
+        firsts.try_emplace(DocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
+    if (added) {
+      kept.push_back(std::move(owned));
+      continue;
+    }
+    TAnalysisIndex& keep = *at->second;
+    for (int g = 0; g < dup.Grantees.Count(); ++g)
+      if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
+    for (int g = 0; g < dup.Grantors.Count(); ++g)
+      if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
   }
+  indexes = std::move(kept);
 }
 
 bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& requirementsText,

@@ -33,4 +33,12 @@ class TKeyValues {
 // empty item and a final "|" adds none).
 void SplitBarList(std::string_view value, TStringList& list);
 
+// The exact form of a value that a plain key=value form cannot carry, kept under "<key>%":
+// every separator of the plain forms ("%", "|", "!", "~", ",", CR, LF) as "%" and two hex
+// digits. UnescapeExact leaves a "%" without two hex digits as it is.
+std::string EscapeExact(std::string_view value);
+std::string UnescapeExact(std::string_view value);
+// The plain-form stand-in of such a value: each byte of `separators` becomes a blank.
+std::string BlankSeparators(std::string_view value, std::string_view separators);
+
 }  // namespace corvinel

@@ -27,72 +27,15 @@ constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kLandSeparator = "!!";
 constexpr std::string_view kLegalBreak = "~~~";
 
-// The bytes the escaped form never holds as they are: every separator of the plain forms.
-bool NeedsEscape(char c) {
-  return c == '%' || c == '|' || c == '!' || c == '~' || c == ',' || c == '\r' || c == '\n';
-}
-
-std::string Escape(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    if (NeedsEscape(c)) {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A "%" not followed by two hex digits stays as it is.
-std::string Unescape(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size()) {
-      const int hi = HexDigit(value[i + 1]);
-      const int lo = HexDigit(value[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += value[i];
-  }
-  return out;
-}
-
 bool HasLineOrBar(std::string_view value) {
   return value.find_first_of("|\r\n") != std::string_view::npos;
-}
-
-// The plain-form stand-in of a value that needs its exact form: the separators become blanks.
-std::string Blank(std::string_view value, std::string_view separators) {
-  std::string out(value);
-  for (char& c : out) {
-    if (separators.find(c) != std::string_view::npos) c = ' ';
-  }
-  return out;
 }
 
 // Names, each escaped and followed by ",": an empty list and a list of one empty name differ.
 std::string EscapeNames(const TStringList& names) {
   std::string out;
   for (int i = 0; i < names.Count(); ++i) {
-    out += Escape(names[i]);
+    out += EscapeExact(names[i]);
     out += ',';
   }
   return out;
@@ -104,7 +47,7 @@ void UnescapeNames(std::string_view text, TStringList& names) {
   while (start < text.size()) {
     size_t comma = text.find(',', start);
     if (comma == std::string_view::npos) comma = text.size();
-    names.Add(Unescape(text.substr(start, comma - start)));
+    names.Add(UnescapeExact(text.substr(start, comma - start)));
     start = comma + 1;
   }
 }
@@ -126,8 +69,8 @@ class TRecordWriter {
   // A plain value whose exact form is kept when it holds a separator.
   void Field(std::string_view key, std::string_view value) {
     if (HasLineOrBar(value)) {
-      Plain(key, Blank(value, "|\r\n"));
-      Exact(key, Escape(value));
+      Plain(key, BlankSeparators(value, "|\r\n"));
+      Exact(key, EscapeExact(value));
     } else {
       Plain(key, value);
     }
@@ -145,7 +88,7 @@ class TRecordWriter {
 // The value of `key`, its exact form preferred.
 std::string ValueOf(const TKeyValues& values, const std::string& key) {
   const std::string exactKey = key + "%";
-  if (values.Has(exactKey)) return Unescape(values.Value(exactKey));
+  if (values.Has(exactKey)) return UnescapeExact(values.Value(exactKey));
   return values.Value(key);
 }
 
@@ -209,8 +152,8 @@ std::string TAnalysisLand::SaveToText() const {
     if (value.empty()) continue;
     const std::string key = "LANDFIELD" + std::to_string(i);
     if (IsHostileLandValue(value)) {
-      text += key + "=" + Blank(value, "|\r\n!") + std::string(kLandSeparator);
-      exact += key + "%=" + Escape(value) + std::string(kLandSeparator);
+      text += key + "=" + BlankSeparators(value, "|\r\n!") + std::string(kLandSeparator);
+      exact += key + "%=" + EscapeExact(value) + std::string(kLandSeparator);
     } else {
       text += key + "=" + value + std::string(kLandSeparator);
     }
@@ -251,7 +194,7 @@ std::string TAnalysisIndex::GetText() const {
     TStringList reread;
     reread.SetCommaText(comma);
     if (HasLineOrBar(comma) || !SameNames(reread, *names)) {
-      w.Plain(key, Blank(comma, "|\r\n"));
+      w.Plain(key, BlankSeparators(comma, "|\r\n"));
       w.Exact(key, EscapeNames(*names));
     } else {
       w.Plain(key, comma);
@@ -262,8 +205,8 @@ std::string TAnalysisIndex::GetText() const {
   }
   const std::string legal = text::StringReplace(Legal, kCRLF, kLegalBreak);
   if (HasLineOrBar(legal) || text::StringReplace(legal, kLegalBreak, kCRLF) != Legal) {
-    w.Plain("Legal", Blank(legal, "|\r\n"));
-    w.Exact("Legal", Escape(Legal));
+    w.Plain("Legal", BlankSeparators(legal, "|\r\n"));
+    w.Exact("Legal", EscapeExact(Legal));
   } else {
     w.Plain("Legal", legal);
   }
@@ -317,7 +260,7 @@ void TAnalysisIndex::LoadFromText(std::string_view text) {
   IsActivePrior = TextToBool(values.Value("IsActivePrior"));
   IsAddedByLienSearch = TextToBool(values.Value("IsAddedByLienSearch"));
   if (values.Has("Legal%")) {
-    Legal = Unescape(values.Value("Legal%"));
+    Legal = UnescapeExact(values.Value("Legal%"));
   } else {
     Legal = text::StringReplace(values.Value("Legal"), kLegalBreak, kCRLF);
   }
@@ -338,16 +281,16 @@ class TStoredWriter {
     if (text.find_first_of("\r\n") == std::string::npos) {
       Line(key, text);
     } else {
-      Line(key, Blank(text, "\r\n"));
-      Line(key + "%", Escape(text));
+      Line(key, BlankSeparators(text, "\r\n"));
+      Line(key + "%", EscapeExact(text));
     }
   }
   void Note(const std::string& key, const std::string& value) {
     const std::string plain = NoteText(value);
-    Line(key, Blank(plain, "\r\n"));
+    Line(key, BlankSeparators(plain, "\r\n"));
     if (plain.find_first_of("\r\n") != std::string::npos ||
         text::StringReplace(plain, "|", kCRLF) != value) {
-      Line(key + "%", Escape(value));
+      Line(key + "%", EscapeExact(value));
     }
   }
   const std::string& Text() const { return text_; }
@@ -416,7 +359,7 @@ void TAnalysis::LoadFromText(std::string_view text) {
                             {"Others_", &Others}}) {
     const std::string exactKey = std::string(key) + "%";
     if (values.Has(exactKey)) {
-      *field = Unescape(values.Value(exactKey));
+      *field = UnescapeExact(values.Value(exactKey));
     } else if (!values.Value(key).empty()) {
       *field = text::StringReplace(values.Value(key), "|", kCRLF);
     }

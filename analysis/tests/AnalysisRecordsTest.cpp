@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -78,13 +79,7 @@ TEST(ExceptRecordText, RoundTrip) {
 }
 
 TEST(ExceptRecordText, ReadingRules) {
-  // A Description with a line break loses what follows the break.
-  TExcept item;
-  item.Description = "First\r\nSecond";
   TExcept back;
-  back.LoadFromText(item.SaveToText());
-  EXPECT_EQ(back.Description, "First");
-
   // Apply is applied before Position, so the position survives its reset.
   back.LoadFromText("Apply=1||Position=7||Ignore=1");
   EXPECT_EQ(back.Apply(), 1);
@@ -130,6 +125,96 @@ TEST(ExceptRecordText, ReadingRules) {
   TExcept two;
   two.LoadFromText("Exception=E||Requirement=R||Apply=2");
   EXPECT_EQ(two.GetText(), "E");
+}
+
+// Values the plain form cannot carry, in each text of the record: they read back exactly, the
+// numbers after them stay, and a reader of the plain form still finds every number.
+TEST(ExceptRecordText, HostileValuesRoundTrip) {
+  const std::string values[] = {
+      "a|b",          "a||b",          "|",            "||",          "~~~ and !!",
+      "a\nb",         "a\rb",          "a\r\nb",       "x\r\nScore=99", "x\nScore=99",
+      "\r\n\r\nScore=99", "a||Score=99",  "a|||Apply=7",  "\r\n",        "line\r\n|",
+      "50% off %7C",  "a||Exception%=zz", std::string("nul\0byte", 8)};
+  std::string TExcept::*fields[] = {&TExcept::Description, &TExcept::Requirement,
+                                    &TExcept::Exception, &TExcept::TypeUUid};
+  for (auto field : fields) {
+    for (const std::string& value : values) {
+      TExcept item;
+      item.Description = "D";
+      item.Requirement = "R1\r\nR2";
+      item.Exception = "E";
+      item.SetApply(1);
+      item.Score = 7;
+      item.Color = 11;
+      item.TypeUUid = kUuid;
+      item.Position = 3;
+      item.iRecIdOfIndex = 21;
+      item.*field = value;
+      const std::string text = item.SaveToText();
+      SCOPED_TRACE(text);
+      EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+
+      TExcept back;
+      back.LoadFromText(text);
+      EXPECT_EQ(back.Description, item.Description);
+      EXPECT_EQ(back.Requirement, item.Requirement);
+      EXPECT_EQ(back.Exception, item.Exception);
+      EXPECT_EQ(back.TypeUUid, item.TypeUUid);
+      EXPECT_EQ(back.Apply(), 1);
+      EXPECT_EQ(back.Score, 7);
+      EXPECT_EQ(back.Color, 11);
+      EXPECT_EQ(back.Position, 3);
+      EXPECT_EQ(back.iRecIdOfIndex, 21);
+      EXPECT_EQ(back.SaveToText(), text);
+
+      // Without the exact forms, if any (as a reader of the plain form sees the text), only
+      // the hostile text may differ.
+      size_t exact = text.size();
+      for (const char* key : {"||Description%=", "||Requirement%=", "||Exception%=", "||TypeUUid%="})
+        exact = std::min(exact, text.find(key));
+      TExcept plain;
+      plain.LoadFromText(text.substr(0, exact));
+      EXPECT_EQ(plain.Score, 7);
+      EXPECT_EQ(plain.Color, 11);
+      EXPECT_EQ(plain.Position, 3);
+      EXPECT_EQ(plain.iRecIdOfIndex, 21);
+    }
+  }
+}
+
+// Texts in the plain form read exactly as they always did, including the faults of that form.
+TEST(ExceptRecordText, PlainFormReadsAsBefore) {
+  struct Case {
+    const char* text;
+    const char* description;
+    const char* requirement;
+    const char* exception;
+  };
+  const Case cases[] = {
+      {"Description=First||Second||Apply=0", "First", "", ""},  // a line break ended it
+      {"Description=a|b||Requirement=A|B||Apply=0", "a|b", "A\r\nB", ""},
+      {"Exception=A|||Apply=1", "", "", "A\r\n"},
+      {"Requirement=A||B||Exception=||C||Apply=0", "", "A\r\n\r\nB", "\r\n\r\nC"},
+      {"Description=50%41 %7C||Apply=0", "50%41 %7C", "", ""},
+      // An exact-looking line that does not match its plain value is part of the text.
+      {"Requirement=X||Requirement%=Y||Apply=0", "", "X\r\n\r\nRequirement%=Y", ""},
+      {"Description=X||Description%=X%7C||Apply=0", "X", "", ""},
+  };
+  for (const Case& c : cases) {
+    TExcept item;
+    item.LoadFromText(c.text);
+    EXPECT_EQ(item.Description, c.description) << c.text;
+    EXPECT_EQ(item.Requirement, c.requirement) << c.text;
+    EXPECT_EQ(item.Exception, c.exception) << c.text;
+  }
+  // What the plain form carried is still written in the plain form, without exact lines.
+  TExcept item;
+  item.Description = "a|b";
+  item.Requirement = "A\r\n\r\nB\r\n";
+  item.TypeUUid = kUuid;
+  EXPECT_EQ(item.SaveToText(), "Description=a|b||Requirement=A||B|||Apply=0||Color=255||Score=5||"
+                               "Manual=0||TypeUUid=" + kUuid + "||Position=0||Ignore=0||"
+                               "iRecIdOfIndex=0");
 }
 
 TEST(ExceptRecordText, MissingTypeUUidGetsANewOneEachRead) {
