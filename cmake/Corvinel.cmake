@@ -21,31 +21,47 @@ endif()
 
 # corvinel_library(NAME <name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Creates the static library corvinel_<name>; the project root is the include root.
+# GUI: the library uses Qt (AUTOMOC on, Qt6::Widgets linked).
 function(corvinel_library)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(corvinel_${A_NAME} STATIC ${A_SOURCES})
+  if(A_GUI)
+    set_target_properties(corvinel_${A_NAME} PROPERTIES AUTOMOC ON)
+    target_link_libraries(corvinel_${A_NAME} PUBLIC Qt6::Widgets)
+  endif()
   target_include_directories(corvinel_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(corvinel_${A_NAME} PRIVATE ${CORVINEL_WARNINGS})
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <label> SOURCES ... DEPS ...)
-# One GoogleTest executable per folder, labelled with the folder's name.
+# corvinel_tests(NAME <label> [GUI] SOURCES ... DEPS ...)
+# One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
+# makes a QApplication and run offscreen.
 function(corvinel_tests)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
   set(target test_${A_NAME})
-  add_executable(${target} ${A_SOURCES})
+  if(A_GUI)
+    add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    set(environment "QT_QPA_PLATFORM=offscreen")
+  else()
+    add_executable(${target} ${A_SOURCES})
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    set(environment "")
+  endif()
   target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVINEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${A_NAME};${A_LABELS}"
+    PROPERTIES LABELS "${A_NAME};${A_LABELS}" ENVIRONMENT "${environment}"
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
