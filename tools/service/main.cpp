@@ -7,12 +7,21 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
+#include "tools/service/SampleService.h"
 #include "tools/service/Service.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvinel-service [--port N] [--fixtures DIR] [--record FILE] [--fail ACTION=KIND]...\n"
+    "usage: corvinel-service [--sample [--root DIR]] [--port N] [--fixtures DIR] [--record FILE]\n"
+    "                        [--fail ACTION=KIND]...\n"
+    "  --sample            sample mode: the actions of the controls answered from the sample\n"
+    "                      county plant \"Kane\" (ROOT/service/plant, made on first start) and the\n"
+    "                      store ROOT/service/store.db (orders, search sets, layouts, events,\n"
+    "                      analyses, HTML); a new store holds user \"demo\" of company\n"
+    "                      \"Acme Title\" and the demo order \"1001\". Fixtures and --fail still\n"
+    "                      apply on top.\n"
+    "  --root DIR          the root folder for --sample (default: $CORVINEL_ROOT)\n"
     "  --port N            port on 127.0.0.1 (0, the default: any free port)\n"
     "  --fixtures DIR      answer ACTION from DIR/ACTION.OrderID, else DIR/ACTION, else empty;\n"
     "                      a SOAP OPERATION from DIR/OPERATION.LASTNAME.xml (sanctions search),\n"
@@ -25,7 +34,10 @@ constexpr const char* kUsage =
     "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector (data collector),\n"
     "/cvlmail/cvlmail.dll/soap/ICvlMail (mail); a GET of each, or of its /wsdl/ form, gives its\n"
     "WSDL.\n"
-    "The first line printed is \"listening on 127.0.0.1:PORT\". SIGINT or SIGTERM stops it.\n";
+    "The first line printed is \"listening on 127.0.0.1:PORT\". SIGINT or SIGTERM stops it.\n"
+    "Demo: corvinel-service --sample --root ~/corvinel --port 8080, then point the host's\n"
+    "LinkURI and HomeURI at http://127.0.0.1:8080 and display order 1001, county Kane, user demo,\n"
+    "company \"Acme Title\".\n";
 
 int Usage(const std::string& error) {
   if (!error.empty()) std::cerr << "corvinel-service: " << error << "\n";
@@ -39,12 +51,19 @@ int main(int argc, char** argv) {
   using namespace corvinel;
   service::ServiceOptions options;
   options.KeepRequests = false;  // a long demo run must not grow without end
+  bool sample = false;
+  std::string root;
+  if (const char* env = std::getenv("CORVINEL_ROOT")) root = env;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--help" || arg == "-h") {
         std::cout << kUsage;
         return 0;
+      }
+      if (arg == "--sample") {
+        sample = true;
+        continue;
       }
       if (i + 1 >= argc) return Usage("missing value after " + arg);
       const std::string value = argv[++i];
@@ -56,6 +75,8 @@ int main(int argc, char** argv) {
         options.Port = static_cast<int>(port);
       } else if (arg == "--fixtures") {
         options.Fixtures = value;
+      } else if (arg == "--root") {
+        root = value;
       } else if (arg == "--record") {
         options.Record = value;
       } else if (arg == "--fail") {
@@ -72,7 +93,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (sample && root.empty()) return Usage("--sample needs --root DIR or CORVINEL_ROOT");
     service::TService server(options);
+    if (sample) service::InstallSampleMode(server, root, options.Fixtures);
     server.Start();
     std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
     int received = 0;

@@ -1,0 +1,355 @@
+// The page cache: names, purge, and the page fetch against the service in this process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+
+#include "client/tests/ClientTestSupport.h"
+#include "imaging/PageCache.h"
+#include "platform/rtl/Exception.h"
+
+namespace corvinel::imaging {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ClientTest;
+
+TEST(PageCacheNames, IdToText) {
+  const struct {
+    int32_t id;
+    const char* text;
+  } cases[] = {
+      {1234, "0001234"},       {0, "0000000"},          {-5, "00000-5"},
+      {9999999, "9999999"},    {10000000, "A000000"},   {11000000, "B000000"},   {12345678, "C345678"},
+      {35999999, "Z999999"},   {36000000, "[000000"},   {37000001, "\\000001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TImageIds::IdToText(c.id), c.text) << c.id;
+  EXPECT_THROW(TImageIds::IdToText(2147483647), Exception);
+}
+
+TEST(PageCacheNames, PageFileNames) {
+  EXPECT_EQ(PageFileName(1234, 2), "D0001234.002");
+  EXPECT_EQ(PageFileName(1234, 123), "D0001234.123");
+  EXPECT_EQ(PageFileName(1234, 1000), "D0001234.1000");
+  EXPECT_EQ(PageFileName(10000000, 7), "DA000000.007");
+  EXPECT_EQ(PageFileName(36000000, 7), "D[000000.007");
+  EXPECT_EQ(PageFileName(47000000, 7), "Df000000.007");
+  // Names that would leave the county folder or are no file names are refused, clearly.
+  for (int32_t id : {37000000, 69000000, 72000000, 100000000, 2147483647}) {
+    try {
+      PageFileName(id, 1);
+      ADD_FAILURE() << id;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(id)), std::string::npos) << e.what();
+    }
+  }
+  for (const char* name : {"D0001234.002", "D0001234.1000", "DA000000.12345"})
+    EXPECT_TRUE(IsPageFileName(name)) << name;
+  for (const char* name : {"D0001234.02", "D001234.002", "X0001234.002", "D0001234.00a",
+                           "D0001234_002", "BookTypes.ult"})
+    EXPECT_FALSE(IsPageFileName(name)) << name;
+  EXPECT_EQ(PageNumberOf("D0001234.1000"), 1000);
+  EXPECT_EQ(PageNumberOf("x"), -1);
+
+  const fs::path root = "/cache";
+  EXPECT_EQ(CountyCacheFolder(root, "Du Page"), root / "Du Page");
+  EXPECT_EQ(CountyCacheFolder(root, ""), root);
+  for (const char* county : {"..", ".", "a/b", "..\\..\\etc", "x\ty"})
+    EXPECT_THROW(CountyCacheFolder(root, county), Exception) << county;
+}
+
+void Touch(const fs::path& file, const std::string& bytes = "x") {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(PageCachePurge, EveryPageFileOfEveryCountyFolder) {
+  const fs::path root = fs::temp_directory_path() / ("corvinel-purge-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const std::vector<fs::path> gone = {root / "Cook" / "D0001234.001", root / "Cook" / "D0001234.1000",
+                                      root / "Lake" / "DA000000.12345"};
+  const std::vector<fs::path> kept = {root / "Cook" / "notes.txt", root / "Cook" / "D0001234.01",
+                                      root / "D0001234.001", root / "Cook_BookTypes.ult",
+                                      root / ".hidden" / "D0001234.001",
+                                      root / "Cook" / "sub" / "D0001234.001"};
+  for (const auto& f : gone) Touch(f);
+  for (const auto& f : kept) Touch(f);
+  PurgeImageCache(root);
+  for (const auto& f : gone) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  PurgeImageCache(root / "missing");  // nothing to do, no failure
+  fs::remove_all(root);
+}
+
+TEST(PageCacheFetchOrder, ByMode) {
+  auto order = [](int32_t n, uint8_t mode, int32_t selected = 0) {
+    std::vector<int32_t> pages;
+    for (int32_t p = NextFetchPage(0, n, mode, selected); p != 0 && pages.size() < 20;
+         p = NextFetchPage(p, n, mode, selected))
+      pages.push_back(p);
+    return pages;
+  };
+  EXPECT_EQ(order(5, psAll), (std::vector<int32_t>{1, 5, 2, 3, 4}));
+  EXPECT_EQ(order(2, psAll), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(order(5, psFirstLast), (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(order(2, psFirstLast), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(order(5, psFirst), (std::vector<int32_t>{1}));
+  EXPECT_EQ(order(5, psSelect, 3), (std::vector<int32_t>{3}));
+  EXPECT_EQ(order(0, psAll), (std::vector<int32_t>{}));
+}
+
+// What the fetch showed and asked, in order.
+class RecordingView : public IPageFetchView {
+ public:
+  std::vector<std::string> answers;  // the prompt's answers; "<cancel>" cancels
+  std::vector<std::string> prompts, errors;
+  std::string downloading, progress;
+  bool timer = false, saveAs = true, finished = false;
+  int hidden = 0;
+  std::set<std::string> multiPage;  // downloaded bodies that count as several TIFF pages
+
+  void SetDownloadingCaption(const std::string& t) override { downloading = t; }
+  void SetProgressCaption(const std::string& t) override { progress = t; }
+  void HideProgress() override { ++hidden; }
+  void SetRefreshTimer(bool on) override { timer = on; }
+  void SetSaveAsEnabled(bool on) override { saveAs = on; }
+  void FetchFinished() override { finished = true; }
+  bool PromptPageNumber(const std::string& caption, const std::string& prompt,
+                        std::string& text) override {
+    prompts.push_back(caption + ": " + prompt);
+    const std::string answer = prompts.size() <= answers.size() ? answers[prompts.size() - 1]
+                                                                : answers.back();
+    if (answer == "<cancel>") return false;
+    text = answer;
+    return true;
+  }
+  void ShowError(const std::string& t) override { errors.push_back(t); }
+  int32_t FilePageCount(const std::string& file) override {
+    std::ifstream in(file, std::ios::binary);
+    const std::string body((std::istreambuf_iterator<char>(in)), {});
+    return multiPage.count(body) ? 3 : 1;
+  }
+};
+
+class PageFetch : public ClientTest {
+ protected:
+  // A document of `pages` pages (the count answer as given); page n's body is "page n".
+  TSearchManagerClient& Document(std::string count) {
+    auto& client = Start();
+    client.County = "Cook";
+    client.Compression = 0;
+    Answer("GETDOCINFOFROMIMGID",
+           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
+           "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>");
+    Answer("GETIMAGEPATH", "\\\\plant\\images\\1234");
+    Service().SetHandler("GETIMAGEPAGE", [count](const service::ServiceRequest& r) {
+      service::ServiceAnswer a;
+      a.Body = r.Param("PageNo") == "-1" ? count : "page " + r.Param("PageNo");
+      return a;
+    });
+    return client;
+  }
+  std::vector<std::string> PagesAsked() {
+    std::vector<std::string> pages;
+    for (const auto& r : RequestsOf("GETIMAGEPAGE"))
+      if (r.Param("PageNo") != "-1") pages.push_back(r.Param("PageNo"));
+    return pages;
+  }
+  fs::path Cache() { return Root() / "cache"; }
+  std::unique_ptr<TPageFetcher> Fetcher(TSearchManagerClient& client, uint8_t mode) {
+    auto f = std::make_unique<TPageFetcher>(client, view);
+    f->ImageID = 1234;
+    f->PageSelection = mode;
+    f->CacheRoot = Cache();
+    return f;
+  }
+  std::vector<std::string> Names(const TPageFetcher& f) {
+    std::vector<std::string> names;
+    for (const auto& file : f.PageFiles()) names.push_back(fs::path(file).filename().string());
+    return names;
+  }
+  RecordingView view;
+};
+
+TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
+  auto& client = Document("5");
+  auto f = Fetcher(client, psAll);
+  f->LoadImage();
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.002", "D0001234.003",
+                                                  "D0001234.004", "D0001234.005"}));
+  std::ifstream in(Cache() / "Cook" / "D0001234.005");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "page 5");
+  EXPECT_EQ(f->DocumentNo, "D-77");
+  EXPECT_EQ(f->BookNo, "12");
+  EXPECT_EQ(f->ImagePath, "\\\\plant\\images\\1234");
+  EXPECT_FALSE(view.timer);
+  EXPECT_TRUE(view.saveAs);
+  EXPECT_TRUE(view.finished);
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_TRUE(fs::is_empty(sys::TempFolder()));  // no temporary file left
+
+  Service().ClearRequests();
+  auto again = Fetcher(client, psAll);
+  again->LoadImage();
+  EXPECT_TRUE(PagesAsked().empty());
+  EXPECT_EQ(again->PageFiles(), f->PageFiles());
+}
+
+TEST_F(PageFetch, PagesPast999SortByNumber) {
+  auto& client = Document("1001");
+  // Pages 1 to 999 are cached already; only 1000 and 1001 are downloaded.
+  for (int p = 1; p <= 999; ++p) Touch(Cache() / "Cook" / PageFileName(1234, p));
+  auto f = Fetcher(client, psAll);
+  f->LoadImage();
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1001", "1000"}));
+  const auto names = Names(*f);
+  ASSERT_EQ(names.size(), 1001u);
+  EXPECT_EQ(names[998], "D0001234.999");
+  EXPECT_EQ(names[999], "D0001234.1000");
+  EXPECT_EQ(names[1000], "D0001234.1001");
+  PurgeImageCache(Cache());
+  EXPECT_TRUE(fs::is_empty(Cache() / "Cook"));
+}
+
+TEST_F(PageFetch, SelectMode) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    std::vector<std::string> fetched;
+    size_t prompts;
+  } cases[] = {
+      {"a page above the count asks again", {"9", "3"}, {"3"}, 2},
+      {"zero fetches all", {"0"}, {"1", "5", "2", "3", "4"}, 1},
+      {"cancel fetches all", {"<cancel>"}, {"1", "5", "2", "3", "4"}, 1},
+      {"not a number fetches all", {"2x"}, {"1", "5", "2", "3", "4"}, 1},
+      {"negative fetches all", {"-2"}, {"1", "5", "2", "3", "4"}, 1},
+      {"the prompt gives up", {"9"}, {"1", "5", "2", "3", "4"}, TPageFetcher::kMaxPagePrompts},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Document("5");
+    view = RecordingView();
+    view.answers = c.answers;
+    auto f = Fetcher(client, psSelect);
+    f->LoadImage();
+    EXPECT_EQ(PagesAsked(), c.fetched);
+    ASSERT_EQ(view.prompts.size(), c.prompts);
+    EXPECT_EQ(view.prompts[0], "Page Number: Page number between 1 and 5?");
+    // The download ends properly: timer off, Save As on.
+    EXPECT_FALSE(view.timer);
+    EXPECT_TRUE(view.saveAs);
+    EXPECT_FALSE(f->Fetching());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PageFetch, CountsThatGiveNothingToFetch) {
+  for (const char* count : {"0", "-3", "", "garbage"}) {
+    SCOPED_TRACE(count);
+    auto& client = Document(count);
+    view = RecordingView();
+    view.answers = {"9"};
+    auto f = Fetcher(client, psSelect);
+    f->LoadImage();
+    EXPECT_EQ(view.downloading, "No Image Found.");
+    EXPECT_TRUE(view.prompts.empty());
+    EXPECT_TRUE(PagesAsked().empty());
+    EXPECT_FALSE(view.timer);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(PageFetch, OnePageDocumentNeverAsks) {
+  auto& client = Document("1");
+  view.answers = {"9"};
+  auto f = Fetcher(client, psSelect);
+  f->LoadImage();
+  EXPECT_TRUE(view.prompts.empty());
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(PageFetch, FailedDownloadAbortsAndKeepsEarlierPages) {
+  auto& client = Document("4");
+  Service().SetHandler("GETIMAGEPAGE", [](const service::ServiceRequest& r) {
+    service::ServiceAnswer a;
+    const std::string page = r.Param("PageNo");
+    a.Body = page == "-1" ? "4" : page == "2" ? "" : "page " + page;
+    return a;
+  });
+  auto f = Fetcher(client, psAll);
+  f->LoadImage();
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.004"}));
+  EXPECT_EQ(view.downloading, "Download Aborted");
+  EXPECT_EQ(view.progress, " Download aborted.");
+  EXPECT_FALSE(view.timer);
+  EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+}
+
+TEST_F(PageFetch, AFailedMoveIntoTheCacheIsTold) {
+  auto& client = Document("3");
+  // Something that is not a page file stands where page 2 must go.
+  Touch(Cache() / "Cook" / "D0001234.002" / "blocker");
+  auto f = Fetcher(client, psAll);
+  f->LoadImage();
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].rfind("Error: Could not move the page into the cache", 0), 0u)
+      << view.errors[0];
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.003"}));
+  EXPECT_EQ(view.downloading, "Download Aborted");
+  EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+}
+
+TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
+  auto& client = Document("5");
+  view.multiPage = {"page 1"};
+  auto f = Fetcher(client, psAll);
+  f->LoadImage();
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001"}));
+  EXPECT_TRUE(f->MultiPage);
+  EXPECT_FALSE(view.timer);
+}
+
+TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {
+  auto& client = Document("5");
+  auto f = Fetcher(client, psAll);
+  f->ImageID = 37000000;  // its name would hold "\"
+  f->LoadImage();
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_NE(view.errors[0].find("37000000"), std::string::npos);
+  EXPECT_EQ(view.downloading, "Not Downloaded.");
+  EXPECT_FALSE(fs::exists(Cache() / "Cook" / "D\\000000.001"));
+
+  view = RecordingView();
+  Service().SetFailure("GETDOCINFOFROMIMGID", service::ParseFailRule("status:500:Busy"));
+  auto g = Fetcher(client, psAll);
+  g->LoadImage();
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].rfind("Error: ", 0), 0u);
+  EXPECT_EQ(view.downloading, "Not Downloaded.");
+  EXPECT_FALSE(view.timer);
+}
+
+TEST(PageCacheMove, AcrossFileSystems) {
+  const fs::path shm = "/dev/shm";
+  const fs::path tmp = fs::temp_directory_path();
+  struct stat a {}, b {};
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system here";
+  const fs::path source = shm / ("corvinel-move-" + std::to_string(getpid()));
+  const fs::path target = tmp / ("corvinel-moved-" + std::to_string(getpid()));
+  Touch(source, "page bytes");
+  MoveIntoCache(source, target);
+  EXPECT_FALSE(fs::exists(source));
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "page bytes");
+  fs::remove(target);
+  EXPECT_THROW(MoveIntoCache(source, target), Exception);  // the source is gone
+}
+
+}  // namespace
+}  // namespace corvinel::imaging

@@ -1,0 +1,669 @@
+#include "orderform/OrderForm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "client/SearchManagerClient.h"
+#include "core/Conversions.h"
+#include "core/Criteria.h"
+#include "core/Order.h"
+#include "orderform/ClassIds.h"
+#include "platform/com/Server.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
+#include "platform/text/Text.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/UiServices.h"
+
+namespace corvinel {
+
+namespace {
+
+constexpr const char* kNotAccessible = "<Orders not Accessible>";
+constexpr const char* kDesignDateRange = "County database dates from 12/28/8888 to 12/28/8888";
+constexpr const char* kAskDelete = "Are You Sure You Want To Delete This Order?";
+constexpr const char* kDeleted = "Order successfully deleted.";
+constexpr const char* kNoOrderToDelete = "Please enter the number of the order to delete.";
+constexpr const char* kAskCreate =
+    "This Order Number does not exist.  Would you like to create it now?";
+constexpr const char* kNotFound = "NOT FOUND";
+
+// The lenient reading: a number is true unless zero, "True"/"False" in any case, else Default.
+bool ReadBool(const std::string& value, bool Default) {
+  if (text::SameText(value, "TRUE")) return true;
+  if (text::SameText(value, "FALSE")) return false;
+  if (value.empty()) return Default;
+  for (char c : value) {
+    const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
+                         c == 'e' || c == 'E';
+    if (!numeric) return Default;
+  }
+  char* end = nullptr;
+  const double number = std::strtod(value.c_str(), &end);
+  if (end != value.c_str() + value.size()) return Default;
+  return number != 0;
+}
+
+// Typed letters become capitals; text set by the program stays as it is.
+class TUpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The form and its components
+
+struct TOrderForm::TForm : public QObject {
+  explicit TForm(TOrderForm& owner) : Owner(owner) {}
+
+  TOrderForm& Owner;
+  QPointer<QWidget> Root;
+  QLabel* lblDateRange = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* tabOrders = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QListWidget* lstOrders = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* edtOrderNo = nullptr;
+  QPushButton* btnSearches = nullptr;
+  QPushButton* btnImages = nullptr;
+  QPushButton* btnDelete = nullptr;
+  QPushButton* btnRefresh = nullptr;
+  QWidget* tabImages = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QRadioButton* btnBookPage = nullptr;
+  QLineEdit* edtBook = nullptr;
+  QLineEdit* EdtPage = nullptr;
+  QRadioButton* btnDocument = nullptr;
+  QLineEdit* edtDocument = nullptr;
+  QPushButton* btnVeiwImages = nullptr;
+  QPushButton* btnOrders = nullptr;
+  bool ReplayingKey = false;
+
+  template <class W, class... Args>
+  static W* Make(QWidget* parent, const char* name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(name);
+    return w;
+  }
+
+  void Build();
+  void WatchKeys(QWidget* w) { w->installEventFilter(this); }
+  // The form's own events, forwarded to the host's sink.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool KeyPress(QObject* receiver, QKeyEvent* event);
+};
+
+void TOrderForm::TForm::Build() {
+  Root = new QWidget;
+  Root->setObjectName("OrderForm");
+  Root->setWindowTitle("Orders");
+  Root->resize(345, 309);
+
+  auto* outer = new QVBoxLayout(Root);
+  PageControl1 = Make<QTabWidget>(Root, "PageControl1");
+  PageControl1->setTabPosition(QTabWidget::East);
+  PageControl1->tabBar()->hide();  // only the buttons switch pages
+  lblDateRange = Make<QLabel>(Root, "lblDateRange", kDesignDateRange);
+  outer->addWidget(PageControl1, 1);
+  outer->addWidget(lblDateRange, 0, Qt::AlignLeft | Qt::AlignBottom);
+
+  // Orders page.
+  tabOrders = Make<QWidget>(PageControl1, "tabOrders");
+  PageControl1->addTab(tabOrders, "Orders");
+  auto* ordersLayout = new QVBoxLayout(tabOrders);
+  GroupBox2 = Make<QGroupBox>(tabOrders, "GroupBox2", "Open Orders");
+  auto* groupLayout = new QVBoxLayout(GroupBox2);
+  lstOrders = Make<QListWidget>(GroupBox2, "lstOrders");
+  lstOrders->setSelectionMode(QAbstractItemView::SingleSelection);
+  lstOrders->addItem(kNotAccessible);
+  groupLayout->addWidget(lstOrders);
+  auto* entry = new QHBoxLayout;
+  Label1 = Make<QLabel>(GroupBox2, "Label1", "Enter Order #:");
+  edtOrderNo = Make<QLineEdit>(GroupBox2, "edtOrderNo");
+  edtOrderNo->setValidator(new TUpperCaseValidator(edtOrderNo));
+  btnSearches = Make<QPushButton>(GroupBox2, "btnSearches", "Searches");
+  entry->addWidget(Label1);
+  entry->addWidget(edtOrderNo, 1);
+  entry->addWidget(btnSearches);
+  groupLayout->addLayout(entry);
+  ordersLayout->addWidget(GroupBox2, 1);
+  auto* ordersButtons = new QHBoxLayout;
+  btnImages = Make<QPushButton>(tabOrders, "btnImages", "Images");
+  btnDelete = Make<QPushButton>(tabOrders, "btnDelete", "Delete");
+  btnRefresh = Make<QPushButton>(tabOrders, "btnRefresh", "Refresh");
+  ordersButtons->addWidget(btnImages);
+  ordersButtons->addStretch(1);
+  ordersButtons->addWidget(btnDelete);
+  ordersButtons->addWidget(btnRefresh);
+  ordersLayout->addLayout(ordersButtons);
+
+  // Images page.
+  tabImages = Make<QWidget>(PageControl1, "tabImages");
+  PageControl1->addTab(tabImages, "Images");
+  auto* imagesLayout = new QVBoxLayout(tabImages);
+  GroupBox3 = Make<QGroupBox>(tabImages, "GroupBox3", "Quick Images");
+  auto* quick = new QVBoxLayout(GroupBox3);
+  btnBookPage = Make<QRadioButton>(GroupBox3, "btnBookPage", "Book/Page");
+  // Exclusivity is kept by hand: the control may leave both unchecked.
+  btnBookPage->setAutoExclusive(false);
+  btnBookPage->setChecked(true);
+  auto* bookPage = new QHBoxLayout;
+  edtBook = Make<QLineEdit>(GroupBox3, "edtBook");
+  EdtPage = Make<QLineEdit>(GroupBox3, "EdtPage");
+  bookPage->addWidget(edtBook);
+  bookPage->addWidget(EdtPage);
+  btnDocument = Make<QRadioButton>(GroupBox3, "btnDocument", "Document Number");
+  btnDocument->setAutoExclusive(false);
+  edtDocument = Make<QLineEdit>(GroupBox3, "edtDocument");
+  edtDocument->setEnabled(false);
+  quick->addWidget(btnBookPage);
+  quick->addLayout(bookPage);
+  quick->addWidget(btnDocument);
+  quick->addWidget(edtDocument);
+  quick->addStretch(1);
+  imagesLayout->addWidget(GroupBox3, 1);
+  auto* imagesButtons = new QHBoxLayout;
+  btnVeiwImages = Make<QPushButton>(tabImages, "btnVeiwImages", "View");
+  btnOrders = Make<QPushButton>(tabImages, "btnOrders", "Orders");
+  imagesButtons->addWidget(btnVeiwImages);
+  imagesButtons->addStretch(1);
+  imagesButtons->addWidget(btnOrders);
+  imagesLayout->addLayout(imagesButtons);
+  PageControl1->setCurrentWidget(tabOrders);
+
+  TOrderForm* o = &Owner;
+  QObject::connect(lstOrders, &QListWidget::itemClicked, Root, [o] { o->lstOrdersClick(); });
+  QObject::connect(lstOrders, &QListWidget::itemDoubleClicked, Root,
+                   [o] { o->lstOrdersDblClick(); });
+  // Moving the selection with the keys clicks the list too; the program's own selection not.
+  QObject::connect(lstOrders, &QListWidget::currentRowChanged, Root, [this, o](int) {
+    if (lstOrders->hasFocus()) o->lstOrdersClick();
+  });
+  for (QPushButton* b : {btnSearches, btnDelete, btnRefresh})
+    QObject::connect(b, &QPushButton::clicked, Root, [o, b] { o->btnNewClick(b); });
+  QObject::connect(btnImages, &QPushButton::clicked, Root, [o] { o->btnImagesClick(); });
+  QObject::connect(btnOrders, &QPushButton::clicked, Root, [o] { o->btnOrdersClick(); });
+  QObject::connect(btnVeiwImages, &QPushButton::clicked, Root,
+                   [o] { o->btnVeiwImagesClick(); });
+  QObject::connect(btnBookPage, &QRadioButton::clicked, Root,
+                   [o] { o->SetQuickChecked(false, true, true); });
+  QObject::connect(btnDocument, &QRadioButton::clicked, Root,
+                   [o] { o->SetQuickChecked(true, true, true); });
+  for (QLineEdit* e : {edtBook, EdtPage, edtDocument})
+    QObject::connect(e, &QLineEdit::textChanged, Root, [o] { o->edtBookChange(); });
+  QObject::connect(PageControl1, &QTabWidget::currentChanged, Root,
+                   [o] { o->edtBookChange(); });
+
+  Root->installEventFilter(this);
+  for (QWidget* child : Root->findChildren<QWidget*>()) WatchKeys(child);
+}
+
+bool TOrderForm::TForm::eventFilter(QObject* watched, QEvent* event) {
+  com::ConnectionPoint& events = Owner.events_;
+  if (event->type() == QEvent::KeyPress) {
+    // Children's keys reach the form only with KeyPreview, as on the original form.
+    if (watched != Root && !Owner.KeyPreview_) return false;
+    return KeyPress(watched, static_cast<QKeyEvent*>(event));
+  }
+  if (watched != Root || !events.HasSinks()) return false;
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      events.Fire(orderform::evOnActivate);
+      break;
+    case QEvent::WindowDeactivate:
+      events.Fire(orderform::evOnDeactivate);
+      break;
+    case QEvent::Paint:
+      events.Fire(orderform::evOnPaint);
+      break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      // Only on the bare form: a child that passes the mouse on is not the form.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint()))
+        break;
+      events.Fire(event->type() == QEvent::MouseButtonDblClick ? orderform::evOnDblClick
+                                                               : orderform::evOnClick);
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+bool TOrderForm::TForm::KeyPress(QObject* receiver, QKeyEvent* event) {
+  com::ConnectionPoint& events = Owner.events_;
+  if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
+  const std::string ansi = ui::FromQString(event->text());
+  const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
+  com::Arguments args{com::Variant(static_cast<std::int16_t>(code))};
+  events.Fire(orderform::evOnKeyPress, args);
+  std::int16_t left = static_cast<std::int16_t>(code);
+  try {
+    left = args[0].ToInt16();
+  } catch (const std::exception&) {
+    return false;  // a value that is no key leaves the key as it was
+  }
+  const auto key = static_cast<unsigned char>(left & 0xFF);
+  if (key == code) return false;
+  if (key == 0) return true;  // the host swallowed the key
+  // The host replaced the key: the receiver gets the new character instead.
+  const QString replaced = ui::ToQString(std::string(1, static_cast<char>(key)));
+  QKeyEvent substitute(QEvent::KeyPress, 0, event->modifiers(), replaced);
+  ReplayingKey = true;
+  QApplication::sendEvent(receiver, &substitute);
+  ReplayingKey = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The control
+
+TOrderForm::TOrderForm()
+    : events_(orderform::DIID_IOrderFormEvents), form_(std::make_unique<TForm>(*this)) {
+  Color_ = static_cast<std::int32_t>(0x8000000Fu);  // the button face colour
+  form_->Build();
+  edtBookChange();
+  events_.Fire(orderform::evOnCreate);
+}
+
+TOrderForm::~TOrderForm() {
+  events_.Fire(orderform::evOnDestroy);
+  if (form_->Root) {
+    form_->Root->removeEventFilter(form_.get());
+    delete form_->Root.data();
+  }
+}
+
+QWidget* TOrderForm::Widget() const { return form_->Root; }
+
+TOrderForm::TForm& TOrderForm::Form() const {
+  if (!form_->Root) throw Exception("The order list's window no longer exists.");
+  return *form_;
+}
+
+bool TOrderForm::Supports(const com::InterfaceId& iid) const {
+  return iid == orderform::IID_IOrderForm || DispatchObject::Supports(iid);
+}
+
+com::ConnectionPoint* TOrderForm::FindConnectionPoint(const com::InterfaceId& iid) {
+  return iid == orderform::DIID_IOrderFormEvents ? &events_ : nullptr;
+}
+
+com::InterfaceId TOrderForm::DispatchInterface() const { return orderform::IID_IOrderForm; }
+
+// ---- configuring properties ----
+
+void TOrderForm::SetHomeURI(const std::string& value) {
+  HomeURI_ = value;
+  LoadOrders();
+}
+void TOrderForm::SetLinkURI(const std::string& value) {
+  LinkURI_ = value;
+  LoadOrders();
+}
+void TOrderForm::SetCounty(const std::string& value) {
+  County_ = value;
+  LoadOrders();
+}
+void TOrderForm::SetUserName(const std::string& value) {
+  UserName_ = text::Trim(value);
+  LoadOrders();
+}
+void TOrderForm::SetUserId(const std::string& value) {
+  UserId_ = value;
+  LoadOrders();
+}
+void TOrderForm::SetCompany(const std::string& value) {
+  Company_ = value;
+  LoadOrders();
+}
+
+std::string TOrderForm::GetOrderId() const {
+  std::string id = ui::FromQString(Form().edtOrderNo->text());
+  if (id.empty()) {
+    if (QListWidgetItem* item = Form().lstOrders->currentItem(); item && item->isSelected())
+      id = ui::FromQString(item->text());
+  }
+  return UrlEncode(id);
+}
+
+void TOrderForm::SetOrderId(const std::string& value) {
+  QListWidget* list = Form().lstOrders;
+  for (int i = 0; i < list->count(); ++i) {
+    if (text::SameText(ui::FromQString(list->item(i)->text()), value)) {
+      list->setCurrentRow(i);
+      return;
+    }
+  }
+}
+
+std::unique_ptr<TSearchManagerClient> TOrderForm::NewClient(bool withOrderNumber) const {
+  auto client = std::make_unique<TSearchManagerClient>();
+  client->Compression = 1;
+  client->LinkURI = LinkURI_;
+  client->HomeURI = HomeURI_;
+  client->County = County_;
+  client->UserID = UserId_;
+  client->Order->UserInfo().UID() = UserId_;
+  client->Order->UserInfo().UserName() = UserName_;
+  if (withOrderNumber) {
+    client->Order->OrderInfo().OrderID() = ui::FromQString(Form().edtOrderNo->text());
+    client->Order->OrderInfo().Company() = Company_;
+  }
+  return client;
+}
+
+void TOrderForm::LoadOrders() {
+  for (const std::string* p : {&UserName_, &HomeURI_, &LinkURI_, &County_, &UserId_, &Company_})
+    if (p->empty()) return;
+
+  TForm& f = Form();
+  auto client = NewClient(false);
+  std::string answer;
+  client->GetOrders(Company_, answer);
+  auto setting = [&client](const char* key) { return client->GetSettings().Values(key); };
+
+  f.btnDelete->setVisible(TextToBool(setting("ShowOrderDeleteButton")));
+  if (TextToBool(setting("CanSeeAllOrdersForCompany"))) {
+    // The service puts one field in front of the order numbers; it is not an order.
+    const auto bar = answer.find('|');
+    if (bar != std::string::npos) answer.erase(0, bar + 1);
+    answer = text::Trim(answer);
+  }
+  ordersAnswer_ = answer;
+
+  // The list keeps the order of the original list box: sorted ignoring letter case, equal
+  // entries all kept.
+  std::string lines = answer;
+  for (char& c : lines)
+    if (c == '|') c = '\n';
+  TStringList orders;
+  orders.SetSorted(true);
+  orders.SetDuplicates(TDuplicates::dupAccept);
+  orders.SetText(lines);
+  f.lstOrders->clear();
+  for (int i = 0; i < orders.Count(); ++i) f.lstOrders->addItem(ui::ToQString(orders[i]));
+
+  f.lblDateRange->setText(ui::ToQString("County database dates from " +
+                                        setting("PlantStartDate") + " to " +
+                                        setting("EffectiveDate") + "."));
+  f.btnImages->setVisible(ReadBool(setting("AllowQuickImages"), false));
+  f.btnSearches->setVisible(ReadBool(setting("EnableSMfromOrderList"), true));
+
+  TCriteria criteria(nullptr);
+  client->ApplySettingsToCriteria(criteria);
+  f.btnBookPage->setEnabled(TextToBool(criteria.DisplayOptions().SearchByBook()));
+  f.btnDocument->setEnabled(TextToBool(criteria.DisplayOptions().SearchByDoc()));
+  SetQuickChecked(true, f.btnDocument->isEnabled());
+  SetQuickChecked(false, f.btnBookPage->isEnabled());
+}
+
+void TOrderForm::FireRequest(const char* act) {
+  Act = act;
+  events_.Fire(orderform::evOnDblClick);
+}
+
+void TOrderForm::ShowActionError(const std::exception& e) {
+  ui::Ui().MessageBox(e.what(), ui::ApplicationTitle(), ui::mbOK, ui::TMsgDlgType::mtError);
+}
+
+// ---- orders page ----
+
+void TOrderForm::lstOrdersClick() {
+  if (QListWidgetItem* item = Form().lstOrders->currentItem())
+    Form().edtOrderNo->setText(item->text());
+}
+
+void TOrderForm::lstOrdersDblClick() {
+  // The wait cursor covers the host's work, which runs inside the event.
+  ui::TBusyCursor busy;
+  FireRequest("SearchManager");
+}
+
+void TOrderForm::btnNewClick(QWidget* sender) {
+  TForm& f = Form();
+  const std::string orderNo = ui::FromQString(f.edtOrderNo->text());
+  if (sender == f.btnSearches && orderNo.empty()) return;
+  if (sender == f.btnDelete && orderNo.empty()) {
+    // Deleting "no order" would send an empty number to the service.
+    ui::Ui().MessageDlg(kNoOrderToDelete, ui::TMsgDlgType::mtWarning, ui::mbOK);
+    return;
+  }
+
+  std::optional<ui::TBusyCursor> busy(std::in_place);
+  try {
+    if (sender == f.btnRefresh) {
+      FireRequest("Refresh");
+    } else if (sender == f.btnDelete) {
+      if (ui::Ui().MessageDlg(kAskDelete, ui::TMsgDlgType::mtWarning, ui::mbYesNo) != ui::mrYes)
+        return;
+      NewClient(true)->DeleteOrder();
+      busy.reset();
+      ui::Ui().ShowMessage(kDeleted);
+      FireRequest("Refresh");
+    } else if (sender == f.btnSearches) {
+      for (int i = 0; i < f.lstOrders->count(); ++i) {
+        if (ui::FromQString(f.lstOrders->item(i)->text()) == orderNo) {
+          FireRequest("SearchManager");
+          return;
+        }
+      }
+      if (ui::Ui().MessageDlg(kAskCreate, ui::TMsgDlgType::mtWarning, ui::mbYesNo) != ui::mrYes)
+        return;
+      NewClient(true)->SaveOrderInfo();
+      busy.reset();
+      FireRequest("SearchManager");
+    }
+  } catch (const std::exception& e) {
+    busy.reset();
+    ShowActionError(e);
+  }
+}
+
+void TOrderForm::btnImagesClick() {
+  Form().PageControl1->setCurrentWidget(Form().tabImages);
+  edtBookChange();
+}
+
+void TOrderForm::btnOrdersClick() { Form().PageControl1->setCurrentWidget(Form().tabOrders); }
+
+// ---- quick images ----
+
+void TOrderForm::SetQuickChecked(bool document, bool checked, bool clicked) {
+  QRadioButton* button = document ? Form().btnDocument : Form().btnBookPage;
+  QRadioButton* other = document ? Form().btnBookPage : Form().btnDocument;
+  const bool was = button->isChecked();
+  button->setChecked(checked);
+  if (!checked) return;
+  other->setChecked(false);
+  // A button that becomes checked clicks itself; a click by the user always counts.
+  if (!was || clicked) QuickImagesClick();
+}
+
+void TOrderForm::QuickImagesClick() {
+  TForm& f = Form();
+  const bool bookPage = f.btnBookPage->isChecked();
+  f.edtBook->setEnabled(bookPage);
+  f.EdtPage->setEnabled(bookPage);
+  f.edtDocument->setEnabled(f.btnDocument->isChecked());
+  edtBookChange();
+}
+
+void TOrderForm::edtBookChange() {
+  TForm& f = Form();
+  auto filled = [](QLineEdit* e) { return !text::Trim(ui::FromQString(e->text())).empty(); };
+  const bool enable = (f.btnBookPage->isChecked() && (filled(f.edtBook) || filled(f.EdtPage))) ||
+                      (f.btnDocument->isChecked() && filled(f.edtDocument));
+  f.btnVeiwImages->setEnabled(enable);
+}
+
+void TOrderForm::btnVeiwImagesClick() {
+  TForm& f = Form();
+  const bool bookPage = f.btnBookPage->isChecked();
+  const std::string book = ui::FromQString(f.edtBook->text());
+  const std::string page = ui::FromQString(f.EdtPage->text());
+  const std::string document = ui::FromQString(f.edtDocument->text());
+  if (bookPage ? (book.empty() || page.empty()) : document.empty()) return;
+
+  try {
+    std::string answer;
+    const char* kind = bookPage ? "Book/Page" : "Document Number";
+    {
+      auto client = NewClient(false);
+      if (bookPage)
+        client->QuickImageSearch(book, page, answer, "");
+      else
+        client->QuickImageSearch("", "", answer, document);
+    }
+    if (answer == kNotFound) {
+      ui::Ui().MessageDlg(std::string(kind) + " not found", ui::TMsgDlgType::mtInformation,
+                          ui::mbOK);
+      return;
+    }
+    ImageID = answer;
+    FireRequest("ViewImage");
+  } catch (const std::exception& e) {
+    ShowActionError(e);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch interface, coclass and unit
+
+const com::DispatchTable& TOrderForm::Table() const {
+  static const com::DispatchTable table = [] {
+    com::DispatchTable t("IOrderForm");
+    using V = com::Variant;
+    using F = TOrderForm;
+    auto text = [](std::string (*get)(F&), void (*put)(F&, const std::string&)) {
+      return std::make_pair(
+          std::function<V(F&)>([get](F& o) { return V::FromAnsi(get(o)); }),
+          std::function<void(F&, const V&)>([put](F& o, const V& v) { put(o, v.ToAnsi()); }));
+    };
+    com::DispatchBuilder<F> b(t);
+    auto own = [&](const char* name, com::DispId id, std::string (*get)(F&),
+                   void (*put)(F&, const std::string&)) {
+      auto [g, p] = text(get, put);
+      b.Property(name, id, g, p);
+    };
+    own("HomeURI", 15, [](F& o) { return o.HomeURI_; },
+        [](F& o, const std::string& v) { o.SetHomeURI(v); });
+    b.Text("Act", 16, &F::Act);
+    own("OrderId", 17, [](F& o) { return o.GetOrderId(); },
+        [](F& o, const std::string& v) { o.SetOrderId(v); });
+    own("UserName", 18, [](F& o) { return o.UserName_; },
+        [](F& o, const std::string& v) { o.SetUserName(v); });
+    own("County", 19, [](F& o) { return o.County_; },
+        [](F& o, const std::string& v) { o.SetCounty(v); });
+    own("LinkURI", 20, [](F& o) { return o.LinkURI_; },
+        [](F& o, const std::string& v) { o.SetLinkURI(v); });
+    b.Text("ImageID", 201, &F::ImageID);
+    own("UserId", 202, [](F& o) { return o.UserId_; },
+        [](F& o, const std::string& v) { o.SetUserId(v); });
+    own("Company", 203, [](F& o) { return o.Company_; },
+        [](F& o, const std::string& v) { o.SetCompany(v); });
+
+    // Standard properties of the form.
+    b.Property(
+        "Visible", 1, [](F& o) { return V(!o.Form().Root->isHidden()); },
+        [](F& o, const V& v) { o.Form().Root->setVisible(v.ToBool()); });
+    b.Boolean("AutoScroll", 2, &F::AutoScroll_);
+    b.Boolean("AutoSize", 3, &F::AutoSize_);
+    b.Property(
+        "AxBorderStyle", 4, [](F& o) { return V(o.AxBorderStyle_); },
+        [](F& o, const V& v) {
+          const std::int32_t style = v.ToInt32();
+          if (style < 0 || style > 3)
+            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
+          o.AxBorderStyle_ = style;
+        });
+    b.Property(
+        "Caption", -518, [](F& o) { return V::FromAnsi(ui::FromQString(o.Form().Root->windowTitle())); },
+        [](F& o, const V& v) { o.Form().Root->setWindowTitle(ui::ToQString(v.ToAnsi())); });
+    b.Integer("Color", -501, &F::Color_);
+    b.Boolean("KeyPreview", 5, &F::KeyPreview_);
+    b.Integer("PixelsPerInch", 6, &F::PixelsPerInch_);
+    b.Property(
+        "PrintScale", 7, [](F& o) { return V(o.PrintScale_); },
+        [](F& o, const V& v) {
+          const std::int32_t scale = v.ToInt32();
+          if (scale < 0 || scale > 2)
+            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
+          o.PrintScale_ = scale;
+        });
+    b.Boolean("Scaled", 8, &F::Scaled_);
+    b.Property("Active", 9, [](F& o) { return V(o.Form().Root->isActiveWindow()); });
+    b.Boolean("DropTarget", 10, &F::DropTarget_);
+    b.Text("HelpFile", 11, &F::HelpFile_);
+    b.Boolean("DoubleBuffered", 12, &F::DoubleBuffered_);
+    b.Property("VisibleDockClientCount", 13, [](F&) { return V(std::int32_t{0}); });
+    b.Property(
+        "Enabled", -514, [](F& o) { return V(o.Form().Root->isEnabled()); },
+        [](F& o, const V& v) { o.Form().Root->setEnabled(v.ToBool()); });
+    b.Property(
+        "Cursor", 14, [](F& o) { return V(o.Cursor_); },
+        [](F& o, const V& v) { o.Cursor_ = v.ToInt16(); });
+    return t;
+  }();
+  return table;
+}
+
+namespace orderform {
+
+com::CoClassInfo OrderFormCoClass() {
+  return {"OrderForm", CLSID_OrderForm, IID_IOrderForm, "IOrderForm", DIID_IOrderFormEvents,
+          "IOrderFormEvents"};
+}
+
+void RegisterOrderFormUnit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    com::Units().Add(
+        "OrderFormImpl1", com::UnitStage::Controls,
+        [] {
+          com::FactoryInfo info;
+          info.clsid = CLSID_OrderForm;
+          info.className = "OrderForm";
+          info.description = "OrderForm Control";
+          info.toolboxBitmap = 1;
+          info.miscStatus = 0x12000;
+          info.threading = com::ThreadingModel::Single;
+          com::Server().AddFactory(std::make_shared<com::ClassFactory>(
+              info, [] { return std::make_shared<TOrderForm>(); }));
+        },
+        // Removing the factory lets the library be loaded again in the same process.
+        [] { com::Server().RemoveFactory(CLSID_OrderForm); });
+  });
+}
+
+}  // namespace orderform
+
+}  // namespace corvinel

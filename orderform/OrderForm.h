@@ -1,0 +1,120 @@
+#pragma once
+// The order-list control: lists the open orders of the user's company in one county, creates,
+// deletes and opens orders, and finds a document's image by book and page or document number.
+// It never opens anything itself: it sets Act (and ImageID for an image), then fires OnDblClick
+// for the host to act on.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/com/Dispatch.h"
+
+class QWidget;
+
+namespace corvinel {
+
+class TSearchManagerClient;
+
+namespace com {
+struct CoClassInfo;
+}
+
+namespace orderform {
+
+// Dispids of IOrderFormEvents.
+enum TOrderFormEvent : com::DispId {
+  evOnActivate = 1,
+  evOnClick = 2,
+  evOnCreate = 3,
+  evOnDblClick = 5,
+  evOnDestroy = 6,
+  evOnDeactivate = 7,
+  evOnKeyPress = 11,
+  evOnPaint = 16,
+};
+
+// The coclass as the type library declares it.
+com::CoClassInfo OrderFormCoClass();
+
+// Adds the unit that registers the control's class factory (stage Controls) to com::Units();
+// a second call does nothing. The library calls it before initializing the units.
+void RegisterOrderFormUnit();
+
+}  // namespace orderform
+
+class TOrderForm : public com::DispatchObject {
+ public:
+  TOrderForm();
+  ~TOrderForm() override;
+
+  // The form: embed it in the host's window (the control deletes it unless Qt already did);
+  // null once the host has deleted it.
+  QWidget* Widget() const;
+
+  bool Supports(const com::InterfaceId& iid) const override;
+  com::ConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
+  com::ConnectionPoint& Events() { return events_; }
+
+  // ---- own properties ----
+  const std::string& HomeURI() const { return HomeURI_; }
+  const std::string& LinkURI() const { return LinkURI_; }
+  const std::string& County() const { return County_; }
+  const std::string& UserName() const { return UserName_; }
+  const std::string& UserId() const { return UserId_; }
+  const std::string& Company() const { return Company_; }
+  // Storing one of the six configuring properties reloads the list once all six are filled;
+  // a failing reload throws (the value stays stored).
+  void SetHomeURI(const std::string& value);
+  void SetLinkURI(const std::string& value);
+  void SetCounty(const std::string& value);
+  void SetUserName(const std::string& value);  // stored trimmed
+  void SetUserId(const std::string& value);
+  void SetCompany(const std::string& value);
+
+  std::string Act;
+  std::string ImageID;
+  // The typed order number, else the selected entry, form-encoded.
+  std::string GetOrderId() const;
+  // Selects the first entry equal to value ignoring letter case; the edit stays as it is.
+  void SetOrderId(const std::string& value);
+
+ protected:
+  const com::DispatchTable& Table() const override;
+  com::InterfaceId DispatchInterface() const override;
+
+ private:
+  struct TForm;
+  friend struct TForm;
+
+  TForm& Form() const;  // throws when the host has already deleted the window
+  void LoadOrders();
+  std::unique_ptr<TSearchManagerClient> NewClient(bool withOrderNumber) const;
+  void FireRequest(const char* act);
+  // Shows the message of a failed action the way the form framework shows it.
+  static void ShowActionError(const std::exception& e);
+
+  // Handlers of the form's components.
+  void lstOrdersClick();
+  void lstOrdersDblClick();
+  void btnNewClick(QWidget* sender);
+  void btnImagesClick();
+  void btnOrdersClick();
+  void QuickImagesClick();
+  void edtBookChange();
+  void btnVeiwImagesClick();
+  void SetQuickChecked(bool document, bool checked, bool clicked = false);
+
+  com::ConnectionPoint events_;
+  std::string ordersAnswer_;
+  std::string UserName_, Company_, County_, HomeURI_, LinkURI_, UserId_;
+  std::unique_ptr<TForm> form_;
+
+  // Standard properties kept for the host (they have no effect on a Qt form).
+  bool AutoScroll_ = false, AutoSize_ = false, KeyPreview_ = false, Scaled_ = false;
+  bool DropTarget_ = false, DoubleBuffered_ = false;
+  std::int32_t AxBorderStyle_ = 0, PixelsPerInch_ = 96, PrintScale_ = 1, Color_ = 0;
+  std::int16_t Cursor_ = 0;
+  std::string HelpFile_;
+};
+
+}  // namespace corvinel

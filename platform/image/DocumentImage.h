@@ -1,0 +1,106 @@
+#pragma once
+// The document image control: one page of a TIFF file shown at a scale in a scroll area, with
+// best fit, fit width, zoom to a rectangle, panning and a rubber band drawn over the page.
+// Coordinates in signals are in the viewport's pixels. Pages stay in the 1-bit convention of
+// TiffFile.h; the display of bilevel pages is grey-scaled below 100 %.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <filesystem>
+
+#include "platform/image/TiffFile.h"
+
+namespace corvinel::image {
+
+// Mouse modes; the numbers are those the image frame stores.
+enum class TControlMode : uint8_t { None = 0, Magnify = 1, Pan = 2, RubberBand = 3 };
+
+class TDocumentImage : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TDocumentImage(QWidget* parent = nullptr);
+  ~TDocumentImage() override;
+
+  // ---- the page ----
+  // Loads page `page` (0-based) of a TIFF file at `percent`; throws Exception on a bad file.
+  void LoadPage(const std::filesystem::path& file, int page, double percent);
+  // Shows an image that has no file (scanned, or made by the caller).
+  void SetImage(const QImage& image);
+  void Clear();
+  bool HasPage() const { return !page_.isNull(); }
+  const QImage& Page() const { return page_; }
+  const std::filesystem::path& FileName() const { return file_; }
+  int CurrentPage() const { return currentPage_; }
+  int PageCount() const { return pageCount_; }  // TIFF pages of the loaded file
+  const TTiffPageInfo& PageInfo() const { return info_; }
+
+  // TIFF page navigation inside the loaded file (the scale stays).
+  void FirstPage() { GotoPage(0); }
+  void LastPage() { GotoPage(pageCount_ - 1); }
+  void GotoPage(int page);
+
+  // ---- editing; the shown page changes, the file only through SavePage ----
+  void Rotate(int degrees);  // 90, 180 or 270 clockwise; new area white
+  void Invert();
+  // Writes the shown page back into its file in place, keeping its resolution; the compression
+  // is `compression`. Throws Exception when there is no file.
+  void SavePage(TTiffCompression compression);
+  void SwapPages(int a, int b);  // TIFF pages of the loaded file; the shown page is reloaded
+
+  // ---- scale ----
+  double ScalePercent() const { return scale_; }
+  void SetScalePercent(double percent);  // kept between 1 and 1600
+  void BestFit();
+  void FitWidth();
+  // Zooms so that `rect` (viewport pixels) fills the viewport, and scrolls it into view.
+  void ZoomToRect(const QRect& rect);
+
+  // ---- scrolling ----
+  QPoint ScrollPosition() const;
+  void SetScrollPosition(const QPoint& position);  // kept inside the range
+  QSize ScrollRange() const;                       // the largest positions
+  // Page coordinates of a viewport point at the current scale and scroll position.
+  QPointF ToPage(const QPoint& viewportPoint) const;
+
+  // ---- mouse ----
+  TControlMode ControlMode() const { return mode_; }
+  void SetControlMode(TControlMode mode);
+  QRect RubberBand() const { return band_; }  // empty when none is being drawn
+
+ signals:
+  void FinishedLoadSave();
+  // A rubber band released in rubber-band mode, in viewport pixels: its left(), top(), right()
+  // and bottom() are the two corners (so right() - left() is the dragged width).
+  void Rubberband(QRect rect);
+  void ScaleChanged(double percent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateDisplay();
+  void UpdateScrollBars();
+  QPoint PageOrigin() const;  // where the page's top-left is drawn in the viewport
+
+  std::filesystem::path file_;
+  QImage page_;
+  QImage shown_;  // page_ at scale_
+  TTiffPageInfo info_;
+  int currentPage_ = 0;
+  int pageCount_ = 0;
+  double scale_ = 100;
+  TControlMode mode_ = TControlMode::None;
+  QPoint pressAt_;
+  QPoint pressScroll_;
+  bool dragging_ = false;
+  QRect band_;
+};
+
+}  // namespace corvinel::image

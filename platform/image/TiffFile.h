@@ -1,0 +1,97 @@
+#pragma once
+// TIFF page files over libtiff: count, read, write back, add, remove and reorder pages.
+//
+// One 1-bit convention for the whole system: a bilevel page is a QImage of Format_Mono whose
+// colour table is {white, black}, so bit 0 is white and bit 1 is black (ink is 1, as in fax
+// images), whatever the file's photometric says. ReadPage gives every bilevel page in this form;
+// WritePage and the other writers take any 1-bit image (an inverted colour table is flipped) and
+// write it with the photometric of the page options (MINISWHITE unless said otherwise).
+//
+// Every failure (missing, truncated or garbage file, zero or huge dimensions, a page index out of
+// range) is a corvinel::Exception with the file name and the reason. Pages whose decoded size
+// would exceed kMaxPageBytes are refused before any pixel memory is taken.
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace corvinel::image {
+
+// libtiff's own codes, named as the rest of the system uses them.
+enum class TTiffCompression : uint16_t {
+  None = 1, CcittRle = 2, Group3 = 3, Group4 = 4, Lzw = 5, OJpeg = 6, Jpeg = 7, Deflate = 8,
+  PackBits = 32773,
+};
+
+// What a page keeps when it is written back.
+struct TTiffPageOptions {
+  TTiffCompression Compression = TTiffCompression::Group4;
+  uint16_t Photometric = 0;      // bilevel only: 0 MINISWHITE (default) or 1 MINISBLACK
+  uint16_t BitsPerSample = 0;    // grey and palette pages: 1, 2, 4 or 8; 0 = by the image
+  double XResolution = 0;        // 0 = no resolution tags
+  double YResolution = 0;
+  uint16_t ResolutionUnit = 2;   // 1 none, 2 inch, 3 centimetre
+};
+
+// The description of one page as it stands in the file.
+struct TTiffPageInfo {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint16_t BitsPerSample = 0;
+  uint16_t SamplesPerPixel = 0;
+  uint16_t Photometric = 0;
+  TTiffCompression Compression = TTiffCompression::None;
+  double XResolution = 0;
+  double YResolution = 0;
+  uint16_t ResolutionUnit = 2;
+
+  int BitsPerPixel() const { return BitsPerSample * SamplesPerPixel; }
+  // The options that write this page back as it came (compression, depth, resolution).
+  TTiffPageOptions Options() const;
+};
+
+struct TTiffPage {
+  QImage Image;
+  TTiffPageOptions Options;
+};
+
+inline constexpr uint64_t kMaxPageBytes = 256ull << 20;  // decoded pixels of one page
+inline constexpr uint32_t kMaxPageSide = 200000;          // pixels in either direction
+
+class TTiffFile {
+ public:
+  explicit TTiffFile(std::filesystem::path path);
+  const std::filesystem::path& FileName() const { return path_; }
+
+  int PageCount() const;
+  TTiffPageInfo PageInfo(int page) const;  // 0-based
+  QImage ReadPage(int page) const;
+  std::vector<TTiffPage> ReadAll() const;
+
+  // Replaces page `page` in place: compression and resolution are those of the page it replaces
+  // (Group 3/4 become PackBits when the new image is not bilevel). Other pages keep theirs.
+  void WritePage(int page, const QImage& image);
+  // As WritePage with the compression chosen by the caller.
+  void WritePage(int page, const QImage& image, TTiffCompression compression);
+  void AppendPage(const QImage& image, const TTiffPageOptions& options);  // creates the file
+  void InsertPage(int index, const QImage& image, const TTiffPageOptions& options);
+  void DeletePage(int page);  // the last page deleted leaves no file
+  void SwapPages(int a, int b);
+  // Moves a page so that it ends at index `to`; the pages between shift by one.
+  void MovePage(int from, int to);
+
+  // Writes all pages as a new file (through a temporary name in the same folder and a rename).
+  static void WriteAll(const std::filesystem::path& path, const std::vector<TTiffPage>& pages);
+
+ private:
+  void CheckIndex(int page, int count) const;
+  std::filesystem::path path_;
+};
+
+// True for a 1-bit image (any colour table).
+bool IsBilevel(const QImage& image);
+// The image in the system's 1-bit form (Format_Mono, bit 1 = black); a grey or colour image is
+// thresholded at half brightness.
+QImage ToBilevel(const QImage& image);
+
+}  // namespace corvinel::image

@@ -1,0 +1,208 @@
+// The document image control: scale and fit arithmetic, grey-scaled bilevel display, scroll
+// range, zoom to a rectangle, pan and the rubber band.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/image/DisplayScale.h"
+#include "platform/image/DocumentImage.h"
+#include "platform/image/TiffFile.h"
+#include "platform/rtl/Exception.h"
+
+namespace corvinel::image {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DisplayScale, FitArithmetic) {
+  // 700 pixels of control, 17-pixel bars, a page 1,700 wide: 666 / 1,700.
+  EXPECT_NEAR(FitWidthScale(700, 17, 1700), 666.0 / 1700 * 100, 1e-9);
+  EXPECT_NEAR(FitWidthScale(700, 17, 1700), 39.18, 0.01);
+  EXPECT_EQ(FitWidthScale(700, 17, 0), 0);
+  const struct {
+    QSize area, page;
+    double scale;
+  } cases[] = {
+      {{500, 400}, {1000, 400}, 50},   // width decides
+      {{500, 400}, {250, 800}, 50},    // height decides
+      {{500, 400}, {100, 100}, 400},   // small pages are enlarged
+      {{500, 400}, {0, 100}, 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(BestFitScale(c.area, c.page), c.scale);
+  EXPECT_EQ(ScaledSize({1700, 2200}, 39.18), QSize(666, 861));
+  EXPECT_EQ(ScaledSize({3, 3}, 1), QSize(1, 1));
+}
+
+// A page of one-pixel black lines on white.
+QImage Lines(int w, int h) {
+  QImage page(w, h, QImage::Format_Mono);
+  page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  page.fill(0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; x += 2) page.setPixel(x, y, 1);
+  return page;
+}
+
+TEST(DisplayScale, BilevelPagesAreGreyScaledWhenReduced) {
+  const QImage page = Lines(400, 200);
+  const QImage half = DisplayImage(page, 50);
+  ASSERT_EQ(half.size(), QSize(200, 100));
+  EXPECT_EQ(half.format(), QImage::Format_Grayscale8);
+  // Every other column black: the reduced page is an even grey, not black or white columns.
+  const int grey = qGray(half.pixel(100, 50));
+  EXPECT_GT(grey, 96);
+  EXPECT_LT(grey, 160);
+  EXPECT_EQ(qGray(half.pixel(101, 50)), grey);
+  // Enlarged, pixels are repeated and stay black or white.
+  const QImage twice = DisplayImage(page, 200);
+  ASSERT_EQ(twice.size(), QSize(800, 400));
+  EXPECT_EQ(qGray(twice.pixel(0, 0)), 0);
+  EXPECT_EQ(qGray(twice.pixel(1, 0)), 0);
+  EXPECT_EQ(qGray(twice.pixel(2, 0)), 255);
+  EXPECT_TRUE(DisplayImage(QImage(), 50).isNull());
+}
+
+class DocumentImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    control.resize(700, 500);
+    control.show();
+    QApplication::processEvents();
+    file = fs::temp_directory_path() / ("corvinel-docimage-" + std::to_string(::getpid()) + ".tif");
+    TTiffFile tiff(file);
+    tiff.AppendPage(Lines(1700, 2200), {.XResolution = 200, .YResolution = 200});
+    tiff.AppendPage(Lines(800, 600), {});
+  }
+  void TearDown() override { fs::remove(file); }
+
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), control.viewport()->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(control.viewport(), &event);
+  }
+  void Drag(QPoint from, QPoint to) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+
+  TDocumentImage control;
+  fs::path file;
+};
+
+TEST_F(DocumentImageTest, LoadsPagesAndFits) {
+  int loads = 0;
+  QObject::connect(&control, &TDocumentImage::FinishedLoadSave, [&] { ++loads; });
+  control.LoadPage(file, 0, 100);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(control.PageCount(), 2);
+  EXPECT_EQ(control.Page().size(), QSize(1700, 2200));
+  EXPECT_FLOAT_EQ(float(control.PageInfo().XResolution), 200);
+
+  const int bar = control.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &control);
+  control.FitWidth();
+  EXPECT_NEAR(control.ScalePercent(), (700.0 - 2 * bar) / 1700 * 100, 1e-9);
+  control.BestFit();
+  EXPECT_NEAR(control.ScalePercent(), 500.0 / 2200 * 100, 1e-9);
+
+  control.LastPage();
+  EXPECT_EQ(control.CurrentPage(), 1);
+  EXPECT_EQ(control.Page().size(), QSize(800, 600));
+  control.GotoPage(5);  // outside the file: nothing happens
+  EXPECT_EQ(control.CurrentPage(), 1);
+  EXPECT_THROW(control.LoadPage(file, 2, 100), Exception);
+  EXPECT_EQ(control.CurrentPage(), 1);  // a failed load keeps the shown page
+}
+
+TEST_F(DocumentImageTest, ScrollRangeFollowsTheScale) {
+  control.LoadPage(file, 0, 100);
+  QApplication::processEvents();
+  const QSize area = control.viewport()->size();
+  EXPECT_EQ(control.ScrollRange(), QSize(1700 - area.width(), 2200 - area.height()));
+  control.SetScrollPosition({100000, -5});  // kept inside the range
+  EXPECT_EQ(control.ScrollPosition(), QPoint(control.ScrollRange().width(), 0));
+
+  control.SetScalePercent(10);  // the whole page fits: nothing to scroll
+  QApplication::processEvents();
+  EXPECT_EQ(control.ScrollRange(), QSize(0, 0));
+  EXPECT_EQ(control.ScrollPosition(), QPoint(0, 0));
+}
+
+TEST_F(DocumentImageTest, ZoomToRectangleAndPan) {
+  control.LoadPage(file, 0, 50);
+  QApplication::processEvents();
+  const QSize area = control.viewport()->size();
+  // A band a quarter of the viewport's width (and flatter than it) doubles and doubles again.
+  const QRect band(40, 60, area.width() / 4, area.height() / 8);
+  const QPointF pageCorner = control.ToPage(band.topLeft());
+  control.ZoomToRect(band);
+  EXPECT_NEAR(control.ScalePercent(), 50.0 * area.width() / band.width(), 1e-9);
+  // The band's corner is now the viewport's corner.
+  const QPointF corner = control.ToPage({0, 0});
+  EXPECT_NEAR(corner.x(), pageCorner.x(), 1.0);
+  EXPECT_NEAR(corner.y(), pageCorner.y(), 1.0);
+
+  control.SetControlMode(TControlMode::Pan);
+  control.SetScrollPosition({300, 300});
+  Drag({200, 200}, {150, 120});
+  EXPECT_EQ(control.ScrollPosition(), QPoint(350, 380));
+}
+
+TEST_F(DocumentImageTest, RubberBandOnlyInItsMode) {
+  control.LoadPage(file, 0, 50);
+  std::vector<QRect> bands;
+  QObject::connect(&control, &TDocumentImage::Rubberband, [&](QRect r) { bands.push_back(r); });
+
+  control.SetControlMode(TControlMode::Pan);
+  Drag({10, 10}, {100, 100});
+  EXPECT_TRUE(bands.empty());
+
+  control.SetControlMode(TControlMode::RubberBand);
+  Mouse(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, {100, 50}, Qt::LeftButton);
+  // While dragging the band is an overlay; the page is not touched.
+  EXPECT_EQ(control.RubberBand(), QRect(QPoint(100, 50), QPoint(300, 200)));
+  const QImage during = control.viewport()->grab().toImage();
+  EXPECT_NE(during.pixel(200, 120), during.pixel(50, 120));  // the band is drawn over the page
+  EXPECT_EQ(during.pixel(50, 120), during.pixel(50, 300));
+  Mouse(QEvent::MouseButtonRelease, {100, 50}, Qt::NoButton);
+  ASSERT_EQ(bands.size(), 1u);
+  // Dragged up and to the left, it is reported normalised: left, top, right, bottom.
+  EXPECT_EQ(bands[0].left(), 100);
+  EXPECT_EQ(bands[0].top(), 50);
+  EXPECT_EQ(bands[0].right(), 300);
+  EXPECT_EQ(bands[0].bottom(), 200);
+  EXPECT_TRUE(control.RubberBand().isNull());
+  const QImage after = control.viewport()->grab().toImage();
+  EXPECT_EQ(after.pixel(200, 120), after.pixel(50, 120));  // and gone once released
+  EXPECT_EQ(control.ScalePercent(), 50);  // the control reports; the frame decides on zooming
+}
+
+TEST_F(DocumentImageTest, EditsAreWrittenBackToTheFile) {
+  control.LoadPage(file, 1, 100);
+  control.Rotate(90);
+  EXPECT_EQ(control.Page().size(), QSize(600, 800));
+  EXPECT_EQ(control.Page().format(), QImage::Format_Mono);
+  control.SavePage(TTiffCompression::Group4);
+  TTiffFile tiff(file);
+  EXPECT_EQ(tiff.PageInfo(1).Width, 600u);
+  EXPECT_EQ(tiff.PageInfo(1).Compression, TTiffCompression::Group4);
+  EXPECT_EQ(tiff.PageInfo(0).Width, 1700u);  // the other page stays
+  EXPECT_FLOAT_EQ(float(tiff.PageInfo(0).XResolution), 200);
+
+  control.SwapPages(0, 1);
+  EXPECT_EQ(tiff.PageInfo(0).Width, 600u);
+  EXPECT_EQ(control.Page().size(), QSize(1700, 2200));  // page 1 of the file is now the other
+
+  control.SetImage(Lines(10, 10));
+  EXPECT_THROW(control.SavePage(TTiffCompression::Group4), Exception);
+}
+
+}  // namespace
+}  // namespace corvinel::image

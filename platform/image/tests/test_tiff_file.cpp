@@ -1,0 +1,413 @@
+// TIFF pages: every depth and compression read back pixel for pixel, the 1-bit convention,
+// write-back in place, page moves, and hostile files.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QImage>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/image/TiffFile.h"
+#include "platform/rtl/Exception.h"
+
+namespace corvinel::image {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("corvinel-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+// The truth every written file is compared with: a pattern of ink, grey levels or colours.
+bool Ink(int x, int y) { return (x * 3 + y * 5) % 7 < 3; }
+int Level(int x, int y, int levels) { return (x * 7 + y * 3) % levels; }
+
+// How a test page is laid out in the file.
+struct RawPage {
+  uint32_t width = 37, height = 23;
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+  uint16_t compression = COMPRESSION_NONE;
+  bool tiled = false;
+  float xres = 0, yres = 0;
+};
+
+// The colour a test page has at (x, y), as a reader must give it back.
+QRgb Expected(const RawPage& p, int x, int y) {
+  if (p.bits == 1 && p.photometric != PHOTOMETRIC_PALETTE)
+    return Ink(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+  if (p.photometric == PHOTOMETRIC_PALETTE) {
+    const int i = Level(x, y, 1 << p.bits);
+    return qRgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
+  }
+  if (p.samples == 1) {
+    const int max = (1 << p.bits) - 1;
+    const int v = Level(x, y, max + 1) * 255 / max;
+    return qRgb(v, v, v);
+  }
+  return qRgb(x * 5 % 256, y * 9 % 256, (x + y) * 3 % 256);
+}
+
+// The file's sample values for one row.
+std::vector<uint8_t> RowSamples(const RawPage& p, int y) {
+  std::vector<uint8_t> v;
+  for (int x = 0; x < int(p.width); ++x) {
+    if (p.bits == 1 && p.photometric != PHOTOMETRIC_PALETTE) {
+      const bool ink = Ink(x, y);
+      v.push_back(p.photometric == PHOTOMETRIC_MINISWHITE ? ink : !ink);
+    } else if (p.photometric == PHOTOMETRIC_PALETTE || p.samples == 1) {
+      v.push_back(uint8_t(Level(x, y, 1 << p.bits)));
+    } else {
+      const QRgb c = Expected(p, x, y);
+      v.push_back(uint8_t(qRed(c)));
+      v.push_back(uint8_t(qGreen(c)));
+      v.push_back(uint8_t(qBlue(c)));
+    }
+  }
+  return v;
+}
+
+std::vector<uint8_t> PackRow(const std::vector<uint8_t>& values, int bits) {
+  std::vector<uint8_t> out((values.size() * bits + 7) / 8 + 1, 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t bit = i * bits;
+    out[bit / 8] |= uint8_t(values[i] << (8 - bits - bit % 8));
+  }
+  return out;
+}
+
+void WriteDirectory(TIFF* tif, const RawPage& p) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (p.xres > 0) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.xres);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.yres);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }
+  if (p.photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> r(1 << p.bits), g(1 << p.bits), b(1 << p.bits);
+    for (int i = 0; i < (1 << p.bits); ++i) {
+      const QRgb c = qRgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
+      r[i] = uint16_t(qRed(c) * 257);
+      g[i] = uint16_t(qGreen(c) * 257);
+      b[i] = uint16_t(qBlue(c) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }
+  if (p.tiled) {
+    const uint32_t tw = 16, th = 16;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tw);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, th);
+    const size_t bpp = p.samples;  // 8-bit samples only
+    std::vector<uint8_t> tile(tw * th * bpp);
+    for (uint32_t ty = 0; ty < p.height; ty += th)
+      for (uint32_t tx = 0; tx < p.width; tx += tw) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (uint32_t y = ty; y < std::min(p.height, ty + th); ++y) {
+          const auto row = RowSamples(p, int(y));
+          for (uint32_t x = tx; x < std::min(p.width, tx + tw); ++x)
+            for (size_t s = 0; s < bpp; ++s)
+              tile[((y - ty) * tw + (x - tx)) * bpp + s] = row[x * bpp + s];
+        }
+        ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+      }
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.compression == COMPRESSION_CCITTFAX4 ? p.height : 5);
+    for (uint32_t y = 0; y < p.height; ++y) {
+      auto row = RowSamples(p, int(y));
+      auto packed = p.bits == 8 ? row : PackRow(row, p.bits);
+      ASSERT_GE(TIFFWriteScanline(tif, packed.data(), y, 0), 0);
+    }
+  }
+  ASSERT_TRUE(TIFFWriteDirectory(tif));
+}
+
+void WriteRaw(const fs::path& file, const std::vector<RawPage>& pages) {
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (const auto& p : pages) WriteDirectory(tif, p);
+  TIFFClose(tif);
+}
+
+void ExpectPixels(const QImage& image, const RawPage& p) {
+  ASSERT_EQ(image.width(), int(p.width));
+  ASSERT_EQ(image.height(), int(p.height));
+  int wrong = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != (Expected(p, x, y) & 0xFFFFFF)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(TiffFile, ReadsEveryDepthPhotometricAndCompression) {
+  const struct Case {
+    const char* name;
+    RawPage page;
+  } cases[] = {
+      {"bilevel G4", {.compression = COMPRESSION_CCITTFAX4}},
+      {"bilevel G3", {.compression = COMPRESSION_CCITTFAX3}},
+      {"bilevel PackBits", {.compression = COMPRESSION_PACKBITS}},
+      {"bilevel LZW", {.compression = COMPRESSION_LZW}},
+      {"bilevel none", {}},
+      {"bilevel black is zero", {.photometric = PHOTOMETRIC_MINISBLACK}},
+      {"grey 4-bit LZW", {.bits = 4, .photometric = PHOTOMETRIC_MINISBLACK,
+                          .compression = COMPRESSION_LZW}},
+      {"grey 8-bit PackBits", {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK,
+                               .compression = COMPRESSION_PACKBITS}},
+      {"grey 8-bit Deflate", {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK,
+                              .compression = COMPRESSION_ADOBE_DEFLATE}},
+      {"palette 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_PALETTE}},
+      {"palette 8-bit LZW", {.bits = 8, .photometric = PHOTOMETRIC_PALETTE,
+                             .compression = COMPRESSION_LZW}},
+      {"RGB 24-bit none", {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB}},
+      {"RGB 24-bit LZW", {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB,
+                          .compression = COMPRESSION_LZW}},
+      {"RGB 24-bit tiled", {.width = 40, .height = 35, .bits = 8, .samples = 3,
+                            .photometric = PHOTOMETRIC_RGB, .tiled = true}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "page.tif";
+    WriteRaw(file, {c.page});
+    TTiffFile tiff(file);
+    ASSERT_EQ(tiff.PageCount(), 1);
+    const QImage image = tiff.ReadPage(0);
+    ExpectPixels(image, c.page);
+    EXPECT_EQ(uint16_t(tiff.PageInfo(0).Compression), c.page.compression);
+    if (c.page.bits == 1) {
+      EXPECT_EQ(image.format(), QImage::Format_Mono);
+    }
+  }
+}
+
+// Both photometrics of the same ink give the same bits: 1 is black, the table {white, black}.
+TEST(TiffFile, OneBilevelConvention) {
+  TempDir dir;
+  WriteRaw(dir / "w.tif", {{.photometric = PHOTOMETRIC_MINISWHITE}});
+  WriteRaw(dir / "b.tif", {{.photometric = PHOTOMETRIC_MINISBLACK}});
+  const QImage w = TTiffFile(dir / "w.tif").ReadPage(0);
+  const QImage b = TTiffFile(dir / "b.tif").ReadPage(0);
+  ASSERT_EQ(w.colorTable(), (QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}));
+  EXPECT_EQ(b.colorTable(), w.colorTable());
+  for (int y = 0; y < w.height(); ++y)
+    for (int x = 0; x < w.width(); ++x) {
+      ASSERT_EQ(w.pixelIndex(x, y), Ink(x, y) ? 1 : 0);
+      ASSERT_EQ(b.pixelIndex(x, y), w.pixelIndex(x, y));
+    }
+
+  // A 1-bit image with the opposite table is flipped to the convention, not its bits copied.
+  QImage odd(8, 1, QImage::Format_Mono);
+  odd.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  odd.fill(0);  // all black
+  const QImage fixed = ToBilevel(odd);
+  EXPECT_EQ(fixed.pixelIndex(3, 0), 1);
+  EXPECT_EQ(fixed.pixel(3, 0) & 0xFFFFFF, 0u);
+}
+
+TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
+  TempDir dir;
+  const fs::path file = dir / "doc.tif";
+  const std::vector<RawPage> pages = {
+      {.compression = COMPRESSION_CCITTFAX4, .xres = 200, .yres = 100},
+      {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK, .compression = COMPRESSION_LZW,
+       .xres = 300, .yres = 300},
+      {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB,
+       .compression = COMPRESSION_PACKBITS, .xres = 72, .yres = 72},
+  };
+  WriteRaw(file, pages);
+  TTiffFile tiff(file);
+  QImage edited = tiff.ReadPage(0);
+  edited.invertPixels();
+  tiff.WritePage(0, edited);
+
+  ASSERT_EQ(tiff.PageCount(), 3);
+  const QImage back = tiff.ReadPage(0);
+  EXPECT_EQ(back.format(), QImage::Format_Mono);
+  EXPECT_EQ(back.pixelIndex(0, 0), Ink(0, 0) ? 0 : 1);  // inverted
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TTiffPageInfo info = tiff.PageInfo(i);
+    EXPECT_EQ(uint16_t(info.Compression), pages[i].compression);
+    EXPECT_FLOAT_EQ(float(info.XResolution), pages[i].xres);
+    EXPECT_FLOAT_EQ(float(info.YResolution), pages[i].yres);
+    EXPECT_EQ(info.ResolutionUnit, RESUNIT_INCH);
+    if (i > 0) ExpectPixels(tiff.ReadPage(i), pages[i]);
+  }
+
+  // A grey image written over a fax page cannot stay G4: it becomes PackBits, keeping the dpi.
+  tiff.WritePage(0, QImage(10, 10, QImage::Format_Grayscale8));
+  EXPECT_EQ(tiff.PageInfo(0).Compression, TTiffCompression::PackBits);
+  EXPECT_FLOAT_EQ(float(tiff.PageInfo(0).XResolution), 200);
+  // The caller's compression wins when given.
+  tiff.WritePage(2, tiff.ReadPage(2), TTiffCompression::Lzw);
+  EXPECT_EQ(tiff.PageInfo(2).Compression, TTiffCompression::Lzw);
+  ExpectPixels(tiff.ReadPage(2), pages[2]);
+}
+
+TEST(TiffFile, WritersKeepEveryDepth) {
+  TempDir dir;
+  QImage palette(9, 4, QImage::Format_Indexed8);
+  palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)});
+  palette.fill(2);
+  palette.setPixel(1, 1, 0);
+  QImage grey(9, 4, QImage::Format_Grayscale8);
+  for (int x = 0; x < 9; ++x) grey.setPixel(x, 0, qRgb(x * 17, x * 17, x * 17));
+  QImage colour(9, 4, QImage::Format_RGB32);
+  colour.fill(qRgb(10, 200, 30));
+  QImage mono(9, 4, QImage::Format_Mono);
+  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mono.fill(0);
+  mono.setPixel(4, 2, 1);
+
+  const fs::path file = dir / "out.tif";
+  TTiffFile tiff(file);
+  tiff.AppendPage(mono, {.Compression = TTiffCompression::Group3});
+  tiff.AppendPage(grey, {.Compression = TTiffCompression::Deflate, .BitsPerSample = 4});
+  tiff.AppendPage(palette, {.Compression = TTiffCompression::Lzw, .BitsPerSample = 4});
+  tiff.AppendPage(colour, {.Compression = TTiffCompression::None});
+  ASSERT_EQ(tiff.PageCount(), 4);
+  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(4, 2), 1);
+  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(3, 2), 0);
+  EXPECT_EQ(tiff.PageInfo(1).BitsPerSample, 4);
+  EXPECT_EQ(tiff.ReadPage(1).pixel(5, 0), qRgb(85, 85, 85));  // 4-bit grey keeps levels of 17
+  EXPECT_EQ(tiff.PageInfo(2).Photometric, PHOTOMETRIC_PALETTE);
+  EXPECT_EQ(tiff.ReadPage(2).pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(tiff.ReadPage(2).pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(tiff.ReadPage(3).pixel(8, 3), qRgb(10, 200, 30));
+}
+
+// Pages told apart by their width.
+std::vector<int> Widths(const TTiffFile& tiff) {
+  std::vector<int> widths;
+  for (int i = 0; i < tiff.PageCount(); ++i) widths.push_back(int(tiff.PageInfo(i).Width));
+  return widths;
+}
+
+TEST(TiffFile, PageMoves) {
+  TempDir dir;
+  TTiffFile tiff(dir / "moves.tif");
+  for (int w : {10, 11, 12, 13}) {
+    QImage page(w, 5, QImage::Format_Mono);
+    page.fill(0);
+    tiff.AppendPage(page, {.XResolution = 300, .YResolution = 300});
+  }
+  tiff.MovePage(0, 2);
+  EXPECT_EQ(Widths(tiff), (std::vector<int>{11, 12, 10, 13}));
+  tiff.MovePage(3, 0);
+  EXPECT_EQ(Widths(tiff), (std::vector<int>{13, 11, 12, 10}));
+  tiff.SwapPages(1, 3);
+  EXPECT_EQ(Widths(tiff), (std::vector<int>{13, 10, 12, 11}));
+  QImage inserted(20, 5, QImage::Format_Mono);
+  inserted.fill(1);
+  tiff.InsertPage(4, inserted, {});
+  tiff.DeletePage(0);
+  EXPECT_EQ(Widths(tiff), (std::vector<int>{10, 12, 11, 20}));
+  EXPECT_FLOAT_EQ(float(tiff.PageInfo(0).XResolution), 300);
+
+  for (auto bad : {std::pair{-1, 0}, std::pair{0, 4}, std::pair{4, 0}}) {
+    SCOPED_TRACE(bad.first);
+    EXPECT_THROW(tiff.MovePage(bad.first, bad.second), Exception);
+  }
+  EXPECT_THROW(tiff.InsertPage(6, inserted, {}), Exception);
+  EXPECT_EQ(Widths(tiff), (std::vector<int>{10, 12, 11, 20}));
+
+  for (int i = 0; i < 4; ++i) tiff.DeletePage(0);
+  EXPECT_FALSE(fs::exists(tiff.FileName()));
+}
+
+// A minimal uncompressed bilevel TIFF written byte by byte, so that any dimension can be claimed.
+std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes) {
+  std::string s("II*\0", 4);
+  auto u16 = [&](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+  auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+  u32(8);
+  const uint16_t entries = 8;
+  u16(entries);
+  const uint32_t dataAt = 8 + 2 + entries * 12 + 4;
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(1);
+    u32(value);
+  };
+  entry(256, 4, width);
+  entry(257, 4, height);
+  entry(258, 3, 1);
+  entry(259, 3, 1);
+  entry(262, 3, 0);
+  entry(273, 4, dataAt);
+  entry(278, 4, height);
+  entry(279, 4, dataBytes);
+  u32(0);
+  s.append(std::string(std::min<uint32_t>(dataBytes, 4096), '\x55'));
+  return s;
+}
+
+TEST(TiffFile, HostileFilesGiveAClearException) {
+  TempDir dir;
+  WriteRaw(dir / "good.tif", {{.width = 200, .height = 100,
+                               .compression = COMPRESSION_CCITTFAX4}});
+  std::string good;
+  {
+    std::ifstream in(dir / "good.tif", std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"garbage", std::string(500, '\x7f')},
+      {"header only", std::string("II*\0\x08\0\0\0", 8)},
+      {"truncated", good.substr(0, 20)},
+      {"zero width", HandMadeTiff(0, 10, 10)},
+      {"zero height", HandMadeTiff(10, 0, 10)},
+      {"huge sides", HandMadeTiff(4000000, 4000000, 100)},
+      {"gigabytes of pixels", HandMadeTiff(190000, 190000, 100)},
+      {"data beyond the end", HandMadeTiff(64, 64, 512).substr(0, 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "bad.tif";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << c.bytes;
+    }
+    try {
+      TTiffFile tiff(file);
+      tiff.PageCount();
+      tiff.ReadPage(0);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(TTiffFile(dir / "missing.tif").PageCount(), Exception);
+  EXPECT_THROW(TTiffFile(dir / "good.tif").ReadPage(1), Exception);
+  // A failed write-back leaves the good file as it was.
+  EXPECT_THROW(TTiffFile(dir / "good.tif").WritePage(0, QImage()), Exception);
+  EXPECT_EQ(TTiffFile(dir / "good.tif").PageCount(), 1);
+}
+
+}  // namespace
+}  // namespace corvinel::image

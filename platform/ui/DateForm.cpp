@@ -1,0 +1,67 @@
+#include "platform/ui/DateForm.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/Conversions.h"
+#include "platform/text/Text.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/UiServices.h"
+
+namespace corvinel::ui {
+
+TfrmInputDate::TfrmInputDate(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(kDateFormName);
+  setWindowTitle("Save as Starter");
+  setModal(true);
+
+  GroupBox1 = new QGroupBox("Starter Date", this);
+  GroupBox1->setObjectName("GroupBox1");
+  mskDate = new QLineEdit(GroupBox1);
+  mskDate->setObjectName("mskDate");
+  mskDate->setInputMask("99/99/9999;_");
+  mskDate->setMaxLength(10);
+  auto* groupLayout = new QHBoxLayout(GroupBox1);
+  groupLayout->addWidget(mskDate);
+
+  butOK = new QPushButton("OK", this);
+  butOK->setObjectName("butOK");
+  butOK->setDefault(true);
+  butCancel = new QPushButton("Cancel", this);
+  butCancel->setObjectName("butCancel");
+  connect(butOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+  connect(butCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  connect(mskDate, &QLineEdit::textChanged, this, [this] { mskDateChange(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(butOK);
+  buttons->addWidget(butCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(GroupBox1);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  mskDateChange();
+}
+
+void TfrmInputDate::Prepare(const std::string& Caption, const std::string& GroupCaption,
+                            const std::string& Date) {
+  if (!text::Trim(Caption).empty()) setWindowTitle(ToQString(text::Trim(Caption)));
+  if (!text::Trim(GroupCaption).empty()) GroupBox1->setTitle(ToQString(GroupCaption));
+  mskDate->setText(ToQString(Date));
+  mskDateChange();
+}
+
+std::string TfrmInputDate::DateText() const { return FromQString(mskDate->text()); }
+
+void TfrmInputDate::mskDateChange() {
+  butOK->setEnabled(false);
+  if (IsValidDate(DateText())) butOK->setEnabled(true);
+}
+
+}  // namespace corvinel::ui

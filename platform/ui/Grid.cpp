@@ -1,0 +1,603 @@
+#include "platform/ui/Grid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <algorithm>
+#include <numeric>
+
+#include "platform/rtl/Exception.h"
+#include "platform/ui/QtText.h"
+
+namespace corvinel::ui {
+
+TUiGridModel::TUiGridModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+TUiGridModel::~TUiGridModel() = default;
+
+// ---- shape ----
+
+void TUiGridModel::BeginUpdate() {
+  if (UpdateDepth++ == 0) ResetPending = false;
+}
+
+void TUiGridModel::EndUpdate() {
+  if (UpdateDepth == 0) return;
+  if (--UpdateDepth == 0) {
+    beginResetModel();
+    endResetModel();
+    ResetPending = false;
+    emit ColumnsChanged();
+  }
+}
+
+void TUiGridModel::SetColCount(int Count) {
+  if (Count < 0) throw Exception("Invalid column count " + std::to_string(Count));
+  if (Count == ColCount()) return;
+  if (!Updating()) beginResetModel();
+  Columns.resize(static_cast<std::size_t>(Count));
+  for (TRow& row : Rows) {
+    if (row.Texts.size() > Columns.size()) row.Texts.resize(Columns.size());
+    std::erase_if(row.Extras, [Count](const TCellExtra& e) { return e.Col >= Count; });
+  }
+  if (SortCol >= Count) SortCol = -1;
+  if (!Updating()) {
+    endResetModel();
+    emit ColumnsChanged();
+  }
+}
+
+void TUiGridModel::SetRowCount(int Count) {
+  if (Count < FixedRows) Count = FixedRows;
+  int records = Count - FixedRows;
+  int old = static_cast<int>(Rows.size());
+  if (records == old) return;
+  if (Updating()) {
+    Rows.resize(static_cast<std::size_t>(records));
+  } else if (records > old) {
+    beginInsertRows({}, old, records - 1);
+    Rows.resize(static_cast<std::size_t>(records));
+    endInsertRows();
+  } else {
+    beginRemoveRows({}, records, old - 1);
+    Rows.resize(static_cast<std::size_t>(records));
+    endRemoveRows();
+  }
+}
+
+// ---- columns ----
+
+const TGridColumn& TUiGridModel::Column(int Col) const {
+  if (Col < 0 || Col >= ColCount())
+    throw Exception("Grid column index out of bounds (" + std::to_string(Col) + ")");
+  return Columns[static_cast<std::size_t>(Col)];
+}
+
+void TUiGridModel::EditColumn(int Col, const std::function<void(TGridColumn&)>& Edit) {
+  Column(Col);  // bounds
+  Edit(Columns[static_cast<std::size_t>(Col)]);
+  if (!Updating()) {
+    emit headerDataChanged(Qt::Horizontal, Col, Col);
+    if (!Rows.empty()) emit dataChanged(index(0, Col), index(rowCount() - 1, Col));
+    emit ColumnsChanged();
+  }
+}
+
+void TUiGridModel::SetColumnVisible(int Col, bool Visible) {
+  EditColumn(Col, [Visible](TGridColumn& c) { c.Visible = Visible; });
+}
+
+// ---- cells ----
+
+void TUiGridModel::CheckCell(int Col, int Row) const {
+  if (Col < 0 || Col >= ColCount() || Row < 0 || Row >= RowCount())
+    throw Exception("Grid index out of bounds (" + std::to_string(Col) + ", " +
+                    std::to_string(Row) + ")");
+}
+
+TUiGridModel::TRow& TUiGridModel::RowAt(int Row) {
+  return Rows[static_cast<std::size_t>(Row - FixedRows)];
+}
+
+const TUiGridModel::TRow* TUiGridModel::FindRow(int Row) const {
+  if (Row < FixedRows || Row >= RowCount()) return nullptr;
+  return &Rows[static_cast<std::size_t>(Row - FixedRows)];
+}
+
+TUiGridModel::TCellExtra& TUiGridModel::Extra(int Col, int Row) {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) throw Exception("The heading row has no cell settings");
+  auto& extras = RowAt(Row).Extras;
+  auto it = std::lower_bound(extras.begin(), extras.end(), Col,
+                             [](const TCellExtra& e, int c) { return e.Col < c; });
+  if (it == extras.end() || it->Col != Col) {
+    it = extras.insert(it, TCellExtra{});
+    it->Col = Col;
+  }
+  return *it;
+}
+
+const TUiGridModel::TCellExtra* TUiGridModel::FindExtra(int Col, int Row) const {
+  const TRow* row = FindRow(Row);
+  if (!row) return nullptr;
+  auto it = std::lower_bound(row->Extras.begin(), row->Extras.end(), Col,
+                             [](const TCellExtra& e, int c) { return e.Col < c; });
+  return it != row->Extras.end() && it->Col == Col ? &*it : nullptr;
+}
+
+void TUiGridModel::CellChanged(int Col, int Row, int Role) {
+  if (Updating() || Row < FixedRows) return;
+  QModelIndex at = index(Row - FixedRows, Col);
+  emit dataChanged(at, at, {Role});
+}
+
+std::string TUiGridModel::Cell(int Col, int Row) const {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) return Columns[static_cast<std::size_t>(Col)].Caption;
+  const TRow& row = Rows[static_cast<std::size_t>(Row - FixedRows)];
+  if (static_cast<std::size_t>(Col) < row.Texts.size()) {
+    if (!row.Texts[static_cast<std::size_t>(Col)].empty() || !Source)
+      return row.Texts[static_cast<std::size_t>(Col)];
+  }
+  return Source ? Source(Col, Row) : std::string();
+}
+
+void TUiGridModel::SetCell(int Col, int Row, std::string Text) {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) {
+    Columns[static_cast<std::size_t>(Col)].Caption = std::move(Text);
+    if (!Updating()) emit headerDataChanged(Qt::Horizontal, Col, Col);
+    return;
+  }
+  TRow& row = RowAt(Row);
+  if (row.Texts.size() < Columns.size()) row.Texts.resize(Columns.size());
+  row.Texts[static_cast<std::size_t>(Col)] = std::move(Text);
+  CellChanged(Col, Row, Qt::DisplayRole);
+}
+
+void TUiGridModel::SetRowTexts(int Row, std::vector<std::string> Texts) {
+  CheckCell(0, Row);
+  if (Row < FixedRows) throw Exception("SetRowTexts: the heading row takes captions");
+  if (Texts.size() > Columns.size())
+    throw Exception("SetRowTexts: " + std::to_string(Texts.size()) + " texts for " +
+                    std::to_string(Columns.size()) + " columns");
+  Texts.resize(Columns.size());
+  RowAt(Row).Texts = std::move(Texts);
+  if (!Updating() && ColCount() > 0)
+    emit dataChanged(index(Row - FixedRows, 0), index(Row - FixedRows, ColCount() - 1));
+}
+
+void TUiGridModel::SetTextSource(TTextSource TextSource) {
+  if (!Updating()) beginResetModel();
+  Source = std::move(TextSource);
+  if (!Updating()) endResetModel();
+}
+
+TColor TUiGridModel::CellColor(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  if (extra && extra->Color != clNone) return extra->Color;
+  const TRow* row = FindRow(Row);
+  return row ? row->Color : clNone;
+}
+
+void TUiGridModel::SetCellColor(int Col, int Row, TColor Color) {
+  Extra(Col, Row).Color = Color;
+  CellChanged(Col, Row, Qt::BackgroundRole);
+}
+
+TColor TUiGridModel::RowColor(int Row) const {
+  CheckCell(0, Row);
+  const TRow* row = FindRow(Row);
+  return row ? row->Color : clNone;
+}
+
+void TUiGridModel::SetRowColor(int Row, TColor Color) {
+  CheckCell(0, Row);
+  if (Row < FixedRows) throw Exception("The heading row has no colour of its own");
+  TRow& row = RowAt(Row);
+  row.Color = Color;
+  for (TCellExtra& extra : row.Extras) extra.Color = clNone;
+  if (!Updating())
+    emit dataChanged(index(Row - FixedRows, 0), index(Row - FixedRows, ColCount() - 1),
+                     {Qt::BackgroundRole});
+}
+
+TColor TUiGridModel::CellFontColor(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  if (extra && extra->FontColor != clNone) return extra->FontColor;
+  return Columns[static_cast<std::size_t>(Col)].FontColor;
+}
+
+void TUiGridModel::SetCellFontColor(int Col, int Row, TColor Color) {
+  Extra(Col, Row).FontColor = Color;
+  CellChanged(Col, Row, Qt::ForegroundRole);
+}
+
+std::string TUiGridModel::CellHint(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra ? extra->Hint : std::string();
+}
+
+void TUiGridModel::SetCellHint(int Col, int Row, std::string Hint) {
+  Extra(Col, Row).Hint = std::move(Hint);
+  CellChanged(Col, Row, Qt::ToolTipRole);
+}
+
+std::intptr_t TUiGridModel::CellObject(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra ? extra->Object : 0;
+}
+
+void TUiGridModel::SetCellObject(int Col, int Row, std::intptr_t Object) {
+  Extra(Col, Row).Object = Object;
+}
+
+int TUiGridModel::CellPicture(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra ? extra->Picture : -1;
+}
+
+void TUiGridModel::SetCellPicture(int Col, int Row, int Picture) {
+  Extra(Col, Row).Picture = Picture < 0 ? -1 : Picture;
+  CellChanged(Col, Row, Qt::DecorationRole);
+}
+
+void TUiGridModel::SetPictures(QList<QPixmap> List) {
+  PictureList = std::move(List);
+  if (!Updating() && rowCount() > 0 && ColCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColCount() - 1), {Qt::DecorationRole});
+}
+
+bool TUiGridModel::HasCheckBox(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra && extra->Check != 0;
+}
+
+void TUiGridModel::SetCheckBox(int Col, int Row, bool Has) {
+  TCellExtra& extra = Extra(Col, Row);
+  if (!Has) extra.Check = 0;
+  else if (extra.Check == 0) extra.Check = 1;
+  CellChanged(Col, Row, Qt::CheckStateRole);
+}
+
+bool TUiGridModel::Checked(int Col, int Row) const {
+  CheckCell(Col, Row);
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra && extra->Check == 2;
+}
+
+void TUiGridModel::SetChecked(int Col, int Row, bool Ticked) {
+  TCellExtra& extra = Extra(Col, Row);
+  extra.Check = Ticked ? 2 : 1;
+  CellChanged(Col, Row, Qt::CheckStateRole);
+}
+
+namespace {
+
+int LineCount(const std::string& Text) {
+  if (Text.empty()) return 1;
+  int lines = 1;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\r') {
+      ++lines;
+      if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    } else if (Text[i] == '\n') {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+// CR LF and lone CR become the line feed Qt breaks lines at.
+QString DisplayText(const std::string& Text) {
+  std::string lines;
+  lines.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\r') {
+      lines.push_back('\n');
+      if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    } else {
+      lines.push_back(Text[i]);
+    }
+  }
+  return ToQString(lines);
+}
+
+Qt::Alignment ToAlignment(TGridAlign Align) {
+  switch (Align) {
+    case TGridAlign::Right: return Qt::AlignRight | Qt::AlignTop;
+    case TGridAlign::Center: return Qt::AlignHCenter | Qt::AlignTop;
+    case TGridAlign::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+}  // namespace
+
+int TUiGridModel::CellLines(int Col, int Row) const { return LineCount(Cell(Col, Row)); }
+
+int TUiGridModel::RowLines(int Row) const {
+  CheckCell(0, Row);
+  int most = 1;
+  for (int c = 0; c < ColCount(); ++c)
+    if (Columns[static_cast<std::size_t>(c)].Visible) most = std::max(most, CellLines(c, Row));
+  return most;
+}
+
+// ---- sorting ----
+
+void TUiGridModel::Sort(int Col, bool Descending, const TCompareCells& Compare) {
+  if (Col < 0 || Col >= ColCount())
+    throw Exception("Grid sort column out of bounds (" + std::to_string(Col) + ")");
+  SortCol = Col;
+  SortDesc = Descending;
+  std::vector<int> order(Rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  auto compare = [&](int a, int b) -> int {
+    int ga = a + FixedRows, gb = b + FixedRows;
+    int result = Compare ? Compare(Col, ga, gb) : Cell(Col, ga).compare(Cell(Col, gb));
+    if (result == 0) return 0;
+    return Descending ? -result : result;
+  };
+  // Stable: rows that compare equal (the rows of one record) keep their order.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+  if (!Updating()) emit layoutAboutToBeChanged();
+  QModelIndexList before = Updating() ? QModelIndexList() : persistentIndexList();
+  std::vector<int> newPlace(Rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+  std::vector<TRow> sorted;
+  sorted.reserve(Rows.size());
+  for (int from : order) sorted.push_back(std::move(Rows[static_cast<std::size_t>(from)]));
+  Rows = std::move(sorted);
+  if (!Updating()) {
+    QModelIndexList after;
+    for (const QModelIndex& at : before)
+      after.push_back(index(newPlace[static_cast<std::size_t>(at.row())], at.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+  }
+  if (OnEndSort) OnEndSort();
+}
+
+void TUiGridModel::ClearSort() {
+  SortCol = -1;
+  SortDesc = false;
+  if (!Updating()) emit ColumnsChanged();
+}
+
+// ---- the model interface ----
+
+int TUiGridModel::rowCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : static_cast<int>(Rows.size());
+}
+
+int TUiGridModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : ColCount();
+}
+
+QVariant TUiGridModel::data(const QModelIndex& Index, int Role) const {
+  if (!Index.isValid() || Index.row() >= rowCount() || Index.column() >= ColCount()) return {};
+  int col = Index.column();
+  int row = Index.row() + FixedRows;
+  const TGridColumn& column = Columns[static_cast<std::size_t>(col)];
+  switch (Role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return DisplayText(Cell(col, row));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(ToAlignment(column.Alignment));
+    case Qt::BackgroundRole: {
+      TColor color = CellColor(col, row);
+      return color == clNone ? QVariant() : QVariant(ToQColor(color));
+    }
+    case Qt::ForegroundRole: {
+      TColor color = CellFontColor(col, row);
+      return color == clNone ? QVariant() : QVariant(ToQColor(color));
+    }
+    case Qt::ToolTipRole: {
+      const TCellExtra* extra = FindExtra(col, row);
+      return extra && !extra->Hint.empty() ? QVariant(ToQString(extra->Hint)) : QVariant();
+    }
+    case Qt::DecorationRole: {
+      const TCellExtra* extra = FindExtra(col, row);
+      if (!extra || extra->Picture < 0 || extra->Picture >= PictureList.size()) return {};
+      return PictureList[extra->Picture];
+    }
+    case Qt::CheckStateRole: {
+      if (!column.CheckBoxes) return {};
+      const TCellExtra* extra = FindExtra(col, row);
+      if (!extra || extra->Check == 0) return {};
+      return extra->Check == 2 ? Qt::Checked : Qt::Unchecked;
+    }
+    default:
+      return {};
+  }
+}
+
+bool TUiGridModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
+  if (!Index.isValid() || Index.row() >= rowCount() || Index.column() >= ColCount()) return false;
+  int col = Index.column();
+  int row = Index.row() + FixedRows;
+  if (Role == Qt::CheckStateRole) {
+    if (!Columns[static_cast<std::size_t>(col)].CheckBoxes || !HasCheckBox(col, row)) return false;
+    bool ticked = Value.value<Qt::CheckState>() == Qt::Checked;
+    SetChecked(col, row, ticked);
+    if (OnCheckBoxChanged) OnCheckBoxChanged(col, row, ticked);
+    return true;
+  }
+  if (Role == Qt::EditRole && !Columns[static_cast<std::size_t>(col)].ReadOnly) {
+    SetCell(col, row, FromQString(Value.toString()));
+    return true;
+  }
+  return false;
+}
+
+QVariant TUiGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Orientation != Qt::Horizontal || Section < 0 || Section >= ColCount())
+    return QAbstractTableModel::headerData(Section, Orientation, Role);
+  if (Role == Qt::DisplayRole) return ToQString(Columns[static_cast<std::size_t>(Section)].Caption);
+  return {};
+}
+
+Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
+  if (!Index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const TGridColumn& column = Columns[static_cast<std::size_t>(Index.column())];
+  if (column.CheckBoxes && HasCheckBox(Index.column(), Index.row() + FixedRows))
+    result |= Qt::ItemIsUserCheckable;
+  if (!column.ReadOnly) result |= Qt::ItemIsEditable;
+  return result;
+}
+
+// ---- the view ----
+
+TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
+  setModel(GridModel);
+  setWordWrap(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setDefaultSectionSize(64);
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setSortIndicatorShown(false);
+  horizontalHeader()->setHighlightSections(false);
+  connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+          [this](int section) { HeadingDoubleClicked(section); });
+  connect(GridModel, &TUiGridModel::ColumnsChanged, this, [this] { ApplyColumns(); });
+}
+
+TUiGrid::~TUiGrid() = default;
+
+void TUiGrid::ApplyColumns() {
+  const TUiGridModel& grid = *GridModel;
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    const TGridColumn& column = grid.Column(c);
+    setColumnHidden(c, !column.Visible);
+    int width = horizontalHeader()->sectionSize(c);
+    if (width <= 0) width = column.Width;
+    if (column.MinWidth > 0) width = std::max(width, column.MinWidth);
+    if (column.MaxWidth > 0) width = std::min(width, column.MaxWidth);
+    if (column.Visible && width != horizontalHeader()->sectionSize(c)) setColumnWidth(c, width);
+  }
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  if (grid.SortColumn() >= 0) {
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(grid.SortColumn(), grid.SortDescending()
+                                                                ? Qt::DescendingOrder
+                                                                : Qt::AscendingOrder);
+  } else {
+    horizontalHeader()->setSortIndicatorShown(false);
+  }
+}
+
+void TUiGrid::FitColumnWidths() {
+  const TUiGridModel& grid = *GridModel;
+  QFontMetrics metrics(font());
+  QFontMetrics headMetrics(horizontalHeader()->font());
+  constexpr std::size_t kMeasured = 8;  // longest texts by bytes measured per column
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    const TGridColumn& column = grid.Column(c);
+    if (!column.Visible) continue;
+    // Measuring every cell costs too much for large grids: pick the longest lines by bytes.
+    std::vector<std::pair<std::size_t, std::string>> longest;
+    for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
+      std::string text = grid.Cell(c, r);
+      std::size_t start = 0;
+      while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t length = end - start;
+        if (length > 0 && (longest.size() < kMeasured || length > longest.back().first)) {
+          longest.emplace_back(length, text.substr(start, length));
+          std::sort(longest.begin(), longest.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+          if (longest.size() > kMeasured) longest.pop_back();
+        }
+        start = end + 1;
+      }
+    }
+    int width = headMetrics.horizontalAdvance(ToQString(column.Caption)) + 2 * TextBorder + 8;
+    for (const auto& [length, line] : longest)
+      width = std::max(width, metrics.horizontalAdvance(ToQString(line)) + 2 * TextBorder);
+    if (column.CheckBoxes || !grid.Pictures().isEmpty()) width = std::max(width, 24);
+    if (column.MinWidth > 0) width = std::max(width, column.MinWidth);
+    if (column.MaxWidth > 0) width = std::min(width, column.MaxWidth);
+    setColumnWidth(c, width);
+  }
+}
+
+void TUiGrid::FitRowHeights() {
+  const TUiGridModel& grid = *GridModel;
+  int lineHeight = QFontMetrics(font()).lineSpacing();
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
+    int lines = grid.RowLines(r);
+    int height = lines > 1 ? std::max(DefaultRowHeight, lines * lineHeight + 2 * TextBorder)
+                           : DefaultRowHeight;
+    int section = r - TUiGridModel::FixedRows;
+    if (verticalHeader()->sectionSize(section) != height) setRowHeight(section, height);
+  }
+}
+
+int TUiGrid::VisiblePosition(int Col) const {
+  if (Col < 0 || Col >= GridModel->ColCount() || isColumnHidden(Col)) return -1;
+  int position = 0;
+  for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+    int logical = horizontalHeader()->logicalIndex(visual);
+    if (logical == Col) return position;
+    if (!isColumnHidden(logical)) ++position;
+  }
+  return -1;
+}
+
+int TUiGrid::ColumnAtVisiblePosition(int Position) const {
+  int position = 0;
+  for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+    int logical = horizontalHeader()->logicalIndex(visual);
+    if (isColumnHidden(logical)) continue;
+    if (position == Position) return logical;
+    ++position;
+  }
+  return -1;
+}
+
+int TUiGrid::CurrentRow() const {
+  QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() + TUiGridModel::FixedRows : 0;
+}
+
+void TUiGrid::SetCurrentRow(int Row) {
+  int modelRow = Row - TUiGridModel::FixedRows;
+  if (modelRow < 0 || modelRow >= GridModel->rowCount()) {
+    setCurrentIndex({});
+    return;
+  }
+  int col = currentIndex().isValid() ? currentIndex().column() : 0;
+  if (col >= GridModel->ColCount()) col = 0;
+  setCurrentIndex(GridModel->index(modelRow, col));
+}
+
+std::pair<int, int> TUiGrid::CellAt(const QPoint& Pos) const {
+  QModelIndex at = indexAt(Pos);
+  if (!at.isValid()) return {columnAt(Pos.x()), -1};
+  return {at.column(), at.row() + TUiGridModel::FixedRows};
+}
+
+void TUiGrid::HeadingDoubleClicked(int Section) {
+  TUiGridModel& grid = *GridModel;
+  if (Section < 0 || Section >= grid.ColCount()) return;
+  bool descending = grid.SortColumn() == Section ? !grid.SortDescending() : false;
+  grid.Sort(Section, descending, grid.OnCompareCells);
+  ApplyColumns();
+}
+
+}  // namespace corvinel::ui

@@ -1,0 +1,205 @@
+#pragma once
+// The grid of the results frames: a table model over plain rows of 8-bit text plus a QTableView
+// that shows it. Rows and columns are numbered as the system numbers them: row 0 is the heading
+// row (the column captions, shown as the view's header), record rows start at 1; RowCount counts
+// the heading row. Cell texts are stored per row as std::string (no item object per cell) or
+// taken from a text source on demand, so that 10,000 rows of 80 columns fill at once.
+//
+// Multi-line cells hold their lines joined by CR LF; a row's height grows with its tallest
+// visible cell (FitRowHeights).
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPixmap>
+#include <QTableView>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+
+namespace corvinel::ui {
+
+enum class TGridAlign { Left, Right, Center };
+
+struct TGridColumn {
+  std::string Caption;               // heading text (row 0)
+  const void* HeadingObject = nullptr;
+  bool Visible = true;
+  int MinWidth = 0;                  // pixels; 0 = none
+  int MaxWidth = 0;                  // pixels; 0 = none
+  int Width = 64;
+  TGridAlign Alignment = TGridAlign::Left;
+  bool WordWrap = false;
+  bool CheckBoxes = false;           // the column shows check boxes where a cell has one
+  bool ReadOnly = true;
+  bool CanDrag = true;
+  bool PictureCentered = false;      // pictures centred in the cell (icon columns)
+  TColor FontColor = clNone;         // clNone: the grid's font colour
+};
+
+class TUiGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int FixedRows = 1;
+
+  // Result < 0: Row1 first. 0 keeps the two rows in their present order; a non-zero result is
+  // reversed when the sort is descending.
+  using TCompareCells = std::function<int(int Col, int Row1, int Row2)>;
+  // Text of a cell never set with SetCell (rows >= 1).
+  using TTextSource = std::function<std::string(int Col, int Row)>;
+
+  explicit TUiGridModel(QObject* Parent = nullptr);
+  ~TUiGridModel() override;
+
+  // ---- shape ----
+  int ColCount() const { return static_cast<int>(Columns.size()); }
+  void SetColCount(int Count);
+  int RowCount() const { return static_cast<int>(Rows.size()) + FixedRows; }
+  // At least 1 (the heading row). New rows are empty; rows dropped lose their cells.
+  void SetRowCount(int Count);
+
+  // Collects changes without notifying the view; EndUpdate resets the view once. Nests.
+  void BeginUpdate();
+  void EndUpdate();
+  bool Updating() const { return UpdateDepth > 0; }
+
+  // ---- columns ----
+  const TGridColumn& Column(int Col) const;
+  // Change a column through Edit; the view follows (widths, visibility, heading).
+  void EditColumn(int Col, const std::function<void(TGridColumn&)>& Edit);
+  void SetColumnVisible(int Col, bool Visible);
+
+  // ---- cells (Row 0 is the heading: Cell(c, 0) is the caption) ----
+  std::string Cell(int Col, int Row) const;
+  void SetCell(int Col, int Row, std::string Text);
+  // Sets a row's texts at once (missing columns stay empty, extra ones are an error).
+  void SetRowTexts(int Row, std::vector<std::string> Texts);
+  void SetTextSource(TTextSource Source);
+
+  // Background of a cell: its own colour, else its row's, else the grid's (clNone).
+  TColor CellColor(int Col, int Row) const;
+  void SetCellColor(int Col, int Row, TColor Color);
+  TColor RowColor(int Row) const;
+  void SetRowColor(int Row, TColor Color);  // also drops the cells' own colours
+  TColor CellFontColor(int Col, int Row) const;  // own, else the column's
+  void SetCellFontColor(int Col, int Row, TColor Color);
+
+  std::string CellHint(int Col, int Row) const;
+  void SetCellHint(int Col, int Row, std::string Hint);
+  std::intptr_t CellObject(int Col, int Row) const;
+  void SetCellObject(int Col, int Row, std::intptr_t Object);
+
+  // Pictures: an index into Pictures(), -1 for none.
+  int CellPicture(int Col, int Row) const;
+  void SetCellPicture(int Col, int Row, int Picture);
+  void SetPictures(QList<QPixmap> List);
+  const QList<QPixmap>& Pictures() const { return PictureList; }
+
+  // Check boxes (shown only in columns with CheckBoxes).
+  bool HasCheckBox(int Col, int Row) const;
+  void SetCheckBox(int Col, int Row, bool Has);
+  bool Checked(int Col, int Row) const;
+  void SetChecked(int Col, int Row, bool Checked);  // does not call OnCheckBoxChanged
+  // Called when the user ticks or clears a box (Row in grid numbering).
+  std::function<void(int Col, int Row, bool Checked)> OnCheckBoxChanged;
+
+  // Lines of the cell (CR LF, LF or CR separated); 1 for an empty cell.
+  int CellLines(int Col, int Row) const;
+  // Most lines of the row's visible cells.
+  int RowLines(int Row) const;
+
+  // ---- sorting ----
+  // Sorts the record rows (the heading stays) by Compare (ordinal text comparison of the
+  // column when empty). The sort is stable. Calls OnEndSort afterwards.
+  void Sort(int Col, bool Descending, const TCompareCells& Compare = {});
+  int SortColumn() const { return SortCol; }   // -1: none
+  bool SortDescending() const { return SortDesc; }
+  void ClearSort();                            // no sort column (no indicator)
+  TCompareCells OnCompareCells;                // used by the view's heading double-click
+  std::function<void()> OnEndSort;
+
+  // ---- QAbstractTableModel (model row = grid row - FixedRows) ----
+  int rowCount(const QModelIndex& Parent = {}) const override;
+  int columnCount(const QModelIndex& Parent = {}) const override;
+  QVariant data(const QModelIndex& Index, int Role) const override;
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+ signals:
+  // A column's settings changed (width bounds, visibility, caption).
+  void ColumnsChanged();
+
+ private:
+  struct TCellExtra {
+    int Col = 0;
+    TColor Color = clNone;
+    TColor FontColor = clNone;
+    std::string Hint;
+    std::intptr_t Object = 0;
+    int Picture = -1;
+    signed char Check = 0;  // 0 no box, 1 clear, 2 ticked
+  };
+  struct TRow {
+    std::vector<std::string> Texts;  // empty until a text is set
+    TColor Color = clNone;
+    std::vector<TCellExtra> Extras;  // sorted by column; few per row
+  };
+  TRow& RowAt(int Row);
+  const TRow* FindRow(int Row) const;
+  TCellExtra& Extra(int Col, int Row);
+  const TCellExtra* FindExtra(int Col, int Row) const;
+  void CheckCell(int Col, int Row) const;
+  void CellChanged(int Col, int Row, int Role);
+
+  std::vector<TGridColumn> Columns;
+  std::vector<TRow> Rows;  // grid rows 1..
+  TTextSource Source;
+  QList<QPixmap> PictureList;
+  int UpdateDepth = 0;
+  bool ResetPending = false;
+  int SortCol = -1;
+  bool SortDesc = false;
+};
+
+// The view. Default row height 23, default column width 64, text border 3, word wrap on; the
+// heading row is the horizontal header; a double-click on a heading sorts by that column
+// (ascending first, then toggling) through the model's OnCompareCells.
+class TUiGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TUiGrid(QWidget* Parent = nullptr);
+  ~TUiGrid() override;
+
+  TUiGridModel& Grid() { return *GridModel; }
+  const TUiGridModel& Grid() const { return *GridModel; }
+
+  int DefaultRowHeight = 23;
+  int TextBorder = 3;
+
+  // Applies the columns' visibility and width bounds.
+  void ApplyColumns();
+  // Each visible column's width to its widest text (heading included), within its bounds.
+  void FitColumnWidths();
+  // Rows with more than one line grow to show them; the others take DefaultRowHeight.
+  void FitRowHeights();
+
+  // Position of a column among the visible ones (-1 when hidden or out of range), and back.
+  int VisiblePosition(int Col) const;
+  int ColumnAtVisiblePosition(int Position) const;
+
+  // Current row in grid numbering (0 when none); SetCurrentRow keeps the current column.
+  int CurrentRow() const;
+  void SetCurrentRow(int Row);
+  // Grid cell (column, grid row) under a point of the viewport; row -1 when none.
+  std::pair<int, int> CellAt(const QPoint& Pos) const;
+
+ private:
+  void HeadingDoubleClicked(int Section);
+  TUiGridModel* GridModel;
+};
+
+}  // namespace corvinel::ui

@@ -1,0 +1,197 @@
+#include "platform/ui/Tree.h"
+
+#include <QMouseEvent>
+
+#include "platform/rtl/Exception.h"
+#include "platform/ui/QtText.h"
+
+namespace corvinel::ui {
+
+// ---- nodes ----
+
+TTreeNode::TTreeNode(const std::string& Caption) { setText(0, ToQString(Caption)); }
+
+std::string TTreeNode::Text() const { return FromQString(text(0)); }
+
+void TTreeNode::SetText(const std::string& Caption) { setText(0, ToQString(Caption)); }
+
+void TTreeNode::SetImageIndex(int Index) {
+  Image = Index;
+  UpdateIcon();
+}
+
+void TTreeNode::SetSelectedIndex(int Index) {
+  SelectedImage = Index;
+  UpdateIcon();
+}
+
+void TTreeNode::UpdateIcon() {
+  TUiTree* tree = Tree();
+  if (!tree) return;
+  int index = isSelected() ? SelectedImage : Image;
+  const QList<QIcon>& images = tree->Images();
+  setIcon(0, index >= 0 && index < images.size() ? images[index] : QIcon());
+}
+
+TTreeNode* TTreeNode::Parent() const { return static_cast<TTreeNode*>(parent()); }
+
+int TTreeNode::Count() const { return childCount(); }
+
+TTreeNode* TTreeNode::Item(int Index) const {
+  if (Index < 0 || Index >= childCount())
+    throw Exception("Tree node index out of bounds (" + std::to_string(Index) + ")");
+  return static_cast<TTreeNode*>(child(Index));
+}
+
+int TTreeNode::Index() const {
+  if (QTreeWidgetItem* up = parent()) return up->indexOfChild(const_cast<TTreeNode*>(this));
+  return treeWidget() ? treeWidget()->indexOfTopLevelItem(const_cast<TTreeNode*>(this)) : -1;
+}
+
+int TTreeNode::AbsoluteIndex() const {
+  TUiTree* tree = Tree();
+  if (!tree) return -1;
+  std::vector<TTreeNode*> nodes = tree->Nodes();
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i] == this) return static_cast<int>(i);
+  return -1;
+}
+
+TUiTree* TTreeNode::Tree() const { return qobject_cast<TUiTree*>(treeWidget()); }
+
+// ---- the tree ----
+
+TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setRootIsDecorated(false);
+  setIndentation(20);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setMouseTracking(true);  // hot tracking
+  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
+}
+
+TUiTree::~TUiTree() {
+  Clearing = true;
+  OnChange = nullptr;
+}
+
+TTreeNode* TUiTree::AddRoot(const std::string& Caption) {
+  auto* node = new TTreeNode(Caption);
+  addTopLevelItem(node);
+  node->setExpanded(true);
+  node->UpdateIcon();
+  return node;
+}
+
+TTreeNode* TUiTree::AddChild(TTreeNode* Parent, const std::string& Caption) {
+  if (!Parent) return AddRoot(Caption);
+  if (Parent->Tree() != this) throw Exception("The parent node belongs to another tree");
+  auto* node = new TTreeNode(Caption);
+  Parent->addChild(node);
+  Parent->setExpanded(true);
+  node->UpdateIcon();
+  return node;
+}
+
+void TUiTree::Delete(TTreeNode* Node) {
+  if (!Node) return;
+  if (Node->Tree() != this) throw Exception("The node belongs to another tree");
+  // Deleting the selected node moves the selection; LastSelected must not dangle meanwhile.
+  for (TTreeNode* at = LastSelected; at; at = at->Parent())
+    if (at == Node) {
+      LastSelected = nullptr;
+      break;
+    }
+  delete Node;
+}
+
+void TUiTree::Clear() {
+  Clearing = true;
+  LastSelected = nullptr;
+  clear();
+  Clearing = false;
+}
+
+int TUiTree::NodeCount() const { return static_cast<int>(Nodes().size()); }
+
+std::vector<TTreeNode*> TUiTree::Nodes() const {
+  std::vector<TTreeNode*> nodes;
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+    nodes.push_back(static_cast<TTreeNode*>(item));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+  };
+  for (int i = 0; i < topLevelItemCount(); ++i) walk(topLevelItem(i));
+  return nodes;
+}
+
+TTreeNode* TUiTree::Node(int AbsoluteIndex) const {
+  std::vector<TTreeNode*> nodes = Nodes();
+  if (AbsoluteIndex < 0 || AbsoluteIndex >= static_cast<int>(nodes.size()))
+    throw Exception("Tree node index out of bounds (" + std::to_string(AbsoluteIndex) + ")");
+  return nodes[static_cast<std::size_t>(AbsoluteIndex)];
+}
+
+int TUiTree::RootCount() const { return topLevelItemCount(); }
+
+TTreeNode* TUiTree::Root(int Index) const {
+  if (Index < 0 || Index >= topLevelItemCount())
+    throw Exception("Tree node index out of bounds (" + std::to_string(Index) + ")");
+  return static_cast<TTreeNode*>(topLevelItem(Index));
+}
+
+TTreeNode* TUiTree::Selected() const {
+  QList<QTreeWidgetItem*> items = selectedItems();
+  return items.isEmpty() ? nullptr : static_cast<TTreeNode*>(items.front());
+}
+
+void TUiTree::SetSelected(TTreeNode* Node) {
+  if (Node && Node->Tree() != this) throw Exception("The node belongs to another tree");
+  if (!Node) {
+    clearSelection();
+    setCurrentItem(nullptr);
+  } else {
+    setCurrentItem(Node);
+    Node->setSelected(true);
+  }
+}
+
+TTreeNode* TUiTree::NodeAt(const QPoint& Pos) const {
+  return static_cast<TTreeNode*>(itemAt(Pos));
+}
+
+void TUiTree::SetImages(QList<QIcon> Images) {
+  ImageList = std::move(Images);
+  for (TTreeNode* node : Nodes()) node->UpdateIcon();
+}
+
+void TUiTree::SelectionMoved() {
+  if (Clearing) return;
+  TTreeNode* now = Selected();
+  if (now == LastSelected) return;
+  TTreeNode* before = LastSelected;
+  LastSelected = now;
+  if (before) before->UpdateIcon();
+  if (now) {
+    now->UpdateIcon();
+    setToolTip(ToQString(now->Text()));
+  } else {
+    setToolTip({});
+  }
+  if (OnChange) OnChange(now);
+}
+
+void TUiTree::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::RightButton) {
+    if (RightClickSelect) {
+      if (TTreeNode* node = NodeAt(Event->position().toPoint())) SetSelected(node);
+    }
+    Event->accept();
+  } else {
+    QTreeWidget::mousePressEvent(Event);
+  }
+  if (OnMouseDown) OnMouseDown(Event->button(), Event->position().toPoint());
+}
+
+}  // namespace corvinel::ui

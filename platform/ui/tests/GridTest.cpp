@@ -1,0 +1,175 @@
+#include "platform/ui/Grid.h"
+
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Exception.h"
+
+namespace corvinel::ui {
+namespace {
+
+// A grid of Rows record rows and 3 columns; column 0 holds "<record>" and the record number is
+// also the column-0 object, as the results frame keeps it.
+class GridTest : public ::testing::Test {
+ protected:
+  void Fill(const std::vector<std::pair<int, std::string>>& Rows) {
+    TUiGridModel& grid = View.Grid();
+    grid.BeginUpdate();
+    grid.SetColCount(3);
+    grid.SetRowCount(1 + static_cast<int>(Rows.size()));
+    grid.SetCell(1, 0, "Name");
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+      int row = static_cast<int>(i) + 1;
+      grid.SetCell(0, row, std::to_string(Rows[i].first));
+      grid.SetCellObject(0, row, Rows[i].first);
+      grid.SetCell(1, row, Rows[i].second);
+    }
+    grid.EndUpdate();
+  }
+  std::vector<std::string> Column(int Col) const {
+    std::vector<std::string> texts;
+    for (int r = 1; r < View.Grid().RowCount(); ++r) texts.push_back(View.Grid().Cell(Col, r));
+    return texts;
+  }
+  TUiGrid View;
+};
+
+TEST_F(GridTest, RolesCarryTextColoursHintsPicturesAndCheckBoxes) {
+  Fill({{1, "Smith\r\nJones"}, {2, "Doe"}});
+  TUiGridModel& grid = View.Grid();
+  grid.EditColumn(0, [](TGridColumn& c) { c.CheckBoxes = true; });
+  grid.EditColumn(1, [](TGridColumn& c) {
+    c.Alignment = TGridAlign::Right;
+    c.FontColor = clRed;
+  });
+  grid.SetCheckBox(0, 1, true);
+  grid.SetChecked(0, 1, true);
+  grid.SetRowColor(1, clBandGreen);
+  grid.SetCellColor(2, 1, clWhite);
+  grid.SetCellHint(0, 1, "CONTINUED");
+  QPixmap marker(8, 8);
+  grid.SetPictures({marker});
+  grid.SetCellPicture(0, 2, 0);
+
+  QModelIndex first = grid.index(0, 1);  // grid row 1
+  EXPECT_EQ(grid.data(first, Qt::DisplayRole).toString(), "Smith\nJones");
+  EXPECT_EQ(grid.data(first, Qt::BackgroundRole).value<QColor>(), QColor(216, 255, 216));
+  EXPECT_EQ(grid.data(grid.index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+  EXPECT_EQ(grid.data(first, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_TRUE(grid.data(first, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+  EXPECT_EQ(grid.data(grid.index(0, 0), Qt::ToolTipRole).toString(), "CONTINUED");
+  EXPECT_EQ(grid.data(grid.index(0, 0), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+  EXPECT_FALSE(grid.data(grid.index(1, 0), Qt::CheckStateRole).isValid());  // no box on row 2
+  EXPECT_FALSE(grid.data(grid.index(0, 0), Qt::DecorationRole).isValid());
+  EXPECT_TRUE(grid.data(grid.index(1, 0), Qt::DecorationRole).isValid());
+  EXPECT_EQ(grid.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+  EXPECT_EQ(grid.CellLines(1, 1), 2);
+  EXPECT_EQ(grid.RowLines(1), 2);
+  EXPECT_EQ(grid.RowLines(2), 1);
+  // A row colour replaces the cells' own colours.
+  grid.SetRowColor(1, clWhite);
+  EXPECT_EQ(grid.CellColor(2, 1), clWhite);
+  EXPECT_EQ(grid.CellColor(1, 2), clNone);
+}
+
+TEST_F(GridTest, UserTicksReachTheCallbackButCodeTicksDoNot) {
+  Fill({{1, "a"}, {2, "b"}});
+  TUiGridModel& grid = View.Grid();
+  grid.EditColumn(0, [](TGridColumn& c) { c.CheckBoxes = true; });
+  grid.SetCheckBox(0, 1, true);
+  std::vector<std::tuple<int, int, bool>> calls;
+  grid.OnCheckBoxChanged = [&](int c, int r, bool on) { calls.emplace_back(c, r, on); };
+  grid.SetChecked(0, 1, true);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(grid.setData(grid.index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(grid.setData(grid.index(1, 0), Qt::Checked, Qt::CheckStateRole));  // no box
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_tuple(0, 1, false));
+  EXPECT_FALSE(grid.Checked(0, 1));
+}
+
+TEST_F(GridTest, SortKeepsEqualRowsInOrderAndReversesOnlyNonZeroResultsWhenDescending) {
+  // Records 3, 1 (two rows), 2; a comparison by record only: rows of one record compare equal.
+  Fill({{3, "c"}, {1, "a1"}, {1, "a2"}, {2, "b"}});
+  TUiGridModel& grid = View.Grid();
+  auto byRecord = [&grid](int Col, int Row1, int Row2) {
+    return static_cast<int>(grid.CellObject(0, Row1) - grid.CellObject(0, Row2));
+  };
+  int endSorts = 0;
+  grid.OnEndSort = [&] { ++endSorts; };
+  grid.Sort(1, false, byRecord);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"a1", "a2", "b", "c"}));
+  grid.Sort(1, true, byRecord);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"c", "b", "a1", "a2"}));
+  // All equal: the order stays in both directions.
+  grid.Sort(1, true, [](int, int, int) { return 0; });
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"c", "b", "a1", "a2"}));
+  EXPECT_EQ(endSorts, 3);
+  EXPECT_EQ(grid.SortColumn(), 1);
+  EXPECT_TRUE(grid.SortDescending());
+  // Cell settings travel with their rows.
+  EXPECT_EQ(grid.CellObject(0, 1), 3);
+  EXPECT_EQ(grid.CellObject(0, 4), 1);
+  // Without a comparison the texts compare byte by byte (upper case first).
+  Fill({{1, "b"}, {2, "B"}, {3, "a"}});
+  grid.Sort(1, false);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"B", "a", "b"}));
+  grid.ClearSort();
+  EXPECT_EQ(grid.SortColumn(), -1);
+}
+
+TEST_F(GridTest, HeadingDoubleClickSortsAscendingThenToggles) {
+  Fill({{1, "b"}, {2, "c"}, {3, "a"}});
+  TUiGridModel& grid = View.Grid();
+  grid.OnCompareCells = [&grid](int Col, int Row1, int Row2) {
+    return grid.Cell(Col, Row1).compare(grid.Cell(Col, Row2));
+  };
+  emit View.horizontalHeader()->sectionDoubleClicked(1);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"a", "b", "c"}));
+  emit View.horizontalHeader()->sectionDoubleClicked(1);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_TRUE(View.horizontalHeader()->isSortIndicatorShown());
+}
+
+TEST_F(GridTest, TextSourceFillsUnsetCellsAndBadIndexesThrow) {
+  TUiGridModel& grid = View.Grid();
+  grid.SetColCount(80);
+  grid.SetRowCount(10001);
+  grid.SetTextSource([](int c, int r) { return std::to_string(r) + ":" + std::to_string(c); });
+  EXPECT_EQ(grid.rowCount(), 10000);
+  EXPECT_EQ(grid.Cell(79, 10000), "10000:79");
+  grid.SetCell(3, 5, "own");
+  EXPECT_EQ(grid.Cell(3, 5), "own");
+  EXPECT_THROW(grid.Cell(80, 1), Exception);
+  EXPECT_THROW(grid.SetCell(0, 10001, "x"), Exception);
+  EXPECT_THROW(grid.SetCellHint(0, 0, "x"), Exception);  // the heading row has no hints
+  EXPECT_THROW(grid.SetRowTexts(1, std::vector<std::string>(81)), Exception);
+  EXPECT_THROW(grid.Sort(-1, false), Exception);
+  grid.SetRowCount(0);  // the heading row stays
+  EXPECT_EQ(grid.RowCount(), 1);
+}
+
+TEST_F(GridTest, ColumnsFollowVisibilityAndWidthBounds) {
+  Fill({{1, std::string(200, 'W')}, {2, "x"}});
+  TUiGridModel& grid = View.Grid();
+  grid.EditColumn(1, [](TGridColumn& c) { c.MaxWidth = 120; });
+  grid.EditColumn(2, [](TGridColumn& c) { c.MinWidth = 90; });
+  grid.SetColumnVisible(0, false);
+  View.FitColumnWidths();
+  EXPECT_EQ(View.columnWidth(1), 120);
+  EXPECT_GE(View.columnWidth(2), 90);
+  EXPECT_TRUE(View.isColumnHidden(0));
+  EXPECT_EQ(View.VisiblePosition(0), -1);
+  EXPECT_EQ(View.VisiblePosition(2), 1);
+  EXPECT_EQ(View.ColumnAtVisiblePosition(0), 1);
+  grid.SetCell(1, 2, "one\r\ntwo\r\nthree");
+  View.FitRowHeights();
+  EXPECT_EQ(View.rowHeight(0), View.DefaultRowHeight);
+  EXPECT_GT(View.rowHeight(1), View.DefaultRowHeight);
+  View.SetCurrentRow(2);
+  EXPECT_EQ(View.CurrentRow(), 2);
+}
+
+}  // namespace
+}  // namespace corvinel::ui

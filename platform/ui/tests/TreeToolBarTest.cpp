@@ -1,0 +1,148 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Exception.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Tree.h"
+
+namespace corvinel::ui {
+namespace {
+
+class TreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QPixmap zero(4, 4), one(4, 4);
+    zero.fill(Qt::red);
+    one.fill(Qt::blue);
+    Tree.SetImages({QIcon(zero), QIcon(one)});
+    All = Tree.AddRoot("All");
+    Parties = Tree.AddChild(All, "Parties");
+    Properties = Tree.AddChild(All, "Properties");
+    Tax = Tree.AddRoot("Tax Report");
+    Leaf = Tree.AddChild(Parties, "SMITH");
+    for (TTreeNode* n : Tree.Nodes()) n->SetSelectedIndex(1);
+    Tree.OnChange = [this](TTreeNode* n) { Changes.push_back(n); };
+    Tree.resize(200, 200);
+  }
+  TUiTree Tree;
+  TTreeNode *All, *Parties, *Properties, *Tax, *Leaf;
+  std::vector<TTreeNode*> Changes;
+};
+
+TEST_F(TreeTest, NodesAreNumberedDepthFirst) {
+  std::vector<std::string> texts;
+  for (TTreeNode* n : Tree.Nodes()) texts.push_back(n->Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"All", "Parties", "SMITH", "Properties", "Tax Report"}));
+  EXPECT_EQ(Leaf->AbsoluteIndex(), 2);
+  EXPECT_EQ(Tax->AbsoluteIndex(), 4);
+  EXPECT_EQ(Leaf->Parent(), Parties);
+  EXPECT_EQ(Properties->Index(), 1);
+  EXPECT_EQ(Tree.Node(3), Properties);
+  EXPECT_THROW(Tree.Node(5), Exception);
+  EXPECT_THROW(All->Item(2), Exception);
+}
+
+TEST_F(TreeTest, SelectionCallsOnChangeOnceAndShowsTheSelectedImage) {
+  int data = 7;
+  Leaf->Data = &data;
+  Tree.SetSelected(Leaf);
+  Tree.SetSelected(Leaf);
+  ASSERT_EQ(Changes.size(), 1u);
+  EXPECT_EQ(Changes[0], Leaf);
+  EXPECT_EQ(Tree.Selected()->Data, &data);
+  EXPECT_EQ(Tree.toolTip(), "SMITH");
+  EXPECT_EQ(Leaf->icon(0).cacheKey(), Tree.Images()[1].cacheKey());
+  EXPECT_EQ(All->icon(0).cacheKey(), Tree.Images()[0].cacheKey());
+  Tree.SetSelected(nullptr);
+  EXPECT_EQ(Changes.back(), nullptr);
+  EXPECT_EQ(Leaf->icon(0).cacheKey(), Tree.Images()[0].cacheKey());
+}
+
+TEST_F(TreeTest, DeletingTheSelectedBranchLeavesNoDanglingSelection) {
+  Tree.SetSelected(Leaf);
+  Tree.Delete(Parties);  // takes Leaf with it
+  EXPECT_EQ(Tree.NodeCount(), 3);
+  Tree.SetSelected(Properties);
+  EXPECT_EQ(Tree.Selected(), Properties);
+  std::size_t before = Changes.size();
+  Tree.Clear();
+  EXPECT_EQ(Tree.NodeCount(), 0);
+  EXPECT_EQ(Changes.size(), before);  // clearing reports no change per node
+  EXPECT_EQ(Tree.Selected(), nullptr);
+}
+
+TEST_F(TreeTest, RightClickSelectsTheNodeUnderTheMouseThenCallsOnMouseDown) {
+  Tree.show();
+  QPoint at = Tree.visualItemRect(Tax).center();
+  std::vector<Qt::MouseButton> downs;
+  Tree.OnMouseDown = [&](Qt::MouseButton b, const QPoint&) {
+    downs.push_back(b);
+    EXPECT_EQ(Tree.Selected(), Tax);  // already selected when the handler runs
+  };
+  QMouseEvent press(QEvent::MouseButtonPress, at, Tree.viewport()->mapToGlobal(at),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(Tree.viewport(), &press);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0], Qt::RightButton);
+  EXPECT_EQ(Changes.back(), Tax);
+}
+
+TEST(ToolBarTest, ButtonsSeparatorsAndVisibilityByName) {
+  TUiToolBar bar;
+  int saves = 0, scans = 0;
+  QAction* save = MakeAction(&bar, "actSave", "Save", "Save searches.", [&] { ++saves; });
+  QAction* mail = MakeAction(&bar, "actMail", "Mail", "");
+  bar.AddButton(save, "tbSave");
+  bar.AddSeparator();
+  bar.AddButton(mail);
+  bar.AddSeparator("tbLegalSep");
+  bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", [&] { ++scans; });
+  EXPECT_EQ(bar.Layout(), (std::vector<std::string>{"tbSave", "|", "actMail", "tbLegalSep",
+                                                    "tlbScanOnDemand"}));
+  EXPECT_EQ(bar.Button("tbSave")->text(), "Save");
+  EXPECT_EQ(bar.Button("tbSave")->toolTip(), "Save searches.");
+  EXPECT_EQ(bar.Button("tbSave")->size(), QSize(115, 30));
+  bar.Button("tbSave")->click();
+  bar.Button("tlbScanOnDemand")->click();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(scans, 1);
+  bar.SetButtonVisible("actMail", false);
+  bar.SetButtonVisible("tbLegalSep", false);
+  EXPECT_FALSE(bar.ButtonVisible("actMail"));
+  EXPECT_FALSE(bar.ButtonVisible("tbLegalSep"));
+  EXPECT_TRUE(bar.ButtonVisible("tbSave"));
+  EXPECT_THROW(bar.SetButtonVisible("tbNone", false), Exception);
+  EXPECT_EQ(bar.Button("tbNone"), nullptr);
+}
+
+TEST(PopupMenuTest, RadioItemsKeepTagsAndPopupRunsOnPopupWithoutBlocking) {
+  TUiPopupMenu menu("mnuFilter");
+  int picked = -1;
+  const char* names[] = {"All", "Selected", "Conveyances"};
+  for (int tag = 0; tag < 3; ++tag)
+    menu.AddRadioItem(std::string("mnu") + names[tag], names[tag], tag, tag == 0,
+                      [&picked, tag] { picked = tag; });
+  menu.Item("mnuConveyances")->trigger();
+  EXPECT_EQ(picked, 2);
+  EXPECT_TRUE(menu.Item("mnuConveyances")->isChecked());
+  EXPECT_FALSE(menu.Item("mnuAll")->isChecked());
+  EXPECT_EQ(TUiPopupMenu::Tag(*menu.Item("mnuConveyances")), 2);
+
+  int popups = 0;
+  menu.OnPopup = [&] {
+    ++popups;
+    menu.Item("mnuSelected")->setVisible(false);
+  };
+  menu.Popup(QPoint(10, 20));
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu.PopupCount, 1);
+  EXPECT_EQ(menu.LastPopupPos, QPoint(10, 20));
+  EXPECT_FALSE(menu.Item("mnuSelected")->isVisible());
+  menu.close();
+}
+
+}  // namespace
+}  // namespace corvinel::ui

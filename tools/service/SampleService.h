@@ -1,0 +1,49 @@
+#pragma once
+// Sample mode of the service: the actions of the controls answered from the sample county plant
+// (SamplePlant.h) and an SQLite store (SampleStore.h) under ROOT/service, so the host program
+// works end to end and what the controls save is there on the next run.
+//
+// A new store holds the demo user "demo" of the company "Acme Title" (company id "1") and the
+// demo order "1001" with several stored searches. A fixture file for an action (when the service
+// has a fixture folder) still answers that action instead of the sample.
+#include <filesystem>
+#include <memory>
+
+namespace corvinel::service {
+
+class TService;
+class TSamplePlant;
+class TSampleStore;
+
+inline constexpr const char* kDemoUser = "demo";
+inline constexpr const char* kDemoUserName = "Demo User";
+inline constexpr const char* kDemoCompany = "Acme Title";
+inline constexpr const char* kDemoCompanyID = "1";
+inline constexpr const char* kDemoOrder = "1001";
+
+// The state behind the sample handlers: the plant and the store of one root.
+class TSampleMode {
+ public:
+  // Opens ROOT/service/plant (generating the records on first use) and ROOT/service/store.db
+  // (seeding a new one). Throws Exception when either cannot be made.
+  explicit TSampleMode(const std::filesystem::path& root);
+  ~TSampleMode();
+
+  const TSamplePlant& Plant() const { return *plant_; }
+  TSampleStore& Store() { return *store_; }
+
+  // The answer to a SEARCH body (criteria XML): a search-set XML document.
+  std::string Search(const std::string& criteriaXml, const std::string& orderID) const;
+
+ private:
+  void SeedDemoOrder();
+  std::unique_ptr<TSamplePlant> plant_;
+  std::unique_ptr<TSampleStore> store_;
+};
+
+// Sets the sample handlers on the service (before or after Start). The fixture folder, when not
+// empty, answers any action that has a fixture file there.
+void InstallSampleMode(TService& service, const std::filesystem::path& root,
+                       const std::filesystem::path& fixtures = {});
+
+}  // namespace corvinel::service
