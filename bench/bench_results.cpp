@@ -1,0 +1,103 @@
+// Filling the results grid with a 10,000-record search set against reading that set from XML.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/ResultsGrid.h"
+
+namespace corvinel {
+namespace {
+
+constexpr int kRecords = 10000;
+
+std::unique_ptr<TSearchSet> MakeSet() {
+  auto set = std::make_unique<TSearchSet>();
+  set->SetCriteria(new TCriteria(set.get()));
+  for (int i = 0; i < kRecords; ++i) {
+    auto* r = new TIndex(&set->Indexes());
+    r->ID() = std::to_string(i);
+    r->DocNo() = "2020" + std::to_string(100000 + i);
+    r->DocType() = i % 3 ? "DEED" : "MORTGAGE";
+    r->FiledDate() = "01/02/2020";
+    r->BookNo() = std::to_string(i / 50);
+    r->PageNo() = std::to_string(i % 50);
+    r->Consideration() = "125000.00";
+    for (int g = 0; g < 1 + i % 3; ++g) {
+      auto* p = new TParty(&r->Grantors());
+      p->Full() = "SMITH, JOHN " + std::to_string(g);
+      r->Grantors().Add(p);
+    }
+    auto* p = new TParty(&r->Grantees());
+    p->Full() = "JONES, MARY";
+    r->Grantees().Add(p);
+    auto* land = new TLand(&r->Lands());
+    land->Lots() = std::to_string(i % 40);
+    land->Blocks() = "7";
+    land->Subdivision() = "OAK HILLS ADDITION";
+    r->Lands().Add(land);
+    set->Indexes().Add(r);
+  }
+  return set;
+}
+
+TLayout& Layout() {
+  static TLayout layout;
+  if (layout.Columns().Count() == 0) {
+    const char* cols[][2] = {{"Index.DocNo", "Doc No"},       {"Index.DocType", "Type"},
+                             {"Index.FiledDate", "Filed"},    {"Index.BookNo", "Book"},
+                             {"Index.PageNo", "Page"},        {"Index.Consideration", "Amount"},
+                             {"Grantor.Full", "Grantor"},     {"Grantee.Full", "Grantee"},
+                             {"Land.Lots", "Lot"},            {"Land.Blocks", "Block"},
+                             {"Land.Subdivision", "Subdivision"}, {"Index.Comment", "Comment"}};
+    for (auto& c : cols) {
+      auto* col = new TColumn(&layout.Columns());
+      col->Name() = c[0];
+      col->Caption() = c[1];
+      col->Visible() = "TRUE";
+      layout.Columns().Add(col);
+    }
+  }
+  return layout;
+}
+
+void BM_ReadSetFromXml(benchmark::State& state) {
+  const auto set = MakeSet();
+  const std::string xml = set->ToXMLString();
+  for (auto _ : state) {
+    TSearchSet copy;
+    copy.FromXMLString(xml);
+    benchmark::DoNotOptimize(copy.Indexes().Count());
+  }
+  state.counters["bytes"] = static_cast<double>(xml.size());
+}
+BENCHMARK(BM_ReadSetFromXml)->Unit(benchmark::kMillisecond);
+
+void BM_FillGrid(benchmark::State& state) {
+  const auto set = MakeSet();
+  TfraSMResults frame(nullptr);
+  frame.Layout = &Layout();
+  frame.MaxCellHeight = 38;
+  for (auto _ : state) {
+    frame.LoadSearchSet(set.get(), false);
+    benchmark::DoNotOptimize(frame.grdResults().RowCount());
+  }
+}
+BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvinel
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// The controls linked into the library: each one's unit registration and the window of each
+// one's objects. A control folder that is not built yet is left out.
+#include <QWidget>
+
+#include "library/Library.h"
+#include "platform/com/Dispatch.h"
+
+#ifdef HAVE_CORVINEL_SEARCHMANAGER
+#include "searchmanager/SearchManagerImpl.h"
+#endif
+#ifdef HAVE_CORVINEL_ORDERFORM
+#include "orderform/OrderForm.h"
+#endif
+
+namespace corvinel::library {
+
+void RegisterControlUnits() {
+#ifdef HAVE_CORVINEL_SEARCHMANAGER
+  RegisterSearchManagerUnit();
+#endif
+#ifdef HAVE_CORVINEL_ORDERFORM
+  orderform::RegisterOrderFormUnit();
+#endif
+}
+
+QWidget* ControlWidget(com::DispatchObject* object) {
+#ifdef HAVE_CORVINEL_SEARCHMANAGER
+  if (auto* sm = dynamic_cast<TSearchManager*>(object)) return &sm->Form();
+#endif
+#ifdef HAVE_CORVINEL_ORDERFORM
+  if (auto* of = dynamic_cast<TOrderForm*>(object)) return of->Widget();
+#endif
+  return dynamic_cast<QWidget*>(object);
+}
+
+}  // namespace corvinel::library

@@ -1,0 +1,219 @@
+// Load and unload of the library: the units of every linked layer and control initialize once,
+// by stage, when the host loads the library, and finalize in reverse when it unloads it.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <utility>
+
+#include "client/SearchManagerClient.h"
+#include "core/NickNames.h"
+#include "library/Library.h"
+#include "platform/com/Server.h"
+#include "platform/system/System.h"
+
+#ifdef CORVINEL_HAVE_UI
+#include <QDialog>
+
+#include "client/UiServices.h"
+#include "platform/ui/UiServices.h"
+#endif
+
+namespace corvinel::library {
+
+namespace {
+
+// The log outlives the library's static objects (the unload writes to it): a plain pointer,
+// freed at the end of the unload.
+struct TLog {
+  std::mutex lock;
+  std::vector<std::string> lines;
+};
+TLog* g_log = nullptr;
+TLog& Log() {
+  if (!g_log) g_log = new TLog;
+  return *g_log;
+}
+bool g_loaded = false;
+
+const char* StageName(com::UnitStage stage) {
+  switch (stage) {
+    case com::UnitStage::CoreRecords: return "CoreRecords";
+    case com::UnitStage::Ocr: return "Ocr";
+    case com::UnitStage::MailService: return "MailService";
+    case com::UnitStage::LegalParser: return "LegalParser";
+    case com::UnitStage::OutsideServices: return "OutsideServices";
+    case com::UnitStage::Controls: return "Controls";
+    case com::UnitStage::LookupService: return "LookupService";
+  }
+  return "?";
+}
+
+std::string FactoryNames() {
+  std::string names;
+  for (const auto& f : com::Server().Factories()) {
+    names += names.empty() ? "" : ",";
+    names += f->Info().className;
+  }
+  return names.empty() ? "-" : names;
+}
+
+#ifdef CORVINEL_HAVE_UI
+// Answers at once what a user would be asked, and keeps the question.
+class TUnattendedUi : public ui::IUi {
+ public:
+  int MessageDlg(const std::string& Text, ui::TMsgDlgType Type, ui::TMsgDlgButtons Buttons,
+                 const std::string& ObjectName, const std::string& Caption) override {
+    const int result = (Buttons & ui::mbOK)       ? ui::mrOK
+                       : (Buttons & ui::mbCancel) ? ui::mrCancel
+                       : (Buttons & ui::mbNo)     ? ui::mrNo
+                                                  : ui::mrCancel;
+    Record((Caption.empty() ? ui::MsgDlgCaption(Type) : Caption) + ": " + Text);
+    return result;
+  }
+  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string&,
+                  const std::string&) override {
+    Record(Caption + ": " + Prompt + " (cancelled)");
+    return false;
+  }
+  int ShowModal(QDialog& Dialog) override {
+    Record(Dialog.objectName().toStdString() + ": dialog (cancelled)");
+    return ui::mrCancel;
+  }
+  bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
+                  std::string&) override {
+    Record(Caption + ": " + GroupCaption + " (cancelled)");
+    return false;
+  }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(messages_, {});
+  }
+
+ private:
+  void Record(std::string line) {
+    std::lock_guard<std::mutex> hold(lock_);
+    messages_.push_back(std::move(line));
+  }
+  std::mutex lock_;
+  std::vector<std::string> messages_;
+};
+
+TUnattendedUi& Unattended() {
+  static TUnattendedUi answerer;
+  return answerer;
+}
+#endif
+
+// The library's own units, added after the linked units so that each stage's marker comes last
+// in its stage: the load log then shows which factories existed when each stage was done.
+void AddLibraryUnits() {
+  auto& units = com::Units();
+  units.Add(
+      "CorvinelLib", com::UnitStage::CoreRecords,
+      [] {
+        com::Server().SetTypeLibrary(CorvinelTypeLibrary());
+        sys::TempFolder();  // the temporary-path object
+        GlobalNickNames();  // created empty; it loads on first use
+        TSearchManagerClient::PurgeInternetCache();
+#ifdef CORVINEL_HAVE_UI
+        ui::InstallUiServices();
+#endif
+        Trace("init CoreRecords: type library, temporary path, nickname table, cache purged");
+      },
+      [] {
+#ifdef CORVINEL_HAVE_UI
+        ui::SetUi(nullptr);
+        SetDefaultUiServices(nullptr);
+#endif
+        ResetGlobalNickNames();
+        com::Server().Clear();
+        Trace("fini CoreRecords: factories left " + FactoryNames());
+      });
+  for (auto stage : {com::UnitStage::CoreRecords, com::UnitStage::Ocr, com::UnitStage::MailService,
+                     com::UnitStage::LegalParser, com::UnitStage::OutsideServices,
+                     com::UnitStage::Controls, com::UnitStage::LookupService}) {
+    const std::string name = StageName(stage);
+    units.Add(
+        "stage " + name, stage, [name] { Trace("stage " + name + ": factories " + FactoryNames()); },
+        [name] { Trace("unload " + name + ": factories " + FactoryNames()); });
+  }
+}
+
+}  // namespace
+
+void Trace(const std::string& line) {
+  TLog& log = Log();
+  std::lock_guard<std::mutex> hold(log.lock);
+  log.lines.push_back(line);
+  const std::string file = sys::GetEnv("CORVINEL_LOAD_TRACE");
+  if (!file.empty()) std::ofstream(file, std::ios::app) << line << '\n';
+}
+
+std::vector<std::string> LoadLog() {
+  TLog& log = Log();
+  std::lock_guard<std::mutex> hold(log.lock);
+  return log.lines;
+}
+
+bool Loaded() { return g_loaded; }
+
+bool LoadLibraryUnits() {
+  try {
+    RegisterControlUnits();
+    AddLibraryUnits();
+    com::Units().Initialize();
+    g_loaded = true;
+    Trace("loaded: factories " + FactoryNames());
+  } catch (const std::exception& e) {
+    Trace(std::string("load failed: ") + e.what());
+    std::fprintf(stderr, "libcorvinel: load failed: %s\n", e.what());
+  } catch (...) {
+    Trace("load failed");
+    std::fprintf(stderr, "libcorvinel: load failed\n");
+  }
+  return g_loaded;
+}
+
+void UnloadLibraryUnits() {
+  g_loaded = false;
+  try {
+    com::Units().Finalize();
+    Trace("unloaded");
+  } catch (const std::exception& e) {
+    Trace(std::string("unload failed: ") + e.what());
+  } catch (...) {
+    Trace("unload failed");
+  }
+  delete std::exchange(g_log, nullptr);
+}
+
+void SetUnattended(bool on) {
+#ifdef CORVINEL_HAVE_UI
+  ui::SetUi(on ? &Unattended() : nullptr);
+#else
+  (void)on;
+#endif
+}
+
+std::vector<std::string> TakeMessages() {
+#ifdef CORVINEL_HAVE_UI
+  return Unattended().Take();
+#else
+  return {};
+#endif
+}
+
+}  // namespace corvinel::library
+
+// Runs when the library is loaded. The unload is registered with atexit from here: such a handler of
+// a shared library runs at dlclose and at exit, before the static objects made earlier (the unit
+// list, the server) are destroyed, which a destructor function would not guarantee at exit.
+__attribute__((constructor)) static void CorvinelLibraryLoad() {
+  corvinel::library::LoadLibraryUnits();
+  std::atexit(corvinel::library::UnloadLibraryUnits);
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Demo of the host program: starts the search-manager service with the sample county plant (or,
+# in a build without it, the demo fixtures) on a free port and opens the demo order in
+# corvinel-host. Without a display the host runs offscreen, walks the search tree, writes a
+# screenshot per step into ./screenshots (SHOTS overrides) and prints what it did.
+# BUILD_DIR chooses the build folder (default: build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+SHOTS=${SHOTS:-screenshots}
+SERVICE=$BUILD_DIR/tools/service/corvinel-service
+HOST=$BUILD_DIR/tools/host/corvinel-host
+for program in "$SERVICE" "$HOST"; do
+  [ -x "$program" ] || { echo "demo-host: $program is not built" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+# The demo keeps its own root (sample store, page cache, registry) unless one is given.
+export CORVINEL_ROOT=${CORVINEL_ROOT:-$WORK/root}
+if "$SERVICE" --help 2>&1 | grep -q -- "--sample"; then
+  SOURCE=(--sample --root "$CORVINEL_ROOT")
+  WHAT="sample county plant"
+else
+  SOURCE=(--fixtures tests/fixtures/demo)
+  WHAT="fixtures tests/fixtures/demo"
+fi
+"$SERVICE" --port 0 "${SOURCE[@]}" --record "$WORK/requests.jsonl" >"$WORK/service.out" 2>&1 &
+SERVICE_PID=$!
+stop() {
+  kill "$SERVICE_PID" 2>/dev/null || true
+  wait "$SERVICE_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap stop EXIT
+
+PORT=""
+for _ in $(seq 1 300); do
+  PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$WORK/service.out")
+  [ -n "$PORT" ] && break
+  kill -0 "$SERVICE_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$PORT" ]; then
+  echo "demo-host: the service did not start:" >&2
+  cat "$WORK/service.out" >&2
+  exit 1
+fi
+BASE="http://127.0.0.1:$PORT"
+echo "Service: corvinel-service on $BASE ($WHAT)"
+ARGS=(--home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title"
+      --county Kane --order 1001)
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "\$ corvinel-host ${ARGS[*]}"
+  "$HOST" "${ARGS[@]}"
+else
+  mkdir -p "$SHOTS"
+  echo "No display: corvinel-host runs offscreen, screenshots into $SHOTS/"
+  echo "\$ corvinel-host --offscreen --walk --shots $SHOTS ${ARGS[*]}"
+  "$HOST" --offscreen --walk --shots "$SHOTS" "${ARGS[@]}"
+fi
+echo
+echo "Requests the service received:"
+sed -n 's/.*"base":"\([^"]*\)".*"action":"\([^"]*\)".*/  \2 (\1)/p' "$WORK/requests.jsonl"

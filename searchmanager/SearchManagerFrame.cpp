@@ -1,0 +1,526 @@
+#include "searchmanager/SearchManagerFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "analysis/Analysis.h"
+#include "analysis/ExceptionTemplates.h"
+#include "client/SearchManagerClient.h"
+#include "core/Conversions.h"
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "platform/rtl/Exception.h"
+#include "platform/text/Text.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/ResultsGrid.h"
+#include "searchmanager/SearchNode.h"
+
+namespace corvinel {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption,
+                  Qt::Alignment alignment, bool red) {
+  auto* label = new QLabel(ui::ToQString(caption), parent);
+  label->setObjectName(name);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  if (red) label->setStyleSheet("color: red;");
+  return label;
+}
+
+}  // namespace
+
+TfraSearchManager::TfraSearchManager(QWidget* Parent) : QWidget(Parent) {
+  setObjectName("fraSearchManager");
+  resize(1085, 302);
+  BuildActions();
+  BuildForm();
+  BuildMenus();
+  BuildToolBar();
+}
+
+TfraSearchManager::~TfraSearchManager() {
+  ClearTree();
+  // Results frames are gone now; the clients and the analysis follow.
+  client_.reset();
+  retiredClient_.reset();
+  AnalysisManager.reset();
+}
+
+void TfraSearchManager::BuildActions() {
+  struct Def {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    std::function<void()> run;
+  };
+  const Def defs[] = {
+      {"actAddSearch", "New Search", "Add a new search.", [this] { actAddSearchExecute(); }},
+      {"actRemoveSearch", "Remove Search", "Delete selected search.",
+       [this] { actRemoveSearchExecute(); }},
+      {"actDetails", "Criteria", "View search criteria.", {}},
+      {"actFilter", "All", "Filter search results.", [this] { actFilterExecute(); }},
+      {"actPrint", "Print", "Print selected search results.", {}},
+      {"actUpdate", "Refresh", "Update selected search(es).", [this] { actUpdateExecute(); }},
+      {"actSave", "Save", "Save searches.", [this] { actSaveExecute(); }},
+      {"actCancel", "Cancel", "Discard changes.", [this] { actCancelExecute(); }},
+      {"actAnalyze", "Analyze", "Perform Search Analysis.", {}},
+      {"actMail", "Mail", "", {}},
+      {"actCutDuplicates", "Cut", "", [this] { actCutDuplicatesExecute(); }},
+      {"actLegalIndexView", "View Index Legal", "", {}},
+      {"actLegalView", "View Order Legal", "", {}},
+      {"actLegalFilter", "Filter Legals", "", {}},
+      {"actLayout", "Layout", "", {}},
+      {"actViewIndex", "View Index", "", {}},
+  };
+  for (const Def& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);
+}
+
+QAction* TfraSearchManager::Action(const std::string& Name) const {
+  return findChild<QAction*>(ui::ToQString(Name), Qt::FindDirectChildrenOnly);
+}
+
+void TfraSearchManager::BuildForm() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* top = new QHBoxLayout();
+  top->setSpacing(3);  // the splitter's width
+  outer->addLayout(top, 1);
+
+  panLeft_ = new QWidget(this);
+  panLeft_->setObjectName("panLeft");
+  panLeft_->setFixedWidth(143);
+  auto* left = new QVBoxLayout(panLeft_);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(0);
+  auto* searches = MakeLabel(panLeft_, "Label1", "Searches", Qt::AlignHCenter, false);
+  searches->setFixedHeight(19);
+  left->addWidget(searches);
+  tvSearches_ = new ui::TUiTree(panLeft_);
+  tvSearches_->setObjectName("tvSearches");
+  tvSearches_->setRootIsDecorated(false);
+  tvSearches_->setIndentation(20);
+  tvSearches_->setMouseTracking(true);  // hot tracking
+  tvSearches_->RightClickSelect = true;
+  tvSearches_->OnChange = [this](ui::TTreeNode* node) { tvSearchesChange(node); };
+  tvSearches_->OnMouseDown = [this](Qt::MouseButton b, const QPoint& p) {
+    tvSearchesMouseDown(b, p);
+  };
+  left->addWidget(tvSearches_, 1);
+  top->addWidget(panLeft_);
+
+  panRight_ = new QWidget(this);
+  panRight_->setObjectName("panRight");
+  panRight_->setAutoFillBackground(true);
+  panRight_->setStyleSheet("#panRight { background: white; }");
+  auto* right = new QVBoxLayout(panRight_);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(0);
+  auto* header = new QWidget(panRight_);
+  header->setObjectName("PanTopRight");
+  header->setFixedHeight(19);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(2, 0, 2, 0);
+  lblOrderNo_ = MakeLabel(header, "lblOrderNo", "", Qt::AlignLeft, true);
+  lblEffDate_ = MakeLabel(header, "lblEffDate", "Effective Date:", Qt::AlignHCenter, true);
+  lblHits_ = MakeLabel(header, "lblHits", "", Qt::AlignRight, true);
+  headerRow->addWidget(lblOrderNo_, 1);
+  headerRow->addWidget(lblEffDate_, 1);
+  headerRow->addWidget(lblHits_, 1);
+  right->addWidget(header);
+  WebBrowser_ = new QWidget(panRight_);
+  WebBrowser_->setObjectName("WebBrowser");
+  right->addWidget(WebBrowser_, 1);
+  panResults_ = new QWidget(panRight_);
+  panResults_->setObjectName("panResults");
+  auto* results = new QVBoxLayout(panResults_);
+  results->setContentsMargins(0, 0, 0, 0);
+  right->addWidget(panResults_, 1);
+  top->addWidget(panRight_, 1);
+
+  memSearchText_ = new QLineEdit(this);
+  memSearchText_->setObjectName("memSearchText");
+  memSearchText_->setReadOnly(true);
+  memSearchText_->hide();
+  outer->addWidget(memSearchText_);
+
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName("panBottom");
+  auto* bottomRow = new QHBoxLayout(bottom);
+  bottomRow->setContentsMargins(0, 0, 0, 0);
+  ToolBar1_ = new ui::TUiToolBar(bottom);
+  ToolBar1_->setObjectName("ToolBar1");
+  ToolBar1_->SetButtonSize(115, 30);
+  bottomRow->addWidget(ToolBar1_);
+  outer->addWidget(bottom);
+}
+
+void TfraSearchManager::BuildMenus() {
+  mnuSearches_ = new ui::TUiPopupMenu("mnuSearches", this);
+  mnuSearches_->AddItem(Action("actAddSearch"));
+  mnuSearches_->AddItem(Action("actRemoveSearch"));
+  mnuSearches_->AddItem(Action("actUpdate"));
+  mnuSearches_->AddItem(Action("actPrint"));
+  mnuSearches_->AddItem(Action("actDetails"));
+  mnuSearches_->AddItem("SearchPatriotDatabase1", "Search Patriot Database")->setVisible(false);
+  mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps");
+  mnuSearches_->OnPopup = [this] { mnuSearchesPopup(); };
+
+  mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
+  const char* filters[] = {"All", "Selected", "Conveyances", "Encumbrances", "Special", "Other"};
+  for (int tag = 0; tag < 6; ++tag)
+    mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0);
+
+  mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
+  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents");
+  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents");
+
+  mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
+  mnuLegals_->AddItem(Action("actLegalIndexView"));
+  mnuLegals_->AddItem(Action("actLegalView"));
+  mnuLegals_->AddItem(Action("actLegalFilter"));
+}
+
+void TfraSearchManager::BuildToolBar() {
+  ui::TUiToolBar& bar = *ToolBar1_;
+  bar.AddButton(Action("actSave"), "ToolButton1");
+  bar.AddButton(Action("actCancel"), "ToolButton2");
+  bar.AddSeparator("ToolButton3");
+  bar.AddButton(Action("actAddSearch"), "ToolButton4");
+  bar.AddSeparator("ToolButton5");
+  bar.AddButton(Action("actUpdate"), "ToolButton7");
+  bar.AddButton(Action("actDetails"), "ToolButton6");
+  bar.AddSeparator("ToolButton8");
+  bar.AddButton(Action("actFilter"), "ToolButton9");
+  bar.SetDropDown("ToolButton9", mnuFilter_, true);
+  bar.AddButton(Action("actCutDuplicates"), "ToolButton11");
+  bar.AddButton(Action("actPrint"), "ToolButton12");
+  bar.SetDropDown("ToolButton12", mnuPrintDocs_, true);
+  bar.AddSeparator("ToolButton14");
+  bar.AddButton(Action("actMail"), "ToolButton13");
+  bar.AddButton(Action("actAnalyze"), "ToolButton10");
+  bar.AddSeparator("tbLegalSep");
+  bar.AddButton(Action("actLegalIndexView"), "tbLegal");
+  bar.Button("tbLegal")->setText("Legal");
+  bar.SetDropDown("tbLegal", mnuLegals_, false);
+  bar.AddButton(Action("actLayout"), "tbLayout");
+  bar.AddButton(Action("actViewIndex"), "tbViewIndex");
+  bar.SetButtonVisible("tbViewIndex", false);
+  bar.AddSeparator("ToolButton15");
+  bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", {});
+  bar.SetButtonVisible("tlbScanOnDemand", false);
+  bar.AddSeparator("ToolButton16");
+}
+
+void TfraSearchManager::SetClient(std::unique_ptr<TSearchManagerClient> Client) {
+  // Results frames keep a pointer to the client that made them: the old client may be freed
+  // only once the tree no longer holds such frames.
+  if (client_ && client_.get() == treeClient_ && tvSearches_->NodeCount() > 0) {
+    retiredClient_ = std::move(client_);
+  }
+  // A client that no node uses (its order never loaded) goes at once.
+  client_ = std::move(Client);
+}
+
+std::string TfraSearchManager::Setting(const std::string& Name) const {
+  return client_->GetSettings().Values(Name);
+}
+
+void TfraSearchManager::LoadOrder(const std::string& OrderNumber) {
+  if (!client_) throw Exception("The search manager has no client.");
+  ui::TBusyCursor busy;
+  OrderNo = OrderNumber;
+  tvSearches_->setFrameShape(QFrame::NoFrame);
+  TOrderInfo& info = client_->Order->OrderInfo();
+  info.OrderID() = OrderNumber;
+  info.sInitialFromDate() = InitialFromDate;
+  info.sInitialToDate() = InitialToDate;
+  client_->InitialFromDate = InitialFromDate;
+  client_->InitialToDate = InitialToDate;
+  client_->LoadOrder();
+  InitOrder();
+}
+
+ui::TTreeNode* TfraSearchManager::AddFixedNode(ui::TTreeNode* Parent, const std::string& Caption) {
+  ui::TTreeNode* node =
+      Parent ? tvSearches_->AddChild(Parent, Caption) : tvSearches_->AddRoot(Caption);
+  node->SetSelectedIndex(1);
+  node->Data = new TSearchNode(*this, node, panResults_);
+  return node;
+}
+
+void TfraSearchManager::InitOrder() {
+  ui::TBusyCursor busy;
+  AnalysisManager.reset();
+  AnalysisManager = std::make_unique<TAnalysisManager>();
+  std::string analysisSettings;
+  client_->SASettingsLoad(analysisSettings);
+  AnalysisManager->LoadSettings(analysisSettings);
+
+  Layout = client_->GetLayout();
+  ClearTree();
+  treeClient_ = client_.get();
+
+  AllNode = AddFixedNode(nullptr, "All");
+  PartiesNode = AddFixedNode(AllNode, "Parties");
+  PropertiesNode = AddFixedNode(AllNode, "Properties");
+  OtherNode = AddFixedNode(AllNode, "Other");
+
+  if (TextToBool(Setting("ShowTaxLink"))) {
+    try {
+      TaxNode = AddFixedNode(nullptr, "Tax Report");
+      const TAddresses& addresses = client_->Order->OrderInfo().Addresses();
+      std::string street = addresses.Count() > 0 ? addresses.Items(0)->StreetLine() : "";
+      std::string html;
+      if (!street.empty()) {
+        // The tax service call arrives with the outside links; the caption is already right.
+        TaxNode->SetText("Tax Status:" + CapitalizeWords(street));
+      } else {
+        TaxNode->SetText("Tax Status (No Address specified)");
+      }
+      NodeObject(TaxNode)->Results->HtmlText = html;
+    } catch (const std::exception& e) {
+      ui::Ui().MessageDlg(std::string("Tax Link Failed With Message: ") + e.what(),
+                          ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+  }
+  if (TextToBool(Setting("ShowImageLink"))) {
+    try {
+      PropertyViewerNode = AddFixedNode(nullptr, "Property Viewer");
+    } catch (const std::exception& e) {
+      ui::Ui().MessageDlg(std::string("Image Link Failed With Message: ") + e.what(),
+                          ui::TMsgDlgType::mtError, ui::mbOK);
+    }
+  }
+
+  ApplyToolBarSettings();
+
+  TSearchSets& sets = client_->Order->SearchSets();
+  for (int i = 0; i < sets.Count(); ++i) {
+    SetSearchStatus(*sets.Items(i));
+    AddSearchSet(*sets.Items(i));
+  }
+
+  lblEffDate_->setText(ui::ToQString("Effective Date: " + Setting("EffectiveDate")));
+  std::string orderText;
+  if (!OrderNo.empty()) orderText += "Order No: " + OrderNo + std::string(10, ' ');
+  std::string county = text::Trim(client_->County);
+  if (!county.empty()) orderText += "County: " + county;
+  lblOrderNo_->setText(ui::ToQString(text::Trim(orderText)));
+
+  const bool legals = AnalysisManager->Analysis && AnalysisManager->Analysis->EnableLegals;
+  ToolBar1_->SetButtonVisible("tbLegalSep", legals);
+  Action("actLegalIndexView")->setVisible(legals);
+  ToolBar1_->SetButtonVisible("tbLegal", legals);
+
+  if (Setting("UseCriteriaBar") != "TRUE") memSearchText_->hide();
+  resize(width() + 10, height());
+}
+
+void TfraSearchManager::ApplyToolBarSettings() {
+  ui::TUiToolBar& bar = *ToolBar1_;
+  auto isFalse = [this](const char* key) { return text::UpperCase(Setting(key)) == "FALSE"; };
+  if (isFalse("ShowPrintAllMenu")) bar.SetDropDown("ToolButton12", nullptr, false);
+  if (isFalse("ShowMailButton")) bar.SetButtonVisible("ToolButton13", false);
+  if (isFalse("ShowASAButton")) bar.SetButtonVisible("ToolButton10", false);
+  if (isFalse("ShowLayoutButton")) bar.SetButtonVisible("tbLayout", false);
+  if (TextToBool(Setting("EnableIndexViewer"))) bar.SetButtonVisible("tbViewIndex", true);
+  if (TextToBool(Setting("EnableScanOnDemand"))) bar.SetButtonVisible("tlbScanOnDemand", true);
+}
+
+void TfraSearchManager::ClearTree() {
+  for (ui::TTreeNode* node : tvSearches_->Nodes()) {
+    delete NodeObject(node);
+    node->Data = nullptr;
+  }
+  tvSearches_->Clear();
+  AllNode = PartiesNode = PropertiesNode = OtherNode = nullptr;
+  TaxNode = PatriotNode = PropertyViewerNode = nullptr;
+  // No results frame of an earlier client is left.
+  retiredClient_.reset();
+  treeClient_ = nullptr;
+}
+
+TSearchNode* TfraSearchManager::NodeObject(const ui::TTreeNode* Node) {
+  return Node ? static_cast<TSearchNode*>(Node->Data) : nullptr;
+}
+
+void TfraSearchManager::ForwardViewImage(QObject* Sender, int32_t ImageID,
+                                         const std::string& Pages) {
+  if (OnViewImage) OnViewImage(Sender ? Sender : this, ImageID, Pages);
+}
+
+std::string TfraSearchManager::NodeCaption(TSearchSet& Set) const {
+  if (Set.MDYEffectiveDateFrom().empty()) Set.MDYEffectiveDateFrom() = "...";
+  std::string describe = Set.Criteria() ? Set.Criteria()->Describe() : std::string();
+  return describe + ": " + UTCTextToLocalText(Set.DateRun()) + " (" +
+         Set.MDYEffectiveDateFrom() + " - " + Set.MDYEffectiveDateTo() + ")";
+}
+
+void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
+  const std::string type = Set.Criteria() ? Set.Criteria()->SearchType() : std::string();
+  ui::TTreeNode* parent = OtherNode;
+  if (type == "NAME") parent = PartiesNode;
+  else if (type == "ADDRESS" || type == "LEGAL") parent = PropertiesNode;
+
+  const std::string caption = NodeCaption(Set);
+  ui::TTreeNode* node = tvSearches_->AddChild(parent, caption);
+  auto* object = new TSearchNode(*this, node, panResults_);
+  node->Data = object;
+  object->SearchSet = &Set;
+  node->SetSelectedIndex(1);
+  tvSearches_->SetSelected(node);
+
+  if (TextToBool(Setting("Order Search Options_Defaults_RemoveDuplicates"))) {
+    // The frame's duplicate removal comes with the result filters; the flag is kept already.
+    if (Set.Criteria()) Set.Criteria()->DuplicatesRemoved = true;
+  }
+  InvalidateParents(node);
+}
+
+void TfraSearchManager::SetSearchStatus(const TSearchSet& Set) {
+  if (Set.Indexes().Count() > 0) {
+    SearchStatus = "No matches found.";
+    return;
+  }
+  const TWarnings& warnings = Set.Warnings();
+  SearchStatus = warnings.Count() > 0
+                     ? "Data Currently Not Available.  Try Again Later or Contact Customer "
+                       "Support."
+                     : "No matches found.";
+  const TCriteria* criteria = Set.Criteria();
+  for (int i = 0; i < warnings.Count(); ++i) {
+    const std::string& value = warnings.Items(i)->Value();
+    const std::string head = value.substr(0, 4);
+    if (value == "SEARCH RESULTS LIMIT EXCEEDED") {
+      const bool landSearch = criteria && criteria->Indexes().Count() > 0 &&
+                              criteria->Indexes().Items(0)->Lands().Count() > 0;
+      const bool legal = criteria && criteria->SearchType() == "LEGAL";
+      if (!legal && landSearch) continue;
+      ui::Ui().MessageDlg("Too many records.  Please Narrow your search.",
+                          ui::TMsgDlgType::mtError, ui::mbOK);
+      SearchStatus = "Too many records.";
+    } else if (value == "NO PLANT DATA FOUND SATISFYING PARAMETERS" || head == "RS26") {
+      SearchStatus = "No matches found.";
+    } else if (head == "ME05") {
+      SearchStatus =
+          "Invalid Search. Please Review Your Search Request or Contact Customer Support";
+    } else if (value == "Data Trace cross reference failed") {
+      SearchStatus =
+          "Unsuccessful cross reference.  APN or Address match to title search not available. "
+          "Search subject property by legal description.";
+    }
+  }
+}
+
+void TfraSearchManager::InvalidateParents(ui::TTreeNode* Node) {
+  for (ui::TTreeNode* p = Node ? Node->Parent() : nullptr; p; p = p->Parent())
+    if (TSearchNode* object = NodeObject(p)) object->HideResults();
+}
+
+void TfraSearchManager::tvSearchesChange(ui::TTreeNode* Node) {
+  if (!Node) {
+    tvSearches_->setToolTip(QString());
+    return;
+  }
+  tvSearches_->setToolTip(ui::ToQString(Node->Text()));
+  memSearchText_->setText(ui::ToQString(Node->Text()));
+  const bool isReport =
+      (Node == TaxNode && NodeObject(Node)) || (Node == PropertyViewerNode && NodeObject(Node)) ||
+      (PatriotNode && Node->Parent() == PatriotNode && NodeObject(Node));
+  // The web pane shows the report nodes' pages; every other node shows its grid.
+  WebBrowser_->setVisible(isReport);
+  for (ui::TTreeNode* node : tvSearches_->Nodes())
+    if (TSearchNode* object = NodeObject(node)) object->ShowResults(node == Node);
+
+  TSearchNode* selected = NodeObject(Node);
+  const bool removable = selected && !selected->OwnsSearchSet;
+  Action("actRemoveSearch")->setEnabled(removable);
+  Action("actDetails")->setEnabled(removable);
+  if (selected) UpdateHeader(Node);
+}
+
+void TfraSearchManager::UpdateHeader(ui::TTreeNode* Node) {
+  TSearchNode* object = NodeObject(Node);
+  ui::SetActionCaption(*Action("actFilter"), object->Results->Filter.KindName());
+  std::string hits = std::to_string(object->Results->grdResults().RowCount() - 1) + " Hits";
+  TSearchSet* set = object->GetSearchSet();
+  if (set && set->Criteria() && set->Criteria()->DuplicatesRemoved)
+    hits = "(Duplicates Removed)  " + hits;
+  lblHits_->setText(ui::ToQString(hits));
+}
+
+void TfraSearchManager::tvSearchesMouseDown(Qt::MouseButton Button, const QPoint& Pos) {
+  if (Button != Qt::RightButton) return;
+  ui::TTreeNode* selected = tvSearches_->Selected();
+  if (PatriotNode && selected && (selected == PatriotNode || selected->Parent() == PatriotNode))
+    return;
+  mnuSearches_->Popup(tvSearches_->viewport()->mapToGlobal(Pos));
+}
+
+void TfraSearchManager::mnuSearchesPopup() {
+  ui::TTreeNode* selected = tvSearches_->Selected();
+  mnuSearches_->Item("SearchPatriotDatabase1")
+      ->setVisible(selected && PartiesNode && selected->Parent() == PartiesNode &&
+                   TextToBool(Setting("ShowPatriotLink")));
+  TSearchNode* object = NodeObject(selected);
+  TSearchSet* set = object ? object->GetSearchSet() : nullptr;
+  mnuSearches_->Item("SubmitAddresstoGoogleMaps1")
+      ->setVisible(set && set->Criteria() && set->Criteria()->SearchType() == "ADDRESS");
+}
+
+void TfraSearchManager::actSaveExecute() {
+  ui::TBusyCursor busy;
+  client_->SaveOrder();
+}
+
+void TfraSearchManager::actCancelExecute() {
+  client_->LoadOrder();
+  InitOrder();
+}
+
+void TfraSearchManager::actUpdateExecute() {
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object) return;
+  RefreshFlag = "TRUE";
+  object->Refresh();
+  tvSearches_->SetSelected(node);
+}
+
+void TfraSearchManager::actRemoveSearchExecute() {
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object || object->OwnsSearchSet || !object->SearchSet) return;
+  TSearchSet* set = object->SearchSet;
+  // The frame stops showing the set before the order frees it.
+  object->HideResults();
+  delete object;
+  node->Data = nullptr;
+  InvalidateParents(node);
+  // The selection moves off the node before it goes, so no change handler meets it half gone.
+  tvSearches_->SetSelected(node->Parent());
+  tvSearches_->Delete(node);
+  TSearchSets& sets = client_->Order->SearchSets();
+  if (sets.IndexOf(set) >= 0) sets.Delete(sets.IndexOf(set));
+}
+
+void TfraSearchManager::actCutDuplicatesExecute() {
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object) return;
+  TSearchSet* set = object->GetSearchSet();
+  if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = true;
+  tvSearchesChange(node);
+}
+
+}  // namespace corvinel

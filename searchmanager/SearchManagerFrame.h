@@ -1,0 +1,141 @@
+#pragma once
+// The working surface of the SearchManager control: one order's searches as a tree on the left,
+// the selected node's results (or a web pane) on the right, the tool bar below.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QAction;
+
+namespace corvinel {
+
+class TSearchManagerClient;
+class TAnalysisManager;
+class TLayout;
+class TSearchSet;
+class TfraSMResults;
+class TSearchNode;
+
+namespace ui {
+class TUiTree;
+class TTreeNode;
+class TUiToolBar;
+class TUiPopupMenu;
+}  // namespace ui
+
+using TViewImageRequest =
+    std::function<void(QObject* Sender, int32_t ImageID, const std::string& Pages)>;
+using TViewHTMLRequest = std::function<void(QObject* Sender, const std::string& Link)>;
+
+class TfraSearchManager : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfraSearchManager(QWidget* Parent = nullptr);
+  ~TfraSearchManager() override;
+
+  // ---- state ----
+  std::string OrderNo;
+  std::unique_ptr<TAnalysisManager> AnalysisManager;
+  std::string SearchStatus;
+  TLayout* Layout = nullptr;  // owned by the client
+  ui::TTreeNode* AllNode = nullptr;
+  ui::TTreeNode* PartiesNode = nullptr;
+  ui::TTreeNode* PropertiesNode = nullptr;
+  ui::TTreeNode* OtherNode = nullptr;
+  ui::TTreeNode* TaxNode = nullptr;
+  ui::TTreeNode* PatriotNode = nullptr;
+  ui::TTreeNode* PropertyViewerNode = nullptr;
+  std::string BuyerName;
+  TViewImageRequest OnViewImage;
+  TViewHTMLRequest OnViewHTML;
+  std::string InitialFromDate;
+  std::string InitialToDate;
+  std::string RefreshFlag = "FALSE";
+
+  // The order's client (never null after the first SetClient).
+  TSearchManagerClient* Client() const { return client_.get(); }
+  // Makes Client the frame's client. The previous one stays alive while results frames of the
+  // tree may still use it (until the next ClearTree), then it is freed.
+  void SetClient(std::unique_ptr<TSearchManagerClient> Client);
+  // True while a replaced client is kept for the nodes still showing its order.
+  bool HoldsRetiredClient() const { return static_cast<bool>(retiredClient_); }
+
+  void LoadOrder(const std::string& OrderNo);
+  void InitOrder();
+  void ClearTree();
+  void ForwardViewImage(QObject* Sender, int32_t ImageID, const std::string& Pages);
+
+  // Node objects and the search status.
+  void AddSearchSet(TSearchSet& Set);
+  void SetSearchStatus(const TSearchSet& Set);
+  void InvalidateParents(ui::TTreeNode* Node);
+  static TSearchNode* NodeObject(const ui::TTreeNode* Node);
+
+  // ---- handlers ----
+  void tvSearchesChange(ui::TTreeNode* Node);
+  void tvSearchesMouseDown(Qt::MouseButton Button, const QPoint& Pos);
+  void mnuSearchesPopup();
+  void actSaveExecute();
+  void actCancelExecute();
+  void actUpdateExecute();
+  void actRemoveSearchExecute();
+  void actCutDuplicatesExecute();
+  void actAddSearchExecute() {}   // later: runs a new search
+  void actFilterExecute() {}      // the drop-down menu filters
+  void lblHitsClick() {}
+
+  // ---- components ----
+  ui::TUiTree& tvSearches() const { return *tvSearches_; }
+  ui::TUiToolBar& ToolBar1() const { return *ToolBar1_; }
+  ui::TUiPopupMenu& mnuSearches() const { return *mnuSearches_; }
+  ui::TUiPopupMenu& mnuPrintDocs() const { return *mnuPrintDocs_; }
+  ui::TUiPopupMenu& mnuFilter() const { return *mnuFilter_; }
+  ui::TUiPopupMenu& mnuLegals() const { return *mnuLegals_; }
+  QWidget& panLeft() const { return *panLeft_; }
+  QWidget& panRight() const { return *panRight_; }
+  QWidget& WebBrowser() const { return *WebBrowser_; }
+  QLabel& lblOrderNo() const { return *lblOrderNo_; }
+  QLabel& lblEffDate() const { return *lblEffDate_; }
+  QLabel& lblHits() const { return *lblHits_; }
+  QLineEdit& memSearchText() const { return *memSearchText_; }
+  QAction* Action(const std::string& Name) const;
+
+ private:
+  void BuildForm();
+  void BuildActions();
+  void BuildToolBar();
+  void BuildMenus();
+  ui::TTreeNode* AddFixedNode(ui::TTreeNode* Parent, const std::string& Caption);
+  void ApplyToolBarSettings();
+  void UpdateHeader(ui::TTreeNode* Node);
+  std::string NodeCaption(TSearchSet& Set) const;
+  std::string Setting(const std::string& Name) const;
+
+  std::unique_ptr<TSearchManagerClient> client_;
+  std::unique_ptr<TSearchManagerClient> retiredClient_;
+  TSearchManagerClient* treeClient_ = nullptr;  // the client whose order the tree shows
+  ui::TUiTree* tvSearches_ = nullptr;
+  ui::TUiToolBar* ToolBar1_ = nullptr;
+  ui::TUiPopupMenu* mnuSearches_ = nullptr;
+  ui::TUiPopupMenu* mnuPrintDocs_ = nullptr;
+  ui::TUiPopupMenu* mnuFilter_ = nullptr;
+  ui::TUiPopupMenu* mnuLegals_ = nullptr;
+  QWidget* panLeft_ = nullptr;
+  QWidget* panRight_ = nullptr;
+  QWidget* panResults_ = nullptr;
+  QWidget* WebBrowser_ = nullptr;
+  QLabel* lblOrderNo_ = nullptr;
+  QLabel* lblEffDate_ = nullptr;
+  QLabel* lblHits_ = nullptr;
+  QLineEdit* memSearchText_ = nullptr;
+
+  friend class TSearchNode;
+};
+
+}  // namespace corvinel

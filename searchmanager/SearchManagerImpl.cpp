@@ -1,0 +1,388 @@
+#include "searchmanager/SearchManagerImpl.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "client/SearchManagerClient.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/ClassIds.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/SearchManagerFrame.h"
+
+namespace corvinel {
+
+using com::Arguments;
+using com::Variant;
+
+// The control's form: forwards its own events to the host.
+class TSearchManagerForm : public QWidget {
+ public:
+  explicit TSearchManagerForm(TSearchManager& Control) : control_(Control) {
+    setObjectName("SearchManager");
+    setWindowTitle("SearchManager");
+    setContentsMargins(4, 4, 4, 4);  // border width 4
+    setAutoFillBackground(true);
+    SetColor(0x02FFD8C0);            // a light blue: red C0, green D8, blue FF
+    QFont f("MS Sans Serif");
+    f.setPixelSize(13);
+    setFont(f);
+  }
+
+  ui::TColor Color() const { return color_; }
+  void SetColor(ui::TColor c) {
+    color_ = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ui::ToQColor(c));
+    setPalette(p);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::WindowActivate: control_.FireEvent(evOnActivate); break;
+      case QEvent::WindowDeactivate: control_.FireEvent(evOnDeactivate); break;
+      case QEvent::MouseButtonRelease: control_.FireEvent(evOnClick); break;
+      case QEvent::MouseButtonDblClick: return true;  // the form's double click fires nothing
+      case QEvent::Paint: control_.FireEvent(evOnPaint); break;
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const std::string text = ui::FromQString(key->text());
+        if (text.size() == 1) {
+          Arguments args{Variant(static_cast<int16_t>(static_cast<unsigned char>(text[0])))};
+          control_.FireEvent(evOnKeyPress, args);
+          // The host may change the key; #0 swallows it.
+          if ((args[0].ToInt32() & 0xFF) == 0) return true;
+        }
+        break;
+      }
+      default: break;
+    }
+    return QWidget::event(e);
+  }
+
+ private:
+  TSearchManager& control_;
+  ui::TColor color_ = 0;
+};
+
+namespace {
+
+// The form's font as a dispatch object: Name, Size, Bold, Italic.
+class TFontObject : public com::DispatchObject {
+ public:
+  explicit TFontObject(QWidget& Form) : form_(&Form) {}
+  QWidget* form_;
+
+ protected:
+  const com::DispatchTable& Table() const override {
+    static const com::DispatchTable table = [] {
+      com::DispatchTable t("Font");
+      com::DispatchBuilder<TFontObject>(t)
+          .Property("Name", 0,
+                    [](TFontObject& o) {
+                      return Variant::FromAnsi(ui::FromQString(o.form_->font().family()));
+                    },
+                    [](TFontObject& o, const Variant& v) {
+                      QFont f = o.form_->font();
+                      f.setFamily(ui::ToQString(v.ToAnsi()));
+                      o.form_->setFont(f);
+                    })
+          .Property("Size", 2,
+                    [](TFontObject& o) {
+                      const QFont f = o.form_->font();
+                      const double pt = f.pointSizeF() > 0 ? f.pointSizeF()
+                                                            : f.pixelSize() * 72.0 / 96.0;
+                      return Variant(static_cast<int32_t>(pt + 0.5));
+                    },
+                    [](TFontObject& o, const Variant& v) {
+                      const int32_t size = v.ToInt32();
+                      if (size <= 0) throw Exception("Invalid font size.");
+                      QFont f = o.form_->font();
+                      f.setPointSize(size);
+                      o.form_->setFont(f);
+                    })
+          .Property("Bold", 3, [](TFontObject& o) { return Variant(o.form_->font().bold()); },
+                    [](TFontObject& o, const Variant& v) {
+                      QFont f = o.form_->font();
+                      f.setBold(v.ToBool());
+                      o.form_->setFont(f);
+                    })
+          .Property("Italic", 4,
+                    [](TFontObject& o) { return Variant(o.form_->font().italic()); },
+                    [](TFontObject& o, const Variant& v) {
+                      QFont f = o.form_->font();
+                      f.setItalic(v.ToBool());
+                      o.form_->setFont(f);
+                    });
+      return t;
+    }();
+    return table;
+  }
+};
+
+// Takes the font of another font object (or of a font dispatch the host made).
+void AssignFont(QWidget& form, const Variant& value) {
+  std::shared_ptr<com::IDispatch> source = value.ToDispatch();
+  if (!source) throw com::EOleError(com::E_POINTER, "Invalid pointer");
+  QFont f = form.font();
+  f.setFamily(ui::ToQString(com::GetProperty(*source, "Name").ToAnsi()));
+  const int32_t size = com::GetProperty(*source, "Size").ToInt32();
+  if (size > 0) f.setPointSize(size);
+  f.setBold(com::GetProperty(*source, "Bold").ToBool());
+  f.setItalic(com::GetProperty(*source, "Italic").ToBool());
+  form.setFont(f);
+}
+
+bool IsFixedMode(const std::string& mode) {
+  return mode == "CVLCLASSIC" || mode == "CVLBUYERSEARCH" || mode == "CVLMAINSEARCH";
+}
+
+}  // namespace
+
+TSearchManager::TSearchManager() : events_(DIID_ISearchManagerEvents) {
+  form_ = std::make_unique<TSearchManagerForm>(*this);
+  auto* layout = new QVBoxLayout(form_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  frame_ = new TfraSearchManager(form_.get());
+  layout->addWidget(frame_);
+  form_->resize(frame_->size());
+  FireEvent(evOnCreate);  // no host listens yet at creation
+}
+
+TSearchManager::~TSearchManager() {
+  FireEvent(evOnDestroy);
+  form_.reset();
+}
+
+QWidget& TSearchManager::Form() const { return *form_; }
+
+void TSearchManager::FireEvent(com::DispId Id) {
+  Arguments none;
+  FireEvent(Id, none);
+}
+
+void TSearchManager::FireEvent(com::DispId Id, Arguments& Args) {
+  if (events_.HasSinks()) events_.Fire(Id, Args);
+}
+
+bool TSearchManager::Supports(const com::InterfaceId& iid) const {
+  return DispatchObject::Supports(iid);
+}
+
+com::ConnectionPoint* TSearchManager::FindConnectionPoint(const com::InterfaceId& iid) {
+  return iid == DIID_ISearchManagerEvents ? &events_ : nullptr;
+}
+
+com::InterfaceId TSearchManager::DispatchInterface() const { return IID_ISearchManager; }
+
+void TSearchManager::Display(const std::string& AOrderId, const std::string& County) {
+  TfraSearchManager& frame = *frame_;
+  try {
+    OrderId = AOrderId;
+    frame.OnViewImage = [this](QObject* sender, int32_t id, const std::string& pages) {
+      RequestViewImage(sender, id, pages);
+    };
+    frame.OnViewHTML = [this](QObject* sender, const std::string& url) {
+      RequestViewHTML(sender, url);
+    };
+    auto client = std::make_unique<TSearchManagerClient>();
+    client->Compression = 1;
+    client->LinkURI = LinkURI;
+    client->HomeURI = HomeURI;
+    client->County = County;
+    client->UserID = UserId;
+    client->UserName = UserName;
+    client->Order->OrderInfo().Company() = CompanyName;
+    frame.SetClient(std::move(client));
+
+    const bool fixedMode = IsFixedMode(SearchMode);
+    if (fixedMode) {
+      for (const char* name :
+           {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton13"})
+        frame.ToolBar1().SetButtonVisible(name, false);
+      if (SearchMode == "CVLBUYERSEARCH") {
+        frame.panLeft().hide();
+        frame.ToolBar1().SetButtonVisible("ToolButton4", false);
+        frame.ToolBar1().SetButtonVisible("ToolButton6", false);
+        frame.BuyerName = Buyer;
+      }
+    }
+    frame.Client()->RefreshNickNameFile(0);
+    frame.LoadOrder(AOrderId);
+    if (fixedMode) {
+      frame.actAddSearchExecute();
+      form_->repaint();
+    }
+  } catch (const Exception& e) {
+    ui::Ui().ShowMessage(e.what());
+    throw;
+  }
+  // Makes the host lay the control out again.
+  form_->resize(form_->width() - 1, form_->height());
+  form_->resize(form_->width() + 1, form_->height());
+}
+
+void TSearchManager::RequestViewImage(QObject* Sender, int32_t AImageID,
+                                      const std::string& APages) {
+  Pages = APages;
+  SMAction = "ViewImage";
+  ImageID = AImageID;
+  if (auto* results = qobject_cast<TfraSMResults*>(Sender)) {
+    if (const TIndex* record = results->SelectedRecord()) {
+      auto copy = std::make_unique<TIndex>();
+      copy->Assign(*record);
+      LastRecord = std::move(copy);
+    }
+  }
+  FireEvent(evOnDblClick);
+}
+
+void TSearchManager::RequestViewHTML(QObject* Sender, const std::string& Url) {
+  LinkURI = Url;
+  SMAction = "ViewHTML";
+  FireEvent(evOnDblClick);
+}
+
+namespace {
+const TAddress* FirstAddress(const TIndex* record) {
+  return record && record->Addresses().Count() > 0 ? record->Addresses().Items(0) : nullptr;
+}
+}  // namespace
+
+std::string TSearchManager::LastStreetAddress() const {
+  const TAddress* a = FirstAddress(LastRecord.get());
+  return a ? a->StreetLine() : std::string();
+}
+std::string TSearchManager::LastCity() const {
+  const TAddress* a = FirstAddress(LastRecord.get());
+  return a ? a->City() : std::string();
+}
+std::string TSearchManager::LastState() const {
+  const TAddress* a = FirstAddress(LastRecord.get());
+  return a ? a->State() : std::string();
+}
+std::string TSearchManager::LastZip() const {
+  const TAddress* a = FirstAddress(LastRecord.get());
+  return a ? a->Zip() : std::string();
+}
+std::string TSearchManager::LastPID() const {
+  if (!LastRecord || LastRecord->Lands().Count() == 0) return {};
+  return LastRecord->Lands().Items(0)->PID();
+}
+
+const com::DispatchTable& TSearchManager::Table() const {
+  static const com::DispatchTable table = [] {
+    using T = TSearchManager;
+    com::DispatchTable t("ISearchManager");
+    auto ignore = [](T&, const Variant&) {};
+    com::DispatchBuilder<T>(t)
+        // Standard properties of the form.
+        .Property("Visible", 1, [](T& c) { return Variant(!c.form_->isHidden()); },
+                  [](T& c, const Variant& v) { c.form_->setVisible(v.ToBool()); })
+        .Boolean("AutoScroll", 2, &T::AutoScroll)
+        .Boolean("AutoSize", 3, &T::AutoSize)
+        .Property("AxBorderStyle", 4, [](T& c) { return Variant(c.AxBorderStyle); },
+                  [](T& c, const Variant& v) {
+                    const int32_t style = v.ToInt32();
+                    if (style < afbNone || style > afbRaised)
+                      throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
+                    c.AxBorderStyle = style;
+                  })
+        .Property("Caption", -518,
+                  [](T& c) { return Variant::FromAnsi(ui::FromQString(c.form_->windowTitle())); },
+                  [](T& c, const Variant& v) { c.form_->setWindowTitle(ui::ToQString(v.ToAnsi())); })
+        .Property("Color", -501,
+                  [](T& c) { return Variant(static_cast<int32_t>(c.form_->Color())); },
+                  [](T& c, const Variant& v) {
+                    c.form_->SetColor(static_cast<ui::TColor>(v.ToInt32()));
+                  })
+        .Property("Font", -512,
+                  [](T& c) {
+                    return Variant(std::shared_ptr<com::IDispatch>(
+                        std::make_shared<TFontObject>(*c.form_)));
+                  },
+                  [](T& c, const Variant& v) { AssignFont(*c.form_, v); }, true)
+        .Boolean("KeyPreview", 5, &T::KeyPreview)
+        .Integer("PixelsPerInch", 6, &T::PixelsPerInch)
+        .Property("PrintScale", 7, [](T& c) { return Variant(c.PrintScale); },
+                  [](T& c, const Variant& v) {
+                    const int32_t scale = v.ToInt32();
+                    if (scale < poNone || scale > poPrintToFit)
+                      throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
+                    c.PrintScale = scale;
+                  })
+        .Boolean("Scaled", 8, &T::Scaled)
+        .Property("Active", 9, [](T& c) { return Variant(c.form_->isActiveWindow()); })
+        .Boolean("DropTarget", 10, &T::DropTarget)
+        .Text("HelpFile", 11, &T::HelpFile)
+        .Boolean("DoubleBuffered", 12, &T::DoubleBuffered)
+        .Property("VisibleDockClientCount", 13, [](T&) { return Variant(int32_t{0}); })
+        .Property("Enabled", -514, [](T& c) { return Variant(c.form_->isEnabled()); },
+                  [](T& c, const Variant& v) { c.form_->setEnabled(v.ToBool()); })
+        .Property("Cursor", 14, [](T& c) { return Variant(c.Cursor); },
+                  [](T& c, const Variant& v) { c.Cursor = v.ToInt16(); })
+        // The control's own members.
+        .Method("Display", 18, 2,
+                [](T& c, com::Arguments& a) {
+                  c.Display(a[0].ToAnsi(), a[1].ToAnsi());
+                  return Variant();
+                })
+        .Text("SMAction", 15, &T::SMAction)
+        .Text("HomeURI", 16, &T::HomeURI)
+        .Integer("ImageID", 17, &T::ImageID)
+        .Property("LastStreetAddress", 20,
+                  [](T& c) { return Variant::FromAnsi(c.LastStreetAddress()); }, ignore)
+        .Property("LastCity", 21, [](T& c) { return Variant::FromAnsi(c.LastCity()); }, ignore)
+        .Property("LastState", 22, [](T& c) { return Variant::FromAnsi(c.LastState()); }, ignore)
+        .Property("LastZip", 23, [](T& c) { return Variant::FromAnsi(c.LastZip()); }, ignore)
+        .Property("LastPID", 24, [](T& c) { return Variant::FromAnsi(c.LastPID()); }, ignore)
+        .Text("LinkURI", 19, &T::LinkURI)
+        .Text("UserId", 25, &T::UserId)
+        .Text("UserName", 26, &T::UserName)
+        .Text("Buyer", 27, &T::Buyer)
+        .Text("Pages", 28, &T::Pages)
+        .Text("CompanyName", 201, &T::CompanyName)
+        .Text("SearchMode", 202, &T::SearchMode);
+    return t;
+  }();
+  return table;
+}
+
+com::CoClassInfo SearchManagerCoClass() {
+  com::CoClassInfo info;
+  info.name = "SearchManager";
+  info.clsid = CLSID_SearchManager;
+  info.dispatchIid = IID_ISearchManager;
+  info.dispatchName = "ISearchManager";
+  info.eventsIid = DIID_ISearchManagerEvents;
+  info.eventsName = "ISearchManagerEvents";
+  return info;
+}
+
+std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory() {
+  com::FactoryInfo info;
+  info.clsid = CLSID_SearchManager;
+  info.className = "SearchManager";
+  info.description = "SearchManager Control";
+  info.toolboxBitmap = 6;
+  info.miscStatus = 0x12000;
+  info.threading = com::ThreadingModel::Single;
+  return std::make_shared<com::ClassFactory>(
+      info, [] { return std::shared_ptr<com::DispatchObject>(std::make_shared<TSearchManager>()); });
+}
+
+void RegisterSearchManagerUnit() {
+  com::Units().Add(
+      "SearchManagerImpl", com::UnitStage::Controls,
+      [] { com::Server().AddFactory(MakeSearchManagerFactory()); },
+      [] { com::Server().RemoveFactory(CLSID_SearchManager); });
+}
+
+}  // namespace corvinel

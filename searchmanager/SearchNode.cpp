@@ -1,0 +1,122 @@
+#include "searchmanager/SearchNode.h"
+
+#include <QLayout>
+
+#include "analysis/Analysis.h"
+#include "client/SearchManagerClient.h"
+#include "core/Criteria.h"
+#include "core/Order.h"
+#include "platform/text/Text.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/SearchManagerFrame.h"
+
+namespace corvinel {
+
+TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidget* Panel)
+    : TreeNode(Node), Owner(&Manager) {
+  TSearchManagerClient* client = Manager.Client();
+  Results = new TfraSMResults(client, Panel);
+  if (Panel && Panel->layout()) Panel->layout()->addWidget(Results);
+  Results->hide();
+  Results->ApplyClientSettings();  // MaxCellHeight, the BaseRep presets, County, SpareText
+
+  Results->SearchManager = &Manager;
+  TfraSearchManager* manager = &Manager;
+  Results->OnViewImage = [manager](TfraSMResults& sender, int32_t imageId,
+                                   const std::string& pages) {
+    manager->ForwardViewImage(&sender, imageId, pages);
+  };
+  if (Manager.OnViewHTML) {
+    TViewHTMLRequest request = Manager.OnViewHTML;  // the value held now
+    Results->OnViewHTML = [request](TfraSMResults& sender, const std::string& link) {
+      request(&sender, link);
+    };
+  }
+  // Classified by the analysis of the moment (InitOrder remakes it).
+  Results->Filter.OnClassify = [manager](const std::string& docType) -> uint8_t {
+    return manager->AnalysisManager ? manager->AnalysisManager->ClassifyDocType(docType) : 0;
+  };
+  Results->Layout = Manager.Layout;
+  if (client) {
+    Results->County = client->County;
+    TOrder& order = *client->Order;
+    if (text::Trim(order.OrderInfo().Company()).empty()) {
+      std::string company;
+      client->GetCompanies(order.UserInfo().UserName(), company);
+      order.OrderInfo().Company() = company;
+    }
+    Results->UserName = order.UserInfo().UserName();
+    Results->SpareText = client->SpareText;
+  }
+  Results->SetPanelCaption(Manager.SearchStatus);
+}
+
+TSearchNode::~TSearchNode() {
+  if (Results) Results->LoadSearchSet(nullptr, false);
+  delete Results;
+  Results = nullptr;
+  if (OwnsSearchSet) SearchSet = nullptr;
+}
+
+TSearchSet* TSearchNode::GetSearchSet() {
+  if (SearchSet) return SearchSet;
+  ownedSet_ = std::make_unique<TSearchSet>();
+  SearchSet = ownedSet_.get();
+  OwnsSearchSet = true;
+  for (int i = 0; TreeNode && i < TreeNode->Count(); ++i) {
+    TSearchNode* child = TfraSearchManager::NodeObject(TreeNode->Item(i));
+    if (!child) continue;
+    const TSearchSet* childSet = child->GetSearchSet();
+    // The merged set refers to the children's records (its list does not own them).
+    if (i == 0) SearchSet->Indexes().CopyRefs(childSet->Indexes());
+    else SearchSet->Indexes().AddUniqueFrom(childSet->Indexes());
+  }
+  return SearchSet;
+}
+
+void TSearchNode::ShowResults(bool Visible) {
+  if (Visible && !loaded_) {
+    TSearchSet* set = GetSearchSet();
+    Results->LoadSearchSet(set, OwnsSearchSet);
+    loaded_ = true;
+  }
+  Results->setVisible(Visible);
+}
+
+void TSearchNode::HideResults() {
+  Results->hide();
+  Results->LoadSearchSet(nullptr, false);
+  loaded_ = false;
+  if (OwnsSearchSet) {
+    SearchSet = nullptr;
+    ownedSet_.reset();
+    OwnsSearchSet = false;
+  }
+}
+
+void TSearchNode::Refresh() {
+  ui::TBusyCursor busy;
+  GetSearchSet();
+  ui::TUiTree& tree = Owner->tvSearches();
+  if (OwnsSearchSet) {
+    for (int i = 0; TreeNode && i < TreeNode->Count(); ++i)
+      if (TSearchNode* child = TfraSearchManager::NodeObject(TreeNode->Item(i))) child->Refresh();
+  } else {
+    // Searching again belongs to the search road; until it answers, nothing is merged and the
+    // node is rebuilt as a refused refresh would leave it.
+    HideResults();
+    if (SearchSet->MDYEffectiveDateFrom().empty()) SearchSet->MDYEffectiveDateFrom() = "...";
+    TreeNode->SetText(Owner->NodeCaption(*SearchSet));
+    Owner->InvalidateParents(TreeNode);
+    Owner->Client()->Order->SearchSets().AfterRefresh(*SearchSet);
+  }
+  if (tree.Selected() == TreeNode) {
+    tree.SetSelected(nullptr);
+    tree.SetSelected(TreeNode);
+  }
+  Results->SetPanelCaption(Owner->SearchStatus);
+}
+
+}  // namespace corvinel

@@ -1,0 +1,501 @@
+// The SearchManager control driven through its dispatch interface against the service program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QMouseEvent>
+#include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/SearchManagerClient.h"
+#include "core/Criteria.h"
+#include "core/Order.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Server.h"
+#include "platform/rtl/StringList.h"
+#include "platform/system/System.h"
+#include "platform/text/Text.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/ClassIds.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/SearchManagerImpl.h"
+#include "searchmanager/SearchNode.h"
+#include "tools/service/Service.h"
+
+namespace corvinel {
+namespace {
+
+namespace fs = std::filesystem;
+using com::Variant;
+
+struct FiredEvent {
+  com::DispId Id;
+  std::string SMAction;
+  int32_t ImageID;
+  std::string Pages;
+  std::string LinkURI;
+};
+
+class SearchManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    root_ = fs::temp_directory_path() /
+            ("corvinel-sm-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    sys::SetRoot(root_);
+    scoped_ = std::make_unique<ui::TScopedUi>(ui_);
+
+    service::ServiceOptions options;
+    options.Fixtures = fs::path(CORVINEL_FIXTURES) / "searchmanager";
+    options.HoldLimit = std::chrono::milliseconds(2000);
+    service_ = std::make_unique<service::TService>(options);
+    service_->Start();
+
+    std::shared_ptr<com::DispatchObject> object;
+    ASSERT_EQ(MakeSearchManagerFactory()->CreateInstance(nullptr, IID_ISearchManager, object),
+              com::S_OK);
+    control_ = std::dynamic_pointer_cast<TSearchManager>(object);
+    ASSERT_TRUE(control_);
+    // The service lays its overlays over the settings list the client sends.
+    auto overlay = [](std::string* extra) {
+      return [extra](const service::ServiceRequest& r) {
+        TStringList list;
+        list.SetText(r.Body);
+        TStringList more;
+        more.SetText(*extra);
+        for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
+        service::ServiceAnswer a;
+        a.Body = list.Text();
+        return a;
+      };
+    };
+    service_->SetHandler("LOADCOUNTYMASTEROPTIONS", overlay(&masterSettings_));
+    service_->SetHandler("LOADCOUNTYOPTIONS", overlay(&countySettings_));
+    Set("HomeURI", service_->BaseURL("/home"));
+    Set("LinkURI", service_->BaseURL("/link"));
+    Set("UserId", "u17");
+    Set("UserName", "Jane Examiner");
+    Set("CompanyName", "Acme Title");
+
+    auto sink = std::make_shared<com::FunctionSink>([this](com::DispId id, com::Arguments&) {
+      // The host reads the request's properties inside its handler.
+      if (id != evOnDblClick) {
+        events_.push_back({id, "", 0, "", ""});
+        return;
+      }
+      events_.push_back({id, Get("SMAction"), com::GetProperty(*control_, "ImageID").ToInt32(),
+                         Get("Pages"), Get("LinkURI")});
+    });
+    ASSERT_EQ(control_->FindConnectionPoint(DIID_ISearchManagerEvents)->Advise(sink, cookie_),
+              com::S_OK);
+  }
+
+  void TearDown() override {
+    if (control_) control_->Events().Unadvise(cookie_);
+    control_.reset();
+    service_->Stop();
+    scoped_.reset();
+    sys::SetRoot({});
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void Set(const std::string& name, const std::string& value) {
+    com::SetProperty(*control_, name, Variant::FromAnsi(value));
+  }
+  std::string Get(const std::string& name) {
+    return com::GetProperty(*control_, name).ToAnsi();
+  }
+  void Display(const std::string& order, const std::string& county = "Du Page") {
+    com::CallMethod(*control_, "Display", {Variant::FromAnsi(order), Variant::FromAnsi(county)});
+  }
+  void Answer(const std::string& action, const std::string& body) {
+    service_->SetHandler(action, [body](const service::ServiceRequest&) {
+      service::ServiceAnswer a;
+      a.Body = body;
+      return a;
+    });
+  }
+  TfraSearchManager& Frame() { return control_->fraSearchManager(); }
+  // "caption" for roots, "  caption" per level below, in absolute order.
+  std::vector<std::string> Tree() {
+    std::vector<std::string> lines;
+    for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
+      int depth = 0;
+      for (ui::TTreeNode* p = node->Parent(); p; p = p->Parent()) ++depth;
+      lines.push_back(std::string(2 * depth, ' ') + node->Text());
+    }
+    return lines;
+  }
+  std::vector<std::string> Actions() {
+    std::vector<std::string> actions;
+    for (const auto& r : service_->Requests()) actions.push_back(r.Action);
+    return actions;
+  }
+  ui::TTreeNode* NodeNamed(const std::string& text) {
+    for (ui::TTreeNode* node : Frame().tvSearches().Nodes())
+      if (node->Text().rfind(text, 0) == 0) return node;
+    return nullptr;
+  }
+
+  fs::path root_;
+  ui::ScriptedUi ui_;
+  std::unique_ptr<ui::TScopedUi> scoped_;
+  std::unique_ptr<service::TService> service_;
+  std::shared_ptr<TSearchManager> control_;
+  std::uint32_t cookie_ = 0;
+  std::string masterSettings_ = "EffectiveDate=01/10/2024\r\n";
+  std::string countySettings_;
+  std::vector<FiredEvent> events_;
+};
+
+TEST_F(SearchManagerTest, DisplayLoadsTheOrderIntoTheTree) {
+  Display("1001");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{
+                        "All",
+                        "  Parties",
+                        "  Properties",
+                        "    Lt 5 Blk 2 Oak Hills: 01/17/2024 09:05 (... - 01/10/2024)",
+                        "  Other",
+                        "    Bk 812 Pg 44: 01/16/2024 14:30 (01/01/1990 - 01/10/2024)",
+                        "     (Pid 12-34-567): 01/18/2024 10:00 (01/01/2000 - 01/10/2024)",
+                        "    Doc# 99-1: 01/19/2024 11:00 (01/01/2000 - 01/10/2024)",
+                    }));
+  // The set itself keeps the dots.
+  EXPECT_EQ(Frame().Client()->Order->SearchSets().Items(1)->MDYEffectiveDateFrom(), "...");
+  EXPECT_EQ(ui::FromQString(Frame().lblOrderNo().text()),
+            "Order No: 1001          County: Du Page");
+  EXPECT_EQ(ui::FromQString(Frame().lblEffDate().text()), "Effective Date: 01/10/2024");
+  // The last search added is the selected one; its two-record grid gives the hit count.
+  EXPECT_EQ(Frame().tvSearches().Selected(), NodeNamed("Doc# 99-1"));
+  EXPECT_EQ(ui::FromQString(Frame().lblHits().text()), "1 Hits");
+
+  // The client: compressed requests to the link service, the order asked for by its number.
+  const auto requests = service_->Requests();
+  auto load = std::find_if(requests.begin(), requests.end(),
+                           [](const auto& r) { return r.Action == "LOADORDER"; });
+  ASSERT_NE(load, requests.end());
+  EXPECT_TRUE(load->Compressed);
+  EXPECT_EQ(load->Param("OrderID"), "1001");
+  const std::vector<std::string> actions = Actions();
+  EXPECT_LT(std::find(actions.begin(), actions.end(), "GETNICKNAMEFILEVERSION"),
+            std::find(actions.begin(), actions.end(), "LOADORDER"));
+  EXPECT_TRUE(ui_.Messages().empty());
+}
+
+TEST_F(SearchManagerTest, AnOrderWithoutSearchesShowsTheEmptyGroups) {
+  Display("2002");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"All", "  Parties", "  Properties", "  Other"}));
+}
+
+TEST_F(SearchManagerTest, ReportNodesFollowTheSettings) {
+  countySettings_ = ("ShowTaxLink=TRUE\r\nShowImageLink=1\r\n");
+  Display("2002");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"All", "  Parties", "  Properties", "  Other",
+                                              "Tax Status (No Address specified)",
+                                              "Property Viewer"}));
+  EXPECT_EQ(Frame().TaxNode, NodeNamed("Tax Status"));
+  EXPECT_EQ(Frame().PropertyViewerNode, NodeNamed("Property Viewer"));
+}
+
+TEST_F(SearchManagerTest, ToolBarFollowsSettingsAndSearchMode) {
+  struct Case {
+    const char* settings;
+    const char* mode;
+    std::vector<std::string> hidden;
+    bool treeShown;
+  };
+  // Layout is off in the built-in settings; View Index and Scan On Demand are off in the form.
+  const std::vector<std::string> designed = {"tbViewIndex", "tlbScanOnDemand", "tbLegalSep",
+                                             "tbLegal", "tbLayout"};
+  const Case cases[] = {
+      {"", "", designed, true},
+      {"", "cvlclassic", designed, true},  // the modes are matched with their letter case
+      {"", "CVLCLASSIC",
+       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton13",
+        "tbViewIndex", "tlbScanOnDemand", "tbLegalSep", "tbLegal", "tbLayout"},
+       true},
+      {"", "CVLBUYERSEARCH",
+       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton6",
+        "ToolButton10", "ToolButton13", "tbViewIndex", "tlbScanOnDemand", "tbLegalSep",
+        "tbLegal", "tbLayout"},
+       false},
+      {"ShowMailButton=false\r\nShowASAButton=FALSE\r\nShowLayoutButton=False\r\n"
+       "EnableIndexViewer=-1\r\nEnableScanOnDemand=TRUE\r\n",
+       "",
+       {"ToolButton13", "ToolButton10", "tbLayout", "tbLegalSep", "tbLegal"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " / " + c.settings);
+    TearDown();
+    SetUp();
+    countySettings_ = (c.settings);
+    Set("SearchMode", c.mode);
+    Set("Buyer", "SMITH JOHN");
+    Display("2002");
+    std::vector<std::string> hidden;
+    for (const std::string& name : Frame().ToolBar1().Layout())
+      if (name != "|" && !Frame().ToolBar1().ButtonVisible(name)) hidden.push_back(name);
+    std::sort(hidden.begin(), hidden.end());
+    std::vector<std::string> expected = c.hidden;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hidden, expected);
+    EXPECT_EQ(!Frame().panLeft().isHidden(), c.treeShown);
+    if (!c.treeShown) {
+      EXPECT_EQ(Frame().BuyerName, "SMITH JOHN");
+    }
+  }
+}
+
+TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {
+  Display("2002");
+  EXPECT_EQ(Frame().ToolBar1().Button("ToolButton12")->menu(), &Frame().mnuPrintDocs());
+  TearDown();
+  SetUp();
+  countySettings_ = ("ShowPrintAllMenu=false\r\n");
+  Display("2002");
+  EXPECT_NE(Frame().ToolBar1().Button("ToolButton12")->popupMode(),
+            QToolButton::InstantPopup);
+}
+
+TEST_F(SearchManagerTest, ViewRequestsReachTheHost) {
+  Display("1001");
+  ui::TTreeNode* book = NodeNamed("Bk 812");
+  Frame().tvSearches().SetSelected(book);
+  TfraSMResults& results = *TfraSearchManager::NodeObject(book)->Results;
+  ASSERT_TRUE(results.OnViewImage);
+  ASSERT_TRUE(results.OnViewHTML);
+  EXPECT_EQ(Get("LastStreetAddress"), "");  // nothing viewed yet
+  EXPECT_EQ(Get("LastPID"), "");
+
+  results.OnViewImage(results, 9001, "FIRSTLAST");
+  results.OnViewHTML(results, "http://plat.example/view?id=7");
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].Id, evOnDblClick);
+  EXPECT_EQ(events_[0].SMAction, "ViewImage");
+  EXPECT_EQ(events_[0].ImageID, 9001);
+  EXPECT_EQ(events_[0].Pages, "FIRSTLAST");
+  EXPECT_EQ(events_[1].Id, evOnDblClick);
+  EXPECT_EQ(events_[1].SMAction, "ViewHTML");
+  EXPECT_EQ(events_[1].LinkURI, "http://plat.example/view?id=7");
+  EXPECT_EQ(com::GetProperty(*control_, "ImageID").ToInt32(), 9001);
+
+  // What the host writes stays until the next request.
+  Set("SMAction", "Handled");
+  EXPECT_EQ(Get("SMAction"), "Handled");
+  // Setters of the Last properties accept anything and change nothing.
+  Set("LastCity", "Elsewhere");
+  EXPECT_EQ(Get("LastCity"), "");
+
+  // The page address replaced LinkURI: the next Display hands it to the new client.
+  Set("LinkURI", service_->BaseURL("/viewed"));
+  service_->ClearRequests();
+  Display("1001");
+  const auto requests = service_->Requests();
+  auto load = std::find_if(requests.begin(), requests.end(),
+                           [](const auto& r) { return r.Action == "LOADORDER"; });
+  ASSERT_NE(load, requests.end());
+  EXPECT_EQ(load->Base, "/viewed");
+}
+
+TEST_F(SearchManagerTest, DisplayFailsWithTheClientsMessage) {
+  service_->SetFailure("LOADORDER", service::ParseFailRule("status:500:Busy"));
+  com::DispId id = 0;
+  ASSERT_EQ(control_->GetIDsOfNames(u"display", id), com::S_OK);
+  com::Arguments args{Variant::FromAnsi("1001"), Variant::FromAnsi("Du Page")};
+  com::ExcepInfo excep;
+  Variant result;
+  EXPECT_EQ(control_->Invoke(id, com::DISPATCH_METHOD, args, &result, &excep),
+            com::DISP_E_EXCEPTION);
+  EXPECT_TRUE(com::Failed(excep.code));
+  const std::string message = kMsgCountyNotAvailable;
+  EXPECT_EQ(text::WideToAnsi(excep.description), message);
+  ASSERT_EQ(ui_.Texts(), std::vector<std::string>{message});
+}
+
+TEST_F(SearchManagerTest, AnEarlierClientLivesAsLongAsItsTree) {
+  Display("1001");
+  EXPECT_FALSE(Frame().HoldsRetiredClient());
+  // A second order that fails to load leaves the first order's tree, whose grids still use
+  // the first client.
+  service_->SetFailure("LOADORDER", service::ParseFailRule("status:500"));
+  EXPECT_THROW(Display("1001"), com::EOleError);
+  EXPECT_TRUE(Frame().HoldsRetiredClient());
+  ui::TTreeNode* all = Frame().AllNode;
+  ASSERT_NE(all, nullptr);
+  Frame().tvSearches().SetSelected(all);
+  EXPECT_EQ(TfraSearchManager::NodeObject(all)->GetSearchSet()->Indexes().Count(), 3);
+  // A load that succeeds rebuilds the tree: the old client is freed.
+  service_->ClearFailures();
+  Display("2002");
+  EXPECT_FALSE(Frame().HoldsRetiredClient());
+  EXPECT_EQ(Tree().size(), 4u);
+}
+
+TEST_F(SearchManagerTest, MergedSetsListEqualRecordsOnce) {
+  Display("1001");
+  // Record 7 came back from two searches with equal fields.
+  TSearchNode& all = *TfraSearchManager::NodeObject(Frame().AllNode);
+  Frame().tvSearches().SetSelected(Frame().AllNode);
+  ASSERT_TRUE(all.OwnsSearchSet);
+  std::vector<std::string> ids;
+  for (int i = 0; i < all.SearchSet->Indexes().Count(); ++i)
+    ids.push_back(all.SearchSet->Indexes().Items(i)->ID());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"20", "7", "8"}));
+  EXPECT_FALSE(Frame().Action("actRemoveSearch")->isEnabled());
+}
+
+TEST_F(SearchManagerTest, RemoveSearchOnlyForSearchNodes) {
+  countySettings_ = ("ShowTaxLink=TRUE\r\nShowImageLink=TRUE\r\n");
+  Display("1001");
+  const int sets = Frame().Client()->Order->SearchSets().Count();
+  for (ui::TTreeNode* fixed : {Frame().AllNode, Frame().PartiesNode, Frame().PropertiesNode,
+                               Frame().OtherNode, Frame().TaxNode, Frame().PropertyViewerNode}) {
+    Frame().tvSearches().SetSelected(fixed);
+    Frame().actRemoveSearchExecute();
+  }
+  EXPECT_EQ(Frame().tvSearches().NodeCount(), 10);
+  EXPECT_EQ(Frame().Client()->Order->SearchSets().Count(), sets);
+
+  // Show "All" first so its merged set refers to the records about to go.
+  Frame().tvSearches().SetSelected(Frame().AllNode);
+  Frame().tvSearches().SetSelected(NodeNamed("Bk 812"));
+  Frame().actRemoveSearchExecute();
+  EXPECT_EQ(NodeNamed("Bk 812"), nullptr);
+  EXPECT_EQ(Frame().Client()->Order->SearchSets().Count(), sets - 1);
+  Frame().tvSearches().SetSelected(Frame().AllNode);
+  EXPECT_EQ(TfraSearchManager::NodeObject(Frame().AllNode)->SearchSet->Indexes().Count(), 2);
+}
+
+TEST_F(SearchManagerTest, RightClickPopsTheSearchMenu) {
+  Display("1001");
+  ui::TUiPopupMenu& menu = Frame().mnuSearches();
+  const int before = menu.PopupCount;
+  Frame().tvSearchesMouseDown(Qt::LeftButton, QPoint(5, 5));
+  EXPECT_EQ(menu.PopupCount, before);
+  Frame().tvSearches().SetSelected(Frame().AllNode);
+  Frame().tvSearchesMouseDown(Qt::RightButton, QPoint(5, 5));
+  EXPECT_EQ(menu.PopupCount, before + 1);
+  menu.hide();
+  EXPECT_FALSE(menu.Item("SearchPatriotDatabase1")->isVisible());
+}
+
+TEST_F(SearchManagerTest, SearchStatusFromWarnings) {
+  Display("2002");
+  struct Case {
+    std::vector<std::string> warnings;
+    const char* type;
+    bool withLand;
+    std::string status;
+    bool box;
+  };
+  const Case cases[] = {
+      {{}, "NAME", false, "No matches found.", false},
+      {{"SOMETHING ELSE"}, "NAME", false,
+       "Data Currently Not Available.  Try Again Later or Contact Customer Support.", false},
+      {{"ME05 bad", "RS26 none"}, "NAME", false, "No matches found.", false},
+      {{"RS26 none", "ME05 bad"}, "NAME", false,
+       "Invalid Search. Please Review Your Search Request or Contact Customer Support", false},
+      {{"SEARCH RESULTS LIMIT EXCEEDED"}, "NAME", false, "Too many records.", true},
+      {{"SEARCH RESULTS LIMIT EXCEEDED"}, "ADDRESS", true,
+       "Data Currently Not Available.  Try Again Later or Contact Customer Support.", false},
+      {{"SEARCH RESULTS LIMIT EXCEEDED"}, "LEGAL", true, "Too many records.", true},
+      {{"Data Trace cross reference failed"}, "ADDRESS", false,
+       "Unsuccessful cross reference.  APN or Address match to title search not available. "
+       "Search subject property by legal description.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    ui_.Clear();
+    TSearchSet set;
+    set.Criteria()->SearchType() = c.type;
+    TIndex* criteriaRecord = set.Criteria()->Indexes().NewItem();
+    if (c.withLand) criteriaRecord->Lands().NewItem();
+    for (const std::string& w : c.warnings) set.Warnings().NewItem()->Value() = w;
+    Frame().SetSearchStatus(set);
+    EXPECT_EQ(Frame().SearchStatus, c.status);
+    EXPECT_EQ(ui_.Texts(), c.box ? std::vector<std::string>{"Too many records.  Please Narrow your search."}
+                                 : std::vector<std::string>{});
+  }
+}
+
+TEST_F(SearchManagerTest, DispatchInterfaceNamesAndIds) {
+  const std::pair<const char16_t*, com::DispId> members[] = {
+      {u"Visible", 1}, {u"AutoScroll", 2}, {u"AutoSize", 3}, {u"AxBorderStyle", 4},
+      {u"Caption", -518}, {u"Color", -501}, {u"Font", -512}, {u"KeyPreview", 5},
+      {u"PixelsPerInch", 6}, {u"PrintScale", 7}, {u"Scaled", 8}, {u"Active", 9},
+      {u"DropTarget", 10}, {u"HelpFile", 11}, {u"DoubleBuffered", 12},
+      {u"VisibleDockClientCount", 13}, {u"Enabled", -514}, {u"Cursor", 14},
+      {u"Display", 18}, {u"SMAction", 15}, {u"HomeURI", 16}, {u"ImageID", 17},
+      {u"LastStreetAddress", 20}, {u"LastCity", 21}, {u"LastState", 22}, {u"LastZip", 23},
+      {u"LastPID", 24}, {u"LinkURI", 19}, {u"UserId", 25}, {u"UserName", 26}, {u"Buyer", 27},
+      {u"Pages", 28}, {u"CompanyName", 201}, {u"SearchMode", 202}};
+  for (const auto& [name, expected] : members) {
+    com::DispId id = 0;
+    EXPECT_EQ(control_->GetIDsOfNames(name, id), com::S_OK);
+    EXPECT_EQ(id, expected);
+  }
+  EXPECT_EQ(Get("Caption"), "SearchManager");
+  EXPECT_EQ(com::GetProperty(*control_, "Color").ToInt32(), 50321600);
+  EXPECT_EQ(com::GetProperty(*control_, "PixelsPerInch").ToInt32(), 96);
+  EXPECT_EQ(com::GetProperty(*control_, "AxBorderStyle").ToInt32(), afbNone);
+  EXPECT_THROW(com::SetProperty(*control_, "AxBorderStyle", Variant(int32_t{9})), com::EOleError);
+  auto font = com::GetProperty(*control_, "Font").ToDispatch();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(com::GetProperty(*font, "Name").ToAnsi(), "MS Sans Serif");
+  com::SetProperty(*control_, "KeyPreview", Variant::FromRawBool(1));
+  EXPECT_EQ(com::GetProperty(*control_, "KeyPreview").RawBool(), com::VARIANT_TRUE);
+}
+
+TEST_F(SearchManagerTest, FormEventsReachTheHost) {
+  QWidget& form = control_->Form();
+  QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &press);
+  EXPECT_TRUE(events_.empty());  // the form's double click fires nothing
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &release);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].Id, evOnClick);
+}
+
+TEST(SearchManagerFactory, RegisteredAsAControlsUnit) {
+  com::Units().Clear();
+  RegisterSearchManagerUnit();
+  com::Units().Initialize();
+  std::shared_ptr<com::ClassFactory> factory;
+  ASSERT_EQ(com::GetClassObject(CLSID_SearchManager, com::IID_IClassFactory, factory), com::S_OK);
+  EXPECT_EQ(factory->Info().toolboxBitmap, 6);
+  EXPECT_EQ(factory->Info().miscStatus, 0x12000u);
+  std::shared_ptr<com::DispatchObject> object;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ISearchManager, object), com::S_OK);
+  EXPECT_NE(object->FindConnectionPoint(DIID_ISearchManagerEvents), nullptr);
+  object.reset();
+  com::Units().Finalize();
+  EXPECT_EQ(com::GetClassObject(CLSID_SearchManager, com::IID_IClassFactory, factory),
+            com::CLASS_E_CLASSNOTAVAILABLE);
+  com::Units().Clear();
+}
+
+}  // namespace
+}  // namespace corvinel
