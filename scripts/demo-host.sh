@@ -15,8 +15,8 @@ for program in "$SERVICE" "$HOST"; do
 done
 
 WORK=$(mktemp -d)
-# The demo keeps its own root (sample store, page cache, registry) unless one is given.
-export CORVINEL_ROOT=${CORVINEL_ROOT:-$WORK/root}
+# The sample store lives under the root, so what the demo saves is there on the next run.
+export CORVINEL_ROOT=${CORVINEL_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/corvinel}
 if "$SERVICE" --help 2>&1 | grep -q -- "--sample"; then
   SOURCE=(--sample --root "$CORVINEL_ROOT")
   WHAT="sample county plant"

@@ -7,8 +7,4 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_COMPILERCHECK=content
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINEL_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/tools/cli/corvinel-cli ] && [ -x build/tools/service/corvinel-service ]; then
-  exec bash scripts/demo-cli.sh
-fi
-echo "The host program is not there yet: the record layer and the rule-script engine are built and tested"
-echo "(bash scripts/test.sh). The service program and the host without screens come next."
+exec bash scripts/demo-host.sh
