@@ -9,7 +9,7 @@
 #include "core/Index.h"
 #include "core/Order.h"
 #include "searchmanager/ResultsFrame.h"
-#include "searchmanager/ResultsGrid.h"
+#include "platform/ui/Grid.h"
 
 namespace corvinel {
 namespace {
@@ -85,7 +85,7 @@ void BM_FillGrid(benchmark::State& state) {
   frame.MaxCellHeight = 38;
   for (auto _ : state) {
     frame.LoadSearchSet(set.get(), false);
-    benchmark::DoNotOptimize(frame.grdResults().RowCount());
+    benchmark::DoNotOptimize(frame.grdResults().Grid().RowCount());
   }
 }
 BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond);

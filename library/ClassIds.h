@@ -1,8 +1,8 @@
 #pragma once
 // The fixed ids of the type library "CorvinelLib": its own id, and the class, dispatch-interface
 // and event-interface ids of its eight controls. Registered hosts find the controls by these ids,
-// so they never change. The search-manager and order-list ids are those of the controls' own
-// ClassIds.h (the library's tests check that their factories answer to them). Header only.
+// so they never change. The search-manager, viewer and order-list ids are those of the controls'
+// own ClassIds.h (the library's tests check that their factories answer to them). Header only.
 #include "platform/com/Guid.h"
 
 namespace corvinel::com {
@@ -19,15 +19,15 @@ inline constexpr Guid IID_ISearchManager{
 // "{7C1E5A22-3B44-4E0D-9A61-2F0C8B51D301}": ISearchManagerEvents
 inline constexpr Guid DIID_ISearchManagerEvents{
     0x7C1E5A22, 0x3B44, 0x4E0D, {0x9A, 0x61, 0x2F, 0x0C, 0x8B, 0x51, 0xD3, 0x01}};
-// "{50B0707B-7CD6-4FDB-AAC2-ADAF3F6BA1DC}": VelmorTiffViewer
+// "{4E8A1C26-93D5-4B7F-A2E0-5C16F8B94D31}": VelmorTiffViewer
 inline constexpr Guid CLSID_VelmorTiffViewer{
-    0x50B0707B, 0x7CD6, 0x4FDB, {0xAA, 0xC2, 0xAD, 0xAF, 0x3F, 0x6B, 0xA1, 0xDC}};
-// "{CA364C5D-84CF-449E-AB64-C8FA83DBA750}": IVelmorTiffViewer
+    0x4E8A1C26, 0x93D5, 0x4B7F, {0xA2, 0xE0, 0x5C, 0x16, 0xF8, 0xB9, 0x4D, 0x31}};
+// "{B3D71F04-5A2E-4C98-8E61-0F7A29C4B5E8}": IVelmorTiffViewer
 inline constexpr Guid IID_IVelmorTiffViewer{
-    0xCA364C5D, 0x84CF, 0x449E, {0xAB, 0x64, 0xC8, 0xFA, 0x83, 0xDB, 0xA7, 0x50}};
-// "{46CEF2E6-7C5A-473F-98F9-B54FC4F2B1B8}": IVelmorTiffViewerEvents
+    0xB3D71F04, 0x5A2E, 0x4C98, {0x8E, 0x61, 0x0F, 0x7A, 0x29, 0xC4, 0xB5, 0xE8}};
+// "{72C5E9A3-1B84-4D06-B93F-E4A8D0261C57}": IVelmorTiffViewerEvents
 inline constexpr Guid DIID_IVelmorTiffViewerEvents{
-    0x46CEF2E6, 0x7C5A, 0x473F, {0x98, 0xF9, 0xB5, 0x4F, 0xC4, 0xF2, 0xB1, 0xB8}};
+    0x72C5E9A3, 0x1B84, 0x4D06, {0xB9, 0x3F, 0xE4, 0xA8, 0xD0, 0x26, 0x1C, 0x57}};
 // "{6B1F3C52-8A0D-4E27-9C41-2D5E7A90B314}": OrderForm
 inline constexpr Guid CLSID_OrderForm{
     0x6B1F3C52, 0x8A0D, 0x4E27, {0x9C, 0x41, 0x2D, 0x5E, 0x7A, 0x90, 0xB3, 0x14}};

@@ -11,6 +11,9 @@
 #ifdef HAVE_CORVINEL_ORDERFORM
 #include "orderform/OrderForm.h"
 #endif
+#ifdef HAVE_CORVINEL_IMAGING
+#include "imaging/VelmorTiffViewer.h"
+#endif
 
 namespace corvinel::library {
 
@@ -21,6 +24,9 @@ void RegisterControlUnits() {
 #ifdef HAVE_CORVINEL_ORDERFORM
   orderform::RegisterOrderFormUnit();
 #endif
+#ifdef HAVE_CORVINEL_IMAGING
+  imaging::RegisterViewerUnit();
+#endif
 }
 
 QWidget* ControlWidget(com::DispatchObject* object) {
@@ -29,6 +35,9 @@ QWidget* ControlWidget(com::DispatchObject* object) {
 #endif
 #ifdef HAVE_CORVINEL_ORDERFORM
   if (auto* of = dynamic_cast<TOrderForm*>(object)) return of->Widget();
+#endif
+#ifdef HAVE_CORVINEL_IMAGING
+  if (auto* viewer = dynamic_cast<TVelmorTiffViewer*>(object)) return viewer->Widget();
 #endif
   return dynamic_cast<QWidget*>(object);
 }

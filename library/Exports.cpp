@@ -102,6 +102,7 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
   if (!clsid || !iid) return E_POINTER;
   if (!corvinel::library::Loaded()) return E_UNEXPECTED;
   try {
+    corvinel::library::ArmUnload();
     std::shared_ptr<ClassFactory> factory;
     const HResult hr = GetClassObject(*clsid, *iid, factory);
     if (Failed(hr)) return hr;
@@ -114,20 +115,26 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
   }
 }
 
-__attribute__((visibility("default"))) HResult DllCanUnloadNow() { return CanUnloadNow(); }
+__attribute__((visibility("default"))) HResult DllCanUnloadNow() {
+  corvinel::library::ArmUnload();
+  return CanUnloadNow();
+}
 
 __attribute__((visibility("default"))) HResult DllRegisterServer() {
   if (!corvinel::library::Loaded()) return E_UNEXPECTED;
+  corvinel::library::ArmUnload();
   return RegisterServer(LibraryPath());
 }
 
 __attribute__((visibility("default"))) HResult DllUnregisterServer() {
   if (!corvinel::library::Loaded()) return E_UNEXPECTED;
+  corvinel::library::ArmUnload();
   return UnregisterServer();
 }
 
 __attribute__((visibility("default"))) HResult CorvinelHostServices(void** object) {
   if (!object) return E_POINTER;
+  corvinel::library::ArmUnload();
   static THostServices services;
   *object = static_cast<IHostServices*>(&services);
   return S_OK;

@@ -24,7 +24,10 @@ QWidget* ControlWidget(com::DispatchObject* object);
 // Adds the library's own units and initializes every unit; false when a unit failed (the
 // reason is in the load log and on stderr), and then the entry points refuse to work.
 bool LoadLibraryUnits();
-void UnloadLibraryUnits();
+void UnloadLibraryUnits();  // once; later calls do nothing
+// Registers the unload with atexit again (once), for the entry points to call: then it runs
+// before the static objects of every linked unit are destroyed.
+void ArmUnload();
 bool Loaded();
 
 // One line per thing the load and unload did. Also appended to the file named by the

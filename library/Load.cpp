@@ -1,5 +1,6 @@
 // Load and unload of the library: the units of every linked layer and control initialize once,
 // by stage, when the host loads the library, and finalize in reverse when it unloads it.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -180,6 +181,9 @@ bool LoadLibraryUnits() {
 }
 
 void UnloadLibraryUnits() {
+  // Registered twice (see ArmUnload): only the first call unloads.
+  static std::atomic<bool> unloaded{false};
+  if (unloaded.exchange(true)) return;
   g_loaded = false;
   try {
     com::Units().Finalize();
@@ -190,6 +194,14 @@ void UnloadLibraryUnits() {
     Trace("unload failed");
   }
   delete std::exchange(g_log, nullptr);
+}
+
+void ArmUnload() {
+  // The statics of the linked control folders are made after the load ran (their objects come
+  // later in the link) and so would be destroyed before an unload registered at load time. A
+  // second registration once they all exist puts the unload ahead of them.
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(UnloadLibraryUnits); });
 }
 
 void SetUnattended(bool on) {
@@ -216,4 +228,10 @@ std::vector<std::string> TakeMessages() {
 __attribute__((constructor)) static void CorvinelLibraryLoad() {
   corvinel::library::LoadLibraryUnits();
   std::atexit(corvinel::library::UnloadLibraryUnits);
+}
+
+// At dlclose the destructor functions run before the library's static objects are destroyed,
+// so the unload comes first there even when no entry point armed it (see ArmUnload).
+__attribute__((destructor)) static void CorvinelLibraryUnload() {
+  corvinel::library::UnloadLibraryUnits();
 }

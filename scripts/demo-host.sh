@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Demo of the host program: starts the search-manager service with the sample county plant (or,
-# in a build without it, the demo fixtures) on a free port and opens the demo order in
-# corvinel-host. Without a display the host runs offscreen, walks the search tree, writes a
-# screenshot per step into ./screenshots (SHOTS overrides) and prints what it did.
+# in a build without it, the demo fixtures) on a free port and starts corvinel-host at the order
+# list of the demo user. Without a display the host runs offscreen: it opens order 1001 from the
+# list, walks its searches, finds a plant document by book and page, writes a screenshot per step
+# into ./screenshots (SHOTS overrides) and prints what it did.
 # BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,14 @@ BASE="http://127.0.0.1:$PORT"
 echo "Service: corvinel-service on $BASE ($WHAT)"
 ARGS=(--home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title"
       --county Kane --order 1001)
+# The walk's quick image search: a document of the plant by book and page.
+WALK=()
+PLANT=$CORVINEL_ROOT/service/plant/Kane.xml
+if [ -f "$PLANT" ]; then
+  read -r BOOK PAGE < <(sed -n 's/.*<Index ID="2" .* BookNo="\([^"]*\)" PageNo="\([^"]*\)" .*/\1 \2/p' \
+    "$PLANT") || true
+  [ -n "${BOOK:-}" ] && WALK=(--book "$BOOK" --page "$PAGE")
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "\$ corvinel-host ${ARGS[*]}"
@@ -56,8 +65,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   mkdir -p "$SHOTS"
   echo "No display: corvinel-host runs offscreen, screenshots into $SHOTS/"
-  echo "\$ corvinel-host --offscreen --walk --shots $SHOTS ${ARGS[*]}"
-  "$HOST" --offscreen --walk --shots "$SHOTS" "${ARGS[@]}"
+  echo "\$ corvinel-host --offscreen --walk --shots $SHOTS ${ARGS[*]} ${WALK[*]}"
+  "$HOST" --offscreen --walk --shots "$SHOTS" "${ARGS[@]}" "${WALK[@]}"
 fi
 echo
 echo "Requests the service received:"

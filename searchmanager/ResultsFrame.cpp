@@ -1,6 +1,7 @@
 #include "searchmanager/ResultsFrame.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QColor>
 #include <QLabel>
 #include <QPainter>
@@ -17,7 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
-#include "searchmanager/ResultsGrid.h"
+#include "platform/ui/Grid.h"
 
 namespace corvinel {
 
@@ -38,8 +39,6 @@ std::string LandCommentText(const TIndex& record) {
   return value;
 }
 
-constexpr uint32_t kBandColor = 0x02D8FFD8;  // light green, palette-matched
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kChangedColumn = 22;
 constexpr const char* kHeading0 = "          ";
 
@@ -171,7 +170,16 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   outer->addWidget(Panel1_);
   auto* inner = new QVBoxLayout(Panel1_);
   inner->setContentsMargins(0, 0, 0, 0);
-  grdResults_ = new TResultsGrid(Panel1_);
+  grdResults_ = new ui::TUiGrid(Panel1_);
+  grdResults_->setObjectName("grdResults");
+  grdResults_->setFrameShape(QFrame::NoFrame);
+  grdResults_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  QFont font("MS Sans Serif");
+  font.setPixelSize(13);
+  grdResults_->setFont(font);
+  grdResults_->setStyleSheet("QTableView { background: white; gridline-color: gray; "
+                             "selection-background-color: teal; selection-color: black; }");
+  grdResults_->setVisible(false);
   inner->addWidget(grdResults_);
   ReportFolder = ComputeReportFolder();
 }
@@ -203,20 +211,19 @@ std::string TfraSMResults::PanelCaption() const {
 bool TfraSMResults::GridShown() const { return !grdResults_->isHidden(); }
 
 TIndex* TfraSMResults::RecordAtRow(int row) const {
-  if (!SearchSet || row <= 0 || row >= grdResults_->RowCount() || grdResults_->ColCount() == 0)
-    return nullptr;
-  const intptr_t i = grdResults_->Cell(0, row).Object - 1;
+  const ui::TUiGridModel& grid = grdResults_->Grid();
+  if (!SearchSet || row <= 0 || row >= grid.RowCount() || grid.ColCount() == 0) return nullptr;
+  const intptr_t i = grid.CellObject(0, row) - 1;
   if (i < 0 || i >= SearchSet->Indexes().Count()) return nullptr;
   return SearchSet->Indexes().Items(static_cast<int>(i));
 }
 
-TIndex* TfraSMResults::SelectedRecord() const { return RecordAtRow(grdResults_->Row()); }
+TIndex* TfraSMResults::SelectedRecord() const { return RecordAtRow(grdResults_->CurrentRow()); }
 
 void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
-  TResultsGrid& grid = *grdResults_;
   SearchSet = set;
-  grid.SetRowCount(1);
-  grid.setVisible(false);
+  grdResults_->Grid().SetRowCount(1);
+  grdResults_->setVisible(false);
   if (!Layout) return;
   FirstLayoutColumn = Layout->IconLinks().Count() + 1;
   if (!set) return;
@@ -244,44 +251,35 @@ void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
 }
 
 void TfraSMResults::BuildColumns() {
-  TResultsGrid& grid = *grdResults_;
+  ui::TUiGridModel& grid = grdResults_->Grid();
   grid.BeginUpdate();
   const TColumns& columns = Layout->Columns();
   grid.SetColCount(columns.Count() + FirstLayoutColumn);
-  for (int c = 0; c < grid.ColCount(); ++c) grid.Column(c) = TGridColumn{};
+  for (int c = 0; c < grid.ColCount(); ++c) grid.EditColumn(c, [](ui::TGridColumn& column) { column = {}; });
 
-  TGridColumn& check = grid.Column(0);
-  check.CheckBoxes = true;
-  check.CanDrag = false;
-  grid.Cell(0, 0) = TGridCell{};
-  grid.Cell(0, 0).Text = kHeading0;
-  for (int c = 1; c < FirstLayoutColumn; ++c) {
-    TGridColumn& icon = grid.Column(c);
-    icon.ReadOnly = true;
-    icon.CanDrag = false;
-    icon.WordWrap = false;
-    grid.Cell(c, 0) = TGridCell{};
-  }
+  grid.EditColumn(0, [](ui::TGridColumn& check) {
+    check.Caption = kHeading0;
+    check.CheckBoxes = true;
+    check.CanDrag = false;
+  });
+  for (int c = 1; c < FirstLayoutColumn; ++c)
+    grid.EditColumn(c, [](ui::TGridColumn& icon) { icon.CanDrag = false; });
   for (int i = 0; i < columns.Count(); ++i) {
     TColumn& layoutColumn = *columns.Items(i);
-    const int c = i + FirstLayoutColumn;
     layoutColumn.ResolveColumnIndex();
-    TGridColumn& column = grid.Column(c);
-    column.Visible = TextToBool(layoutColumn.Visible());
-    column.CanDrag = true;
-    column.CheckBoxes = false;
-    column.ReadOnly = true;
     const TDataFieldDef def = TIndex::ColumnDef(layoutColumn.ColumnIndex);
-    column.RightAligned = def.DataType == dftMoney || def.DataType == dftNumberText ||
-                          def.DataType == dftInteger;
-    column.WordWrap = def.DataType == dftMemo;
-    column.FontRed = layoutColumn.ColumnIndex == kChangedColumn;
-    column.MinWidth = StrToIntLoose(layoutColumn.MinWidth());
-    column.MaxWidth = StrToIntLoose(layoutColumn.MaxWidth());
-    TGridCell& heading = grid.Cell(c, 0);
-    heading = TGridCell{};
-    heading.Text = layoutColumn.Caption();
-    column.HeadingObject = &layoutColumn;
+    grid.EditColumn(i + FirstLayoutColumn, [&](ui::TGridColumn& column) {
+      column.Caption = layoutColumn.Caption();
+      column.HeadingObject = &layoutColumn;
+      column.Visible = TextToBool(layoutColumn.Visible());
+      const bool numeric = def.DataType == dftMoney || def.DataType == dftNumberText ||
+                           def.DataType == dftInteger;
+      column.Alignment = numeric ? ui::TGridAlign::Right : ui::TGridAlign::Left;
+      column.WordWrap = def.DataType == dftMemo;
+      column.FontColor = layoutColumn.ColumnIndex == kChangedColumn ? ui::clRed : ui::clNone;
+      column.MinWidth = StrToIntLoose(layoutColumn.MinWidth());
+      column.MaxWidth = StrToIntLoose(layoutColumn.MaxWidth());
+    });
   }
   grid.EndUpdate();
 }
@@ -308,9 +306,9 @@ void TfraSMResults::ApplyDefaultSortEntries() {
 }
 
 void TfraSMResults::FillRows() {
-  TResultsGrid& grid = *grdResults_;
+  ui::TUiGridModel& grid = grdResults_->Grid();
   const int lines = std::max(1, MaxCellHeight);
-  grid.setVisible(false);
+  grdResults_->setVisible(false);
   if (!SearchSet || !Layout || grid.ColCount() == 0) return;
 
   struct Cleanup {
@@ -320,14 +318,14 @@ void TfraSMResults::FillRows() {
     bool done = false;
     ~Cleanup() {
       if (cursor) QApplication::restoreOverrideCursor();
-      if (painting) frame.grdResults_->EndUpdate();
-      if (!done) frame.grdResults_->SetPictures({});
+      if (painting) frame.grdResults_->Grid().EndUpdate();
+      if (!done) frame.grdResults_->Grid().SetPictures({});
       frame.Filling = false;
     }
   } cleanup{*this};
 
   Filling = true;
-  std::vector<QPixmap> pictures;
+  QList<QPixmap> pictures;
   pictures.push_back(ChainMarker());
   const TIconLinks& links = Layout->IconLinks();
   for (int i = 0; i < links.Count(); ++i) pictures.push_back(DocumentPicture(links.Items(i)->IconIDValue()));
@@ -365,13 +363,12 @@ void TfraSMResults::FillRows() {
       if (block == 0) continue;
       TIndex& record = *records.Items(r);
 
-      TGridCell& first = grid.Cell(0, row);
-      first.HasCheckBox = true;
-      first.Checked = record.Selected;
+      grid.SetCheckBox(0, row, true);
+      grid.SetChecked(0, row, record.Selected);
       for (int c = 1; c < FirstLayoutColumn; ++c) {
         if (links.Items(c - 1)->IsVisibleFor(record)) {
-          grid.Cell(c, row).Picture = c;
-          grid.Cell(c, row).Object = 1;
+          grid.SetCellPicture(c, row, c);
+          grid.SetCellObject(c, row, 1);
         }
       }
 
@@ -386,33 +383,28 @@ void TfraSMResults::FillRows() {
         int k = 0;
         // The last row of the block takes whatever lines remain (long memo values).
         while (cellLines.Count() > lines && k < block - 1) {
-          grid.Cell(c, row + k).Text = CellText(StringsTok(cellLines, lines));
+          grid.SetCell(c, row + k, CellText(StringsTok(cellLines, lines)));
           ++k;
         }
-        grid.Cell(c, row + k).Text = CellText(cellLines);
+        grid.SetCell(c, row + k, CellText(cellLines));
         if (k > 0) {
-          grid.Cell(0, row).Hint = "CONTINUED";
-          for (int j = 1; j <= k; ++j) grid.Cell(0, row + j).Hint = "CONTINUANCE";
+          grid.SetCellHint(0, row, "CONTINUED");
+          for (int j = 1; j <= k; ++j) grid.SetCellHint(0, row + j, "CONTINUANCE");
         }
       }
 
-      for (int c = 0; c < grid.ColCount(); ++c) {
-        TGridCell& cell = grid.Cell(c, row);
-        cell.HasColor = true;
-        cell.Color = band ? kBandColor : kWhite;
-      }
-      for (int j = 0; j < block; ++j) grid.Cell(0, row + j).Object = r + 1;
+      // Only the block's first row takes the band; its continuation rows keep the grid's colour.
+      grid.SetRowColor(row, band ? ui::clBandGreen : ui::clWhite);
+      for (int j = 0; j < block; ++j) grid.SetCellObject(0, row + j, r + 1);
 
       const int root = ChainRoots && r < ChainRoots->Count() ? ChainRoots->Items(r) : r;
       if (root != r && root >= 0 && root < count && Filter.Passes(*records.Items(root)))
-        first.Picture = 0;
+        grid.SetCellPicture(0, row, 0);
 
       row += block;
       band = !band;
     }
     UpdateColumnVisibility();
-    for (int c = 0; c < grid.ColCount(); ++c)
-      if (grid.Column(c).Visible) grid.FitColumnWidth(c);
   }
 
   QApplication::restoreOverrideCursor();
@@ -420,25 +412,28 @@ void TfraSMResults::FillRows() {
   // Pictures stay with the grid while it shows them.
   cleanup.painting = false;
   grid.EndUpdate();
-  if (grid.RowCount() > 1) grid.SetRow(1);
-  grid.setVisible(grid.RowCount() > 1);
+  // After EndUpdate: the view takes the new rows and columns only then.
+  if (grid.RowCount() > 1) {
+    grdResults_->FitColumnWidths();
+    // A block row is as high as the most lines one of its cells holds (up to MaxCellHeight).
+    grdResults_->FitRowHeights();
+    grdResults_->SetCurrentRow(1);
+  }
+  grdResults_->setVisible(grid.RowCount() > 1);
   cleanup.done = true;
 }
 
 void TfraSMResults::UpdateColumnVisibility() {
-  TResultsGrid& grid = *grdResults_;
+  ui::TUiGridModel& grid = grdResults_->Grid();
   if (parentWidget())
-    for (int c = 0; c < std::min(FirstLayoutColumn, grid.ColCount()); ++c) grid.Column(c).Visible = true;
-  if (grid.RowCount() <= 1 || !Layout || !SearchSet) {
-    if (!grid.Updating()) grid.SyncColumns();
-    return;
-  }
+    for (int c = 0; c < std::min(FirstLayoutColumn, grid.ColCount()); ++c) grid.SetColumnVisible(c, true);
+  if (grid.RowCount() <= 1 || !Layout || !SearchSet) return;
   const TColumns& columns = Layout->Columns();
   const int n = grid.ColCount();
   std::vector<const TColumn*> match(static_cast<size_t>(n), nullptr);
   std::vector<char> content(static_cast<size_t>(n), 0);
   for (int c = FirstLayoutColumn; c < n; ++c) {
-    const std::string heading = text::UpperCase(text::Trim(grid.Cell(c, 0).Text));
+    const std::string heading = text::UpperCase(text::Trim(grid.Cell(c, 0)));
     for (int i = 0; i < columns.Count(); ++i)
       if (text::UpperCase(text::Trim(columns.Items(i)->Caption())) == heading) {
         match[static_cast<size_t>(c)] = columns.Items(i);
@@ -457,9 +452,8 @@ void TfraSMResults::UpdateColumnVisibility() {
   }
   for (int c = n - 1; c >= FirstLayoutColumn; --c) {
     const TColumn* m = match[static_cast<size_t>(c)];
-    grid.Column(c).Visible = m && content[static_cast<size_t>(c)] && TextToBool(m->Visible());
+    grid.SetColumnVisible(c, m && content[static_cast<size_t>(c)] && TextToBool(m->Visible()));
   }
-  if (!grid.Updating()) grid.SyncColumns();
 }
 
 }  // namespace corvinel

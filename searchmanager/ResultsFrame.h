@@ -25,7 +25,9 @@ class TIntList;
 class TCriteria;
 class TSearchManagerClient;
 class TfraSearchManager;
-class TResultsGrid;  // the frame's grid (ResultsGrid.h)
+namespace ui {
+class TUiGrid;  // the frame's grid (platform/ui/Grid.h)
+}
 
 // Row filter of a results frame: which records of the set show.
 class TResultFilter {
@@ -71,8 +73,9 @@ class TfraSMResults : public QWidget {
   // True while the grid (not Panel1) is shown.
   bool GridShown() const;
 
-  TResultsGrid& grdResults() { return *grdResults_; }
-  const TResultsGrid& grdResults() const { return *grdResults_; }
+  // Row 0 of the grid is the heading; a record's block starts with the row holding its check box.
+  ui::TUiGrid& grdResults() { return *grdResults_; }
+  const ui::TUiGrid& grdResults() const { return *grdResults_; }
   TSearchManagerClient* Client() const { return client_; }
 
   // ---- state (see the frame's behaviour) ----
@@ -116,7 +119,7 @@ class TfraSMResults : public QWidget {
 
   TSearchManagerClient* client_ = nullptr;
   QLabel* Panel1_ = nullptr;
-  TResultsGrid* grdResults_ = nullptr;
+  ui::TUiGrid* grdResults_ = nullptr;
 };
 
 // A new list holding the first count lines of list; list keeps the rest.

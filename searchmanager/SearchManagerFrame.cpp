@@ -15,12 +15,12 @@
 #include "core/Order.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/ResultsFrame.h"
-#include "searchmanager/ResultsGrid.h"
 #include "searchmanager/SearchNode.h"
 
 namespace corvinel {
@@ -452,7 +452,7 @@ void TfraSearchManager::tvSearchesChange(ui::TTreeNode* Node) {
 void TfraSearchManager::UpdateHeader(ui::TTreeNode* Node) {
   TSearchNode* object = NodeObject(Node);
   ui::SetActionCaption(*Action("actFilter"), object->Results->Filter.KindName());
-  std::string hits = std::to_string(object->Results->grdResults().RowCount() - 1) + " Hits";
+  std::string hits = std::to_string(object->Results->grdResults().Grid().RowCount() - 1) + " Hits";
   TSearchSet* set = object->GetSearchSet();
   if (set && set->Criteria() && set->Criteria()->DuplicatesRemoved)
     hits = "(Duplicates Removed)  " + hits;
@@ -507,7 +507,7 @@ void TfraSearchManager::actRemoveSearchExecute() {
   delete object;
   node->Data = nullptr;
   InvalidateParents(node);
-  // The selection moves off the node before it goes, so no change handler meets it half gone.
+  // The parent's results show next (the tree itself would leave nothing selected).
   tvSearches_->SetSelected(node->Parent());
   tvSearches_->Delete(node);
   TSearchSets& sets = client_->Order->SearchSets();

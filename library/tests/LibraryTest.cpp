@@ -165,6 +165,11 @@ TEST_F(LibraryTest, ClassObjectOnlyForCreatableControls) {
 #ifdef HAVE_CORVINEL_ORDERFORM
       {"OrderForm", &CLSID_OrderForm, &IID_IClassFactory, S_OK},
 #endif
+#ifdef HAVE_CORVINEL_IMAGING
+      {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, &IID_IClassFactory, S_OK},
+#else
+      {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
+#endif
   };
   for (const Case& c : cases) {
     void* raw = reinterpret_cast<void*>(0x1);  // must be cleared on failure

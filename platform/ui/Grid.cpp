@@ -318,7 +318,15 @@ Qt::Alignment ToAlignment(TGridAlign Align) {
 
 }  // namespace
 
-int TUiGridModel::CellLines(int Col, int Row) const { return LineCount(Cell(Col, Row)); }
+int TUiGridModel::CellLines(int Col, int Row) const {
+  CheckCell(Col, Row);
+  // Count in the stored text where there is one: no copy per cell when fitting 10,000 rows.
+  if (const TRow* row = FindRow(Row); row && static_cast<std::size_t>(Col) < row->Texts.size()) {
+    const std::string& text = row->Texts[static_cast<std::size_t>(Col)];
+    if (!text.empty() || !Source) return LineCount(text);
+  }
+  return LineCount(Cell(Col, Row));
+}
 
 int TUiGridModel::RowLines(int Row) const {
   CheckCell(0, Row);

@@ -73,7 +73,7 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
 }
 
 TUiTree::~TUiTree() {
-  Clearing = true;
+  Silent = true;
   OnChange = nullptr;
 }
 
@@ -98,20 +98,31 @@ TTreeNode* TUiTree::AddChild(TTreeNode* Parent, const std::string& Caption) {
 void TUiTree::Delete(TTreeNode* Node) {
   if (!Node) return;
   if (Node->Tree() != this) throw Exception("The node belongs to another tree");
-  // Deleting the selected node moves the selection; LastSelected must not dangle meanwhile.
+  bool selectionGoes = false;
   for (TTreeNode* at = LastSelected; at; at = at->Parent())
     if (at == Node) {
-      LastSelected = nullptr;
+      selectionGoes = true;
       break;
     }
+  // Qt reports the selection change while the rows are on their way out (or, when a node is
+  // deleted in place, from inside its destructor). Hold the report until the node is out of the
+  // tree and freed, then make it once against the tree as it now is.
+  Silent = true;
+  if (QTreeWidgetItem* up = Node->parent())
+    up->removeChild(Node);
+  else
+    takeTopLevelItem(indexOfTopLevelItem(Node));
   delete Node;
+  Silent = false;
+  if (selectionGoes) LastSelected = nullptr;
+  SelectionMoved(selectionGoes);
 }
 
 void TUiTree::Clear() {
-  Clearing = true;
+  Silent = true;
   LastSelected = nullptr;
   clear();
-  Clearing = false;
+  Silent = false;
 }
 
 int TUiTree::NodeCount() const { return static_cast<int>(Nodes().size()); }
@@ -166,10 +177,10 @@ void TUiTree::SetImages(QList<QIcon> Images) {
   for (TTreeNode* node : Nodes()) node->UpdateIcon();
 }
 
-void TUiTree::SelectionMoved() {
-  if (Clearing) return;
+void TUiTree::SelectionMoved(bool Lost) {
+  if (Silent) return;
   TTreeNode* now = Selected();
-  if (now == LastSelected) return;
+  if (now == LastSelected && !Lost) return;
   TTreeNode* before = LastSelected;
   LastSelected = now;
   if (before) before->UpdateIcon();

@@ -48,7 +48,8 @@ class TUiTree : public QTreeWidget {
   // A root node after the last one, or the last child of Parent.
   TTreeNode* AddRoot(const std::string& Caption);
   TTreeNode* AddChild(TTreeNode* Parent, const std::string& Caption);
-  // Removes Node and its children (their Data is left to the caller).
+  // Removes Node and its children (their Data is left to the caller). When the selection goes
+  // with them, OnChange is called once, after they are out of the tree.
   void Delete(TTreeNode* Node);
   // Removes every node without calling OnChange for each.
   void Clear();
@@ -79,10 +80,11 @@ class TUiTree : public QTreeWidget {
   void mousePressEvent(QMouseEvent* Event) override;
 
  private:
-  void SelectionMoved();
+  // Lost: the selected node went away, so report even when nothing is selected now.
+  void SelectionMoved(bool Lost = false);
   QList<QIcon> ImageList;
   TTreeNode* LastSelected = nullptr;
-  bool Clearing = false;
+  bool Silent = false;  // selection changes are not reported (clearing, deleting)
 };
 
 }  // namespace corvinel::ui

@@ -1,14 +1,16 @@
 // Results frame: columns from the layout, record blocks, hints, band colours, visibility.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <memory>
 
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Grid.h"
 #include "searchmanager/ResultsFrame.h"
-#include "searchmanager/ResultsGrid.h"
 
 namespace corvinel {
 namespace {
@@ -42,7 +44,8 @@ struct Fixture {
   TLayout layout;
   TSearchSet set;
   TfraSMResults frame{nullptr};
-  TResultsGrid& grid = frame.grdResults();
+  ui::TUiGrid& view = frame.grdResults();
+  ui::TUiGridModel& grid = view.Grid();
 
   Fixture() {
     set.SetCriteria(new TCriteria(&set));
@@ -52,9 +55,21 @@ struct Fixture {
     AddColumn(layout, "Index.Changed", "Changed");
     frame.Layout = &layout;
   }
+  // Record 1 with grantors NAME0.. and record 2 with one grantor, loaded under MaxCellHeight.
+  void LoadGrantorsThenOther(int maxCellHeight, int grantors) {
+    frame.MaxCellHeight = maxCellHeight;
+    TIndex* record = AddRecord(set, "1", "DEED");
+    for (int i = 0; i < grantors; ++i) {
+      auto* party = new TParty(&record->Grantors());
+      party->Full() = "NAME" + std::to_string(i);
+      record->Grantors().Add(party);
+    }
+    AddRecord(set, "2", "MTG", {"OTHER"});
+    frame.LoadSearchSet(&set, false);
+  }
   int Col(const char* caption) const {
     for (int c = 0; c < grid.ColCount(); ++c)
-      if (grid.Cell(c, 0).Text == caption) return c;
+      if (grid.Cell(c, 0) == caption) return c;
     return -1;
   }
 };
@@ -82,20 +97,20 @@ TEST(ResultsFrame, ColumnsFollowTheLayout) {
 
   ASSERT_EQ(f.frame.FirstLayoutColumn, 2);
   ASSERT_EQ(f.grid.ColCount(), 2 + 4);
-  EXPECT_EQ(f.grid.Cell(0, 0).Text, "          ");
+  EXPECT_EQ(f.grid.Cell(0, 0), "          ");
   EXPECT_TRUE(f.grid.Column(0).CheckBoxes);
   EXPECT_FALSE(f.grid.Column(0).CanDrag);
   EXPECT_FALSE(f.grid.Column(1).CanDrag);
-  EXPECT_EQ(f.grid.Cell(1, 0).Text, "");
-  EXPECT_EQ(f.grid.Cell(2, 0).Text, "Doc No");
+  EXPECT_EQ(f.grid.Cell(1, 0), "");
+  EXPECT_EQ(f.grid.Cell(2, 0), "Doc No");
   EXPECT_EQ(f.grid.Column(2).HeadingObject, f.layout.Columns().Items(0));
   EXPECT_TRUE(f.grid.Column(f.Col("Comment")).WordWrap);     // memo
   EXPECT_FALSE(f.grid.Column(f.Col("Doc No")).WordWrap);
-  EXPECT_TRUE(f.grid.Column(f.Col("Changed")).FontRed);
+  EXPECT_EQ(f.grid.Column(f.Col("Changed")).FontColor, ui::clRed);
   // The icon shows because the record has a DocNo; its object is 1.
-  EXPECT_EQ(f.grid.Cell(1, 1).Object, 1);
-  EXPECT_GE(f.grid.Cell(1, 1).Picture, 0);
-  EXPECT_EQ(f.grid.Cell(2, 1).Text, "D1");
+  EXPECT_EQ(f.grid.CellObject(1, 1), 1);
+  EXPECT_GE(f.grid.CellPicture(1, 1), 0);
+  EXPECT_EQ(f.grid.Cell(2, 1), "D1");
   EXPECT_TRUE(f.frame.GridShown());
   EXPECT_EQ(f.frame.SelectedRecord(), f.set.Indexes().Items(0));
 }
@@ -111,22 +126,14 @@ TEST(ResultsFrame, BlocksSplitByMaxCellHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
     Fixture f;
-    f.frame.MaxCellHeight = c.maxCellHeight;
-    TIndex* record = AddRecord(f.set, "1", "DEED");
-    for (int i = 0; i < c.grantors; ++i) {
-      auto* party = new TParty(&record->Grantors());
-      party->Full() = "NAME" + std::to_string(i);
-      record->Grantors().Add(party);
-    }
-    AddRecord(f.set, "2", "MTG", {"OTHER"});
-    f.frame.LoadSearchSet(&f.set, false);
+    f.LoadGrantorsThenOther(c.maxCellHeight, c.grantors);
     EXPECT_EQ(f.grid.RowCount(), 1 + c.blockRows + 1);
     for (int r = 1; r <= c.blockRows; ++r) {
-      EXPECT_EQ(f.grid.Cell(0, r).Object, 1);
-      EXPECT_EQ(f.grid.Cell(0, r).HasCheckBox, r == 1);
+      EXPECT_EQ(f.grid.CellObject(0, r), 1);
+      EXPECT_EQ(f.grid.HasCheckBox(0, r), r == 1);
     }
-    EXPECT_EQ(f.grid.Cell(0, 1 + c.blockRows).Object, 2);
-    EXPECT_TRUE(f.grid.Cell(0, 1 + c.blockRows).HasCheckBox);
+    EXPECT_EQ(f.grid.CellObject(0, 1 + c.blockRows), 2);
+    EXPECT_TRUE(f.grid.HasCheckBox(0, 1 + c.blockRows));
   }
 }
 
@@ -141,20 +148,47 @@ TEST(ResultsFrame, ContinuedRowsCarryHintsAndOnlyTheFirstRowTheBand) {
 
   const int g = f.Col("Grantor");
   ASSERT_EQ(f.grid.RowCount(), 5);
-  EXPECT_EQ(f.grid.Cell(g, 1).Text, "ADAMS\r\nBAKER");
-  EXPECT_EQ(f.grid.Cell(g, 2).Text, "CLARK");
-  EXPECT_EQ(f.grid.Cell(0, 1).Hint, "CONTINUED");
-  EXPECT_EQ(f.grid.Cell(0, 2).Hint, "CONTINUANCE");
-  EXPECT_EQ(f.grid.Cell(0, 3).Hint, "");
-  EXPECT_TRUE(f.grid.Cell(0, 1).Checked);
-  EXPECT_FALSE(f.grid.Cell(0, 3).Checked);
+  EXPECT_EQ(f.grid.Cell(g, 1), "ADAMS\r\nBAKER");
+  EXPECT_EQ(f.grid.Cell(g, 2), "CLARK");
+  EXPECT_EQ(f.grid.CellHint(0, 1), "CONTINUED");
+  EXPECT_EQ(f.grid.CellHint(0, 2), "CONTINUANCE");
+  EXPECT_EQ(f.grid.CellHint(0, 3), "");
+  EXPECT_TRUE(f.grid.Checked(0, 1));
+  EXPECT_FALSE(f.grid.Checked(0, 3));
 
   // Bands alternate per record, starting green; continuation rows keep the grid colour.
   for (int c = 0; c < f.grid.ColCount(); ++c) {
-    EXPECT_EQ(f.grid.Cell(c, 1).Color, kGreen);
-    EXPECT_FALSE(f.grid.Cell(c, 2).HasColor);
-    EXPECT_EQ(f.grid.Cell(c, 3).Color, 0xFFFFFFu);
-    EXPECT_EQ(f.grid.Cell(c, 4).Color, kGreen);
+    EXPECT_EQ(f.grid.CellColor(c, 1), kGreen);
+    EXPECT_EQ(f.grid.CellColor(c, 2), ui::clNone);
+    EXPECT_EQ(f.grid.CellColor(c, 3), 0xFFFFFFu);
+    EXPECT_EQ(f.grid.CellColor(c, 4), kGreen);
+  }
+}
+
+// A block row is as high as the lines its tallest cell holds, so no grantor is clipped; rows of
+// one line keep the default height. (MaxCellHeight, grantors) -> lines of the first row.
+TEST(ResultsFrame, RowHeightsFitTheLinesOfABlockRow) {
+  struct Case {
+    int maxCellHeight;
+    int grantors;
+    int firstRowLines;
+  };
+  const Case cases[] = {{38, 2, 2}, {2, 3, 2}, {38, 3, 3}, {1, 3, 1}, {38, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
+    Fixture f;
+    f.LoadGrantorsThenOther(c.maxCellHeight, c.grantors);
+    ASSERT_GE(f.grid.RowCount(), 3);
+    const int lineHeight = QFontMetrics(f.view.font()).lineSpacing();
+    const int first = f.view.rowHeight(0);  // grid row 1
+    if (c.firstRowLines > 1) {
+      EXPECT_GE(first, c.firstRowLines * lineHeight);
+      EXPECT_LT(first, (c.firstRowLines + 1) * lineHeight + 2 * f.view.TextBorder);
+    } else {
+      EXPECT_EQ(first, f.view.DefaultRowHeight);
+    }
+    // The other record's row holds one line.
+    EXPECT_EQ(f.view.rowHeight(f.grid.RowCount() - 2), f.view.DefaultRowHeight);
   }
 }
 
@@ -167,9 +201,9 @@ TEST(ResultsFrame, LongMemoStaysInsideItsBlock) {
   f.frame.LoadSearchSet(&f.set, false);
   const int c = f.Col("Comment");
   ASSERT_EQ(f.grid.RowCount(), 4);
-  EXPECT_EQ(f.grid.Cell(c, 1).Text, "one");
-  EXPECT_EQ(f.grid.Cell(c, 2).Text, "two\r\nthree\r\nfour");
-  EXPECT_EQ(f.grid.Cell(c, 3).Text, "");
+  EXPECT_EQ(f.grid.Cell(c, 1), "one");
+  EXPECT_EQ(f.grid.Cell(c, 2), "two\r\nthree\r\nfour");
+  EXPECT_EQ(f.grid.Cell(c, 3), "");
 }
 
 TEST(ResultsFrame, EmptyColumnsHideAndReturnWithTheFilter) {
@@ -180,7 +214,7 @@ TEST(ResultsFrame, EmptyColumnsHideAndReturnWithTheFilter) {
   f.frame.LoadSearchSet(&f.set, false);
   const int comment = f.Col("Comment");
   EXPECT_TRUE(f.grid.Column(comment).Visible);
-  EXPECT_EQ(f.grid.Cell(comment, 1).Text, "note");  // trimmed
+  EXPECT_EQ(f.grid.Cell(comment, 1), "note");  // trimmed
   EXPECT_FALSE(f.grid.Column(f.Col("Changed")).Visible);
 
   f.frame.Filter.Kind = 5;  // Other: only MTG ticked
@@ -217,21 +251,21 @@ TEST(ResultsFrame, ChainMarkerOnlyWhenTheRootShows) {
   child->Selected = true;
   f.set.Criteria()->SearchOptions()->UseAR() = "1";
   f.frame.LoadSearchSet(&f.set, false);
-  EXPECT_EQ(f.grid.Cell(0, 1).Picture, -1);
-  EXPECT_EQ(f.grid.Cell(0, 2).Picture, 0);
+  EXPECT_EQ(f.grid.CellPicture(0, 1), -1);
+  EXPECT_EQ(f.grid.CellPicture(0, 2), 0);
 
   f.frame.Filter.Kind = 1;  // Selected: the root is filtered out
   f.frame.FillRows();
   ASSERT_EQ(f.grid.RowCount(), 2);
-  EXPECT_EQ(f.grid.Cell(0, 1).Object, 2);
-  EXPECT_EQ(f.grid.Cell(0, 1).Picture, -1);
+  EXPECT_EQ(f.grid.CellObject(0, 1), 2);
+  EXPECT_EQ(f.grid.CellPicture(0, 1), -1);
 
   // UseAR 3: every record is its own root.
   f.set.Criteria()->SearchOptions()->UseAR() = "3";
   f.frame.LoadSearchSet(&f.set, false);
   f.frame.Filter.Kind = 0;
   f.frame.FillRows();
-  EXPECT_EQ(f.grid.Cell(0, 2).Picture, -1);
+  EXPECT_EQ(f.grid.CellPicture(0, 2), -1);
 }
 
 TEST(ResultsFrame, DocTypesOptionSetsFilterKindAtEveryLoad) {
@@ -267,7 +301,7 @@ TEST(ResultsFrame, LandCommentLinesJoinInTheCellNotInTheRecord) {
   record->Lands().Add(land);
   f.frame.LoadSearchSet(&f.set, false);
   EXPECT_EQ(land->LandComment(), "LINE ONE\r\nLINE TWO");  // a save sends it as loaded
-  EXPECT_EQ(f.grid.Cell(f.Col("Land Comment"), 1).Text, "LINE ONE | LINE TWO");
+  EXPECT_EQ(f.grid.Cell(f.Col("Land Comment"), 1), "LINE ONE | LINE TWO");
 }
 
 TEST(ResultsFrame, SortEntriesFromTheLayout) {

@@ -1,15 +1,22 @@
 // corvinel-host: a host of the library's controls, as a real one embeds them. It loads
 // libcorvinel.so with dlopen, creates the controls by class id through the exported class-object
-// function, sets their properties by name, connects their events and shows them in a window.
-// With --offscreen --walk it needs no display: it opens the order, clicks through the search tree,
-// writes a screenshot per step and prints what it did.
+// function, sets their properties by name, connects their events and shows them in a window: the
+// order list beside the search manager and the image viewer. The order list's requests drive the
+// other two, as in an examiner's program. With --offscreen --walk it needs no display: it opens an
+// order from the list, clicks through its searches, finds a document by book and page, writes a
+// screenshot per step and prints what it did.
 #include <dlfcn.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +36,9 @@ using namespace corvinel::com;
 
 struct Options {
   std::string library;
-  std::string home, link, user, company, county, order, mode;
+  std::string home, link, user, company, county, mode;
+  std::string order;       // selected in the order list (and opened by the walk)
+  std::string book, page;  // the walk's quick image search
   bool offscreen = false;
   bool walk = false;
   std::string shots;
@@ -38,14 +47,16 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: corvinel-host --home URL --link URL --user U --company C --county C "
-               "--order N [--mode MODE] [--library FILE] [--offscreen] [--walk] [--shots DIR]\n");
+               "[--order N] [--mode MODE] [--library FILE]\n"
+               "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   const std::map<std::string, std::string*> values = {
       {"--home", &o.home},     {"--link", &o.link},   {"--user", &o.user},
       {"--company", &o.company}, {"--county", &o.county}, {"--order", &o.order},
-      {"--mode", &o.mode},     {"--library", &o.library}, {"--shots", &o.shots}};
+      {"--mode", &o.mode},     {"--library", &o.library}, {"--shots", &o.shots},
+      {"--book", &o.book},     {"--page", &o.page}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--offscreen") {
@@ -59,7 +70,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  for (const std::string* required : {&o.home, &o.link, &o.user, &o.company, &o.county, &o.order}) {
+  for (const std::string* required : {&o.home, &o.link, &o.user, &o.company, &o.county}) {
     if (required->empty()) return false;
   }
   return true;
@@ -167,55 +178,79 @@ std::string SafeName(const std::string& text) {
   return name.empty() ? "node" : name;
 }
 
+// Where the host keeps a control it created: the control, its dispatch interface and the
+// connection of the host's sink to its events.
+struct Control {
+  std::shared_ptr<IControlHandle> handle;
+  std::shared_ptr<IDispatch> dispatch;
+  const InterfaceId* events = nullptr;
+  std::uint32_t cookie = 0;
+
+  explicit operator bool() const { return handle != nullptr; }
+  QWidget* Widget() const { return handle ? handle->Widget() : nullptr; }
+  void Connect(const char* name, const InterfaceId& eventsIid,
+               std::function<void(DispId)> handler) {
+    auto sink = std::make_shared<FunctionSink>(
+        [handler = std::move(handler)](DispId id, Arguments&) { handler(id); });
+    if (Failed(handle->Advise(eventsIid, sink, cookie))) {
+      Say(std::string(name) + " has no events to connect");
+      return;
+    }
+    events = &eventsIid;
+  }
+  void Release() {
+    if (handle && events) handle->Unadvise(*events, cookie);
+    events = nullptr;
+    dispatch.reset();
+    handle.reset();
+  }
+};
+
+// The examiner's window: the order list on the left; on the right the search manager and the
+// image viewer as pages, the one the last request went to in front.
 class Host {
  public:
   Host(Options options, Library& library) : o_(std::move(options)), lib_(library) {}
 
   int Run() {
-    searchManager_ = lib_.Create(CLSID_SearchManager, "SearchManager");
-    if (!searchManager_) return 1;
-    viewer_ = lib_.Create(CLSID_VelmorTiffViewer, "VelmorTiffViewer");
-    sm_ = searchManager_->Dispatch();
-
-    // The events: printed, and the view-image request goes on to the viewer.
-    auto sink = std::make_shared<FunctionSink>([this](DispId id, Arguments& args) {
-      OnSearchManagerEvent(id, args);
-    });
-    std::uint32_t cookie = 0;
-    if (Failed(searchManager_->Advise(DIID_ISearchManagerEvents, sink, cookie))) {
-      Say("SearchManager has no events to connect");
+    if (!Create(orders_, CLSID_OrderForm, "OrderForm") ||
+        !Create(searchManager_, CLSID_SearchManager, "SearchManager")) {
+      return 1;
     }
+    if (!Create(viewer_, CLSID_VelmorTiffViewer, "VelmorTiffViewer")) Say("no image viewer");
+
+    orders_.Connect("OrderForm", DIID_IOrderFormEvents,
+                    [this](DispId id) { OnOrderFormEvent(id); });
+    searchManager_.Connect("SearchManager", DIID_ISearchManagerEvents,
+                           [this](DispId id) { OnSearchManagerEvent(id); });
     if (viewer_) {
-      auto viewerSink = std::make_shared<FunctionSink>([](DispId id, Arguments&) {
-        Say(std::string("VelmorTiffViewer event ") + EventName(id));
+      viewer_.Connect("VelmorTiffViewer", DIID_IVelmorTiffViewerEvents, [](DispId id) {
+        if (id != 16) Say(std::string("VelmorTiffViewer event ") + EventName(id));
       });
-      std::uint32_t viewerCookie = 0;
-      viewer_->Advise(DIID_IVelmorTiffViewerEvents, viewerSink, viewerCookie);
     }
-
-    window_.setWindowTitle("Corvinel Host");
-    auto* split = new QSplitter(&window_);
-    if (QWidget* w = searchManager_->Widget()) split->addWidget(w);
-    if (viewer_) {
-      if (QWidget* w = viewer_->Widget()) split->addWidget(w);
-    }
-    window_.setCentralWidget(split);
-    window_.resize(1280, 800);
-    window_.show();
+    BuildWindow();
 
     int rc = 0;
     try {
-      Set(*sm_, "HomeURI", o_.home);
-      Set(*sm_, "LinkURI", o_.link);
-      Set(*sm_, "UserId", o_.user);
-      Set(*sm_, "UserName", o_.user);
-      Set(*sm_, "CompanyName", o_.company);
-      if (!o_.mode.empty()) Set(*sm_, "SearchMode", o_.mode);
-      Say("call Display(" + o_.order + ", " + o_.county + ")");
-      CallMethod(*sm_, "Display", {Variant::FromAnsi(o_.order), Variant::FromAnsi(o_.county)});
-      Say("Display returned");
+      // The search manager learns who works before any order is opened in it.
+      IDispatch& sm = *searchManager_.dispatch;
+      Set(sm, "HomeURI", o_.home);
+      Set(sm, "LinkURI", o_.link);
+      Set(sm, "UserId", o_.user);
+      Set(sm, "UserName", o_.user);
+      Set(sm, "CompanyName", o_.company);
+      if (!o_.mode.empty()) Set(sm, "SearchMode", o_.mode);
+      // The order list loads once all six are set.
+      IDispatch& of = *orders_.dispatch;
+      Set(of, "HomeURI", o_.home);
+      Set(of, "LinkURI", o_.link);
+      Set(of, "UserName", o_.user);
+      Set(of, "UserId", o_.user);
+      Set(of, "Company", o_.company);
+      Set(of, "County", o_.county);
+      if (!o_.order.empty()) Set(of, "OrderId", o_.order);
     } catch (const std::exception& e) {
-      Say(std::string("Display failed: ") + e.what());
+      Say(std::string("setting up the controls failed: ") + e.what());
       rc = 1;
     }
     PrintMessages();
@@ -224,50 +259,145 @@ class Host {
     } else {
       rc = QApplication::exec();
     }
-    searchManager_->Unadvise(DIID_ISearchManagerEvents, cookie);
     return rc;
   }
 
   void Release() {
-    window_.takeCentralWidget();  // the controls own their windows
-    sm_.reset();
-    searchManager_.reset();
-    viewer_.reset();
+    // The controls own their windows: take them out of the host's before the host's go.
+    for (Control* c : {&orders_, &searchManager_, &viewer_}) {
+      if (QWidget* w = c->Widget()) w->setParent(nullptr);
+    }
+    delete window_.takeCentralWidget();
+    pages_ = nullptr;
+    for (Control* c : {&orders_, &searchManager_, &viewer_}) c->Release();
   }
 
  private:
-  void OnSearchManagerEvent(DispId id, Arguments&) {
+  bool Create(Control& control, const ClassId& clsid, const char* name) {
+    control.handle = lib_.Create(clsid, name);
+    if (control.handle) control.dispatch = control.handle->Dispatch();
+    return static_cast<bool>(control);
+  }
+
+  void BuildWindow() {
+    window_.setWindowTitle("Corvinel Host");
+    auto* split = new QSplitter(&window_);
+    split->setObjectName("hostSplitter");
+    if (QWidget* w = orders_.Widget()) split->addWidget(w);
+    pages_ = new QTabWidget(split);
+    pages_->setObjectName("hostPages");
+    if (QWidget* w = searchManager_.Widget()) pages_->addTab(w, "Search Manager");
+    if (QWidget* w = viewer_.Widget()) pages_->addTab(w, "Image Viewer");
+    split->addWidget(pages_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({345, 935});
+    window_.setCentralWidget(split);
+    window_.resize(1280, 800);
+    window_.show();
+  }
+
+  void ShowPage(const Control& control) {
+    if (QWidget* w = control.Widget(); w && pages_) pages_->setCurrentWidget(w);
+  }
+
+  // The order list's requests: open an order, show an image, reload the list.
+  void OnOrderFormEvent(DispId id) {
     if (id == 16) return;  // OnPaint: one per repaint, nothing a host acts on
+    Say(std::string("OrderForm event ") + EventName(id));
+    if (id != 5) return;
+    IDispatch& of = *orders_.dispatch;
+    try {
+      const std::string act = Text(of, "Act");
+      if (act == "SearchManager") {
+        const std::string order = Text(of, "OrderId");
+        Say("  open order " + order);
+        OpenOrder(order);
+      } else if (act == "ViewImage") {
+        const std::string image = Text(of, "ImageID");
+        Say("  view image " + image);
+        ViewImage(std::atoi(image.c_str()), "", currentOrder_);
+      } else if (act == "Refresh") {
+        Say("  reload the order list");
+        Set(of, "County", o_.county);  // storing a configuring property reloads the list
+        PrintOrders();
+      } else {
+        Say("  act " + act);
+      }
+    } catch (const std::exception& e) {
+      Say(std::string("  the request failed: ") + e.what());
+    }
+  }
+
+  void OpenOrder(const std::string& order) {
+    Say("call Display(" + order + ", " + o_.county + ")");
+    try {
+      CallMethod(*searchManager_.dispatch, "Display",
+                 {Variant::FromAnsi(order), Variant::FromAnsi(o_.county)});
+      currentOrder_ = order;
+      window_.setWindowTitle(QString::fromStdString("Corvinel Host - order " + order + ", " +
+                                                    o_.county));
+      ShowPage(searchManager_);
+      Say("Display returned");
+    } catch (const std::exception& e) {
+      Say(std::string("Display failed: ") + e.what());
+    }
+  }
+
+  void ViewImage(std::int32_t image, const std::string& pages, const std::string& order) {
+    if (!viewer_) {
+      Say("  no image viewer to show it");
+      return;
+    }
+    try {
+      CallMethod(*viewer_.dispatch, "Display",
+                 {Variant(image), Variant::FromAnsi(pages), Variant::FromAnsi(o_.county),
+                  Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home),
+                  Variant::FromAnsi(o_.user), Variant::FromAnsi(o_.user),
+                  Variant::FromAnsi(order), Variant::FromAnsi(o_.company)});
+      ShowPage(viewer_);
+      Say("  VelmorTiffViewer.Display done");
+    } catch (const std::exception& e) {
+      Say(std::string("  VelmorTiffViewer.Display failed: ") + e.what());
+    }
+  }
+
+  void OnSearchManagerEvent(DispId id) {
+    if (id == 16) return;
     Say(std::string("SearchManager event ") + EventName(id));
     if (id != 5) return;
-    const std::string action = Text(*sm_, "SMAction");
-    if (action == "ViewImage") {
-      const std::int32_t image = GetProperty(*sm_, "ImageID").ToInt32();
-      const std::string pages = Text(*sm_, "Pages");
-      Say("  view image " + std::to_string(image) + " pages " + pages);
-      if (!viewer_) {
-        Say("  no image viewer to show it");
-        return;
+    IDispatch& sm = *searchManager_.dispatch;
+    try {
+      const std::string action = Text(sm, "SMAction");
+      if (action == "ViewImage") {
+        const std::int32_t image = GetProperty(sm, "ImageID").ToInt32();
+        const std::string pages = Text(sm, "Pages");
+        Say("  view image " + std::to_string(image) + " pages " + pages);
+        ViewImage(image, pages, currentOrder_);
+      } else if (action == "ViewHTML") {
+        Say("  view page " + Text(sm, "LinkURI"));
+      } else {
+        Say("  action " + action);
       }
-      try {
-        CallMethod(*viewer_->Dispatch(), "Display",
-                   {Variant(image), Variant::FromAnsi(pages), Variant::FromAnsi(o_.county),
-                    Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home),
-                    Variant::FromAnsi(o_.user), Variant::FromAnsi(o_.user),
-                    Variant::FromAnsi(o_.order), Variant::FromAnsi(o_.company)});
-        Say("  VelmorTiffViewer.Display done");
-      } catch (const std::exception& e) {
-        Say(std::string("  VelmorTiffViewer.Display failed: ") + e.what());
-      }
-    } else if (action == "ViewHTML") {
-      Say("  view page " + Text(*sm_, "LinkURI"));
-    } else {
-      Say("  action " + action);
+    } catch (const std::exception& e) {
+      Say(std::string("  the request failed: ") + e.what());
     }
   }
 
   void PrintMessages() {
     for (const auto& m : lib_.host->TakeMessages()) Say("message: " + m);
+  }
+
+  template <class W>
+  W* Find(const Control& control, const char* name) {
+    QWidget* w = control.Widget();
+    return w ? w->findChild<W*>(name) : nullptr;
+  }
+
+  void PrintOrders() {
+    auto* list = Find<QListWidget>(orders_, "lstOrders");
+    for (int i = 0; list && i < list->count(); ++i)
+      Say("orders: " + list->item(i)->text().toStdString());
   }
 
   bool Shot(const std::string& name) {
@@ -279,26 +409,71 @@ class Host {
     return ok;
   }
 
+  // The walk an examiner would make: the order list, an order opened from it, each of its
+  // searches, and a document found by book and page.
   int Walk() {
     if (!o_.shots.empty()) QDir().mkpath(QString::fromStdString(o_.shots));
-    QWidget* control = searchManager_->Widget();
-    auto* tree = control ? control->findChild<QTreeWidget*>("tvSearches") : nullptr;
+    int step = 0;
+    auto shot = [&](const std::string& label) {
+      char prefix[8];
+      std::snprintf(prefix, sizeof prefix, "%02d-", step++);
+      return Shot(prefix + SafeName(label));
+    };
+    Pump(200);
+    PrintOrders();
+    bool ok = shot("orders");
+    if (!OpenFromList()) return 1;
+    if (!WalkTree(shot, ok)) return 1;
+    if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
+    Say("walk done");
+    return ok ? 0 : 1;
+  }
+
+  // Double-clicks the selected entry of the order list (the one --order selected, else the first).
+  bool OpenFromList() {
+    auto* list = Find<QListWidget>(orders_, "lstOrders");
+    if (!list || list->count() == 0) {
+      Say("walk: the order list is empty");
+      return false;
+    }
+    QListWidgetItem* item = list->currentItem();
+    if (!item || !item->isSelected()) {
+      if (!o_.order.empty()) {
+        Say("walk: order " + o_.order + " is not in the order list");
+        return false;
+      }
+      item = list->item(0);
+    }
+    Say("open " + item->text().toStdString() + " from the order list");
+    list->setCurrentItem(item);
+    emit list->itemClicked(item);
+    emit list->itemDoubleClicked(item);
+    PrintMessages();
+    if (currentOrder_.empty()) {
+      Say("walk: the order did not open");
+      return false;
+    }
+    return true;
+  }
+
+  template <class ShotFn>
+  bool WalkTree(ShotFn& shot, bool& ok) {
+    auto* tree = Find<QTreeWidget>(searchManager_, "tvSearches");
     if (!tree) {
-      Say("walk: the control has no search tree");
-      return 1;
+      Say("walk: the search manager has no search tree");
+      return false;
     }
     QElapsedTimer timer;
     timer.start();
     while (tree->topLevelItemCount() == 0 && timer.elapsed() < 15000) Pump(50);
     if (tree->topLevelItemCount() == 0) {
       Say("walk: the search tree stayed empty");
-      Shot("00-empty");
-      return 1;
+      shot("empty");
+      return false;
     }
     tree->expandAll();
     Pump(200);
-    int step = 0;
-    bool ok = Shot("00-order");
+    ok = shot("order-" + currentOrder_) && ok;
     std::vector<QTreeWidgetItem*> items;
     std::function<void(QTreeWidgetItem*, int)> collect = [&](QTreeWidgetItem* item, int depth) {
       Say("tree: " + std::string(2 * depth, ' ') + item->text(0).toStdString());
@@ -313,20 +488,50 @@ class Host {
       Pump(300);
       Say("select " + label);
       PrintMessages();
-      char prefix[8];
-      std::snprintf(prefix, sizeof prefix, "%02d-", ++step);
-      ok = Shot(prefix + SafeName(label)) && ok;
+      ok = shot(label) && ok;
     }
-    Say("walk done: " + std::to_string(items.size()) + " nodes");
-    return ok ? 0 : 1;
+    Say("searches walked: " + std::to_string(items.size()) + " nodes");
+    return true;
+  }
+
+  // Quick Images on the order list: book and page typed, View pressed; the request that comes
+  // back shows the document in the viewer.
+  template <class ShotFn>
+  bool QuickImage(ShotFn& shot) {
+    auto* images = Find<QPushButton>(orders_, "btnImages");
+    auto* book = Find<QLineEdit>(orders_, "edtBook");
+    auto* page = Find<QLineEdit>(orders_, "EdtPage");
+    auto* byBook = Find<QRadioButton>(orders_, "btnBookPage");
+    auto* view = Find<QPushButton>(orders_, "btnVeiwImages");
+    if (!images || !book || !page || !byBook || !view) {
+      Say("walk: the order list has no Quick Images");
+      return false;
+    }
+    Say("quick image search book " + o_.book + " page " + o_.page);
+    images->click();
+    if (byBook->isEnabled() && !byBook->isChecked()) byBook->click();
+    book->setText(QString::fromStdString(o_.book));
+    page->setText(QString::fromStdString(o_.page));
+    if (!view->isEnabled()) {
+      Say("walk: View stays disabled");
+      return false;
+    }
+    view->click();
+    PrintMessages();
+    // The viewer fetches the pages in the background: give it the time a user would.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) Pump(100);
+    PrintMessages();
+    return shot("image-" + o_.book + "-" + o_.page);
   }
 
   Options o_;
   Library& lib_;
   QMainWindow window_;
-  std::shared_ptr<IControlHandle> searchManager_;
-  std::shared_ptr<IControlHandle> viewer_;
-  std::shared_ptr<IDispatch> sm_;
+  QTabWidget* pages_ = nullptr;
+  Control orders_, searchManager_, viewer_;
+  std::string currentOrder_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -72,6 +73,53 @@ TEST_F(TreeTest, DeletingTheSelectedBranchLeavesNoDanglingSelection) {
   EXPECT_EQ(Tree.NodeCount(), 0);
   EXPECT_EQ(Changes.size(), before);  // clearing reports no change per node
   EXPECT_EQ(Tree.Selected(), nullptr);
+}
+
+// Deleting the selected node (or a branch holding it) reports the selection change while the
+// tree is whole: every node OnChange can reach is a live node of the tree, none of the deleted.
+TEST_F(TreeTest, OnChangeDuringDeleteSeesOnlyWholeNodes) {
+  struct Case {
+    const char* selected;
+    const char* deleted;
+    int nodesLeft;
+  };
+  const Case cases[] = {{"SMITH", "SMITH", 4},      // the selected leaf
+                        {"SMITH", "Parties", 3},    // the branch above the selection
+                        {"Parties", "Parties", 3},  // the selected branch
+                        {"Tax Report", "Tax Report", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "select " << c.selected << ", delete " << c.deleted);
+    Tree.Clear();  // a fresh tree per case
+    SetUp();
+    auto byText = [&](const char* text) {
+      for (TTreeNode* n : Tree.Nodes())
+        if (n->Text() == text) return n;
+      return static_cast<TTreeNode*>(nullptr);
+    };
+    TTreeNode* deleted = byText(c.deleted);
+    Tree.SetSelected(byText(c.selected));
+    std::vector<TTreeNode*> gone{deleted};
+    for (int i = 0; i < deleted->Count(); ++i) gone.push_back(deleted->Item(i));
+    int calls = 0;
+    Tree.OnChange = [&](TTreeNode* now) {
+      ++calls;
+      std::vector<TTreeNode*> nodes = Tree.Nodes();
+      EXPECT_EQ(static_cast<int>(nodes.size()), c.nodesLeft);
+      for (TTreeNode* n : nodes) {
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), n), 0);
+        EXPECT_EQ(n->Tree(), &Tree);
+        EXPECT_FALSE(n->Text().empty());
+      }
+      EXPECT_EQ(Tree.Selected(), now);
+      if (now) {
+        EXPECT_GE(now->AbsoluteIndex(), 0);
+      }
+    };
+    Tree.Delete(deleted);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(Tree.NodeCount(), c.nodesLeft);
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), Tree.Selected()), 0);
+  }
 }
 
 TEST_F(TreeTest, RightClickSelectsTheNodeUnderTheMouseThenCallsOnMouseDown) {

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Runs corvinel-host offscreen against corvinel-service with the demo fixtures and checks the
-# printed walk and the screenshots. Arguments: HOST SERVICE FIXTURES
+# Runs corvinel-host offscreen against corvinel-service with the sample county plant and checks
+# the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
+# the search manager, its searches, and a plant document found by book and page.
+# Arguments: HOST SERVICE
 set -eu
 HOST=$1
 SERVICE=$2
-FIXTURES=$3
 WORK=$(mktemp -d)
 SERVICE_PID=""
 cleanup() {
@@ -12,49 +13,89 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "--- host output:" >&2; cat "$WORK/host.out" >&2 2>/dev/null || true; exit 1; }
+OUT="$WORK/host.out"
+fail() { echo "FAIL: $*" >&2; echo "--- host output:" >&2; cat "$OUT" >&2 2>/dev/null || true; exit 1; }
 
 export CORVINEL_ROOT="$WORK/root"
-"$SERVICE" --port 0 --fixtures "$FIXTURES" --record "$WORK/requests.jsonl" >"$WORK/service.out" 2>&1 &
+"$SERVICE" --port 0 --sample --root "$CORVINEL_ROOT" --record "$WORK/requests.jsonl" >"$WORK/service.out" 2>&1 &
 SERVICE_PID=$!
 PORT=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$WORK/service.out")
   [ -n "$PORT" ] && break
+  kill -0 "$SERVICE_PID" 2>/dev/null || break
   sleep 0.1
 done
 [ -n "$PORT" ] || { cat "$WORK/service.out" >&2; fail "the service did not start"; }
 BASE="http://127.0.0.1:$PORT"
 
+# A document of the plant by a page that is not its first (any page finds it): the second record.
+set -- $(sed -n 's/.*<Index ID="2" .* BookNo="\([^"]*\)" PageNo="\([^"]*\)" .* ImageID="\([^"]*\)" .* Pages="\([^"]*\)".*/\1 \2 \3 \4/p' \
+  "$CORVINEL_ROOT/service/plant/Kane.xml")
+[ $# -eq 4 ] || fail "no second document in the sample plant"
+BOOK=$1; PAGE=$(($2 + $4 - 1)); IMAGE=$3
+
+run_host() {
+  "$HOST" --offscreen --home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title" \
+    --county Kane "$@" >"$OUT" 2>&1
+}
+
+# The order a list does not hold cannot be opened from it.
 rc=0
-"$HOST" --offscreen --walk --shots "$WORK/shots" --home "$BASE/home" --link "$BASE/link" \
-  --user demo --company "Acme Title" --county Kane --order 1001 >"$WORK/host.out" 2>&1 || rc=$?
+run_host --walk --order 9999 || rc=$?
+[ "$rc" -ne 0 ] || fail "a walk to an order not in the list succeeded"
+grep -q "^walk: order 9999 is not in the order list" "$OUT" || fail "no word of the missing order"
+grep -q "^call Display" "$OUT" && fail "the search manager was asked to open a missing order"
+
+rc=0
+run_host --walk --shots "$WORK/shots" --order 1001 --book "$BOOK" --page "$PAGE" || rc=$?
 [ "$rc" -eq 0 ] || fail "corvinel-host exited with $rc"
 
-# The walk in order: created, properties set, Display, the tree, a step per node, unloaded.
+# The walk in order: the controls, the order list loaded, the order opened from it by its
+# request, the tree, a step per node, the quick image search and its request, unloaded.
 expect_in_order() {
   last=0
   for pattern in "$@"; do
-    line=$(grep -n -F -- "$pattern" "$WORK/host.out" | head -n 1 | cut -d: -f1)
-    [ -n "$line" ] || fail "missing: $pattern"
-    [ "$line" -gt "$last" ] || fail "out of order: $pattern"
-    last=$line
+    # The first match after the previous pattern's line (a line may come more than once).
+    line=$(tail -n "+$((last + 1))" "$OUT" | grep -n -F -- "$pattern" | head -n 1 | cut -d: -f1)
+    [ -n "$line" ] || fail "missing or out of order: $pattern"
+    last=$((last + line))
   done
 }
-expect_in_order "created SearchManager {" "set HomeURI = $BASE/home" "set LinkURI = $BASE/link" \
-  "set CompanyName = Acme Title" "call Display(1001, Kane)" "Display returned" \
+expect_in_order "created OrderForm {" "created SearchManager {" \
+  "set CompanyName = Acme Title" "set Company = Acme Title" "set County = Kane" \
+  "orders: 1001" "screenshot $WORK/shots/00-orders.png" "open 1001 from the order list" \
+  "OrderForm event OnDblClick" "  open order 1001" "call Display(1001, Kane)" "Display returned" \
+  "screenshot $WORK/shots/01-order_1001.png" \
   "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" \
-  "select All" "select Parties" "walk done:" "library unloaded"
-grep -q "^tree:     Smith, John" "$WORK/host.out" || fail "the order's search is not in the tree"
-# The order really came from the service.
-grep -q '"action":"LOADORDER"' "$WORK/requests.jsonl" || fail "no LOADORDER request"
+  "select All" "select Parties" "searches walked:" \
+  "quick image search book $BOOK page $PAGE" "OrderForm event OnDblClick" "  view image $IMAGE" \
+  "walk done" "library unloaded"
+# The demo order's stored searches: a name, a legal, an address and a book and page.
+grep -q "^tree:     Bk [0-9]* Pg [0-9]*" "$OUT" || fail "the order's book search is not in the tree"
+[ "$(grep -c '^tree:     ' "$OUT")" -ge 4 ] || fail "the order's searches are not all in the tree"
+# The image goes to the viewer when the library has one.
+if grep -q "^created VelmorTiffViewer {" "$OUT"; then
+  grep -q "^  VelmorTiffViewer.Display done" "$OUT" || fail "the viewer did not show the image"
+  grep -q '"action":"GETIMAGEPAGE"' "$WORK/requests.jsonl" || fail "the viewer fetched no page"
+else
+  grep -q "^  no image viewer to show it" "$OUT" || fail "the image request went nowhere"
+fi
+grep -q "^message: " "$OUT" && fail "the walk raised a message: $(grep '^message: ' "$OUT" | head -n 1)"
+# Everything came from the service.
+for action in GETORDERS LOADORDER QUICKIMAGESEARCH; do
+  grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
+done
 
-# One PNG per step, each a real image.
-nodes=$(grep -c "^select " "$WORK/host.out")
+# A PNG per step: the list, the opened order, each node, the image; each a real image.
+nodes=$(grep -c "^select " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 1)) ] || fail "$shots screenshots for $nodes nodes"
+[ "$shots" -eq $((nodes + 3)) ] || fail "$shots screenshots for $nodes nodes"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
 done
+IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 2)))-image_${BOOK}_${PAGE}.png"
+[ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
+cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
 echo "host walk: $nodes nodes, $shots screenshots"

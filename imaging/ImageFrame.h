@@ -1,0 +1,228 @@
+#pragma once
+// The image frame: one document image control with its tool bar, menus and actions, the
+// download panels and the page list. A host sets the client, the image id and the switches,
+// runs LoadImage (the page fetch into the page cache) and shows a page with DisplayPage; the
+// frame then pages, zooms, rotates, inverts and saves edits into the page files itself.
+//
+// The frame belongs to its host (a Qt parent); the client and the thumbnail strip belong to
+// the host too and must outlive the frame's use of them.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/PageCache.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QProgressBar;
+class QTimer;
+class QFrame;
+
+namespace corvinel {
+class TSearchManagerClient;
+class TIndex;
+namespace image {
+class TDocumentImage;
+}
+namespace ui {
+class TUiToolBar;
+class TUiPopupMenu;
+}  // namespace ui
+}  // namespace corvinel
+
+namespace corvinel::imaging {
+
+class TVelmorThumbNails;
+
+// Zoom types of the frame: what scale a page gets when it is shown.
+enum TZoomType : uint8_t {
+  ztFitWidth = 0, ztBestFit = 1, ztZoom1 = 2, ztZoom2 = 3, ztZoom3 = 4, ztZoom4 = 5, ztFree = 6,
+};
+
+class TfraImage : public QWidget, private IPageFetchView {
+  Q_OBJECT
+
+ public:
+  using TNotifyEvent = std::function<void(TfraImage& Sender)>;
+  using TPageEvent = std::function<void(TfraImage& Sender, int32_t PageIndex)>;
+  using TPagePairEvent = std::function<void(TfraImage& Sender, int32_t A, int32_t B)>;
+
+  explicit TfraImage(QWidget* Parent = nullptr);
+  ~TfraImage() override;
+
+  // ---- components ----
+  image::TDocumentImage* ImageHandler = nullptr;
+  QLabel* lblMessage = nullptr;
+  QLabel* lblPage = nullptr;
+  ui::TUiToolBar* ToolBar = nullptr;
+  QLabel* panDownloading = nullptr;
+  QFrame* panProgress = nullptr;
+  QLabel* panProgressCaption = nullptr;  // the caption of panProgress
+  QProgressBar* gagProgress = nullptr;
+  ui::TUiPopupMenu* mnuPopUp = nullptr;
+  ui::TUiPopupMenu* mnuPrintPopUp = nullptr;
+  QMenuBar* mnuImage = nullptr;
+  QTimer* RefreshTimer = nullptr;
+  int RefreshTimerTag = 0;  // ticks of the refresh timer since the last fetch started
+
+  // The frame's actions by objectName ("actPageNext"); null for an unknown name.
+  QAction* Action(const std::string& Name) const;
+
+  // ---- the document ----
+  TSearchManagerClient* Client = nullptr;
+  int32_t ImageID = 0;
+  uint8_t PageSelection = psAll;
+  int32_t ImagePageCount = 0;
+  int32_t FetchPage = 0;
+  int32_t PrevFetchPage = 0;
+  std::string SelectedPageText;
+  int32_t SelectedPage = 0;
+  std::string BookType, BookNo, PageNo, DocumentNo, FiledDate, ImagePath;
+  std::string CacheFolder;  // the county folder of the page cache; empty until LoadImage
+  std::filesystem::path CacheRoot;  // empty: the page cache root under the root folder
+  std::vector<std::string> PageFiles{" "};  // one file per page; a blank entry is a missing page
+  bool MultiPage = false;  // the shown file holds several TIFF pages
+  std::string ScanFileName;
+  const TIndex& IndexRecord() const { return *indexRecord_; }
+
+  // ---- the page shown ----
+  int32_t CurrentPage = 0;
+  std::string CurrentFile;
+  std::string WorkFile;
+  bool HasImage = false;
+  bool Changed = false;
+  bool Destroying = false;
+  uint8_t ZoomType = ztFitWidth;
+  bool SelectMode = false;
+
+  // ---- switches (every one starts false) ----
+  bool CanPrintImage = false;
+  bool CanEmailImage = false;
+  bool CanSaveImage = false;
+  bool CanScan = false;
+  bool ScanVisible = false;
+  bool CanRedact = false;
+  bool CanShowThumbs = false;
+  bool ShowOCR = false;
+  bool ShowOCRPaste = false;
+  bool BatchRunning = false;
+  bool ReloadThumbs = false;
+
+  // ---- thumbnails ----
+  TVelmorThumbNails* ThumbNails = nullptr;
+  bool ThumbsShown = false;
+
+  // ---- events ----
+  TPageEvent OnPageChange, OnPageDelete, OnPageAdd;
+  TPagePairEvent OnPageMove, OnPageSwap;
+  TNotifyEvent OnHasImageChange, OnPageShow, OnCopy;
+
+  // ---- page fetch ----
+  // Runs the whole fetch of ImageID in PageSelection through Client; shows its own errors.
+  // Throws Exception when a fetch of this frame is still running (a call that arrived while
+  // the fetch pumped messages) or when there is no client.
+  void LoadImage();
+  bool Fetching() const { return fetching_; }
+
+  // ---- display and navigation ----
+  void DisplayPage();
+  void ClearPage();
+  int32_t PageCount() const;
+  void GotoPage(int32_t PageIndex);  // a TIFF page of a multi-page file
+  void SetHasImage(bool Value);
+  void UpdateActions();
+
+  // ---- zoom ----
+  void SetZoomType(uint8_t Value);
+  void ApplyZoom();
+  void ImageHandlerRubberband(int Left, int Top, int Right, int Bottom);
+
+  // ---- modes ----
+  void SetControlMode(uint8_t Mode);
+
+  // ---- editing ----
+  void MovePage(int32_t FromIndex, int32_t ToIndex);
+  void MarkChanged(bool Value);
+  void SaveChanges();
+  void SaveImage();
+
+  // ---- thumbnails ----
+  void SetThumbNails(TVelmorThumbNails* Strip);
+  void ShowThumbs(bool Value);
+  void LoadThumb(int32_t Index);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // IPageFetchView: what the fetch shows.
+  void SetDownloadingCaption(const std::string& Text) override;
+  void SetProgressCaption(const std::string& Text) override;
+  void SetProgress(int32_t Percent) override;
+  void HideProgress() override;
+  void SetRefreshTimer(bool On) override;
+  void SetSaveAsEnabled(bool On) override;
+  void ProcessMessages() override;
+  void FetchFinished() override;
+  bool PromptPageNumber(const std::string& Caption, const std::string& Prompt,
+                        std::string& Text) override;
+  void ShowError(const std::string& Text) override;
+  int32_t FilePageCount(const std::string& File) override;
+
+  void BuildActions();
+  void BuildToolBar();
+  void BuildMenus();
+  QAction* Act(const std::string& Name, const std::string& Caption, const std::string& Hint,
+               std::function<void()> OnExecute, int Tag = 0);
+  void Enable(const char* Name, bool On);
+  void Check(const char* Name, bool On);
+
+  // Loads the entry's file (through the cache folder) into the image control; false when the
+  // file could not be read (the reason is shown).
+  bool LoadEntry(const std::string& Entry);
+  bool FileExists(const std::string& Entry) const;
+  void SelectCurrentThumb();
+  void ShowMissing();
+  void ImageHandlerFinishedLoadSave();
+  void FrameResize();
+  bool FrameMouseWheel(int Delta);
+  void RefreshTimerTimer();
+
+  // Action handlers.
+  void actFirstExecute();
+  void actPageBackExecute();
+  void actPageNextExecute();
+  void actLastExecute();
+  void actGotoPageExecute();
+  void ShowCurrent();  // DisplayPage, or GotoPage for a multi-page file
+  void actZoomType(QAction* Sender);
+  void actZoomInExecute();
+  void actZoomOutExecute();
+  void actRotateExecute(int Degrees);
+  void actRotateAllExecute(int Degrees);
+  void actInvertExecute();
+  void actDeskewExecute();
+  void actSaveExecute();
+  void actDeleteExecute();
+  void actShowThumbsExecute();
+  void actModeChangeExecute(QAction* Sender);
+  void ThumbClick(int32_t Index);
+  void btnMissingImgClick();
+  void actAboutExecute();
+
+  std::map<std::string, QAction*> actions_;
+  std::unique_ptr<TIndex> indexRecord_;
+  bool fetching_ = false;
+  uint8_t controlMode_ = 0;
+};
+
+// The "Goto Page" dialog: a page between 1 and PageCount; Page when cancelled.
+int32_t GotoPageDialog(int32_t Page, int32_t PageCount);
+
+}  // namespace corvinel::imaging
