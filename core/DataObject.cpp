@@ -1,6 +1,7 @@
 #include "core/DataObject.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "core/Conversions.h"
@@ -34,6 +35,38 @@ std::string MoneySortKey(std::string_view text) {
   Currency amount;
   if (!rtl::TryStrToCurr(digits, amount)) return {};
   return rtl::Format("%10.2f", static_cast<double>(amount.ToDouble()));
+}
+
+// The attribute text of a value: CR and LF dropped, as CleanXMLValue drops them (its escapes
+// are undone by SetAttributeEscaped, so stripping the breaks is all that remains of it).
+// Gives value itself when there is nothing to drop.
+std::string_view WithoutLineBreaks(std::string_view value, std::string& scratch) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return value;
+  scratch.clear();
+  for (char c : value)
+    if (c != '\r' && c != '\n') scratch += c;
+  return scratch;
+}
+
+// True when every node under `node` is an element, none deeper than the serialiser indents
+// (30 levels below the root): then its own layout gives exactly the text that IndentXMLNode's
+// whitespace gives, without a text node per line.
+bool HoldsElementsOnly(xml::Node node, int depth) {
+  for (xml::Node child = node.FirstChild(); child; child = child.NextSibling()) {
+    if (child.Type() != xml::NodeType::Element || depth >= 30) return false;
+    if (!HoldsElementsOnly(child, depth + 1)) return false;
+  }
+  return true;
+}
+
+// XMLDocToString for a document built here and dropped after.
+std::string DocumentText(xml::Document& doc) {
+  if (!HoldsElementsOnly(doc.Root(), 0)) return XMLDocToString(doc);
+  try {
+    return doc.SerializeIndented("ISO-8859-1");
+  } catch (const Exception&) {
+    throw Exception("Error creating XML.");
+  }
 }
 
 }  // namespace
@@ -77,24 +110,54 @@ std::string& TDataObject::Field(int i) {
 }
 
 xml::Node TDataObject::WriteXML(xml::Node parent) const {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  pairs.reserve(fields_.size());
-  for (int i = 0; i <= FieldHigh(); ++i) {
-    const std::string& value = fields_[i];
-    pairs.emplace_back(table_[i].Name,
-                       value == kLineBreakMark ? std::string()
-                                               : text::StringReplace(value, "\r\n", kLineBreakMark));
+  // Non-empty fields as attributes (a field holding just the marker writes nothing), CR LF
+  // as the marker. Built straight on the element: this runs for every record of a result.
+  xml::Node element = parent.NewElement(ElementName());
+  std::string marked;
+  std::string stripped;
+  try {
+    for (int i = 0; i <= FieldHigh(); ++i) {
+      const std::string& value = fields_[i];
+      if (value.empty() || value == kLineBreakMark) continue;
+      std::string_view text = value;
+      if (value.find("\r\n") != std::string::npos) {
+        marked = text::StringReplace(value, "\r\n", kLineBreakMark);
+        text = marked;
+      }
+      element.SetAttribute(table_[i].Name, WithoutLineBreaks(text, stripped));
+    }
+  } catch (...) {
+    element.Remove();  // not attached yet: free it
+    throw;
   }
-  return AddXMLElement(parent, ElementName(), pairs, true);
+  return parent.AppendChild(element);
 }
 
 void TDataObject::ReadXML(xml::Node element) {
   if (!element) return;
-  for (int i = 0; i <= FieldHigh(); ++i) {
-    std::string value = element.GetAttribute(table_[i].Name);
-    if (value == kLineBreakMark) continue;  // a field that keeps its text
-    fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
-  }
+  // One pass over the attributes. A field takes the first attribute of its name; a field
+  // without one becomes empty; a field whose attribute is the marker keeps its text.
+  const size_t count = fields_.size();
+  bool seenFew[64] = {};
+  std::unique_ptr<bool[]> seenMany;
+  bool* seen = seenFew;
+  if (count > std::size(seenFew)) seen = (seenMany = std::make_unique<bool[]>(count)).get();
+  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
+    for (size_t i = 0; i < count; ++i) {
+      const char* fieldName = table_[i].Name;
+      // Cheap first-letter test before the full comparison; every field is checked, as two
+      // entries of a table may share a name.
+      if (seen[i] || name.empty() || fieldName[0] != name[0] || name != fieldName) continue;
+      seen[i] = true;
+      if (value == kLineBreakMark) continue;  // a field that keeps its text
+      if (value.find(kLineBreakMark) == std::string_view::npos)
+        fields_[i].assign(value);
+      else
+        fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
+    }
+  });
+  for (size_t i = 0; i < count; ++i)
+    if (!seen[i]) fields_[i].clear();
 }
 
 std::string TDataObject::SortKey(int i) const {
@@ -121,15 +184,15 @@ std::string TDataObject::DateSortKey(std::string_view text) {
 }
 
 std::string TDataObject::ToXMLString() const {
-  auto doc = xml::Document::Create("Body");
+  auto doc = xml::Document::CreateForOutput("Body");
   WriteXML(doc->Root());
-  return XMLDocToString(*doc);
+  return DocumentText(*doc);
 }
 
 void TDataObject::FromXMLString(std::string_view text) {
   if (text.empty()) return;
-  auto doc = ParseXMLString(text);
-  if (doc) ReadFromParent(doc->Root());
+  auto doc = xml::Document::ParseForInput(text);
+  ReadFromParent(doc->Root());
 }
 
 xml::Node TDataObject::ReadFromParent(xml::Node parent) {
@@ -283,9 +346,9 @@ void TDataObjectList::ReadXML(xml::Node parent) {
 }
 
 std::string TDataObjectList::ToXMLString() const {
-  auto doc = xml::Document::Create("Body");
+  auto doc = xml::Document::CreateForOutput("Body");
   WriteXML(doc->Root());
-  return XMLDocToString(*doc);
+  return DocumentText(*doc);
 }
 
 void TDataObjectList::FromXMLString(std::string_view text) {
@@ -293,8 +356,8 @@ void TDataObjectList::FromXMLString(std::string_view text) {
     Clear();
     return;
   }
-  auto doc = ParseXMLString(text);
-  if (doc) ReadXML(doc->Root());
+  auto doc = xml::Document::ParseForInput(text);
+  ReadXML(doc->Root());
 }
 
 // ---- helpers ----
@@ -350,10 +413,11 @@ template <class Pairs>
 xml::Node AddElement(xml::Node parent, std::string_view elementName, const Pairs& pairs,
                      bool skipEmpty) {
   xml::Node element = parent.NewElement(elementName);
+  std::string stripped;
   try {
     for (const auto& [name, value] : pairs) {
       if (skipEmpty && value.empty()) continue;
-      element.SetAttributeEscaped(name, CleanXMLValue(value));
+      element.SetAttribute(name, WithoutLineBreaks(value, stripped));
     }
   } catch (...) {
     element.Remove();  // not attached yet: free it

@@ -569,3 +569,43 @@ TEST(Helpers, ParseXMLStringRefusesHostileDocuments) {
   EXPECT_THROW(ParseXMLString("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"), Exception);
   EXPECT_THROW(ParseXMLString(std::string(100000, '<')), Exception);
 }
+
+namespace {
+// Writes a chain of `depth` nested elements, each with an empty sibling leaf, below its own
+// element, and `text` into the innermost one when given.
+class TShape : public TDataObject {
+ public:
+  TShape(int depth, const char* text) : TDataObject(nullptr, kRecFields), depth_(depth), text_(text) {}
+  const char* ElementName() const override { return "Shape"; }
+  xml::Node WriteXML(xml::Node parent) const override {
+    xml::Node e = TDataObject::WriteXML(parent);
+    xml::Node inner = e;
+    for (int i = 0; i < depth_; ++i) {
+      inner = inner.AppendElement("L");
+      inner.AppendElement("Leaf");
+    }
+    if (text_) inner.AppendChild(inner.NewText(text_));
+    return e;
+  }
+
+ private:
+  int depth_;
+  const char* text_;
+};
+}  // namespace
+
+TEST(RecordXml, ToXMLStringLaysOutEveryShapeAsXMLDocToString) {
+  // Nesting around the depth where the serialiser stops indenting, and text in the tree.
+  const struct {
+    int depth;
+    const char* text;
+  } cases[] = {{0, nullptr}, {2, nullptr}, {27, nullptr}, {28, nullptr}, {29, nullptr},
+               {30, nullptr}, {40, nullptr}, {2, "text & more"}, {2, "  "}};
+  for (const auto& c : cases) {
+    TShape rec(c.depth, c.text);
+    rec.Field(0) = "n<&>";
+    auto doc = xml::Document::Create("Body");
+    rec.WriteXML(doc->Root());
+    EXPECT_EQ(rec.ToXMLString(), XMLDocToString(*doc)) << c.depth << (c.text ? c.text : "");
+  }
+}

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/text/Text.h"
 
 struct _xmlNode;
 
@@ -48,10 +49,9 @@ class TXMLDocument;
 class TXMLNode;
 class TXMLNodeCollection;
 
-// Wide text and the UTF-8 that libxml2 holds. A lone surrogate or an invalid UTF-8 sequence
-// becomes U+FFFD.
-std::string WideToUtf8(std::u16string_view wide);
-std::u16string Utf8ToWide(std::string_view utf8);
+// Wide text and the UTF-8 that libxml2 holds (the text layer's conversions).
+using text::Utf8ToWide;
+using text::WideToUtf8;
 
 enum class TNodeType { Element, Attribute, Text, CData, Comment, ProcessingInstruction, Other };
 

@@ -20,6 +20,81 @@ constexpr char32_t kControlBase = 0xE000;
 
 bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
 
+// A byte that is the same in our 8-bit text and in UTF-8.
+bool IsPlainAscii(unsigned char c) { return c < 0x80 && !IsForbiddenByte(c); }
+
+bool IsPlainAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (!IsPlainAscii(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Most text is plain ASCII: such runs are copied in one piece.
+void AppendLatin1AsUtf8(std::string& out, std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && IsPlainAscii(static_cast<unsigned char>(*p))) ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    auto c = static_cast<unsigned char>(*p++);
+    if (IsForbiddenByte(c)) {
+      char32_t cp = kControlBase + c;
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// XML text mode: what the bytes cannot hold becomes a character reference, not "?", and
+// control bytes stay references, so the result is still well-formed XML.
+void AppendUtf8AsLatin1(std::string& out, std::string_view utf8, bool xmlText) {
+  size_t i = 0;
+  const size_t n = utf8.size();
+  while (i < n) {
+    const size_t run = i;
+    while (i < n && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+    out.append(utf8.data() + run, i - run);
+    if (i == n) break;
+    auto c = static_cast<unsigned char>(utf8[i]);
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= n) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(utf8[i + k]);
+      if ((cc & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (cp <= 0xFF)
+      out += static_cast<char>(cp);
+    else if (xmlText)
+      out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+    else if (cp >= kControlBase && cp < kControlBase + 0x20 && IsForbiddenByte(cp - kControlBase))
+      out += static_cast<char>(cp - kControlBase);
+    else
+      out += '?';
+  }
+}
+
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 // Owns a string libxml2 allocated.
@@ -44,7 +119,19 @@ bool NameIs(const xmlNode* n, std::string_view name) {
   return name == QualifiedName(n);
 }
 
+// The ASCII names xmlValidateName accepts at once; anything else goes to it.
+bool IsSimpleName(std::string_view name) {
+  auto startChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  };
+  if (name.empty() || !startChar(name[0])) return false;
+  for (char c : name.substr(1))
+    if (!startChar(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
 std::string CheckedName(std::string_view name, const char* what) {
+  if (IsSimpleName(name)) return std::string(name);
   std::string utf8 = Latin1ToUtf8(name);
   if (name.empty() || xmlValidateName(X(utf8), 0) != 0)
     throw Exception(std::string("Invalid XML ") + what + " name: \"" + std::string(name) + "\"");
@@ -154,76 +241,25 @@ struct SaveBuffer {
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (IsForbiddenByte(c)) {
-      char32_t cp = kControlBase + c;
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  AppendLatin1AsUtf8(out, bytes);
   return out;
 }
 
 namespace {
-// XML text mode: what the bytes cannot hold becomes a character reference, not "?", and
-// control bytes stay references, so the result is still well-formed XML.
-std::string DecodeUtf8(std::string_view utf8, bool xmlText) {
+std::string Utf8ToLatin1Xml(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  const size_t n = utf8.size();
-  while (i < n) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= n) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += extra + 1;
-    if (cp <= 0xFF)
-      out += static_cast<char>(cp);
-    else if (xmlText)
-      out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
-    else if (cp >= kControlBase && cp < kControlBase + 0x20 && IsForbiddenByte(cp - kControlBase))
-      out += static_cast<char>(cp - kControlBase);
-    else
-      out += '?';
-  }
+  AppendUtf8AsLatin1(out, utf8, true);
   return out;
 }
-
-std::string Utf8ToLatin1Xml(std::string_view utf8) { return DecodeUtf8(utf8, true); }
 }  // namespace
 
-std::string Utf8ToLatin1(std::string_view utf8) { return DecodeUtf8(utf8, false); }
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendUtf8AsLatin1(out, utf8, false);
+  return out;
+}
 
 // ---- Node ----
 
@@ -288,6 +324,10 @@ void CheckInsert(xmlNodePtr parent, xmlNodePtr child) {
     throw Exception("This XML node cannot be a child.");
   for (xmlNodePtr p = parent; p != nullptr; p = p->parent)
     if (p == child) throw Exception("An XML node cannot hold itself or its ancestor.");
+  // Names of an output document live in its dictionary and die with it; libxml2 would not
+  // copy them for the new document.
+  if (child->doc != parent->doc && child->doc != nullptr && child->doc->dict != nullptr)
+    throw Exception("An XML node cannot move out of its document.");
 }
 }  // namespace
 
@@ -313,28 +353,94 @@ void Node::Remove() {
   node_ = nullptr;
 }
 
+namespace {
+
+// The first attribute of an element with this local name, whatever its namespace: what
+// xmlHasProp finds, without copying the name. Null when absent or when a DTD could supply a
+// default (the caller then asks libxml2).
+xmlAttrPtr FindAttribute(const xmlNode* element, std::string_view name, bool& askLibxml) {
+  askLibxml = false;
+  std::string converted;
+  if (!IsPlainAscii(name)) {
+    converted = Latin1ToUtf8(name);
+    name = converted;
+  }
+  for (xmlAttrPtr a = element->properties; a != nullptr; a = a->next)
+    if (name == reinterpret_cast<const char*>(a->name)) return a;
+  askLibxml = element->doc != nullptr && element->doc->intSubset != nullptr;
+  return nullptr;
+}
+
+// Appends the attribute's value as 8-bit text: what xmlGetProp gives, without its copy.
+void AppendAttributeValue(std::string& out, const xmlAttr* a) {
+  const xmlNode* c = a->children;
+  if (c == nullptr) return;
+  if (c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+    if (c->content != nullptr)
+      AppendUtf8AsLatin1(out, reinterpret_cast<const char*>(c->content), false);
+    return;
+  }
+  xmlChar* s = xmlNodeListGetString(a->doc, c, 1);
+  if (s == nullptr) return;
+  AppendUtf8AsLatin1(out, reinterpret_cast<const char*>(s), false);
+  xmlFree(s);
+}
+
+}  // namespace
+
 std::string Node::GetAttribute(std::string_view name) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return {};
+  bool askLibxml = false;
+  if (xmlAttrPtr a = FindAttribute(node_, name, askLibxml)) {
+    std::string value;
+    AppendAttributeValue(value, a);
+    return value;
+  }
+  if (!askLibxml) return {};
   std::string n = Latin1ToUtf8(name);
   return TakeXmlString(xmlGetProp(node_, X(n)));
 }
 
 bool Node::HasAttribute(std::string_view name) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return false;
+  bool askLibxml = false;
+  if (FindAttribute(node_, name, askLibxml) != nullptr) return true;
+  if (!askLibxml) return false;
   std::string n = Latin1ToUtf8(name);
   return xmlHasProp(node_, X(n)) != nullptr;
+}
+
+void Node::ForEachAttribute(AttributeVisitor visit, void* context) const {
+  if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return;
+  std::string name;
+  std::string value;
+  for (xmlAttrPtr a = node_->properties; a != nullptr; a = a->next) {
+    std::string_view n = reinterpret_cast<const char*>(a->name);
+    if (!IsPlainAscii(n)) {
+      name.clear();
+      AppendUtf8AsLatin1(name, n, false);
+      n = name;
+    }
+    value.clear();
+    AppendAttributeValue(value, a);
+    visit(context, n, value);
+  }
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
   Require(node_);
   if (node_->type != XML_ELEMENT_NODE) throw Exception("Only elements carry attributes.");
   std::string n = CheckedName(name, "attribute");
-  std::string v = Latin1ToUtf8(value);
+  // Record writers set attributes by the million: keep one conversion buffer per thread.
+  thread_local std::string v;
+  v.clear();
+  AppendLatin1AsUtf8(v, value);
   // xmlSetProp stores the text as it stands (no entity parsing); the serialiser escapes it.
   if (xmlSetProp(node_, X(n), X(v)) == nullptr) throw Exception("Cannot set XML attribute.");
 }
 
 static std::string UnescapeXml(std::string_view escaped) {
+  if (escaped.find('&') == std::string_view::npos) return std::string(escaped);
   static const struct {
     std::string_view entity;
     char ch;
@@ -399,10 +505,21 @@ Node Node::NewElement(std::string_view name) const {
   return Node(e);
 }
 
+namespace {
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
+  if (IsPlainAscii(text)) {  // the bytes are their own UTF-8
+    const char* bytes = text.empty() ? "" : text.data();
+    return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(bytes),
+                            static_cast<int>(text.size()));
+  }
+  std::string utf8 = Latin1ToUtf8(text);
+  return xmlNewDocTextLen(doc, X(utf8), static_cast<int>(utf8.size()));
+}
+}  // namespace
+
 Node Node::NewText(std::string_view text) const {
   Require(node_);
-  std::string utf8 = Latin1ToUtf8(text);
-  xmlNodePtr t = xmlNewDocTextLen(node_->doc, X(utf8), static_cast<int>(utf8.size()));
+  xmlNodePtr t = NewTextNode(node_->doc, text);
   if (t == nullptr) throw Exception("Cannot create XML text.");
   return Node(t);
 }
@@ -431,19 +548,32 @@ std::string Node::Xml() const {
 
 // ---- Document ----
 
-std::unique_ptr<Document> Document::Create(std::string_view rootName) {
+namespace {
+std::unique_ptr<Document> NewDocument(std::string_view rootName, bool dictionary) {
   EnsureInit();
   std::string n = CheckedName(rootName, "element");
   xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
   if (doc == nullptr) throw Exception("Cannot create XML document.");
   auto result = std::make_unique<Document>(doc);
+  if (dictionary && (doc->dict = xmlDictCreate()) == nullptr)
+    throw Exception("Cannot create XML document.");
   xmlNodePtr root = xmlNewDocNode(doc, nullptr, X(n), nullptr);
   if (root == nullptr) throw Exception("Cannot create XML document.");
   xmlDocSetRootElement(doc, root);
   return result;
 }
+}  // namespace
 
-std::unique_ptr<Document> Document::Parse(std::string_view text) {
+std::unique_ptr<Document> Document::Create(std::string_view rootName) {
+  return NewDocument(rootName, false);
+}
+
+std::unique_ptr<Document> Document::CreateForOutput(std::string_view rootName) {
+  return NewDocument(rootName, true);
+}
+
+namespace {
+std::unique_ptr<Document> ParseDocument(std::string_view text, bool dictionary) {
   if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("XML document too large.");
   QuietErrors quiet;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -454,8 +584,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view text) {
   ctxt->sax->serror = CaptureError;
   // No network, no entity substitution, no DTD loading, no error printing; libxml2's default
   // limits on depth and node size stay on (no XML_PARSE_HUGE).
-  const int options = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR |
-                      XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                      XML_PARSE_NOCDATA | (dictionary ? 0 : XML_PARSE_NODICT);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
                                     ParseEncoding(text), options);
   std::string message;
@@ -473,6 +603,15 @@ std::unique_ptr<Document> Document::Parse(std::string_view text) {
   if (xmlDocGetRootElement(doc) == nullptr) throw Exception("XML document has no root element.");
   return result;
 }
+}  // namespace
+
+std::unique_ptr<Document> Document::Parse(std::string_view text) {
+  return ParseDocument(text, false);
+}
+
+std::unique_ptr<Document> Document::ParseForInput(std::string_view text) {
+  return ParseDocument(text, true);
+}
 
 Document::~Document() {
   if (doc_ != nullptr) xmlFreeDoc(doc_);
@@ -488,22 +627,57 @@ Node Document::CreateElement(std::string_view name) {
 }
 
 Node Document::CreateTextNode(std::string_view text) {
-  std::string utf8 = Latin1ToUtf8(text);
-  xmlNodePtr t = xmlNewDocTextLen(doc_, X(utf8), static_cast<int>(utf8.size()));
+  xmlNodePtr t = NewTextNode(doc_, text);
   if (t == nullptr) throw Exception("Cannot create XML text.");
   return Node(t);
 }
 
-std::string Document::Serialize(std::string_view encoding) const {
+namespace {
+
+// The serialiser's indentation settings are per-thread globals: pin them for one call.
+class TwoSpaceIndent {
+ public:
+  TwoSpaceIndent() : string_(xmlTreeIndentString), output_(xmlIndentTreeOutput) {
+    xmlTreeIndentString = "  ";
+    xmlIndentTreeOutput = 1;
+  }
+  ~TwoSpaceIndent() {
+    xmlTreeIndentString = string_;
+    xmlIndentTreeOutput = output_;
+  }
+  TwoSpaceIndent(const TwoSpaceIndent&) = delete;
+  TwoSpaceIndent& operator=(const TwoSpaceIndent&) = delete;
+
+ private:
+  const char* string_;
+  int output_;
+};
+
+std::string DumpDocument(xmlDocPtr doc, std::string_view encoding, bool indent) {
   std::string enc(encoding);
   QuietErrors quiet;
   xmlChar* mem = nullptr;
   int size = 0;
-  xmlDocDumpFormatMemoryEnc(doc_, &mem, &size, enc.c_str(), 0);
+  if (indent) {
+    TwoSpaceIndent layout;
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 1);
+  } else {
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 0);
+  }
   if (mem == nullptr) throw Exception("Cannot write the XML document in encoding \"" + enc + "\".");
   std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
   xmlFree(mem);
   return out;
+}
+
+}  // namespace
+
+std::string Document::Serialize(std::string_view encoding) const {
+  return DumpDocument(doc_, encoding, false);
+}
+
+std::string Document::SerializeIndented(std::string_view encoding) const {
+  return DumpDocument(doc_, encoding, true);
 }
 
 }  // namespace corvinel::xml

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct _xmlNode;
 struct _xmlDoc;
@@ -36,7 +37,8 @@ class Node {
 
   // Appends `child` (detached first when it sits elsewhere) and returns it. As in libxml2, a
   // text node placed next to another text node merges into it: use the returned node.
-  // Throws Exception when the child is null or an ancestor of this node.
+  // Throws Exception when the child is null, an ancestor of this node, or a node that would
+  // leave a document made by CreateForOutput or ParseForInput.
   Node AppendChild(Node child);
   Node InsertBefore(Node newChild, Node refChild);  // null refChild appends
   // A new, unattached node in this node's document (append it, or it is never freed).
@@ -58,6 +60,20 @@ class Node {
   // Element and attribute names that are not XML names throw Exception.
   void SetAttributeEscaped(std::string_view name, std::string_view escapedValue);
 
+  // Calls visit(name, value) for every attribute of an element in document order, both as
+  // 8-bit text (the name is the local name, as GetAttribute matches it). The views live only
+  // during the call, and the visitor must not change this node's attributes. One pass over
+  // the attributes, for readers that want many of them.
+  using AttributeVisitor = void (*)(void* context, std::string_view name, std::string_view value);
+  void ForEachAttribute(AttributeVisitor visit, void* context) const;
+  template <class F>
+  void ForEachAttribute(F&& visit) const {
+    using Fn = std::remove_reference_t<F>;
+    ForEachAttribute(
+        [](void* c, std::string_view n, std::string_view v) { (*static_cast<Fn*>(c))(n, v); },
+        const_cast<void*>(static_cast<const void*>(&visit)));
+  }
+
   // First direct child element with this name (exact); next sibling element with this name.
   Node FirstChildElement(std::string_view name) const;
   Node NextSiblingElement(std::string_view name) const;
@@ -77,12 +93,19 @@ class Document {
  public:
   // A new document whose root element has the given name.
   static std::unique_ptr<Document> Create(std::string_view rootName);
+  // As Create, for a document that is built, written out and dropped (record text): element
+  // and attribute names are kept once in a dictionary rather than copied into every node.
+  // Its nodes cannot move to another document (AppendChild and InsertBefore throw).
+  static std::unique_ptr<Document> CreateForOutput(std::string_view rootName);
   // Parses 8-bit text. Throws corvinel::Exception with the parser's message on text that is
   // not well-formed XML (and on documents nested or sized beyond the parser's limits, and on
   // any document type declaration). Text without an encoding declaration, or declaring an
   // 8-bit one (ISO-8859-1, windows-1252, ASCII), is read byte for byte; other declared
   // encodings (UTF-8...) are honoured. No network access, no entity substitution.
   static std::unique_ptr<Document> Parse(std::string_view text);
+  // As Parse, for a document that is read and dropped (record text): names and short
+  // whitespace are kept once in a dictionary. Its nodes cannot move to another document.
+  static std::unique_ptr<Document> ParseForInput(std::string_view text);
   ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
@@ -93,6 +116,10 @@ class Document {
   // Serialises with an XML declaration naming the encoding (default "ISO-8859-1").
   // Throws corvinel::Exception when libxml2 cannot write it.
   std::string Serialize(std::string_view encoding = "ISO-8859-1") const;
+  // As Serialize, laid out by the serialiser: an element whose children are all elements gets
+  // each child on a line of its own, indented two spaces a level (deeper than 30 levels stays
+  // at 30); an element holding text is written as it stands. Adds no nodes to the tree.
+  std::string SerializeIndented(std::string_view encoding = "ISO-8859-1") const;
 
   _xmlDoc* raw() const { return doc_; }
   explicit Document(_xmlDoc* doc) : doc_(doc) {}

@@ -322,3 +322,101 @@ TEST(XmlThreads, DocumentsOnSeveralThreadsStayApart) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(results[t], std::to_string(t) + "\xE9");
 }
+
+TEST(XmlAttributes, ForEachAttributeGivesEachInOrderAsText) {
+  auto doc = Document::Parse(
+      "<a xmlns:p=\"urn:p\" x=\"1\" p:y=\"caf&#233;\" e=\"\" amp=\"a&amp;b&#57345;\"/>");
+  Node root = doc->Root();
+  std::vector<std::pair<std::string, std::string>> seen;
+  root.ForEachAttribute([&](std::string_view n, std::string_view v) { seen.emplace_back(n, v); });
+  // Namespace declarations are not attributes; prefixed ones go by their local name.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"x", "1"}, {"y", "caf\xE9"}, {"e", ""}, {"amp", "a&b\x01"}};
+  EXPECT_EQ(seen, expected);
+  for (const auto& [name, value] : expected) EXPECT_EQ(root.GetAttribute(name), value) << name;
+
+  int calls = 0;
+  auto count = [&](std::string_view, std::string_view) { ++calls; };
+  Document::Parse("<a>t</a>")->Root().FirstChild().ForEachAttribute(count);
+  Node().ForEachAttribute(count);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(XmlAttributes, LookupTakesTheFirstOfALocalNameAndEightBitNames) {
+  auto doc = Document::Parse(
+      "<a xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" p:v=\"1\" q:v=\"2\" caf\xE9=\"3\"/>");
+  Node root = doc->Root();
+  EXPECT_EQ(root.GetAttribute("v"), "1");
+  EXPECT_EQ(root.GetAttribute("caf\xE9"), "3");
+  EXPECT_TRUE(root.HasAttribute("caf\xE9"));
+  EXPECT_FALSE(root.HasAttribute("caf"));
+  EXPECT_EQ(root.GetAttribute("p:v"), "");  // lookup is by local name only
+  std::string names;
+  root.ForEachAttribute([&](std::string_view n, std::string_view) { names.append(n).append(";"); });
+  EXPECT_EQ(names, "v;v;caf\xE9;");
+}
+
+TEST(XmlSerialize, IndentedLayoutLeavesTheTreeAlone) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+  auto doc = Document::Create("Body");
+  Node a = doc->Root().AppendElement("A");
+  a.SetAttribute("v", "x<y\xE9");
+  a.AppendElement("B");
+  a.AppendElement("C").AppendElement("D");
+  doc->Root().AppendElement("M").SetText("mixed");
+  EXPECT_EQ(doc->SerializeIndented(), decl +
+                                          "<Body>\n"
+                                          "  <A v=\"x&lt;y\xE9\">\n"
+                                          "    <B/>\n"
+                                          "    <C>\n"
+                                          "      <D/>\n"
+                                          "    </C>\n"
+                                          "  </A>\n"
+                                          "  <M>mixed</M>\n"
+                                          "</Body>\n");
+  EXPECT_EQ(doc->Serialize(),
+            decl + "<Body><A v=\"x&lt;y\xE9\"><B/><C><D/></C></A><M>mixed</M></Body>\n");
+  EXPECT_EQ(Document::Create("Body")->SerializeIndented(), decl + "<Body/>\n");
+  EXPECT_THROW(doc->SerializeIndented("no-such-encoding"), Exception);
+}
+
+TEST(XmlNodes, OutputDocumentTakesNodesInButLetsNoneOut) {
+  auto out = Document::CreateForOutput("Body");
+  auto other = Document::Create("r");
+  Node in = out->Root().AppendChild(other->Root().AppendElement("In"));
+  in.SetAttribute("a", "1");
+  Node own = out->Root().AppendElement("Own");
+  own.SetAttribute("b", "2");
+  EXPECT_THROW(other->Root().AppendChild(own), Exception);
+  EXPECT_THROW(other->Root().InsertBefore(own, other->Root().AppendElement("x")), Exception);
+  EXPECT_EQ(own.Parent(), out->Root());
+  other.reset();  // the node that moved in lives on with its new document
+  EXPECT_EQ(out->Serialize(),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Body><In a=\"1\"/><Own b=\"2\"/></Body>\n");
+  in.Remove();
+  EXPECT_EQ(out->Root().FirstChild(), own);
+  EXPECT_THROW(Document::CreateForOutput("no good"), Exception);
+}
+
+TEST(XmlParse, InputDocumentReadsLikeParseAndKeepsItsNodes) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"caf\xE9\">\n  <c b=\"1\"/>\n  <c/>\n</r>\n";
+  auto in = Document::ParseForInput(text);
+  auto plain = Document::Parse(text);
+  EXPECT_EQ(in->Serialize(), text);
+  EXPECT_EQ(in->Root().GetAttribute("a"), "caf\xE9");
+  for (const char* bad : {"<a><b></a>", "<!DOCTYPE x [<!ENTITY e \"x\">]><x>&e;</x>", ""})
+    EXPECT_THROW(Document::ParseForInput(bad), Exception) << bad;
+
+  // Its nodes cannot leave, but the document itself changes like any other (the names and
+  // whitespace it shares are replaced and freed correctly).
+  Node c = in->Root().FirstChildElement("c");
+  EXPECT_THROW(plain->Root().AppendChild(c), Exception);
+  c.SetAttribute("b", "2");
+  c.NextSiblingElement("c").Remove();
+  in->Root().AppendChild(in->CreateTextNode("tail"));  // merges into the shared "\n"
+  EXPECT_EQ(in->Serialize(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                             "<r a=\"caf\xE9\">\n  <c b=\"2\"/>\n  \ntail</r>\n");
+  in->Root().SetText("new");
+  EXPECT_EQ(in->Root().Text(), "new");
+}

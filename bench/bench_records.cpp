@@ -1,0 +1,248 @@
+// The record layer against libxml2 alone: a search set of 10,000 index records (two grantors,
+// two grantees, one legal, one address, one related each) read from its XML text and written
+// back. BM_LibxmlParse is the yardstick: parsing the same text into a bare libxml2 tree and
+// freeing it. Reading and writing should each stay within twice that time.
+//
+//   build-bench/bench/bench_records --benchmark_repetitions=5 --benchmark_report_aggregates_only
+// CORVINEL_BENCH_RECORDS=<n> sets the record count (smaller for profiling).
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "platform/xml/Dom.h"
+
+namespace {
+
+using namespace corvinel;
+
+// Deterministic values: the same text on every run and machine.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {  // splitmix64
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  template <size_t N>
+  const char* Pick(const char* const (&items)[N]) { return items[Below(static_cast<int>(N))]; }
+
+ private:
+  uint64_t state_;
+};
+
+// Windows-1252 bytes (\xD1 N tilde, \xC9 E acute) and "&"/"'" travel like any other text.
+const char* const kLastNames[] = {"SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",   "JONES",
+                                  "GARCIA",   "MILLER",   "DAVIS",    "MU\xD1OZ", "O'BRIEN",
+                                  "MARTINEZ", "ANDERSON", "TAYLOR",   "THOMAS",  "HERNANDEZ",
+                                  "MOORE",    "JACKSON",  "MARTIN",   "LEE",     "P\xC9REZ"};
+const char* const kFirstNames[] = {"JAMES", "MARY",    "ROBERT", "PATRICIA", "JOHN",
+                                   "JENNIFER", "MICHAEL", "LINDA",  "WILLIAM",  "ELIZABETH",
+                                   "DAVID", "BARBARA", "RICHARD", "SUSAN",   "JOSE"};
+const char* const kCompanies[] = {"FIRST NATIONAL BANK", "WELLS & SONS LLC", "HOMESTEAD TITLE CO",
+                                  "CITY OF SPRINGFIELD", "ACME MORTGAGE CORP"};
+const char* const kDocTypes[] = {"WARRANTY DEED", "DEED OF TRUST", "RELEASE",       "MORTGAGE",
+                                 "QUIT CLAIM DEED", "LIS PENDENS", "AFFIDAVIT",     "EASEMENT"};
+const char* const kSubdivisions[] = {"OAK HILLS",      "RIVERSIDE ESTATES", "PARKVIEW ADDN",
+                                     "SUNSET MEADOWS", "ORIGINAL TOWN",     "COUNTRY CLUB PLACE"};
+const char* const kStreets[] = {"MAIN", "OAK", "ELM", "MAPLE", "CEDAR", "WASHINGTON", "LAKE"};
+const char* const kStreetTypes[] = {"ST", "AVE", "DR", "LN", "BLVD", "CT", "RD"};
+const char* const kDirections[] = {"", "N", "S", "E", "W"};
+const char* const kCities[] = {"SPRINGFIELD", "RIVERTON", "FAIRVIEW", "GREENVILLE"};
+const char* const kQuarters[] = {"NE4", "NW4", "SE4", "SW4", "NE4 SW4", "S2 NW4"};
+
+std::string Date(Rng& rng) {
+  return std::to_string(1 + rng.Below(12)) + "/" + std::to_string(1 + rng.Below(28)) + "/" +
+         std::to_string(1975 + rng.Below(50));
+}
+
+std::string Money(Rng& rng) {
+  int64_t cents = 100 * (1000 + rng.Below(900'000));
+  std::string digits = std::to_string(cents / 100);
+  for (int pos = static_cast<int>(digits.size()) - 3; pos > 0; pos -= 3) digits.insert(pos, ",");
+  return "$" + digits + ".00";
+}
+
+void FillParty(TParty& p, Rng& rng) {
+  if (rng.Below(8) == 0) {
+    p.Full() = rng.Pick(kCompanies);
+    p.Last() = p.Full();
+    return;
+  }
+  p.Last() = rng.Pick(kLastNames);
+  p.First() = rng.Pick(kFirstNames);
+  if (rng.Below(2) == 0) p.Middle() = std::string(1, static_cast<char>('A' + rng.Below(26)));
+  p.Normalize();
+}
+
+void FillIndex(TIndex& r, int n, Rng& rng) {
+  r.ID() = std::to_string(100000 + n);
+  r.DocNo() = std::to_string(2000000000 + n * 7);
+  r.BookType() = rng.Below(3) == 0 ? "DR" : "OR";
+  r.BookNo() = std::to_string(1000 + rng.Below(9000));
+  r.PageNo() = std::to_string(1 + rng.Below(999));
+  r.FiledDate() = Date(rng);
+  r.FiledTime() = std::to_string(1 + rng.Below(12)) + ":" + std::to_string(10 + rng.Below(50)) +
+                  ":" + std::to_string(10 + rng.Below(50)) + (rng.Below(2) ? " AM" : " PM");
+  r.DocDate() = Date(rng);
+  r.DocType() = rng.Pick(kDocTypes);
+  r.Consideration() = Money(rng);
+  // Some comments span lines and carry markup characters.
+  if (rng.Below(4) == 0) r.Comment() = "RE-RECORDED TO CORRECT LEGAL\r\nSEE BK <A> & PG \"B\"";
+  r.MarketSource() = "COUNTY";
+  if (rng.Below(5) == 0) r.CaseNo() = "CV-" + std::to_string(rng.Below(99999));
+  r.FilmNo() = std::to_string(rng.Below(500000));
+  r.RecordType() = "1";
+  r.ImageID() = std::to_string(500000 + n);
+  r.Status() = "0";
+  if (rng.Below(3) == 0) r.Company() = rng.Pick(kCompanies);
+  r.Pages() = std::to_string(1 + rng.Below(30));
+  r.iFlags() = std::to_string(rng.Below(16));
+  r.Selected = rng.Below(10) == 0;
+
+  for (int k = 0; k < 2; ++k) FillParty(*r.Grantors().NewItem(), rng);
+  for (int k = 0; k < 2; ++k) FillParty(*r.Grantees().NewItem(), rng);
+
+  TLand& land = *r.Lands().NewItem();
+  land.Lots() = std::to_string(1 + rng.Below(40));
+  land.Blocks() = std::to_string(1 + rng.Below(20));
+  land.Subdivision() = rng.Pick(kSubdivisions);
+  land.PlatBookType() = "PB";
+  land.PlatBookNo() = std::to_string(1 + rng.Below(80));
+  land.PlatPageNo() = std::to_string(1 + rng.Below(300));
+  land.Sections() = std::to_string(1 + rng.Below(36));
+  land.Township() = std::to_string(1 + rng.Below(40));
+  land.Range() = std::to_string(1 + rng.Below(40));
+  land.Quarters() = rng.Pick(kQuarters);
+  land.PID() = std::to_string(rng.Below(100)) + "-" + std::to_string(10000 + rng.Below(89999));
+  land.LandID() = std::to_string(700000 + n);
+  r.FullLegal() = "LOT " + land.Lots() + " BLK " + land.Blocks() + " " + land.Subdivision();
+
+  TAddress& address = *r.Addresses().NewItem();
+  address.StreetNo() = std::to_string(100 + rng.Below(9900));
+  address.StreetDir() = rng.Pick(kDirections);
+  address.StreetName() = rng.Pick(kStreets);
+  address.StreetType() = rng.Pick(kStreetTypes);
+  address.City() = rng.Pick(kCities);
+  address.State() = "TX";
+  address.Zip() = std::to_string(75000 + rng.Below(1000));
+  address.PropAddress() = address.StreetLine();
+
+  TRelated& related = *r.Relateds().NewItem();
+  related.RBookType() = "OR";
+  related.RBookNo() = std::to_string(1000 + rng.Below(9000));
+  related.RPageNo() = std::to_string(1 + rng.Below(999));
+  related.RDocType() = rng.Pick(kDocTypes);
+  related.RDocNo() = std::to_string(1990000000 + rng.Below(10000000));
+}
+
+int RecordCount() {
+  const char* env = std::getenv("CORVINEL_BENCH_RECORDS");
+  int n = env ? std::atoi(env) : 0;
+  return n > 0 ? n : 10000;
+}
+
+// The search set's XML text, built once.
+const std::string& SearchSetText() {
+  static const std::string text = [] {
+    Rng rng(20240611);
+    TSearchSet set;
+    set.DateRun() = "6/11/2024 9:15:00 AM";
+    set.MDYEffectiveDateFrom() = "1/1/1975";
+    set.MDYEffectiveDateTo() = "6/7/2024";
+    set.Criteria()->SearchType() = "Name";
+    const int count = RecordCount();
+    for (int n = 0; n < count; ++n) FillIndex(*set.Indexes().NewItem(), n, rng);
+    return set.ToXMLString();
+  }();
+  return text;
+}
+
+// The text must survive a read and a write unchanged, or the figures measure the wrong thing.
+bool RoundTrips(benchmark::State& state) {
+  static const bool ok = [] {
+    const std::string& text = SearchSetText();
+    TSearchSet set;
+    set.FromXMLString(text);
+    return set.Indexes().Count() == RecordCount() && set.ToXMLString() == text;
+  }();
+  if (!ok) state.SkipWithError("the search set text does not round-trip");
+  return ok;
+}
+
+void BM_LibxmlParse(benchmark::State& state) {
+  const std::string& text = SearchSetText();
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET);
+    if (doc == nullptr) {
+      state.SkipWithError("libxml2 could not parse the text");
+      break;
+    }
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+// Our DOM's parse (8-bit text, no dictionary, no DTD) and free: what the record layer builds on.
+void BM_DomParse(benchmark::State& state) {
+  const std::string& text = SearchSetText();
+  for (auto _ : state) {
+    auto doc = xml::Document::Parse(text);
+    benchmark::DoNotOptimize(doc.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+// A fresh set each time: reading, and freeing the records, as a caller pays for them.
+void BM_SearchSetRead(benchmark::State& state) {
+  if (!RoundTrips(state)) return;
+  const std::string& text = SearchSetText();
+  for (auto _ : state) {
+    auto set = std::make_unique<TSearchSet>();
+    set->FromXMLString(text);
+    benchmark::DoNotOptimize(set->Indexes().Count());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_SearchSetWrite(benchmark::State& state) {
+  if (!RoundTrips(state)) return;
+  const std::string& text = SearchSetText();
+  TSearchSet set;
+  set.FromXMLString(text);
+  for (auto _ : state) {
+    std::string out = set.ToXMLString();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+// An iteration takes a good part of a second. The first ones after another benchmark pay for
+// the heap the previous one left (glibc reuses millions of freed nodes); the warm-up keeps that
+// out, so each figure is the steady cost of one more read or write.
+void Configure(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
+}
+
+BENCHMARK(BM_LibxmlParse)->Apply(Configure);
+BENCHMARK(BM_DomParse)->Apply(Configure);
+BENCHMARK(BM_SearchSetRead)->Apply(Configure);
+BENCHMARK(BM_SearchSetWrite)->Apply(Configure);
+
+}  // namespace
