@@ -384,7 +384,6 @@ void TfraImage::LoadImage() {
   fetcher.ImageID = ImageID;
   fetcher.PageSelection = PageSelection;
   fetcher.CacheRoot = CacheRoot;
-  fetcher.MultiPage = MultiPage;  // only a download changes it
 
   ImageHandler->hide();
   FetchPage = 0;
@@ -469,55 +468,83 @@ void TfraImage::SetHasImage(bool Value) {
 
 void TfraImage::UpdateActions() {
   const bool has = HasImage;
-  try {
-    if (!has) SetControlMode(2);
-    if (!has) {
-      if (parentWidget()) ApplyZoom();
-      lblPage->clear();
-      for (const char* n : {"actPageBack", "actPageNext", "actFirst", "actLast", "actGotoPage"})
-        Enable(n, false);
-      if (!(CurrentPage == 1 && !PageFiles.empty() && Trimmed(PageFiles[0]).empty()))
-        ImageHandlerFinishedLoadSave();
+  // Each step stands alone: one that fails (no client, a setting that is no Boolean) must not
+  // leave the actions of the later steps in their old state.
+  auto step = [](auto&& work) {
+    try {
+      work();
+    } catch (const std::exception&) {
     }
+  };
+  step([&] {
+    if (!has) SetControlMode(2);
+  });
+  step([&] {
+    if (has) return;
+    if (parentWidget()) ApplyZoom();
+    lblPage->clear();
+    for (const char* n : {"actPageBack", "actPageNext", "actFirst", "actLast", "actGotoPage"})
+      Enable(n, false);
+    if (!(CurrentPage == 1 && !PageFiles.empty() && Trimmed(PageFiles[0]).empty()))
+      ImageHandlerFinishedLoadSave();
+  });
+  step([&] {
     for (const char* n : {"actRot90", "actRot180", "actRot270", "actRotateAll90",
                           "actRotateAll180", "actRotateAll270"})
       Enable(n, has);
-    panDownloading->setVisible(!has);
-
-    // The missing-image report is for documents without a page on screen.
+  });
+  step([&] { panDownloading->setVisible(!has); });
+  step([&] {
+    // The missing-image report is for documents without a page on screen; a setting that
+    // cannot be read keeps the button away.
+    ToolBar->SetButtonVisible("btnMissingImg", false);
+    ToolBar->Button("btnMissingImg")->setEnabled(false);
     if (!Client) throw Exception("no client");
     const bool missing = rtl::StrToBool(Client->GetSettings().Values("EnableMissingImage"));
     ToolBar->SetButtonVisible("btnMissingImg", missing);
     ToolBar->Button("btnMissingImg")->setEnabled(missing && !has);
-
-    Enable("actMail", has && CanEmailImage);
+  });
+  step([&] { Enable("actMail", has && CanEmailImage); });
+  step([&] {
     for (const char* n : {"actBestFit", "actFitWidth", "actZoom1", "actZoom2", "actZoom3",
                           "actZoom4"})
       Enable(n, has);
+  });
+  step([&] {
     Enable("actPrint", has && CanPrintImage);
     for (const char* n : {"actPrintViewed", "actPrintAll", "actPrintFirstAndLast", "actPrintPages"})
       Enable(n, has && CanPrintImage);
+  });
+  step([&] {
     Action("actDoOCR")->setVisible(ShowOCR);
     Action("actOCRCopy")->setVisible(ShowOCR);
     Action("actOCRCopyPaste")->setVisible(ShowOCRPaste);
     Action("actOCRCopyPasteName")->setVisible(ShowOCRPaste);
+  });
+  step([&] {
     for (const char* n : {"actZoomIn", "actZoomOut", "actMagnify", "actModeRubber", "actModePan"})
       Enable(n, has);
     Enable("actModeSelect", has && CanSaveImage);
-    ImageHandler->setEnabled(has);
+  });
+  step([&] { ImageHandler->setEnabled(has); });
+  step([&] {
     Enable("actDeskew", has);
     Enable("actInvert", has);
-    Enable("actShowThumbs", has && CanShowThumbs);
+  });
+  step([&] { Enable("actShowThumbs", has && CanShowThumbs); });
+  step([&] {
     Enable("actSaveAs", has && CanSaveImage);
     Enable("actCopy", has && CanSaveImage);
-    Enable("actScan", CanScan && ScanVisible);
+  });
+  step([&] { Enable("actScan", CanScan && ScanVisible); });
+  step([&] {
     if (ThumbNails) ThumbNails->SetAutoMove(true);
+  });
+  step([&] {
     Enable("actRedac", has && CanRedact);
     Action("actRedac")->setVisible(CanRedact);
     ToolBar->SetButtonVisible("btnRedac", CanRedact);
-  } catch (const std::exception&) {
-    // An update that cannot finish (no client, a setting that is no Boolean) keeps the rest.
-  }
+  });
 }
 
 void TfraImage::ImageHandlerFinishedLoadSave() {
@@ -560,6 +587,9 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
     if (!fs::equivalent(fs::path(Entry), fs::path(WorkFile), ec))
       fs::copy_file(Entry, WorkFile, fs::copy_options::overwrite_existing, ec);
     file = WorkFile;
+  } else {
+    // Without a page cache the edits go into the page file itself.
+    WorkFile = Entry;
   }
   lblMessage->hide();
   ImageHandler->hide();
@@ -878,7 +908,6 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
 
 void TfraImage::actRotateExecute(int Degrees) {
   ImageHandler->Rotate(Degrees);
-  if (MultiPage) return;
   Enable("actSave", true);
   actSaveExecute();
 }
@@ -912,7 +941,7 @@ void TfraImage::actDeskewExecute() {
 void TfraImage::actSaveExecute() {
   MarkChanged(true);
   SaveChanges();
-  Enable("actSave", false);
+  Enable("actSave", Changed);  // a save that failed can be tried again
 }
 
 void TfraImage::MarkChanged(bool Value) {
@@ -928,15 +957,14 @@ void TfraImage::MarkChanged(bool Value) {
 
 void TfraImage::SaveChanges() {
   if (!Changed || WorkFile.empty() || !IsFile(WorkFile)) return;
+  // Without a page in the control there is nothing to write; the page file stays as it is.
+  if (PageCount() <= 0 || !ImageHandler->HasPage()) return;
   try {
-    if (PageCount() > 0) {
-      SaveImage();
-    } else {
-      std::error_code ec;
-      fs::remove(WorkFile, ec);
-    }
-  } catch (const std::exception&) {
-    // The shown page keeps the edit; the file stays as it was.
+    SaveImage();
+  } catch (const std::exception& e) {
+    // The shown page keeps the edit and stays changed; the file stays as it was.
+    ui::Ui().MessageDlg(std::string("The page could not be saved. ") + e.what(),
+                        ui::TMsgDlgType::mtError, ui::mbOK);
   }
 }
 
@@ -945,8 +973,11 @@ void TfraImage::SaveImage() {
                                                       ImageHandler->PageInfo().BitsPerPixel() <= 2
                                                   ? image::TTiffCompression::Group4
                                                   : image::TTiffCompression::PackBits;
-  if (fs::path(ImageHandler->FileName()) == fs::path(WorkFile) || WorkFile.empty())
-    ImageHandler->SavePage(compression);
+  // The page is written into the file it was read from, another page of a multi-page file
+  // keeps its own; a work file the control did not load is never overwritten with this page.
+  if (!WorkFile.empty() && fs::path(ImageHandler->FileName()) != fs::path(WorkFile))
+    throw Exception("The page shown was not read from " + WorkFile);
+  ImageHandler->SavePage(compression);
   Changed = false;
 }
 

@@ -154,6 +154,7 @@ void TPageFetcher::LoadImage() {
   fetching_ = true;
   pages_.clear();
   FetchPage = 0;
+  MultiPage = false;  // each document says for itself, from its first file
   try {
     CacheFolder = CountyCacheFolder(CacheRoot.empty() ? PageCacheRoot() : CacheRoot,
                                     client_.County);
@@ -269,15 +270,18 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       return false;
     }
     tempFile_.clear();
-    if (MultiPage) {
-      view_.SetProgress(100);
-      view_.SetProgressCaption(" Download completed.");
-      pages_[Page] = target.string();
-      view_.HideProgress();
-      view_.FetchFinished();
-      EndDownload();
-      return false;
-    }
+  } else {
+    // A cached file says as much as a downloaded one: a multi-page file is the whole document.
+    MultiPage = view_.FilePageCount(target.string()) > 1;
+  }
+  if (MultiPage) {
+    view_.SetProgress(100);
+    view_.SetProgressCaption(" Download completed.");
+    pages_[Page] = target.string();
+    view_.HideProgress();
+    view_.FetchFinished();
+    EndDownload();
+    return false;
   }
   view_.SetProgress(100);
   view_.SetProgressCaption(" Download completed.");

@@ -107,7 +107,7 @@ class TPageFetcher {
   int32_t PrevFetchPage = 0;
   int32_t SelectedPage = 0;
   std::string SelectedPageText;
-  bool MultiPage = false;           // set only by a download
+  bool MultiPage = false;           // set for every document, cached or downloaded
   std::filesystem::path CacheFolder;
   bool Fetching() const { return fetching_; }
 

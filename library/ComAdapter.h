@@ -35,9 +35,20 @@ class IClassFactoryHandle : public IUnknownHandle {
   virtual HResult LockServer(bool lock) = 0;
 };
 
+// A member of a control's dispatch interface as a host's property sheet lists it.
+struct MemberInfo {
+  std::string name;
+  DispId id = 0;
+  bool isMethod = false;
+  bool readable = false;  // a property with a get
+  bool writable = false;  // a property with a put
+};
+
 // One control made by a factory.
 class IControlHandle : public IUnknownHandle {
  public:
+  // The members of the control's dispatch interface, in declaration order.
+  virtual std::vector<MemberInfo> Members() = 0;
   // The control's dispatch interface; keeps the control alive while the host holds it.
   virtual std::shared_ptr<IDispatch> Dispatch() = 0;
   // Connects a sink to the control's outgoing interface eventsIid (CONNECT_E_NOCONNECTION when

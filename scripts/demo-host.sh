@@ -11,11 +11,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 SHOTS=${SHOTS:-screenshots}
 SERVICE=$BUILD_DIR/tools/service/corvinel-service
 HOST=$BUILD_DIR/tools/host/corvinel-host
-for program in "$SERVICE" "$HOST"; do
-  [ -x "$program" ] || { echo "demo-host: $program is not built" >&2; exit 1; }
-done
+. scripts/lib/service.sh
+require_built demo-host "$SERVICE" "$HOST"
 
-WORK=$(mktemp -d)
 # The sample store lives under the root, so what the demo saves is there on the next run.
 export CORVINEL_ROOT=${CORVINEL_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/corvinel}
 if "$SERVICE" --help 2>&1 | grep -q -- "--sample"; then
@@ -25,28 +23,7 @@ else
   SOURCE=(--fixtures tests/fixtures/demo)
   WHAT="fixtures tests/fixtures/demo"
 fi
-"$SERVICE" --port 0 "${SOURCE[@]}" --record "$WORK/requests.jsonl" >"$WORK/service.out" 2>&1 &
-SERVICE_PID=$!
-stop() {
-  kill "$SERVICE_PID" 2>/dev/null || true
-  wait "$SERVICE_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap stop EXIT
-
-PORT=""
-for _ in $(seq 1 300); do
-  PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$WORK/service.out")
-  [ -n "$PORT" ] && break
-  kill -0 "$SERVICE_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$PORT" ]; then
-  echo "demo-host: the service did not start:" >&2
-  cat "$WORK/service.out" >&2
-  exit 1
-fi
-BASE="http://127.0.0.1:$PORT"
+start_service demo-host 300 "${SOURCE[@]}"
 echo "Service: corvinel-service on $BASE ($WHAT)"
 ARGS=(--home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title"
       --county Kane --order 1001)

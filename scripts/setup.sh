@@ -8,7 +8,7 @@ packages=(
   libxml2-dev libxml2-utils libxslt1-dev zlib1g-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev libbrotli-dev libsqlite3-dev
   lua5.4 liblua5.4-dev nlohmann-json3-dev libsoap-lite-perl
-  qt6-base-dev libtiff-dev libjpeg-dev fonts-dejavu-core
+  qt6-base-dev libtiff-dev libtiff-tools libjpeg-dev fonts-dejavu-core
 )
 
 missing=()

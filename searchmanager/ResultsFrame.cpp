@@ -181,6 +181,7 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
                              "selection-background-color: teal; selection-color: black; }");
   grdResults_->setVisible(false);
   inner->addWidget(grdResults_);
+  BuildResultMenus();
   ReportFolder = ComputeReportFolder();
 }
 

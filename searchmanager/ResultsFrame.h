@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QWidget>
 
 #include "platform/rtl/StringList.h"
@@ -27,6 +28,7 @@ class TSearchManagerClient;
 class TfraSearchManager;
 namespace ui {
 class TUiGrid;  // the frame's grid (platform/ui/Grid.h)
+class TUiPopupMenu;
 }
 
 // Row filter of a results frame: which records of the set show.
@@ -109,17 +111,37 @@ class TfraSMResults : public QWidget {
       OnViewImage;
   std::function<void(TfraSMResults& sender, const std::string& link)> OnViewHTML;
 
+  // ---- result menus and requests (ResultMenus.cpp) ----
+  // The image-page menu of the image icons ("All Pages", "First Page", ...).
+  ui::TUiPopupMenu& mnuPopVI() const { return *mnuPopVI_; }
+  // A button released over the grid: only a left release lets the next click through.
+  void grdResultsMouseUp(Qt::MouseButton Button);
+  // A click on the grid's current cell; ScreenPos is where a menu it opens shows.
+  void grdResultsClick(const QPoint& ScreenPos);
+  // The image-page menu's items: the current row's image with their page mode.
+  void mnuVIAllClick();
+  void mnuVIFirstClick();
+  void mnuVIFirstLastClick();
+  void mnuVISelectClick();
+
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
   void ApplyClientSettings();
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   void BuildColumns();
+  void BuildResultMenus();
+  void RequestImage(const std::string& Pages);
   void ApplyDefaultSortEntries();
 
   TSearchManagerClient* client_ = nullptr;
   QLabel* Panel1_ = nullptr;
   ui::TUiGrid* grdResults_ = nullptr;
+  ui::TUiPopupMenu* mnuPopVI_ = nullptr;
+  QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
 
 // A new list holding the first count lines of list; list keeps the rest.

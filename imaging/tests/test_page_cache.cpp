@@ -312,6 +312,23 @@ TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
   EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001"}));
   EXPECT_TRUE(f->MultiPage);
   EXPECT_FALSE(view.timer);
+
+  // From the cache the file is still the whole document, without a request for a page.
+  Service().ClearRequests();
+  auto cached = Fetcher(client, psAll);
+  cached->LoadImage();
+  EXPECT_TRUE(PagesAsked().empty());
+  EXPECT_EQ(Names(*cached), (std::vector<std::string>{"D0001234.001"}));
+  EXPECT_TRUE(cached->MultiPage);
+
+  // Once the cached first page is a single page, the fetch goes on past it: MultiPage is the
+  // document's, not what the fetcher held before.
+  view.multiPage.clear();
+  auto single = Fetcher(client, psAll);
+  single->MultiPage = true;
+  single->LoadImage();
+  EXPECT_FALSE(single->MultiPage);
+  EXPECT_EQ(Names(*single).size(), 5u);
 }
 
 TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {

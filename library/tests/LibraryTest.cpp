@@ -275,6 +275,23 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   EXPECT_EQ(control->Unadvise(DIID_ISearchManagerEvents, cookie), S_OK);
   EXPECT_EQ(control->Unadvise(DIID_ISearchManagerEvents, cookie), CONNECT_E_NOCONNECTION);
   EXPECT_NE(control->Widget(), nullptr);
+
+  // The members as a property sheet lists them.
+  const std::vector<MemberInfo> members = control->Members();
+  auto member = [&](const std::string& name) -> const MemberInfo* {
+    for (const MemberInfo& m : members)
+      if (m.name == name) return &m;
+    return nullptr;
+  };
+  const MemberInfo* home = member("HomeURI");
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->readable && home->writable && !home->isMethod);
+  DispId id = 0;
+  ASSERT_EQ(dispatch->GetIDsOfNames(u"HomeURI", id), S_OK);
+  EXPECT_EQ(home->id, id);
+  const MemberInfo* display = member("Display");
+  ASSERT_NE(display, nullptr);
+  EXPECT_TRUE(display->isMethod && !display->readable && !display->writable);
 }
 #endif
 

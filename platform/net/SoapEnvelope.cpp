@@ -63,26 +63,15 @@ void AppendEscaped(std::string& out, std::string_view utf8, bool inAttribute) {
       ++i;
       continue;
     }
-    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    bool ok = extra > 0 && i + static_cast<size_t>(extra) < utf8.size();
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and the two non-characters are no XML text either.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
-               cp == 0xFFFE || cp == 0xFFFF))
-      ok = false;
-    if (!ok) {
+    // Broken UTF-8 and the two non-characters are no XML text: one "?" per byte.
+    const text::Utf8Char ch = text::DecodeUtf8(utf8, i);
+    if (!ch.valid || ch.cp == 0xFFFE || ch.cp == 0xFFFF) {
       out += '?';
       ++i;
       continue;
     }
-    out.append(utf8.substr(i, static_cast<size_t>(extra) + 1));
-    i += static_cast<size_t>(extra) + 1;
+    out.append(utf8.substr(i, ch.length));
+    i += ch.length;
   }
 }
 

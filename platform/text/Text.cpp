@@ -14,6 +14,10 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+unsigned char U(char c) { return static_cast<unsigned char>(c); }
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -31,10 +35,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-unsigned char U(char c) { return static_cast<unsigned char>(c); }
-
-}  // namespace
 
 char32_t AnsiToCodePoint(unsigned char c) {
   if (c >= 0x80 && c <= 0x9F) return kHighControls[c - 0x80];
@@ -56,48 +56,78 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return out;
 }
 
+Utf8Char DecodeUtf8(std::string_view utf8, size_t pos) {
+  const unsigned char lead = U(utf8[pos]);
+  if (lead < 0x80) return {lead, 1, true};
+  int extra;
+  char32_t cp;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return {0, 1, false};  // stray continuation byte or a lead that no valid sequence starts with
+  }
+  size_t j = pos + 1;
+  for (int k = 0; k < extra; ++k, ++j) {
+    if (j >= utf8.size() || (U(utf8[j]) & 0xC0) != 0x80) return {0, j - pos, false};
+    cp = (cp << 6) | (U(utf8[j]) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points beyond U+10FFFF are broken sequences too.
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, j - pos, false};
+  return {cp, j - pos, true};
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  const size_t n = utf8.size();
-  while (i < n) {
-    const unsigned char lead = U(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char ch = DecodeUtf8(utf8, i);
+    out += ch.valid ? CodePointToAnsi(ch.cp) : '?';  // one "?" for the whole broken sequence
+    i += ch.length;
+  }
+  return out;
+}
+
+std::string WideToUtf8(std::u16string_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    char32_t cp = wide[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // a lone surrogate
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::u16string Utf8ToWide(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char ch = DecodeUtf8(utf8, i);
+    if (!ch.valid) {
+      out += u'\xFFFD';  // one per byte of a broken sequence
       ++i;
       continue;
     }
-    int extra;
-    char32_t cp;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, cp = lead & 0x07, min = 0x10000;
+    i += ch.length;
+    char32_t cp = ch.cp;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out += '?';  // stray continuation byte or a lead that no valid sequence starts with
-      ++i;
-      continue;
+      out += static_cast<char16_t>(cp);
     }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (U(utf8[j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (U(utf8[j]) & 0x3F);
-    }
-    // One "?" for the whole broken or forbidden sequence (overlong, surrogate, beyond U+10FFFF).
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += '?';
-    } else {
-      out += CodePointToAnsi(cp);
-    }
-    i = j;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // 8-bit text of the system: std::string holding Windows-1252 bytes. Conversions happen only at the
 // boundaries (UTF-8 for libxml2 and Qt, UTF-16 for SOAP wide strings). A character that
 // Windows-1252 cannot hold becomes "?".
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,20 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
+// Wide text and UTF-8 (libxml2, SOAP strings). A lone surrogate, and each byte of an invalid
+// UTF-8 sequence, becomes U+FFFD.
+std::string WideToUtf8(std::u16string_view wide);
+std::u16string Utf8ToWide(std::string_view utf8);
+
+// One character of UTF-8 text, for the layers that look at characters themselves.
+struct Utf8Char {
+  char32_t cp;    // 0 when invalid
+  size_t length;  // bytes taken: the whole sequence, or a broken one up to where it breaks (>= 1)
+  bool valid;     // false for a broken, overlong or surrogate sequence or one beyond U+10FFFF
+};
+// The character starting at utf8[pos]; pos < utf8.size().
+Utf8Char DecodeUtf8(std::string_view utf8, size_t pos);
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Windows-1252 code point of one byte (0x81, 0x8D, 0x8F, 0x90, 0x9D map to themselves).
 char32_t AnsiToCodePoint(unsigned char c);

@@ -308,13 +308,7 @@ int ScriptedUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgBut
   return answer.Result;
 }
 
-bool ScriptedUi::InputQuery(const std::string& Caption, const std::string& Prompt,
-                            std::string& Value, const std::string& ObjectName) {
-  TUiMessage message;
-  message.Kind = TUiMessage::TKind::Input;
-  message.ObjectName = ObjectName.empty() ? kInputBoxName : ObjectName;
-  message.Caption = Caption;
-  message.Text = Prompt;
+bool ScriptedUi::AskText(TUiMessage& message, std::string& Value) {
   message.Buttons = mbOKCancel;
   message.Value = Value;
   TAnswer answer = Take(message);
@@ -326,6 +320,16 @@ bool ScriptedUi::InputQuery(const std::string& Caption, const std::string& Promp
   std::lock_guard lock(Lock);
   Recorded.push_back(message);
   return answer.Result == mrOK;
+}
+
+bool ScriptedUi::InputQuery(const std::string& Caption, const std::string& Prompt,
+                            std::string& Value, const std::string& ObjectName) {
+  TUiMessage message;
+  message.Kind = TUiMessage::TKind::Input;
+  message.ObjectName = ObjectName.empty() ? kInputBoxName : ObjectName;
+  message.Caption = Caption;
+  message.Text = Prompt;
+  return AskText(message, Value);
 }
 
 int ScriptedUi::ShowModal(QDialog& Dialog) {
@@ -357,17 +361,7 @@ bool ScriptedUi::PromptDate(const std::string& Caption, const std::string& Group
   message.ObjectName = kDateFormName;
   message.Caption = Caption;
   message.Text = GroupCaption;
-  message.Buttons = mbOKCancel;
-  message.Value = Date;
-  TAnswer answer = Take(message);
-  message.Result = answer.Result;
-  if (answer.Result == mrOK) {
-    message.Answer = answer.Text;
-    Date = answer.Text;
-  }
-  std::lock_guard lock(Lock);
-  Recorded.push_back(message);
-  return answer.Result == mrOK;
+  return AskText(message, Date);
 }
 
 void ScriptedUi::BeginBusy() {

@@ -204,6 +204,8 @@ class ScriptedUi : public IUi {
   };
   // Takes the answer for ObjectName (or "any"); records Message; throws when there is none.
   TAnswer Take(TUiMessage& Message);
+  // An input box or date prompt: Value takes the typed text when answered mrOK.
+  bool AskText(TUiMessage& Message, std::string& Value);
 
   mutable std::mutex Lock;
   std::deque<TAnswer> Answers;

@@ -17,12 +17,14 @@
 
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
+#include "core/Index.h"
 #include "core/Order.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Server.h"
 #include "platform/rtl/StringList.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
@@ -313,6 +315,53 @@ TEST_F(SearchManagerTest, ViewRequestsReachTheHost) {
                            [](const auto& r) { return r.Action == "LOADORDER"; });
   ASSERT_NE(load, requests.end());
   EXPECT_EQ(load->Base, "/viewed");
+}
+
+// The image icon of a result row, clicked with the mouse, asks through its page menu; the host's
+// sink reads the request inside its handler.
+TEST_F(SearchManagerTest, ImageIconPageModeReachesTheHost) {
+  Display("1001");
+  QWidget& form = control_->Form();
+  form.resize(1000, 600);
+  form.show();
+  ui::TTreeNode* book = NodeNamed("Bk 812");
+  ASSERT_NE(book, nullptr);
+  Frame().tvSearches().SetSelected(book);
+  QApplication::processEvents();
+  TfraSMResults& results = *TfraSearchManager::NodeObject(book)->Results;
+  ui::TUiGrid& grid = results.grdResults();
+  ASSERT_TRUE(results.GridShown());
+  ASSERT_GE(results.FirstLayoutColumn, 2);  // the default layout's image icon is column 1
+  ASSERT_EQ(results.RecordAtRow(1)->ImageID(), "9001");
+
+  // Only the requests matter here (showing the form fires its own events).
+  auto requests = [this] {
+    std::vector<FiredEvent> r;
+    for (const FiredEvent& e : events_)
+      if (e.Id == evOnDblClick) r.push_back(e);
+    return r;
+  };
+  const QPointF at = grid.visualRect(grid.Grid().index(0, 1)).center();
+  const QPointF global = grid.viewport()->mapToGlobal(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, global, Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &e);
+  }
+  ASSERT_EQ(results.mnuPopVI().PopupCount, 1);
+  EXPECT_TRUE(requests().empty());
+  results.mnuPopVI().Item("mnuVIFirstLast")->trigger();
+  results.mnuPopVI().hide();
+
+  const std::vector<FiredEvent> sent = requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].SMAction, "ViewImage");
+  EXPECT_EQ(sent[0].ImageID, 9001);
+  EXPECT_EQ(sent[0].Pages, "FIRSTLAST");
+  // The row's record is kept for the host's later questions.
+  ASSERT_TRUE(control_->LastRecord);
+  EXPECT_EQ(control_->LastRecord->ImageID(), "9001");
 }
 
 TEST_F(SearchManagerTest, DisplayFailsWithTheClientsMessage) {

@@ -13,10 +13,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +35,7 @@
 
 #include "library/ClassIds.h"
 #include "library/ComAdapter.h"
+#include "tools/host/PropertiesDialog.h"
 
 namespace {
 
@@ -263,6 +270,9 @@ class Host {
   }
 
   void Release() {
+    // The sheets read the controls: close them first.
+    for (auto& [name, sheet] : sheets_) delete sheet.data();
+    sheets_.clear();
     // The controls own their windows: take them out of the host's before the host's go.
     for (Control* c : {&orders_, &searchManager_, &viewer_}) {
       if (QWidget* w = c->Widget()) w->setParent(nullptr);
@@ -293,8 +303,36 @@ class Host {
     split->setStretchFactor(1, 1);
     split->setSizes({345, 935});
     window_.setCentralWidget(split);
+    // A property sheet per control, as a form designer offers one.
+    QMenu* controls = window_.menuBar()->addMenu("&Controls");
+    controls->setObjectName("mnuControls");
+    for (auto [control, name] : {std::pair{&orders_, "OrderForm"},
+                                 std::pair{&searchManager_, "SearchManager"},
+                                 std::pair{&viewer_, "VelmorTiffViewer"}}) {
+      if (!*control) continue;
+      QAction* action = controls->addAction(QString("%1 &Properties...").arg(name));
+      action->setObjectName(QString("actProperties%1").arg(name));
+      QObject::connect(action, &QAction::triggered, &window_,
+              [this, control, name] { ShowProperties(*control, name); });
+    }
     window_.resize(1280, 800);
     window_.show();
+  }
+
+  // Opens (or brings up) the property sheet of a control; it stays open beside the window.
+  corvinel::host::TPropertiesDialog* ShowProperties(Control& control, const char* name) {
+    QPointer<corvinel::host::TPropertiesDialog>& sheet = sheets_[name];
+    if (!sheet) {
+      sheet = new corvinel::host::TPropertiesDialog(name, *control.dispatch,
+                                                    control.handle->Members(), &window_);
+      sheet->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+      sheet->Reload();
+    }
+    sheet->show();
+    sheet->raise();
+    Say(std::string("properties of ") + name);
+    return sheet;
   }
 
   void ShowPage(const Control& control) {
@@ -425,6 +463,8 @@ class Host {
     if (!OpenFromList()) return 1;
     if (!WalkTree(shot, ok)) return 1;
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
+    if (!ImageIcon(shot)) return 1;
+    if (!PropertySheet()) return 1;
     Say("walk done");
     return ok ? 0 : 1;
   }
@@ -526,11 +566,114 @@ class Host {
     return shot("image-" + o_.book + "-" + o_.page);
   }
 
+  // The image icon of the first result of a search, clicked in the search manager; its page
+  // menu's "All Pages" brings the document up in the viewer.
+  template <class ShotFn>
+  bool ImageIcon(ShotFn& shot) {
+    auto* tree = Find<QTreeWidget>(searchManager_, "tvSearches");
+    if (!tree) return false;
+    ShowPage(searchManager_);
+    std::vector<QTreeWidgetItem*> searches;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* item) {
+      if (item->parent() && item->childCount() == 0) searches.push_back(item);
+      for (int i = 0; i < item->childCount(); ++i) collect(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect(tree->topLevelItem(i));
+    QTableView* grid = nullptr;
+    std::string label;
+    for (QTreeWidgetItem* item : searches) {
+      tree->setCurrentItem(item);
+      emit tree->itemClicked(item, 0);
+      Pump(200);
+      for (QTableView* view : searchManager_.Widget()->findChildren<QTableView*>("grdResults")) {
+        // Model row 0 is the first result; column 1 holds the image icon when it has one.
+        if (view->isVisible() && view->model()->rowCount() > 0 &&
+            !view->model()->index(0, 1).data(Qt::DecorationRole).isNull()) {
+          grid = view;
+          break;
+        }
+      }
+      if (grid) {
+        label = item->text(0).toStdString();
+        break;
+      }
+    }
+    if (!grid) {
+      Say("walk: no search shows a result with an image icon");
+      return false;
+    }
+    Say("click the image icon of the first result of " + label);
+    const QPointF at = grid->visualRect(grid->model()->index(0, 1)).center();
+    const QPointF global = grid->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QMenu* menu = nullptr;
+    for (QWidget* w = grid; w && !menu; w = w->parentWidget())
+      menu = w->findChild<QMenu*>("mnuPopVI", Qt::FindDirectChildrenOnly);
+    if (!menu || !menu->isVisible()) {
+      Say("walk: the image icon opened no page menu");
+      return false;
+    }
+    std::string items;
+    for (QAction* a : menu->actions()) items += (items.empty() ? "" : ", ") + a->text().toStdString();
+    Say("page menu: " + items);
+    QAction* all = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->objectName() == "mnuVIAll") all = a;
+    if (!all) {
+      Say("walk: the page menu has no All Pages");
+      return false;
+    }
+    Say("choose " + all->text().toStdString());
+    menu->hide();
+    all->trigger();
+    PrintMessages();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) Pump(100);
+    PrintMessages();
+    if (viewer_) {
+      if (pages_->currentWidget() != viewer_.Widget()) {
+        Say("walk: the viewer did not come to the front");
+        return false;
+      }
+      Say("viewer in front");
+    }
+    return shot("image-icon-ALL");
+  }
+
+  // The search manager's property sheet, opened from the Controls menu: a property typed into
+  // it reaches the control.
+  bool PropertySheet() {
+    QAction* open = window_.findChild<QAction*>("actPropertiesSearchManager");
+    if (!open) {
+      Say("walk: no SearchManager Properties in the Controls menu");
+      return false;
+    }
+    open->trigger();
+    corvinel::host::TPropertiesDialog* sheet = sheets_["SearchManager"];
+    if (!sheet) return false;
+    Say("property sheet rows: " + std::to_string(sheet->tblProperties().rowCount()) +
+        ", HomeURI = " + sheet->Value("HomeURI"));
+    const std::string name = o_.user + " (sheet)";
+    sheet->Edit("UserName", name);
+    const int written = sheet->Apply();
+    Say("sheet wrote " + std::to_string(written) + ": UserName = " +
+        Text(*searchManager_.dispatch, "UserName") + sheet->Status());
+    sheet->close();
+    return written == 1 && Text(*searchManager_.dispatch, "UserName") == name;
+  }
+
   Options o_;
   Library& lib_;
   QMainWindow window_;
   QTabWidget* pages_ = nullptr;
   Control orders_, searchManager_, viewer_;
+  std::map<std::string, QPointer<corvinel::host::TPropertiesDialog>> sheets_;
   std::string currentOrder_;
 };
 

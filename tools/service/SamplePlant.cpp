@@ -301,7 +301,7 @@ void TSamplePlant::Generate() {
     parcel.StreetNo = std::to_string(100 + parcel.Lot * 12 + rnd.Below(6) * 2);
     parcel.StreetName = rnd.Pick(sub.Streets);
     parcel.StreetType = rnd.Pick(kStreetTypes);
-    char pid[32];
+    char pid[64];
     std::snprintf(pid, sizeof pid, "%02d-%02d-%03d-%03d", 9 + parcel.Subdivision, 10 + parcel.Block,
                   100 + parcel.Lot, 0);
     parcel.PID = pid;

@@ -237,5 +237,90 @@ TEST_F(ImageFrame, LoadImageWithoutAClientIsRefused) {
   EXPECT_THROW(frame_->LoadImage(), Exception);
 }
 
+TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
+  // The missing-image step cannot read its setting (no Boolean, or no client at all); the
+  // steps after it still follow the page.
+  for (const bool withClient : {true, false}) {
+    SCOPED_TRACE(withClient ? "setting is no Boolean" : "no client");
+    client_.Settings.SetText("EnableMissingImage=maybe\r\n");
+    frame_->Client = withClient ? &client_ : nullptr;
+    frame_->CanShowThumbs = true;
+    frame_->PageFiles = {File("p1.tif", 1)};
+    frame_->CurrentPage = 0;
+    frame_->DisplayPage();
+    ASSERT_TRUE(frame_->HasImage);
+    for (const char* a : {"actMail", "actZoom1", "actPrint", "actZoomIn", "actModeSelect",
+                          "actInvert", "actShowThumbs", "actSaveAs", "actCopy"})
+      EXPECT_TRUE(Enabled(a)) << a;
+    EXPECT_TRUE(frame_->ImageHandler->isEnabled());
+    EXPECT_FALSE(frame_->ToolBar->ButtonVisible("btnMissingImg"));
+    frame_->PageFiles = {" "};
+    frame_->DisplayPage();
+    ASSERT_FALSE(frame_->HasImage);
+    for (const char* a : {"actMail", "actZoom1", "actPrint", "actInvert", "actSaveAs"})
+      EXPECT_FALSE(Enabled(a)) << a;
+  }
+}
+
+TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
+  frame_->MultiPage = true;
+  const std::string file = File("scan.tif", 1, 3);
+  frame_->PageFiles = {file};
+  frame_->DisplayPage();
+  ASSERT_TRUE(frame_->HasImage);
+  frame_->GotoPage(1);
+  frame_->Action("actRot90")->trigger();
+  const image::TTiffFile tiff(file);
+  ASSERT_EQ(tiff.PageCount(), 3);
+  for (int p : {0, 2}) {
+    EXPECT_EQ(tiff.PageInfo(p).Width, 200u) << p;
+    EXPECT_EQ(tiff.PageInfo(p).Height, 300u) << p;
+  }
+  EXPECT_EQ(tiff.PageInfo(1).Width, 300u);
+  EXPECT_EQ(tiff.PageInfo(1).Height, 200u);
+  EXPECT_FALSE(frame_->Changed);
+  EXPECT_FALSE(Enabled("actSave"));
+
+  frame_->GotoPage(2);
+  frame_->Action("actInvert")->trigger();
+  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(150, 150), 1);  // white became ink
+  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(150, 150), 0);
+  EXPECT_EQ(ui_.MessageCount(), 0u);
+}
+
+TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
+  const std::string file = File("p1.tif", 1);
+  frame_->PageFiles = {file};
+  frame_->DisplayPage();
+  ASSERT_TRUE(frame_->HasImage);
+  // The page file is spoilt behind the frame's back: the write-back cannot read it.
+  { std::ofstream(file, std::ios::trunc) << "spoilt"; }
+  frame_->Action("actRot90")->trigger();
+  ASSERT_EQ(ui_.MessageCount(), 1u);
+  EXPECT_NE(ui_.Texts()[0].find("could not be saved"), std::string::npos) << ui_.Texts()[0];
+  EXPECT_TRUE(frame_->Changed);
+  EXPECT_TRUE(Enabled("actSave"));  // it can be tried again
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(frame_->ImageHandler->Page().width(), 300);  // the shown page keeps the edit
+
+  // With a sound file again the retry writes it.
+  fs::remove(file);
+  File("p1.tif", 1);
+  frame_->Action("actSave")->trigger();
+  EXPECT_FALSE(frame_->Changed);
+  EXPECT_EQ(image::TTiffFile(file).PageInfo(0).Width, 300u);
+}
+
+TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
+  const std::string file = File("p1.tif", 1);
+  frame_->PageFiles = {file};
+  frame_->DisplayPage();
+  ASSERT_TRUE(frame_->HasImage);
+  frame_->PageFiles.clear();  // the host emptied the list: the page count is 0
+  frame_->Action("actInvert")->trigger();
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(image::TTiffFile(file).ReadPage(0).pixelIndex(150, 150), 0);  // not written either
+}
+
 }  // namespace
 }  // namespace corvinel::imaging

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QSpinBox>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "imaging/tests/gui/ViewerHarness.h"
 #include "imaging/Thumbnails.h"
 #include "platform/image/TiffFile.h"
@@ -400,6 +403,132 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   EXPECT_EQ(com::GetProperty(*control_, "Caption").ToAnsi(), "VelmorTiffViewer");
   EXPECT_EQ(control_->FindConnectionPoint(imaging::IID_IVelmorTiffViewer), nullptr);
   control_->Events().Unadvise(cookie);
+}
+
+TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
+  // The plant's documents are shorter: one of them is answered as five G4 pages.
+  const int32_t id = SampleImage(2);
+  static const service::TSamplePlant plant;
+  const std::string body = plant.PageImage(id, 1);
+  ASSERT_FALSE(body.empty());
+  service_->SetHandler("GETIMAGEPAGE", [body](const service::ServiceRequest& r) {
+    const int page = std::atoi(r.Param("PageNo").c_str());
+    return service::ServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
+  });
+  // The progress caption as the fetch shows it between its steps (it pumps messages).
+  std::vector<std::string> captions;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const std::string now = Text(Frame().panProgressCaption);
+    if (captions.empty() || captions.back() != now) captions.push_back(now);
+  });
+  watch.start();
+  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+  watch.stop();
+
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
+  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  std::vector<std::string> expected;
+  for (int p = 1; p <= 5; ++p) {
+    expected.push_back(stem + "00" + std::to_string(p));
+    EXPECT_TRUE(fs::is_regular_file(CacheFolder() / expected.back())) << expected.back();
+  }
+  EXPECT_EQ(PageNames(), expected);
+  EXPECT_EQ(Frame().CacheFolder, CacheFolder().string());
+
+  // Each page is announced before its request; the last word is the completion.
+  std::vector<std::string> downloading;
+  for (const auto& c : captions)
+    if (c.rfind(" Downloading ", 0) == 0) downloading.push_back(c);
+  EXPECT_EQ(downloading, (std::vector<std::string>{" Downloading 1\\5", " Downloading 5\\5",
+                                                   " Downloading 2\\5", " Downloading 3\\5",
+                                                   " Downloading 4\\5"}));
+  EXPECT_EQ(Text(Frame().panProgressCaption), " Download completed.");
+
+  // One VIEW usage event per page, in the fetch order.
+  std::vector<std::string> views;
+  for (const auto& r : service_->Requests()) {
+    if (r.Action != "LOGEVENTS" || r.Body.find("VIEW") == std::string::npos) continue;
+    const std::string key = "ImageId " + std::to_string(id) + " Page ";
+    const size_t at = r.Body.find(key);
+    ASSERT_NE(at, std::string::npos) << r.Body;
+    views.push_back(r.Body.substr(at + key.size(), 1));
+  }
+  EXPECT_EQ(views, (std::vector<std::string>{"1", "5", "2", "3", "4"}));
+}
+
+TEST_F(ViewerDisplay, ACachedDocumentIsNotTakenForTheMultiPageFileBeforeIt) {
+  const int32_t id = SampleImage(4);
+  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+  Frame().MultiPage = true;  // what a multi-page document shown before leaves
+  service_->ClearRequests();
+  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+  EXPECT_TRUE(PagesAsked().empty());
+  EXPECT_FALSE(Frame().MultiPage);
+  EXPECT_EQ(PageNames().size(), 4u);
+  EXPECT_EQ(PageLabel(), "1/4");
+  Run("actPageNext");
+  EXPECT_EQ(PageLabel(), "2/4");
+}
+
+// What tiffinfo reports of a page file: "Image Width: 2550 Image Length: 3300" and the like.
+std::string TiffInfo(const fs::path& file) {
+  const std::string command = "tiffinfo '" + file.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
+  if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+  const int32_t id = SampleImage(2);
+  ASSERT_EQ(Display(id, "FIRST"), com::S_OK);
+  const fs::path file = Frame().PageFiles.at(0);
+  const image::TTiffPageInfo before = image::TTiffFile(file).PageInfo(0);
+  const std::string size = "Image Width: " + std::to_string(before.Width) +
+                           " Image Length: " + std::to_string(before.Height);
+  const std::string turned = "Image Width: " + std::to_string(before.Height) +
+                             " Image Length: " + std::to_string(before.Width);
+  ASSERT_NE(TiffInfo(file).find(size), std::string::npos) << TiffInfo(file);
+
+  auto ink = [&] {
+    const QImage page = image::TTiffFile(file).ReadPage(0);
+    long black = 0;  // a turn keeps every pixel, so the count is exact
+    for (int y = 0; y < page.height(); ++y) {
+      const uchar* line = page.constScanLine(y);
+      const int whole = page.width() / 8;
+      for (int b = 0; b < whole; ++b) black += __builtin_popcount(line[b]);
+      for (int x = whole * 8; x < page.width(); ++x) black += page.pixelIndex(x, y);
+    }
+    return black;
+  };
+  const long inkBefore = ink();
+  const struct {
+    const char* action;
+    const std::string* size;
+    bool inverted;
+  } steps[] = {{"actRot90", &turned, false}, {"actInvert", &turned, true},
+               {"actRot270", &size, true}, {"actInvert", &size, false}};
+  for (const auto& s : steps) {
+    Run(s.action);
+    const std::string info = TiffInfo(file);
+    EXPECT_NE(info.find(*s.size), std::string::npos) << s.action << "\n" << info;
+    EXPECT_NE(info.find("Compression Scheme: CCITT Group 4"), std::string::npos) << info;
+    EXPECT_NE(info.find("Photometric Interpretation: min-is-white"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    // Inverted, the sparse ink of a page becomes most of it.
+    if (s.inverted)
+      EXPECT_GT(ink(), 4 * inkBefore) << s.action;
+    else
+      EXPECT_EQ(ink(), inkBefore) << s.action;
+  }
 }
 
 }  // namespace

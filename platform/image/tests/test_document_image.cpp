@@ -67,6 +67,38 @@ TEST(DisplayScale, BilevelPagesAreGreyScaledWhenReduced) {
   EXPECT_TRUE(DisplayImage(QImage(), 50).isNull());
 }
 
+TEST(DisplayScale, ReducedGreyIsTheShareOfInkWhateverTheWidthOrTable) {
+  // Odd widths end inside a byte; a table with black first keeps ink black.
+  const struct {
+    int width;
+    bool blackFirst;
+    bool ink;
+    int grey;
+  } cases[] = {{13, false, true, 0}, {13, false, false, 255}, {13, true, true, 0},
+               {13, true, false, 255}, {64, false, true, 0}, {61, true, false, 255}};
+  for (const auto& c : cases) {
+    QImage page(c.width, 9, QImage::Format_Mono);
+    page.setColorTable(c.blackFirst ? QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
+                                    : QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    page.fill(c.ink == c.blackFirst ? 0 : 1);
+    const QImage shown = DisplayImage(page, 40);
+    ASSERT_FALSE(shown.isNull());
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        ASSERT_EQ(qGray(shown.pixel(x, y)), c.grey) << c.width << " " << x << "," << y;
+  }
+  // One ink pixel in the last, partial byte darkens only the screen pixel that covers it.
+  QImage page(13, 4, QImage::Format_Mono);
+  page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  page.fill(0);
+  page.setPixel(12, 3, 1);
+  const QImage half = DisplayImage(page, 50);
+  ASSERT_EQ(half.size(), QSize(6, 2));
+  EXPECT_LT(qGray(half.pixel(5, 1)), 255);
+  EXPECT_EQ(qGray(half.pixel(4, 1)), 255);
+  EXPECT_EQ(qGray(half.pixel(5, 0)), 255);
+}
+
 class DocumentImageTest : public ::testing::Test {
  protected:
   void SetUp() override {

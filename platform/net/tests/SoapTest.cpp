@@ -201,6 +201,26 @@ TEST(SoapEnvelope, SimpleKindsEnumerationsInlineArraysAndNil) {
 
 // A Delphi-style answer: objects as multiRef elements of the Body, before and after the
 // response, referenced twice, typed by prefixes declared where they are used.
+TEST(SoapEnvelope, TextXmlCannotCarryBecomesOneMarkPerByte) {
+  struct Case {
+    const char* utf8;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},  // whole characters pass as they are
+      {"a\xE2\x82(b", "a?" "?(b"},                // broken sequence, next character kept
+      {"\xED\xA0\x80", "???"},                    // encoded surrogate
+      {"x\xEF\xBF\xBEy", "x???y"},                 // U+FFFE is no XML character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    TSoapParts in;
+    in.AddValue("text", soap::TSoapValue::Simple(c.utf8, soap::XsdType("string")));
+    const std::string xml = soap::WriteRequestEnvelope({"urn:op", "Run"}, in);
+    EXPECT_THAT(xml, HasSubstr(std::string(">") + c.written + "</text>"));
+  }
+}
+
 TEST(SoapEnvelope, MultiRefAnswerResolvesEveryReference) {
   const std::string answer = R"(<?xml version="1.0"?>
 <e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/"

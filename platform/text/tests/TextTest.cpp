@@ -78,6 +78,36 @@ TEST(TextConversion, InvalidUtf8BecomesQuestionMarks) {
   }
 }
 
+TEST(TextConversion, DecodeUtf8TakesWholeCharactersAndMeasuresBrokenOnes) {
+  struct Case {
+    const char* in;
+    size_t pos;
+    char32_t cp;
+    size_t length;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a\xC3\xA9", 1, 0xE9, 2, true},
+      {"\xE2\x82\xAC", 0, 0x20AC, 3, true},
+      {"\xF0\x9F\x98\x80", 0, 0x1F600, 4, true},
+      {"\xEF\xBF\xBF", 0, 0xFFFF, 3, true},   // a non-character is still a character here
+      {"\xE2\x82", 0, 0, 2, false},           // truncated: up to the end
+      {"\xE2(x", 0, 0, 1, false},              // breaks at the second byte
+      {"\xE0\x80\xAF", 0, 0, 3, false},       // overlong: the whole sequence
+      {"\xED\xA0\x80", 0, 0, 3, false},       // surrogate
+      {"\xF4\x90\x80\x80", 0, 0, 4, false},   // beyond U+10FFFF
+      {"\xC0\xAF", 0, 0, 1, false},           // a lead no valid sequence starts with
+      {"\x80", 0, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    const Utf8Char ch = DecodeUtf8(c.in, c.pos);
+    EXPECT_EQ(ch.valid, c.valid);
+    EXPECT_EQ(ch.length, c.length);
+    EXPECT_EQ(static_cast<uint32_t>(ch.cp), static_cast<uint32_t>(c.cp));
+  }
+}
+
 TEST(TextCase, AnsiCaseCoversTheLatinLettersOfTheCodePage) {
   struct Case {
     int lower;

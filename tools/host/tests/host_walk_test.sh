@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs corvinel-host offscreen against corvinel-service with the sample county plant and checks
 # the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
-# the search manager, its searches, and a plant document found by book and page.
+# the search manager, its searches, a plant document found by book and page, and the image icon
+# of a search's first result opened with all its pages.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -70,7 +71,15 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" \
   "select All" "select Parties" "searches walked:" \
   "quick image search book $BOOK page $PAGE" "OrderForm event OnDblClick" "  view image $IMAGE" \
+  "click the image icon of the first result of " \
+  "page menu: All Pages, First Page, First and Last Page, Select Page" "choose All Pages" \
+  "SearchManager event OnDblClick" "  view image " \
+  "properties of SearchManager" "property sheet rows: " "sheet wrote 1: UserName = demo (sheet)" \
   "walk done" "library unloaded"
+grep -q "^property sheet rows: [0-9]*, HomeURI = $BASE/home\$" "$OUT" || fail "the sheet does not show HomeURI"
+# The icon's request: the row's image with all its pages.
+ICON_IMAGE=$(sed -n '/^choose All Pages$/,$s/^  view image \([0-9][0-9]*\) pages ALL$/\1/p' "$OUT" | head -n 1)
+[ -n "$ICON_IMAGE" ] && [ "$ICON_IMAGE" -gt 0 ] || fail "the image icon sent no ALL request with an image"
 # The demo order's stored searches: a name, a legal, an address and a book and page.
 grep -q "^tree:     Bk [0-9]* Pg [0-9]*" "$OUT" || fail "the order's book search is not in the tree"
 [ "$(grep -c '^tree:     ' "$OUT")" -ge 4 ] || fail "the order's searches are not all in the tree"
@@ -78,6 +87,10 @@ grep -q "^tree:     Bk [0-9]* Pg [0-9]*" "$OUT" || fail "the order's book search
 if grep -q "^created VelmorTiffViewer {" "$OUT"; then
   grep -q "^  VelmorTiffViewer.Display done" "$OUT" || fail "the viewer did not show the image"
   grep -q '"action":"GETIMAGEPAGE"' "$WORK/requests.jsonl" || fail "the viewer fetched no page"
+  expect_in_order "choose All Pages" "  view image $ICON_IMAGE pages ALL" \
+    "  VelmorTiffViewer.Display done" "viewer in front" "walk done"
+  grep -q "\"action\":\"GETIMAGEPAGE\".*\"ImageID\":\"$ICON_IMAGE\"" "$WORK/requests.jsonl" ||
+    fail "the viewer fetched no page of image $ICON_IMAGE"
 else
   grep -q "^  no image viewer to show it" "$OUT" || fail "the image request went nowhere"
 fi
@@ -87,10 +100,11 @@ for action in GETORDERS LOADORDER QUICKIMAGESEARCH; do
   grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
 done
 
-# A PNG per step: the list, the opened order, each node, the image; each a real image.
+# A PNG per step: the list, the opened order, each node, the image, the icon's image; each a
+# real image.
 nodes=$(grep -c "^select " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 3)) ] || fail "$shots screenshots for $nodes nodes"
+[ "$shots" -eq $((nodes + 4)) ] || fail "$shots screenshots for $nodes nodes"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
@@ -98,4 +112,10 @@ done
 IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 2)))-image_${BOOK}_${PAGE}.png"
 [ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
 cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
+ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 3)))-image_icon_ALL.png"
+[ -f "$ICON_SHOT" ] || fail "no screenshot of the image icon step"
+# The icon's document is another one than the quick search's: the viewer shows something else.
+if [ "$ICON_IMAGE" != "$IMAGE" ]; then
+  cmp -s "$IMAGE_SHOT" "$ICON_SHOT" && fail "the image icon step shows the quick search's image"
+fi
 echo "host walk: $nodes nodes, $shots screenshots"

@@ -1,0 +1,22 @@
+#pragma once
+// The menus of a results frame and the requests they send. The image-page menu: each item asks
+// the host for the current row's image with one page mode.
+#include <array>
+
+namespace corvinel {
+
+struct TPageMode {
+  const char* Item;     // the menu item's objectName
+  const char* Caption;  // its caption
+  const char* Pages;    // the Pages text of the request
+};
+
+// The items of mnuPopVI, in menu order.
+inline constexpr std::array<TPageMode, 4> kPageModes = {{
+    {"mnuVIAll", "All Pages", "ALL"},
+    {"mnuVIFirst", "First Page", "FIRST"},
+    {"mnuVIFirstLast", "First and Last Page", "FIRSTLAST"},
+    {"mnuVISelect", "Select Page", "SELECT"},
+}};
+
+}  // namespace corvinel
