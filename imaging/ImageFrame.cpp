@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,6 +27,7 @@
 
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
+#include "imaging/SelectionRect.h"
 #include "imaging/Thumbnails.h"
 #include "platform/image/DocumentImage.h"
 #include "platform/image/TiffFile.h"
@@ -140,6 +144,7 @@ TfraImage::TfraImage(QWidget* Parent) : QWidget(Parent), indexRecord_(std::make_
   connect(ImageHandler, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { mnuPopUp->Popup(ImageHandler->mapToGlobal(at)); });
   ImageHandler->viewport()->installEventFilter(this);
+  ImageHandler->SetOverlay([this](QPainter& Canvas) { PaintSelection(Canvas); });
 
   SetControlMode(2);
   SetZoomType(ztBestFit);
@@ -148,6 +153,7 @@ TfraImage::TfraImage(QWidget* Parent) : QWidget(Parent), indexRecord_(std::make_
   ToolBar->SetButtonVisible("btnMagnify", false);
   ToolBar->SetButtonVisible("ToolSpace5", false);
   PageFiles = {" "};
+  ClearSelection();
   Action("actScan")->setVisible(ScanVisible);
   ToolBar->SetButtonVisible("btnScan", ScanVisible);
 }
@@ -161,6 +167,7 @@ TfraImage::~TfraImage() {
   }
   RefreshTimer->stop();
   ImageHandler->viewport()->removeEventFilter(this);
+  ImageHandler->SetOverlay({});  // the control outlives this body for a moment
 }
 
 QAction* TfraImage::Act(const std::string& Name, const std::string& Caption,
@@ -230,7 +237,7 @@ void TfraImage::BuildActions() {
   Act("actDelete", "Delete", "Delete image.", [this] { actDeleteExecute(); });
   Act("actShowThumbs", "Show Thumbnails", "Show thumbnails.", [this] { actShowThumbsExecute(); })
       ->setCheckable(true);
-  Act("actCopy", "Copy", "Copy.", later)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  Act("actCopy", "Copy", "Copy.", [this] { actCopyExecute(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   Act("actSave", "Save", "Save Image.", [this] { actSaveExecute(); })->setEnabled(false);
   Act("actDoOCR", "OCR (Shift-F2)", "", later)->setVisible(false);
   Act("actOCRCopy", "Copy To Clipboard (Shift-C)", "", later);
@@ -477,7 +484,12 @@ void TfraImage::UpdateActions() {
     }
   };
   step([&] {
-    if (!has) SetControlMode(2);
+    if (has) return;
+    // Without a page there is nothing to select: select mode ends with its rectangle, so
+    // that the next page is not panned and selected at once.
+    ClearSelection();
+    SelectMode = false;
+    SetControlMode(2);
   });
   step([&] {
     if (has) return;
@@ -865,8 +877,27 @@ bool TfraImage::FrameMouseWheel(int Delta) {
 }
 
 bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ImageHandler->viewport() && event->type() == QEvent::Wheel)
-    return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+  if (watched != ImageHandler->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Wheel:
+      return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      // The control handles its own modes too; the frame only listens.
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
+      if (event->type() == QEvent::MouseButtonPress)
+        ImageHandlerMouseDown(mouse->button(), at.x(), at.y());
+      else if (event->type() == QEvent::MouseMove)
+        ImageHandlerMouseMove(at.x(), at.y());
+      else
+        ImageHandlerMouseUp(mouse->button(), at.x(), at.y());
+      break;
+    }
+    default:
+      break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -889,6 +920,7 @@ void TfraImage::SetControlMode(uint8_t Mode) {
 }
 
 void TfraImage::actModeChangeExecute(QAction* Sender) {
+  ClearSelection();
   SelectMode = false;
   if (Sender == Action("actMagnify")) {
     Check("actMagnify", controlMode_ == 1);  // the magnifier has no window yet
@@ -901,6 +933,138 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
     SelectMode = true;
     SetControlMode(0);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Select mode and copy
+
+void TfraImage::ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t Y) {
+  if (!SelectMode || Button != Qt::LeftButton) return;
+  if (SelState == ssOutside) ClearSelection();
+  SelDragging = true;
+  if (SelState == ssNone) {
+    SelState = ssDrawing;
+    SelX1 = SelX2 = X;
+    SelY1 = SelY2 = Y;
+    DrawRubberRect();
+    return;
+  }
+  if (!Selection) return;
+  if (Selection->HitTest(X, Y))
+    SelState = ssCorner;  // HitTest selected the corner
+  else if (SelState != ssOutside)
+    SelState = ssInside;
+}
+
+void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) { SelectionMouseMove(X, Y); }
+
+void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
+  if (!SelectMode) return;
+  if (!SelDragging) return SelectionHover(X, Y);
+  switch (SelState) {
+    case ssDrawing:
+      DrawRubberRect();  // off at the old corner
+      SelX2 = X;
+      SelY2 = Y;
+      DrawRubberRect();
+      break;
+    case ssInside:
+      if (Selection) Selection->CenterOn(X, Y);
+      break;
+    case ssCorner:
+      if (Selection) Selection->DragCorner(X, Y);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfraImage::SelectionHover(int32_t X, int32_t Y) {
+  if (!Selection) return;
+  QWidget* canvas = ImageHandler->viewport();
+  if (Selection->HitTest(X, Y)) {
+    SelState = ssCorner;
+    canvas->setCursor(Qt::SizeAllCursor);
+  } else if (SelectMode) {
+    const TBounds b = Selection->GetBounds();
+    if (X > b.Left && X < b.Right && Y > b.Top && Y < b.Bottom) {
+      SelState = ssInside;
+      canvas->setCursor(Qt::DragMoveCursor);
+    } else {
+      SelState = ssOutside;
+      canvas->setCursor(Qt::ArrowCursor);
+    }
+  }
+  Selection->Draw();
+  if (!Selection->HandlesShown()) Selection->ShowHandles();
+}
+
+void TfraImage::ImageHandlerMouseUp(Qt::MouseButton Button, int32_t X, int32_t Y) {
+  if (!SelectMode || Button != Qt::LeftButton) return;
+  SelDragging = false;
+  if (SelState != ssDrawing) return;
+  DrawRubberRect();
+  SelX2 = X;
+  SelY2 = Y;
+  Selection = std::make_unique<TGraphicRect>(ImageHandler);
+  Selection->X1 = SelX1;
+  Selection->X2 = SelX2;
+  Selection->Y1 = SelY1;
+  Selection->Y2 = SelY2;
+  Selection->Draw();
+  Selection->ShowHandles();
+  SelState = ssInside;
+}
+
+void TfraImage::DrawRubberRect() {
+  // Drawn by inverting: a second drawing takes it away again.
+  rubberShown_ = !rubberShown_;
+  ImageHandler->viewport()->update();
+}
+
+void TfraImage::PaintSelection(QPainter& Canvas) const {
+  if (rubberShown_ && SelState == ssDrawing) {
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    Canvas.setPen(QPen(Qt::white, 0));
+    Canvas.setBrush(Qt::NoBrush);
+    const QPoint corners[] = {{SelX1, SelY1}, {SelX2, SelY1}, {SelX2, SelY2}, {SelX1, SelY2}};
+    Canvas.drawPolygon(corners, 4);
+    Canvas.restore();
+  }
+  if (Selection) Selection->Paint(Canvas);
+}
+
+void TfraImage::ClearSelection() {
+  if (SelectMode) ImageHandler->viewport()->setCursor(Qt::ArrowCursor);
+  Selection.reset();
+  SelState = ssNone;
+  rubberShown_ = false;
+  ImageHandler->viewport()->update();
+}
+
+void TfraImage::actCopyExecute() {
+  if (!Selection) return;
+  const QImage& page = ImageHandler->Page();
+  if (!page.isNull()) {
+    // The rectangle is in the control's client pixels. Mapping its corners through the control
+    // adds the scroll position (and the margin of a page centred in a wider control), so the
+    // copy is the area the user sees under the rectangle, not the one at the same offset from
+    // the page's origin.
+    const TBounds b = Selection->GetBounds();
+    const QPointF from = ImageHandler->ToPage(QPoint(b.Left, b.Top));
+    const QPointF to = ImageHandler->ToPage(QPoint(b.Right, b.Bottom));
+    const QRect area(int(std::floor(from.x())), int(std::floor(from.y())),
+                     int(std::trunc(to.x() - from.x())), int(std::trunc(to.y() - from.y())));
+    const QRect inside = area.intersected(page.rect());
+    if (!inside.isEmpty()) {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      clipboard->clear();
+      clipboard->setImage(page.copy(inside));
+    }
+  }
+  ClearSelection();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class QMenuBar;
 class QProgressBar;
 class QTimer;
 class QFrame;
+class QPainter;
 
 namespace corvinel {
 class TSearchManagerClient;
@@ -38,6 +39,7 @@ class TUiPopupMenu;
 namespace corvinel::imaging {
 
 class TVelmorThumbNails;
+class TGraphicRect;
 
 // Zoom types of the frame: what scale a page gets when it is shown.
 enum TZoomType : uint8_t {
@@ -98,7 +100,15 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool Changed = false;
   bool Destroying = false;
   uint8_t ZoomType = ztFitWidth;
+
+  // ---- select mode ----
+  // Selection states: what the left button does next.
+  enum : uint8_t { ssNone = 0, ssDrawing = 1, ssCorner = 2, ssInside = 3, ssOutside = 4 };
   bool SelectMode = false;
+  std::unique_ptr<TGraphicRect> Selection;  // in the image control's client pixels; or none
+  uint8_t SelState = ssNone;
+  bool SelDragging = false;  // the left button is held in select mode
+  int32_t SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;  // the rectangle being drawn
 
   // ---- switches (every one starts false) ----
   bool CanPrintImage = false;
@@ -144,6 +154,13 @@ class TfraImage : public QWidget, private IPageFetchView {
 
   // ---- modes ----
   void SetControlMode(uint8_t Mode);
+  // The image control's mouse, in its client pixels; the frame's event filter feeds them.
+  void ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t Y);
+  void ImageHandlerMouseMove(int32_t X, int32_t Y);
+  void ImageHandlerMouseUp(Qt::MouseButton Button, int32_t X, int32_t Y);
+  void ClearSelection();
+  // Puts the page area under the selection on the clipboard, then drops the selection.
+  void actCopyExecute();
 
   // ---- editing ----
   void MovePage(int32_t FromIndex, int32_t ToIndex);
@@ -212,6 +229,10 @@ class TfraImage : public QWidget, private IPageFetchView {
   void actDeleteExecute();
   void actShowThumbsExecute();
   void actModeChangeExecute(QAction* Sender);
+  void SelectionMouseMove(int32_t X, int32_t Y);
+  void SelectionHover(int32_t X, int32_t Y);
+  void DrawRubberRect();
+  void PaintSelection(QPainter& Canvas) const;
   void ThumbClick(int32_t Index);
   void btnMissingImgClick();
   void actAboutExecute();
@@ -220,6 +241,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   std::unique_ptr<TIndex> indexRecord_;
   bool fetching_ = false;
   uint8_t controlMode_ = 0;
+  bool rubberShown_ = false;  // the rectangle being drawn is on screen
 };
 
 // The "Goto Page" dialog: a page between 1 and PageCount; Page when cancelled.

@@ -1,9 +1,6 @@
 #include "imaging/VelmorTiffViewer.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QFont>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -45,14 +42,13 @@ TPersistValues* GlobalPersistValues() { return gPersistValues.get(); }
 // ---------------------------------------------------------------------------------------------
 // The form
 
-struct TVelmorTiffViewer::TForm : public QObject {
-  explicit TForm(TVelmorTiffViewer& owner) : Owner(owner) {}
+struct TVelmorTiffViewer::TForm {
+  explicit TForm(TVelmorTiffViewer& owner) : Events(owner) {}
 
-  TVelmorTiffViewer& Owner;
   QPointer<QWidget> Root;
   imaging::TfraImage* fraImage = nullptr;
   imaging::TVelmorThumbNails* uthThumbs = nullptr;
-  bool ReplayingKey = false;
+  ui::TFormEvents Events;
 
   void Build() {
     Root = new QWidget;
@@ -75,65 +71,7 @@ struct TVelmorTiffViewer::TForm : public QObject {
     uthThumbs->SetThumbNailHeight(100);
     uthThumbs->hide();
     layout->addWidget(uthThumbs);
-    Root->installEventFilter(this);
-    for (QWidget* child : Root->findChildren<QWidget*>()) child->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    com::ConnectionPoint& events = Owner.events_;
-    if (event->type() == QEvent::KeyPress) {
-      // Children's keys reach the form only with KeyPreview.
-      if (watched != Root && !Owner.KeyPreview_) return false;
-      return KeyPress(watched, static_cast<QKeyEvent*>(event));
-    }
-    if (watched != Root || !events.HasSinks()) return false;
-    switch (event->type()) {
-      case QEvent::WindowActivate:
-        events.Fire(imaging::evOnActivate);
-        break;
-      case QEvent::WindowDeactivate:
-        events.Fire(imaging::evOnDeactivate);
-        break;
-      case QEvent::Paint:
-        events.Fire(imaging::evOnPaint);
-        break;
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint()))
-          break;
-        events.Fire(event->type() == QEvent::MouseButtonDblClick ? imaging::evOnDblClick
-                                                                 : imaging::evOnClick);
-        break;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
-
-  bool KeyPress(QObject* receiver, QKeyEvent* event) {
-    com::ConnectionPoint& events = Owner.events_;
-    if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
-    const std::string ansi = ui::FromQString(event->text());
-    const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
-    com::Arguments args{com::Variant(static_cast<std::int16_t>(code))};
-    events.Fire(imaging::evOnKeyPress, args);
-    std::int16_t left = static_cast<std::int16_t>(code);
-    try {
-      left = args[0].ToInt16();
-    } catch (const std::exception&) {
-      return false;  // a value that is no key leaves the key as it was
-    }
-    const auto key = static_cast<unsigned char>(left & 0xFF);
-    if (key == code) return false;
-    if (key == 0) return true;  // the host swallowed the key
-    const QString replaced = ui::ToQString(std::string(1, static_cast<char>(key)));
-    QKeyEvent substitute(QEvent::KeyPress, 0, event->modifiers(), replaced);
-    ReplayingKey = true;
-    QApplication::sendEvent(receiver, &substitute);
-    ReplayingKey = false;
-    return true;
+    Events.Watch(Root);
   }
 };
 
@@ -141,8 +79,8 @@ struct TVelmorTiffViewer::TForm : public QObject {
 // The control
 
 TVelmorTiffViewer::TVelmorTiffViewer()
-    : events_(imaging::DIID_IVelmorTiffViewerEvents), form_(std::make_unique<TForm>(*this)) {
-  Color_ = static_cast<std::int32_t>(0x8000000Fu);  // the button face colour
+    : TFormControl(imaging::IID_IVelmorTiffViewer, imaging::DIID_IVelmorTiffViewerEvents),
+      form_(std::make_unique<TForm>(*this)) {
   form_->Build();
   events_.Fire(imaging::evOnCreate);
 }
@@ -150,9 +88,7 @@ TVelmorTiffViewer::TVelmorTiffViewer()
 TVelmorTiffViewer::~TVelmorTiffViewer() {
   events_.Fire(imaging::evOnDestroy);
   if (form_->Root) {
-    form_->Root->removeEventFilter(form_.get());
-    for (QWidget* child : form_->Root->findChildren<QWidget*>())
-      child->removeEventFilter(form_.get());
+    form_->Events.Unwatch();
     // The frame goes before the client it uses.
     delete form_->Root.data();
   }
@@ -166,18 +102,6 @@ TVelmorTiffViewer::TForm& TVelmorTiffViewer::Form() const {
 QWidget* TVelmorTiffViewer::Widget() const { return form_->Root.data(); }
 imaging::TfraImage* TVelmorTiffViewer::fraImage() const { return Form().fraImage; }
 imaging::TVelmorThumbNails* TVelmorTiffViewer::uthThumbs() const { return Form().uthThumbs; }
-
-bool TVelmorTiffViewer::Supports(const com::InterfaceId& iid) const {
-  return iid == imaging::IID_IVelmorTiffViewer || com::DispatchObject::Supports(iid);
-}
-
-com::ConnectionPoint* TVelmorTiffViewer::FindConnectionPoint(const com::InterfaceId& iid) {
-  return iid == imaging::DIID_IVelmorTiffViewerEvents ? &events_ : nullptr;
-}
-
-com::InterfaceId TVelmorTiffViewer::DispatchInterface() const {
-  return imaging::IID_IVelmorTiffViewer;
-}
 
 void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
                                 const std::string& County, const std::string& LinkURI,
@@ -237,56 +161,21 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
     using V = com::Variant;
     using F = TVelmorTiffViewer;
     com::DispatchBuilder<F> b(t);
-    auto root = [](F& o) -> QWidget& { return *o.Form().Root; };
 
-    b.Property(
-        "Visible", 1, [root](F& o) { return V(!root(o).isHidden()); },
-        [root](F& o, const V& v) { root(o).setVisible(v.ToBool()); });
-    b.Boolean("AutoScroll", 2, &F::AutoScroll_);
-    b.Boolean("AutoSize", 3, &F::AutoSize_);
-    b.Property(
-        "AxBorderStyle", 4, [](F& o) { return V(o.AxBorderStyle_); },
-        [](F& o, const V& v) {
-          const std::int32_t style = v.ToInt32();
-          if (style < 0 || style > 3)
-            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-          o.AxBorderStyle_ = style;
-        });
-    b.Property(
-        "Caption", -518, [root](F& o) { return V::FromAnsi(ui::FromQString(root(o).windowTitle())); },
-        [root](F& o, const V& v) { root(o).setWindowTitle(ui::ToQString(v.ToAnsi())); });
-    b.Integer("Color", -501, &F::Color_);
-    // The font travels as its family name.
-    b.Property(
-        "Font", -512, [root](F& o) { return V::FromAnsi(ui::FromQString(root(o).font().family())); },
-        [root](F& o, const V& v) {
-          QFont font = root(o).font();
-          font.setFamily(ui::ToQString(v.ToAnsi()));
-          root(o).setFont(font);
-        },
-        true);
-    b.Boolean("KeyPreview", 5, &F::KeyPreview_);
-    b.Integer("PixelsPerInch", 6, &F::PixelsPerInch_);
-    b.Property(
-        "PrintScale", 7, [](F& o) { return V(o.PrintScale_); },
-        [](F& o, const V& v) {
-          const std::int32_t scale = v.ToInt32();
-          if (scale < 0 || scale > 2)
-            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-          o.PrintScale_ = scale;
-        });
-    b.Boolean("Scaled", 8, &F::Scaled_);
-    b.Property("Active", 9, [root](F& o) { return V(root(o).isActiveWindow()); });
-    b.Boolean("DropTarget", 10, &F::DropTarget_);
-    b.Text("HelpFile", 11, &F::HelpFile_);
-    b.Boolean("DoubleBuffered", 12, &F::DoubleBuffered_);
-    b.Property("VisibleDockClientCount", 13, [](F&) { return V(std::int32_t{0}); });
-    b.Property(
-        "Enabled", -514, [root](F& o) { return V(root(o).isEnabled()); },
-        [root](F& o, const V& v) { root(o).setEnabled(v.ToBool()); });
-    b.Property(
-        "Cursor", 14, [](F& o) { return V(o.Cursor_); },
-        [](F& o, const V& v) { o.Cursor_ = v.ToInt16(); });
+    // Standard properties of the form; the font travels as its family name.
+    ui::TFormMembers form;
+    form.Form = [](ui::TFormControl& o) -> QWidget& {
+      return *static_cast<F&>(o).Form().Root;
+    };
+    form.GetFont = [window = form.Form](ui::TFormControl& o) {
+      return V::FromAnsi(ui::FromQString(window(o).font().family()));
+    };
+    form.PutFont = [window = form.Form](ui::TFormControl& o, const V& v) {
+      QFont font = window(o).font();
+      font.setFamily(ui::ToQString(v.ToAnsi()));
+      window(o).setFont(font);
+    };
+    AddFormMembers(t, form);
 
     b.Method("AboutBox", -552, 0, [](F& o, com::Arguments&) {
       o.AboutBox();

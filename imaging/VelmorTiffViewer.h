@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/com/Dispatch.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/FormControl.h"
 
 class QWidget;
 
@@ -26,17 +26,8 @@ namespace imaging {
 class TfraImage;
 class TVelmorThumbNails;
 
-// Dispids of IVelmorTiffViewerEvents.
-enum TViewerEvent : com::DispId {
-  evOnActivate = 1,
-  evOnClick = 2,
-  evOnCreate = 3,
-  evOnDblClick = 5,
-  evOnDestroy = 6,
-  evOnDeactivate = 7,
-  evOnKeyPress = 11,
-  evOnPaint = 16,
-};
+// Dispids of IVelmorTiffViewerEvents: the standard form events.
+using enum ui::TFormEvent;
 
 // The page mode of a Display call: "FIRST" 1, "FIRSTLAST" 2, "SELECT" 3 in any letter case,
 // anything else (a leading blank, the empty text) 0, all pages.
@@ -60,7 +51,7 @@ TPersistValues* GlobalPersistValues();
 
 }  // namespace imaging
 
-class TVelmorTiffViewer : public com::DispatchObject {
+class TVelmorTiffViewer : public ui::TFormControl {
  public:
   TVelmorTiffViewer();
   ~TVelmorTiffViewer() override;
@@ -73,10 +64,6 @@ class TVelmorTiffViewer : public com::DispatchObject {
   // The client of the last Display (owned by the control), or null.
   TSearchManagerClient* Client() const { return client_.get(); }
 
-  bool Supports(const com::InterfaceId& iid) const override;
-  com::ConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
-  com::ConnectionPoint& Events() { return events_; }
-
   // Fetches the pages of ImageID in the mode Pages and shows the first one. Throws the
   // conversion error of a settings value that is no Boolean (the pages fetched stay cached),
   // or Exception when called again while the frame is still fetching.
@@ -88,23 +75,14 @@ class TVelmorTiffViewer : public com::DispatchObject {
 
  protected:
   const com::DispatchTable& Table() const override;
-  com::InterfaceId DispatchInterface() const override;
 
  private:
   struct TForm;
   friend struct TForm;
   TForm& Form() const;  // throws when the host has already deleted the window
 
-  com::ConnectionPoint events_;
   std::unique_ptr<TSearchManagerClient> client_;
   std::unique_ptr<TForm> form_;
-
-  // Standard properties kept for the host (they have no effect on a Qt form).
-  bool AutoScroll_ = false, AutoSize_ = false, KeyPreview_ = false, Scaled_ = false;
-  bool DropTarget_ = false, DoubleBuffered_ = false;
-  std::int32_t AxBorderStyle_ = 0, PixelsPerInch_ = 96, PrintScale_ = 1, Color_ = 0;
-  std::int16_t Cursor_ = 0;
-  std::string HelpFile_;
 };
 
 }  // namespace corvinel

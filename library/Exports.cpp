@@ -30,21 +30,12 @@ class THandle : public Interface {
   std::atomic<std::uint32_t> refs_{1};
 };
 
-// A dispatch object keeps its member table to itself (hosts go by name or dispid); the handle
-// reads it through a derived class's view to describe the members to the host.
-struct TTableView : DispatchObject {
-  static const DispatchTable& Of(const DispatchObject& object) {
-    const DispatchTable& (DispatchObject::*table)() const = &TTableView::Table;
-    return (object.*table)();
-  }
-};
-
 class TControlHandle final : public THandle<IControlHandle> {
  public:
   explicit TControlHandle(std::shared_ptr<DispatchObject> object) : object_(std::move(object)) {}
   std::vector<MemberInfo> Members() override {
     std::vector<MemberInfo> members;
-    for (const DispMember& m : TTableView::Of(*object_).Members())
+    for (const DispMember& m : object_->MemberTable().Members())
       members.push_back({m.name, m.id, m.isMethod, !m.isMethod && static_cast<bool>(m.get),
                          !m.isMethod && static_cast<bool>(m.put)});
     return members;

@@ -1,14 +1,10 @@
 #include "orderform/OrderForm.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,8 +74,8 @@ class TUpperCaseValidator : public QValidator {
 // ---------------------------------------------------------------------------------------------
 // The form and its components
 
-struct TOrderForm::TForm : public QObject {
-  explicit TForm(TOrderForm& owner) : Owner(owner) {}
+struct TOrderForm::TForm {
+  explicit TForm(TOrderForm& owner) : Owner(owner), Events(owner) {}
 
   TOrderForm& Owner;
   QPointer<QWidget> Root;
@@ -103,7 +99,7 @@ struct TOrderForm::TForm : public QObject {
   QLineEdit* edtDocument = nullptr;
   QPushButton* btnVeiwImages = nullptr;
   QPushButton* btnOrders = nullptr;
-  bool ReplayingKey = false;
+  ui::TFormEvents Events;  // the form's own events, forwarded to the host's sink
 
   template <class W, class... Args>
   static W* Make(QWidget* parent, const char* name, Args&&... args) {
@@ -113,10 +109,6 @@ struct TOrderForm::TForm : public QObject {
   }
 
   void Build();
-  void WatchKeys(QWidget* w) { w->installEventFilter(this); }
-  // The form's own events, forwarded to the host's sink.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  bool KeyPress(QObject* receiver, QKeyEvent* event);
 };
 
 void TOrderForm::TForm::Build() {
@@ -220,75 +212,15 @@ void TOrderForm::TForm::Build() {
   QObject::connect(PageControl1, &QTabWidget::currentChanged, Root,
                    [o] { o->edtBookChange(); });
 
-  Root->installEventFilter(this);
-  for (QWidget* child : Root->findChildren<QWidget*>()) WatchKeys(child);
-}
-
-bool TOrderForm::TForm::eventFilter(QObject* watched, QEvent* event) {
-  com::ConnectionPoint& events = Owner.events_;
-  if (event->type() == QEvent::KeyPress) {
-    // Children's keys reach the form only with KeyPreview, as on the original form.
-    if (watched != Root && !Owner.KeyPreview_) return false;
-    return KeyPress(watched, static_cast<QKeyEvent*>(event));
-  }
-  if (watched != Root || !events.HasSinks()) return false;
-  switch (event->type()) {
-    case QEvent::WindowActivate:
-      events.Fire(orderform::evOnActivate);
-      break;
-    case QEvent::WindowDeactivate:
-      events.Fire(orderform::evOnDeactivate);
-      break;
-    case QEvent::Paint:
-      events.Fire(orderform::evOnPaint);
-      break;
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-      // Only on the bare form: a child that passes the mouse on is not the form.
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint()))
-        break;
-      events.Fire(event->type() == QEvent::MouseButtonDblClick ? orderform::evOnDblClick
-                                                               : orderform::evOnClick);
-      break;
-    }
-    default:
-      break;
-  }
-  return false;
-}
-
-bool TOrderForm::TForm::KeyPress(QObject* receiver, QKeyEvent* event) {
-  com::ConnectionPoint& events = Owner.events_;
-  if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
-  const std::string ansi = ui::FromQString(event->text());
-  const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
-  com::Arguments args{com::Variant(static_cast<std::int16_t>(code))};
-  events.Fire(orderform::evOnKeyPress, args);
-  std::int16_t left = static_cast<std::int16_t>(code);
-  try {
-    left = args[0].ToInt16();
-  } catch (const std::exception&) {
-    return false;  // a value that is no key leaves the key as it was
-  }
-  const auto key = static_cast<unsigned char>(left & 0xFF);
-  if (key == code) return false;
-  if (key == 0) return true;  // the host swallowed the key
-  // The host replaced the key: the receiver gets the new character instead.
-  const QString replaced = ui::ToQString(std::string(1, static_cast<char>(key)));
-  QKeyEvent substitute(QEvent::KeyPress, 0, event->modifiers(), replaced);
-  ReplayingKey = true;
-  QApplication::sendEvent(receiver, &substitute);
-  ReplayingKey = false;
-  return true;
+  Events.Watch(Root);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The control
 
 TOrderForm::TOrderForm()
-    : events_(orderform::DIID_IOrderFormEvents), form_(std::make_unique<TForm>(*this)) {
-  Color_ = static_cast<std::int32_t>(0x8000000Fu);  // the button face colour
+    : TFormControl(orderform::IID_IOrderForm, orderform::DIID_IOrderFormEvents),
+      form_(std::make_unique<TForm>(*this)) {
   form_->Build();
   edtBookChange();
   events_.Fire(orderform::evOnCreate);
@@ -297,7 +229,7 @@ TOrderForm::TOrderForm()
 TOrderForm::~TOrderForm() {
   events_.Fire(orderform::evOnDestroy);
   if (form_->Root) {
-    form_->Root->removeEventFilter(form_.get());
+    form_->Events.Unwatch();
     delete form_->Root.data();
   }
 }
@@ -308,16 +240,6 @@ TOrderForm::TForm& TOrderForm::Form() const {
   if (!form_->Root) throw Exception("The order list's window no longer exists.");
   return *form_;
 }
-
-bool TOrderForm::Supports(const com::InterfaceId& iid) const {
-  return iid == orderform::IID_IOrderForm || DispatchObject::Supports(iid);
-}
-
-com::ConnectionPoint* TOrderForm::FindConnectionPoint(const com::InterfaceId& iid) {
-  return iid == orderform::DIID_IOrderFormEvents ? &events_ : nullptr;
-}
-
-com::InterfaceId TOrderForm::DispatchInterface() const { return orderform::IID_IOrderForm; }
 
 // ---- configuring properties ----
 
@@ -592,45 +514,11 @@ const com::DispatchTable& TOrderForm::Table() const {
         [](F& o, const std::string& v) { o.SetCompany(v); });
 
     // Standard properties of the form.
-    b.Property(
-        "Visible", 1, [](F& o) { return V(!o.Form().Root->isHidden()); },
-        [](F& o, const V& v) { o.Form().Root->setVisible(v.ToBool()); });
-    b.Boolean("AutoScroll", 2, &F::AutoScroll_);
-    b.Boolean("AutoSize", 3, &F::AutoSize_);
-    b.Property(
-        "AxBorderStyle", 4, [](F& o) { return V(o.AxBorderStyle_); },
-        [](F& o, const V& v) {
-          const std::int32_t style = v.ToInt32();
-          if (style < 0 || style > 3)
-            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-          o.AxBorderStyle_ = style;
-        });
-    b.Property(
-        "Caption", -518, [](F& o) { return V::FromAnsi(ui::FromQString(o.Form().Root->windowTitle())); },
-        [](F& o, const V& v) { o.Form().Root->setWindowTitle(ui::ToQString(v.ToAnsi())); });
-    b.Integer("Color", -501, &F::Color_);
-    b.Boolean("KeyPreview", 5, &F::KeyPreview_);
-    b.Integer("PixelsPerInch", 6, &F::PixelsPerInch_);
-    b.Property(
-        "PrintScale", 7, [](F& o) { return V(o.PrintScale_); },
-        [](F& o, const V& v) {
-          const std::int32_t scale = v.ToInt32();
-          if (scale < 0 || scale > 2)
-            throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-          o.PrintScale_ = scale;
-        });
-    b.Boolean("Scaled", 8, &F::Scaled_);
-    b.Property("Active", 9, [](F& o) { return V(o.Form().Root->isActiveWindow()); });
-    b.Boolean("DropTarget", 10, &F::DropTarget_);
-    b.Text("HelpFile", 11, &F::HelpFile_);
-    b.Boolean("DoubleBuffered", 12, &F::DoubleBuffered_);
-    b.Property("VisibleDockClientCount", 13, [](F&) { return V(std::int32_t{0}); });
-    b.Property(
-        "Enabled", -514, [](F& o) { return V(o.Form().Root->isEnabled()); },
-        [](F& o, const V& v) { o.Form().Root->setEnabled(v.ToBool()); });
-    b.Property(
-        "Cursor", 14, [](F& o) { return V(o.Cursor_); },
-        [](F& o, const V& v) { o.Cursor_ = v.ToInt16(); });
+    ui::TFormMembers form;
+    form.Form = [](ui::TFormControl& o) -> QWidget& {
+      return *static_cast<F&>(o).Form().Root;
+    };
+    AddFormMembers(t, form);
     return t;
   }();
   return table;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/com/Dispatch.h"
+#include "platform/ui/FormControl.h"
 
 class QWidget;
 
@@ -21,17 +21,8 @@ struct CoClassInfo;
 
 namespace orderform {
 
-// Dispids of IOrderFormEvents.
-enum TOrderFormEvent : com::DispId {
-  evOnActivate = 1,
-  evOnClick = 2,
-  evOnCreate = 3,
-  evOnDblClick = 5,
-  evOnDestroy = 6,
-  evOnDeactivate = 7,
-  evOnKeyPress = 11,
-  evOnPaint = 16,
-};
+// Dispids of IOrderFormEvents: the standard form events.
+using enum ui::TFormEvent;
 
 // The coclass as the type library declares it.
 com::CoClassInfo OrderFormCoClass();
@@ -42,7 +33,7 @@ void RegisterOrderFormUnit();
 
 }  // namespace orderform
 
-class TOrderForm : public com::DispatchObject {
+class TOrderForm : public ui::TFormControl {
  public:
   TOrderForm();
   ~TOrderForm() override;
@@ -50,10 +41,6 @@ class TOrderForm : public com::DispatchObject {
   // The form: embed it in the host's window (the control deletes it unless Qt already did);
   // null once the host has deleted it.
   QWidget* Widget() const;
-
-  bool Supports(const com::InterfaceId& iid) const override;
-  com::ConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
-  com::ConnectionPoint& Events() { return events_; }
 
   // ---- own properties ----
   const std::string& HomeURI() const { return HomeURI_; }
@@ -80,7 +67,6 @@ class TOrderForm : public com::DispatchObject {
 
  protected:
   const com::DispatchTable& Table() const override;
-  com::InterfaceId DispatchInterface() const override;
 
  private:
   struct TForm;
@@ -104,17 +90,9 @@ class TOrderForm : public com::DispatchObject {
   void btnVeiwImagesClick();
   void SetQuickChecked(bool document, bool checked, bool clicked = false);
 
-  com::ConnectionPoint events_;
   std::string ordersAnswer_;
   std::string UserName_, Company_, County_, HomeURI_, LinkURI_, UserId_;
   std::unique_ptr<TForm> form_;
-
-  // Standard properties kept for the host (they have no effect on a Qt form).
-  bool AutoScroll_ = false, AutoSize_ = false, KeyPreview_ = false, Scaled_ = false;
-  bool DropTarget_ = false, DoubleBuffered_ = false;
-  std::int32_t AxBorderStyle_ = 0, PixelsPerInch_ = 96, PrintScale_ = 1, Color_ = 0;
-  std::int16_t Cursor_ = 0;
-  std::string HelpFile_;
 };
 
 }  // namespace corvinel

@@ -146,7 +146,8 @@ bool IsFixedMode(const std::string& mode) {
 
 }  // namespace
 
-TSearchManager::TSearchManager() : events_(DIID_ISearchManagerEvents) {
+TSearchManager::TSearchManager()
+    : TFormControl(IID_ISearchManager, DIID_ISearchManagerEvents) {
   form_ = std::make_unique<TSearchManagerForm>(*this);
   auto* layout = new QVBoxLayout(form_.get());
   layout->setContentsMargins(0, 0, 0, 0);
@@ -171,16 +172,6 @@ void TSearchManager::FireEvent(com::DispId Id) {
 void TSearchManager::FireEvent(com::DispId Id, Arguments& Args) {
   if (events_.HasSinks()) events_.Fire(Id, Args);
 }
-
-bool TSearchManager::Supports(const com::InterfaceId& iid) const {
-  return DispatchObject::Supports(iid);
-}
-
-com::ConnectionPoint* TSearchManager::FindConnectionPoint(const com::InterfaceId& iid) {
-  return iid == DIID_ISearchManagerEvents ? &events_ : nullptr;
-}
-
-com::InterfaceId TSearchManager::DispatchInterface() const { return IID_ISearchManager; }
 
 void TSearchManager::Display(const std::string& AOrderId, const std::string& County) {
   TfraSearchManager& frame = *frame_;
@@ -282,52 +273,25 @@ const com::DispatchTable& TSearchManager::Table() const {
     using T = TSearchManager;
     com::DispatchTable t("ISearchManager");
     auto ignore = [](T&, const Variant&) {};
+    // Standard properties of the form; the form paints with its colour, and its font is an
+    // object of its own.
+    ui::TFormMembers form;
+    form.Form = [](ui::TFormControl& c) -> QWidget& { return *static_cast<T&>(c).form_; };
+    form.GetColor = [](ui::TFormControl& c) {
+      return Variant(static_cast<int32_t>(static_cast<T&>(c).form_->Color()));
+    };
+    form.PutColor = [](ui::TFormControl& c, const Variant& v) {
+      static_cast<T&>(c).form_->SetColor(static_cast<ui::TColor>(v.ToInt32()));
+    };
+    form.GetFont = [](ui::TFormControl& c) {
+      return Variant(std::shared_ptr<com::IDispatch>(
+          std::make_shared<TFontObject>(*static_cast<T&>(c).form_)));
+    };
+    form.PutFont = [](ui::TFormControl& c, const Variant& v) {
+      AssignFont(*static_cast<T&>(c).form_, v);
+    };
+    AddFormMembers(t, form);
     com::DispatchBuilder<T>(t)
-        // Standard properties of the form.
-        .Property("Visible", 1, [](T& c) { return Variant(!c.form_->isHidden()); },
-                  [](T& c, const Variant& v) { c.form_->setVisible(v.ToBool()); })
-        .Boolean("AutoScroll", 2, &T::AutoScroll)
-        .Boolean("AutoSize", 3, &T::AutoSize)
-        .Property("AxBorderStyle", 4, [](T& c) { return Variant(c.AxBorderStyle); },
-                  [](T& c, const Variant& v) {
-                    const int32_t style = v.ToInt32();
-                    if (style < afbNone || style > afbRaised)
-                      throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-                    c.AxBorderStyle = style;
-                  })
-        .Property("Caption", -518,
-                  [](T& c) { return Variant::FromAnsi(ui::FromQString(c.form_->windowTitle())); },
-                  [](T& c, const Variant& v) { c.form_->setWindowTitle(ui::ToQString(v.ToAnsi())); })
-        .Property("Color", -501,
-                  [](T& c) { return Variant(static_cast<int32_t>(c.form_->Color())); },
-                  [](T& c, const Variant& v) {
-                    c.form_->SetColor(static_cast<ui::TColor>(v.ToInt32()));
-                  })
-        .Property("Font", -512,
-                  [](T& c) {
-                    return Variant(std::shared_ptr<com::IDispatch>(
-                        std::make_shared<TFontObject>(*c.form_)));
-                  },
-                  [](T& c, const Variant& v) { AssignFont(*c.form_, v); }, true)
-        .Boolean("KeyPreview", 5, &T::KeyPreview)
-        .Integer("PixelsPerInch", 6, &T::PixelsPerInch)
-        .Property("PrintScale", 7, [](T& c) { return Variant(c.PrintScale); },
-                  [](T& c, const Variant& v) {
-                    const int32_t scale = v.ToInt32();
-                    if (scale < poNone || scale > poPrintToFit)
-                      throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
-                    c.PrintScale = scale;
-                  })
-        .Boolean("Scaled", 8, &T::Scaled)
-        .Property("Active", 9, [](T& c) { return Variant(c.form_->isActiveWindow()); })
-        .Boolean("DropTarget", 10, &T::DropTarget)
-        .Text("HelpFile", 11, &T::HelpFile)
-        .Boolean("DoubleBuffered", 12, &T::DoubleBuffered)
-        .Property("VisibleDockClientCount", 13, [](T&) { return Variant(int32_t{0}); })
-        .Property("Enabled", -514, [](T& c) { return Variant(c.form_->isEnabled()); },
-                  [](T& c, const Variant& v) { c.form_->setEnabled(v.ToBool()); })
-        .Property("Cursor", 14, [](T& c) { return Variant(c.Cursor); },
-                  [](T& c, const Variant& v) { c.Cursor = v.ToInt16(); })
         // The control's own members.
         .Method("Display", 18, 2,
                 [](T& c, com::Arguments& a) {

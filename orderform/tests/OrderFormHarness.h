@@ -28,6 +28,7 @@
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -52,12 +53,7 @@ class OrderFormTest : public ::testing::Test {
   static void TearDownTestSuite() { com::Units().Finalize(); }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("corvinel-orderform-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
+    root_ = MakeTestRoot("orderform");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
     service::ServiceOptions options;
@@ -91,15 +87,10 @@ class OrderFormTest : public ::testing::Test {
     });
     service_->Start();
 
-    std::shared_ptr<com::ClassFactory> factory;
-    ASSERT_EQ(com::GetClassObject(orderform::CLSID_OrderForm, com::IID_IClassFactory, factory),
-              com::S_OK);
-    std::shared_ptr<com::DispatchObject> object;
-    ASSERT_EQ(factory->CreateInstance(nullptr, orderform::IID_IOrderForm, object), com::S_OK);
-    control_ = std::dynamic_pointer_cast<TOrderForm>(object);
+    control_ = CreateControl<TOrderForm>(orderform::CLSID_OrderForm, orderform::IID_IOrderForm);
     ASSERT_TRUE(control_);
     // Requests only: the form's other events (paint, activation, destruction) carry none.
-    sink_ = std::make_shared<com::FunctionSink>([this](com::DispId id, com::Arguments&) {
+    auto handler = [this](com::DispId id, com::Arguments&) {
       if (id != orderform::evOnDblClick) return;
       TFired f;
       f.Id = id;
@@ -108,10 +99,8 @@ class OrderFormTest : public ::testing::Test {
       f.ImageID = Get("ImageID");
       f.BusyDepth = ui_.BusyDepth();
       fired_.push_back(f);
-    });
-    ASSERT_EQ(control_->FindConnectionPoint(orderform::DIID_IOrderFormEvents)
-                  ->Advise(sink_, cookie_),
-              com::S_OK);
+    };
+    sink_ = AdviseSink(*control_, orderform::DIID_IOrderFormEvents, handler, cookie_);
   }
 
   void TearDown() override {
@@ -119,9 +108,7 @@ class OrderFormTest : public ::testing::Test {
     if (service_) service_->Stop();
     service_.reset();
     scoped_.reset();
-    sys::SetRoot({});
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    RemoveTestRoot(root_);
   }
 
   // ---- the host's side ----

@@ -158,6 +158,9 @@ class DispatchObject : public IDispatch {
   // The connection point of an outgoing (event) interface, or null.
   virtual ConnectionPoint* FindConnectionPoint(const InterfaceId& iid);
 
+  // The members of the object's dispatch interface, for describing them to a host.
+  const DispatchTable& MemberTable() const { return Table(); }
+
   // Objects alive in the process (made by any factory or directly).
   static long LiveObjects();
 

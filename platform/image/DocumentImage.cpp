@@ -189,6 +189,12 @@ void TDocumentImage::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(0, 120, 215, 40));
     painter.drawRect(band_);
   }
+  if (overlay_) overlay_(painter);
+}
+
+void TDocumentImage::SetOverlay(TOverlay overlay) {
+  overlay_ = std::move(overlay);
+  viewport()->update();
 }
 
 void TDocumentImage::resizeEvent(QResizeEvent* event) {

@@ -8,8 +8,11 @@
 #include <QPoint>
 #include <QRect>
 #include <filesystem>
+#include <functional>
 
 #include "platform/image/TiffFile.h"
+
+class QPainter;
 
 namespace corvinel::image {
 
@@ -69,6 +72,11 @@ class TDocumentImage : public QAbstractScrollArea {
   void SetControlMode(TControlMode mode);
   QRect RubberBand() const { return band_; }  // empty when none is being drawn
 
+  // What the owner paints over the page on each repaint, in viewport pixels (the image
+  // frame's selection); empty for nothing.
+  using TOverlay = std::function<void(QPainter&)>;
+  void SetOverlay(TOverlay overlay);
+
  signals:
   void FinishedLoadSave();
   // A rubber band released in rubber-band mode, in viewport pixels: its left(), top(), right()
@@ -101,6 +109,7 @@ class TDocumentImage : public QAbstractScrollArea {
   QPoint pressScroll_;
   bool dragging_ = false;
   QRect band_;
+  TOverlay overlay_;
 };
 
 }  // namespace corvinel::image

@@ -34,6 +34,7 @@
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchManagerImpl.h"
 #include "searchmanager/SearchNode.h"
+#include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
 namespace corvinel {
@@ -55,12 +56,7 @@ class SearchManagerTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    root_ = fs::temp_directory_path() /
-            ("corvinel-sm-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
+    root_ = testing::MakeTestRoot("sm");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
     service::ServiceOptions options;
@@ -69,10 +65,8 @@ class SearchManagerTest : public ::testing::Test {
     service_ = std::make_unique<service::TService>(options);
     service_->Start();
 
-    std::shared_ptr<com::DispatchObject> object;
-    ASSERT_EQ(MakeSearchManagerFactory()->CreateInstance(nullptr, IID_ISearchManager, object),
-              com::S_OK);
-    control_ = std::dynamic_pointer_cast<TSearchManager>(object);
+    control_ = testing::CreateControl<TSearchManager>(*MakeSearchManagerFactory(),
+                                                      IID_ISearchManager);
     ASSERT_TRUE(control_);
     // The service lays its overlays over the settings list the client sends.
     auto overlay = [](std::string* extra) {
@@ -95,7 +89,7 @@ class SearchManagerTest : public ::testing::Test {
     Set("UserName", "Jane Examiner");
     Set("CompanyName", "Acme Title");
 
-    auto sink = std::make_shared<com::FunctionSink>([this](com::DispId id, com::Arguments&) {
+    auto handler = [this](com::DispId id, com::Arguments&) {
       // The host reads the request's properties inside its handler.
       if (id != evOnDblClick) {
         events_.push_back({id, "", 0, "", ""});
@@ -103,9 +97,8 @@ class SearchManagerTest : public ::testing::Test {
       }
       events_.push_back({id, Get("SMAction"), com::GetProperty(*control_, "ImageID").ToInt32(),
                          Get("Pages"), Get("LinkURI")});
-    });
-    ASSERT_EQ(control_->FindConnectionPoint(DIID_ISearchManagerEvents)->Advise(sink, cookie_),
-              com::S_OK);
+    };
+    testing::AdviseSink(*control_, DIID_ISearchManagerEvents, handler, cookie_);
   }
 
   void TearDown() override {
@@ -113,9 +106,7 @@ class SearchManagerTest : public ::testing::Test {
     control_.reset();
     service_->Stop();
     scoped_.reset();
-    sys::SetRoot({});
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    testing::RemoveTestRoot(root_);
   }
 
   void Set(const std::string& name, const std::string& value) {

@@ -36,6 +36,7 @@
 #include "platform/ui/UiServices.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleService.h"
+#include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -64,12 +65,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("corvinel-viewer-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
+    root_ = MakeTestRoot("viewer");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
     ui_.Clear();
     settings_.clear();
@@ -95,12 +91,8 @@ class ViewerTest : public ::testing::Test {
     });
     service_->Start();
 
-    std::shared_ptr<com::ClassFactory> factory;
-    ASSERT_EQ(com::GetClassObject(imaging::CLSID_VelmorTiffViewer, com::IID_IClassFactory, factory),
-              com::S_OK);
-    std::shared_ptr<com::DispatchObject> object;
-    ASSERT_EQ(factory->CreateInstance(nullptr, imaging::IID_IVelmorTiffViewer, object), com::S_OK);
-    control_ = std::dynamic_pointer_cast<TVelmorTiffViewer>(object);
+    control_ = CreateControl<TVelmorTiffViewer>(imaging::CLSID_VelmorTiffViewer,
+                                                imaging::IID_IVelmorTiffViewer);
     ASSERT_TRUE(control_);
     control_->Widget()->resize(700, 800);
     control_->Widget()->show();
@@ -111,9 +103,7 @@ class ViewerTest : public ::testing::Test {
     if (service_) service_->Stop();
     service_.reset();
     scoped_.reset();
-    sys::SetRoot({});
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    RemoveTestRoot(root_);
   }
 
   void Setting(const std::string& name, const std::string& value) {

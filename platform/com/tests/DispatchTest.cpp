@@ -86,6 +86,22 @@ TEST(Dispatch, NamesResolveToDispidsIgnoringCase) {
   }
 }
 
+TEST(Dispatch, AHostReadsTheMemberTableThroughTheBase) {
+  TSample c;
+  const DispatchObject& object = c;
+  const DispatchTable& table = object.MemberTable();
+  EXPECT_EQ(table.InterfaceName(), "ISample");
+  const DispMember* active = table.Find(u"active");
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->id, 9);
+  EXPECT_TRUE(active->get);
+  EXPECT_FALSE(active->put);  // read-only
+  const DispMember* display = table.Find(18);
+  ASSERT_TRUE(display);
+  EXPECT_TRUE(display->isMethod);
+  EXPECT_EQ(display->argCount, 2u);
+}
+
 TEST(Dispatch, InvokeRefusesWhatTheMemberDoesNotOffer) {
   TSample c;
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <cmath>
@@ -214,6 +215,18 @@ TEST_F(DocumentImageTest, RubberBandOnlyInItsMode) {
   const QImage after = control.viewport()->grab().toImage();
   EXPECT_EQ(after.pixel(200, 120), after.pixel(50, 120));  // and gone once released
   EXPECT_EQ(control.ScalePercent(), 50);  // the control reports; the frame decides on zooming
+}
+
+TEST_F(DocumentImageTest, OverlayIsPaintedOverThePageInViewportPixels) {
+  control.LoadPage(file, 0, 100);
+  control.SetScrollPosition({300, 400});
+  const QImage plain = control.viewport()->grab().toImage();
+  control.SetOverlay([](QPainter& canvas) { canvas.fillRect(QRect(10, 20, 5, 5), Qt::red); });
+  const QImage over = control.viewport()->grab().toImage();
+  EXPECT_EQ(over.pixel(12, 22), qRgb(255, 0, 0));  // where it was put, whatever the scroll
+  EXPECT_EQ(over.pixel(40, 40), plain.pixel(40, 40));
+  control.SetOverlay({});
+  EXPECT_EQ(control.viewport()->grab().toImage(), plain);
 }
 
 TEST_F(DocumentImageTest, EditsAreWrittenBackToTheFile) {

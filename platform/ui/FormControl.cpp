@@ -1,0 +1,220 @@
+#include "platform/ui/FormControl.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+#include <type_traits>
+
+#include "platform/ui/QtText.h"
+
+namespace corvinel::ui {
+
+using com::Variant;
+
+// ---------------------------------------------------------------------------------------------
+// The control
+
+TFormControl::TFormControl(const com::InterfaceId& dispatchIid, const com::InterfaceId& eventsIid)
+    : events_(eventsIid), dispatchIid_(dispatchIid) {}
+
+com::ConnectionPoint* TFormControl::FindConnectionPoint(const com::InterfaceId& iid) {
+  return iid == events_.Iid() ? &events_ : nullptr;
+}
+
+namespace {
+
+TFormControl& Control(com::DispatchObject& o) { return static_cast<TFormControl&>(o); }
+
+// A property of the form's window.
+template <class Get, class Put>
+com::DispMember WindowMember(const char* name, com::DispId id, const TFormMembers& m, Get get,
+                             Put put) {
+  com::DispMember member;
+  member.name = name;
+  member.id = id;
+  member.get = [form = m.Form, get](com::DispatchObject& o) { return get(form(Control(o))); };
+  if constexpr (!std::is_same_v<Put, std::nullptr_t>)
+    member.put = [form = m.Form, put](com::DispatchObject& o, const Variant& v) {
+      put(form(Control(o)), v);
+    };
+  return member;
+}
+
+}  // namespace
+
+void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) {
+  // A stored value of the standard properties; an enumerated value out of 0..last is refused.
+  auto Stored = []<class V>(const char* name, com::DispId id, V TFormProperties::*field,
+                            std::int32_t last = -1) {
+    com::DispMember member;
+    member.name = name;
+    member.id = id;
+    member.get = [field](com::DispatchObject& o) {
+      const V& value = Control(o).formProperties_.*field;
+      if constexpr (std::is_same_v<V, std::string>)
+        return Variant::FromAnsi(value);
+      else
+        return Variant(value);
+    };
+    member.put = [field, last](com::DispatchObject& o, const Variant& v) {
+      V& value = Control(o).formProperties_.*field;
+      if constexpr (std::is_same_v<V, std::string>) {
+        value = v.ToAnsi();
+      } else if constexpr (std::is_same_v<V, bool>) {
+        value = v.ToBool();
+      } else if constexpr (std::is_same_v<V, std::int16_t>) {
+        value = v.ToInt16();
+      } else {
+        const std::int32_t number = v.ToInt32();
+        if (last >= 0 && (number < 0 || number > last))
+          throw com::EOleError(com::E_INVALIDARG, "Invalid property value");
+        value = number;
+      }
+    };
+    return member;
+  };
+  t.Add(WindowMember(
+      "Visible", 1, m, [](QWidget& w) { return Variant(!w.isHidden()); },
+      [](QWidget& w, const Variant& v) { w.setVisible(v.ToBool()); }));
+  t.Add(Stored("AutoScroll", 2, &TFormProperties::AutoScroll));
+  t.Add(Stored("AutoSize", 3, &TFormProperties::AutoSize));
+  t.Add(Stored("AxBorderStyle", 4, &TFormProperties::AxBorderStyle, afbRaised));
+  t.Add(WindowMember(
+      "Caption", -518, m,
+      [](QWidget& w) { return Variant::FromAnsi(FromQString(w.windowTitle())); },
+      [](QWidget& w, const Variant& v) { w.setWindowTitle(ToQString(v.ToAnsi())); }));
+  com::DispMember color = Stored("Color", -501, &TFormProperties::Color);
+  if (m.GetColor)
+    color.get = [get = m.GetColor](com::DispatchObject& o) { return get(Control(o)); };
+  if (m.PutColor)
+    color.put = [put = m.PutColor](com::DispatchObject& o, const Variant& v) {
+      put(Control(o), v);
+    };
+  t.Add(std::move(color));
+  if (m.GetFont || m.PutFont) {
+    com::DispMember font;
+    font.name = "Font";
+    font.id = -512;
+    font.putByRef = true;
+    if (m.GetFont)
+      font.get = [get = m.GetFont](com::DispatchObject& o) { return get(Control(o)); };
+    if (m.PutFont)
+      font.put = [put = m.PutFont](com::DispatchObject& o, const Variant& v) {
+        put(Control(o), v);
+      };
+    t.Add(std::move(font));
+  }
+  t.Add(Stored("KeyPreview", 5, &TFormProperties::KeyPreview));
+  t.Add(Stored("PixelsPerInch", 6, &TFormProperties::PixelsPerInch));
+  t.Add(Stored("PrintScale", 7, &TFormProperties::PrintScale, poPrintToFit));
+  t.Add(Stored("Scaled", 8, &TFormProperties::Scaled));
+  t.Add(WindowMember(
+      "Active", 9, m, [](QWidget& w) { return Variant(w.isActiveWindow()); }, nullptr));
+  t.Add(Stored("DropTarget", 10, &TFormProperties::DropTarget));
+  t.Add(Stored("HelpFile", 11, &TFormProperties::HelpFile));
+  t.Add(Stored("DoubleBuffered", 12, &TFormProperties::DoubleBuffered));
+  com::DispMember docked;
+  docked.name = "VisibleDockClientCount";
+  docked.id = 13;
+  docked.get = [](com::DispatchObject&) { return Variant(std::int32_t{0}); };
+  t.Add(std::move(docked));
+  t.Add(WindowMember(
+      "Enabled", -514, m, [](QWidget& w) { return Variant(w.isEnabled()); },
+      [](QWidget& w, const Variant& v) { w.setEnabled(v.ToBool()); }));
+  t.Add(Stored("Cursor", 14, &TFormProperties::Cursor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The form's events
+
+class TFormEvents::TFilter : public QObject {
+ public:
+  explicit TFilter(TFormControl& control) : Control(control) {}
+
+  TFormControl& Control;
+  QPointer<QWidget> Root;
+  bool ReplayingKey = false;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    com::ConnectionPoint& events = Control.Events();
+    if (event->type() == QEvent::KeyPress) {
+      // Children's keys reach the form only with KeyPreview.
+      if (watched != Root && !Control.FormProperties().KeyPreview) return false;
+      return KeyPress(watched, static_cast<QKeyEvent*>(event));
+    }
+    if (watched != Root || !events.HasSinks()) return false;
+    switch (event->type()) {
+      case QEvent::WindowActivate:
+        events.Fire(evOnActivate);
+        break;
+      case QEvent::WindowDeactivate:
+        events.Fire(evOnDeactivate);
+        break;
+      case QEvent::Paint:
+        events.Fire(evOnPaint);
+        break;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        // Only on the bare form: a child that passes the mouse on is not the form.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint()))
+          break;
+        events.Fire(event->type() == QEvent::MouseButtonDblClick ? evOnDblClick : evOnClick);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+  bool KeyPress(QObject* receiver, QKeyEvent* event) {
+    com::ConnectionPoint& events = Control.Events();
+    if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
+    const std::string ansi = FromQString(event->text());
+    const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
+    com::Arguments args{Variant(static_cast<std::int16_t>(code))};
+    events.Fire(evOnKeyPress, args);
+    std::int16_t left = static_cast<std::int16_t>(code);
+    try {
+      left = args[0].ToInt16();
+    } catch (const std::exception&) {
+      return false;  // a value that is no key leaves the key as it was
+    }
+    const auto key = static_cast<unsigned char>(left & 0xFF);
+    if (key == code) return false;
+    if (key == 0) return true;  // the host swallowed the key
+    // The host replaced the key: the receiver gets the new character instead.
+    const QString replaced = ToQString(std::string(1, static_cast<char>(key)));
+    QKeyEvent substitute(QEvent::KeyPress, 0, event->modifiers(), replaced);
+    ReplayingKey = true;
+    QApplication::sendEvent(receiver, &substitute);
+    ReplayingKey = false;
+    return true;
+  }
+};
+
+TFormEvents::TFormEvents(TFormControl& control) : filter_(std::make_unique<TFilter>(control)) {}
+
+TFormEvents::~TFormEvents() { Unwatch(); }
+
+void TFormEvents::Watch(QWidget* form) {
+  filter_->Root = form;
+  form->installEventFilter(filter_.get());
+  for (QWidget* child : form->findChildren<QWidget*>()) child->installEventFilter(filter_.get());
+}
+
+void TFormEvents::Unwatch() {
+  QWidget* form = filter_->Root.data();
+  if (!form) return;
+  form->removeEventFilter(filter_.get());
+  for (QWidget* child : form->findChildren<QWidget*>()) child->removeEventFilter(filter_.get());
+  filter_->Root.clear();
+}
+
+}  // namespace corvinel::ui

@@ -1,0 +1,70 @@
+#pragma once
+// Pieces the control harnesses share: a fresh root folder per test, a control made through a
+// class factory, and a host's event sink advised to a control.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/Server.h"
+#include "platform/system/System.h"
+
+namespace corvinel::testing {
+
+// Makes <temp>/corvinel-<tag>-<pid>-<test name> empty and the system's root folder.
+inline std::filesystem::path MakeTestRoot(const std::string& tag) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() /
+                        ("corvinel-" + tag + "-" + std::to_string(::getpid()) + "-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(root);
+  fs::create_directories(root);
+  sys::SetRoot(root);
+  return root;
+}
+
+// Restores the default root and removes the test's folder.
+inline void RemoveTestRoot(const std::filesystem::path& root) {
+  sys::SetRoot({});
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+// The control a factory makes for iid, as T; null, with a failure recorded, when it fails.
+template <class T>
+std::shared_ptr<T> CreateControl(com::ClassFactory& factory, const com::InterfaceId& iid) {
+  std::shared_ptr<com::DispatchObject> object;
+  EXPECT_EQ(factory.CreateInstance(nullptr, iid, object), com::S_OK);
+  auto control = std::dynamic_pointer_cast<T>(object);
+  EXPECT_TRUE(control);
+  return control;
+}
+
+// The same through the class factory registered for clsid.
+template <class T>
+std::shared_ptr<T> CreateControl(const com::ClassId& clsid, const com::InterfaceId& iid) {
+  std::shared_ptr<com::ClassFactory> factory;
+  EXPECT_EQ(com::GetClassObject(clsid, com::IID_IClassFactory, factory), com::S_OK);
+  return factory ? CreateControl<T>(*factory, iid) : nullptr;
+}
+
+// Advises a sink that hands every event to handler; the sink stays alive with the result.
+inline std::shared_ptr<com::FunctionSink> AdviseSink(com::DispatchObject& control,
+                                                     const com::InterfaceId& eventsIid,
+                                                     com::FunctionSink::Handler handler,
+                                                     std::uint32_t& cookie) {
+  auto sink = std::make_shared<com::FunctionSink>(std::move(handler));
+  com::ConnectionPoint* point = control.FindConnectionPoint(eventsIid);
+  EXPECT_TRUE(point);
+  if (point) {
+    EXPECT_EQ(point->Advise(sink, cookie), com::S_OK);
+  }
+  return sink;
+}
+
+}  // namespace corvinel::testing
