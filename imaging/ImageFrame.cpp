@@ -191,7 +191,7 @@ void TfraImage::BuildActions() {
   auto mode = [this](const char* name) {
     return [this, name] { actModeChangeExecute(Action(name)); };
   };
-  // Later issues' actions: present with their captions and enabling rules, no work yet.
+  // Actions not built yet: present with their captions and enabling rules, no work yet.
   auto later = [] {};
 
   Act("actSaveAs", "Save As", "Save As.", later);
@@ -1240,7 +1240,7 @@ void TfraImage::LoadThumb(int32_t Index) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Later issues' buttons
+// Buttons whose actions are not built yet
 
 void TfraImage::btnMissingImgClick() {}
 

@@ -59,7 +59,7 @@ class AnalysisRun : public ::testing::Test {
 
 struct ChainCase {
   const char* name;
-  std::vector<testing_run::RecordSpec> records;
+  std::vector<testing_run::RecordRow> records;
   std::vector<int32_t> chain;
   std::string vesting;
   // Finding descriptions per chain record, in chain order.
@@ -71,7 +71,7 @@ class ChainOfTitle : public AnalysisRun, public ::testing::WithParamInterface<Ch
 
 TEST_P(ChainOfTitle, BuildsTheChain) {
   const ChainCase& c = GetParam();
-  for (const auto& spec : c.records) AddRecord(analysis, spec);
+  for (const auto& row : c.records) AddRecord(analysis, row);
   analysis.Analyze(false);
   EXPECT_EQ(Ids(analysis.Chain), c.chain);
   EXPECT_EQ(analysis.Vesting, c.vesting);

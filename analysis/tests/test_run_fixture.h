@@ -29,7 +29,7 @@ class RecordingUI : public TAnalysisUI {
   bool SaveInWindow = true;
 };
 
-struct RecordSpec {
+struct RecordRow {
   int32_t id;
   const char* docType;
   TDateTime date;
@@ -39,15 +39,15 @@ struct RecordSpec {
   const char* rdoc = "";
 };
 
-inline TAnalysisIndex* AddRecord(TAnalysis& analysis, const RecordSpec& spec) {
+inline TAnalysisIndex* AddRecord(TAnalysis& analysis, const RecordRow& row) {
   auto index = std::make_unique<TAnalysisIndex>();
-  index->iRecordID = spec.id;
-  index->DocType = spec.docType;
-  index->Date = spec.date;
-  index->Doc = spec.doc;
-  index->RDoc = spec.rdoc;
-  for (const auto& name : spec.grantors) index->Grantors.Add(name);
-  for (const auto& name : spec.grantees) index->Grantees.Add(name);
+  index->iRecordID = row.id;
+  index->DocType = row.docType;
+  index->Date = row.date;
+  index->Doc = row.doc;
+  index->RDoc = row.rdoc;
+  for (const auto& name : row.grantors) index->Grantors.Add(name);
+  for (const auto& name : row.grantees) index->Grantees.Add(name);
   TAnalysisIndex* raw = index.get();
   analysis.Indexes.push_back(std::move(index));
   return raw;
