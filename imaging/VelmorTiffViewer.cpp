@@ -55,6 +55,9 @@ struct TVelmorTiffViewer::TForm {
     Root->setObjectName("VelmorTiffViewer");
     Root->setWindowTitle("VelmorTiffViewer");
     Root->resize(386, 603);
+    QFont font("MS Sans Serif");
+    font.setPixelSize(10);
+    Root->setFont(font);
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -162,18 +165,10 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
     using F = TVelmorTiffViewer;
     com::DispatchBuilder<F> b(t);
 
-    // Standard properties of the form; the font travels as its family name.
+    // Standard properties of the form.
     ui::TFormMembers form;
     form.Form = [](ui::TFormControl& o) -> QWidget& {
       return *static_cast<F&>(o).Form().Root;
-    };
-    form.GetFont = [window = form.Form](ui::TFormControl& o) {
-      return V::FromAnsi(ui::FromQString(window(o).font().family()));
-    };
-    form.PutFont = [window = form.Form](ui::TFormControl& o, const V& v) {
-      QFont font = window(o).font();
-      font.setFamily(ui::ToQString(v.ToAnsi()));
-      window(o).setFont(font);
     };
     AddFormMembers(t, form);
 

@@ -1,5 +1,6 @@
 #include "orderform/OrderForm.h"
 
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,6 +117,9 @@ void TOrderForm::TForm::Build() {
   Root->setObjectName("OrderForm");
   Root->setWindowTitle("Orders");
   Root->resize(345, 309);
+  QFont font("MS Sans Serif");
+  font.setPixelSize(13);
+  Root->setFont(font);
 
   auto* outer = new QVBoxLayout(Root);
   PageControl1 = Make<QTabWidget>(Root, "PageControl1");

@@ -74,72 +74,6 @@ class TSearchManagerForm : public QWidget {
 
 namespace {
 
-// The form's font as a dispatch object: Name, Size, Bold, Italic.
-class TFontObject : public com::DispatchObject {
- public:
-  explicit TFontObject(QWidget& Form) : form_(&Form) {}
-  QWidget* form_;
-
- protected:
-  const com::DispatchTable& Table() const override {
-    static const com::DispatchTable table = [] {
-      com::DispatchTable t("Font");
-      com::DispatchBuilder<TFontObject>(t)
-          .Property("Name", 0,
-                    [](TFontObject& o) {
-                      return Variant::FromAnsi(ui::FromQString(o.form_->font().family()));
-                    },
-                    [](TFontObject& o, const Variant& v) {
-                      QFont f = o.form_->font();
-                      f.setFamily(ui::ToQString(v.ToAnsi()));
-                      o.form_->setFont(f);
-                    })
-          .Property("Size", 2,
-                    [](TFontObject& o) {
-                      const QFont f = o.form_->font();
-                      const double pt = f.pointSizeF() > 0 ? f.pointSizeF()
-                                                            : f.pixelSize() * 72.0 / 96.0;
-                      return Variant(static_cast<int32_t>(pt + 0.5));
-                    },
-                    [](TFontObject& o, const Variant& v) {
-                      const int32_t size = v.ToInt32();
-                      if (size <= 0) throw Exception("Invalid font size.");
-                      QFont f = o.form_->font();
-                      f.setPointSize(size);
-                      o.form_->setFont(f);
-                    })
-          .Property("Bold", 3, [](TFontObject& o) { return Variant(o.form_->font().bold()); },
-                    [](TFontObject& o, const Variant& v) {
-                      QFont f = o.form_->font();
-                      f.setBold(v.ToBool());
-                      o.form_->setFont(f);
-                    })
-          .Property("Italic", 4,
-                    [](TFontObject& o) { return Variant(o.form_->font().italic()); },
-                    [](TFontObject& o, const Variant& v) {
-                      QFont f = o.form_->font();
-                      f.setItalic(v.ToBool());
-                      o.form_->setFont(f);
-                    });
-      return t;
-    }();
-    return table;
-  }
-};
-
-// Takes the font of another font object (or of a font dispatch the host made).
-void AssignFont(QWidget& form, const Variant& value) {
-  std::shared_ptr<com::IDispatch> source = value.ToDispatch();
-  if (!source) throw com::EOleError(com::E_POINTER, "Invalid pointer");
-  QFont f = form.font();
-  f.setFamily(ui::ToQString(com::GetProperty(*source, "Name").ToAnsi()));
-  const int32_t size = com::GetProperty(*source, "Size").ToInt32();
-  if (size > 0) f.setPointSize(size);
-  f.setBold(com::GetProperty(*source, "Bold").ToBool());
-  f.setItalic(com::GetProperty(*source, "Italic").ToBool());
-  form.setFont(f);
-}
-
 bool IsFixedMode(const std::string& mode) {
   return mode == "CVLCLASSIC" || mode == "CVLBUYERSEARCH" || mode == "CVLMAINSEARCH";
 }
@@ -273,8 +207,7 @@ const com::DispatchTable& TSearchManager::Table() const {
     using T = TSearchManager;
     com::DispatchTable t("ISearchManager");
     auto ignore = [](T&, const Variant&) {};
-    // Standard properties of the form; the form paints with its colour, and its font is an
-    // object of its own.
+    // Standard properties of the form; the form paints with its colour.
     ui::TFormMembers form;
     form.Form = [](ui::TFormControl& c) -> QWidget& { return *static_cast<T&>(c).form_; };
     form.GetColor = [](ui::TFormControl& c) {
@@ -282,13 +215,6 @@ const com::DispatchTable& TSearchManager::Table() const {
     };
     form.PutColor = [](ui::TFormControl& c, const Variant& v) {
       static_cast<T&>(c).form_->SetColor(static_cast<ui::TColor>(v.ToInt32()));
-    };
-    form.GetFont = [](ui::TFormControl& c) {
-      return Variant(std::shared_ptr<com::IDispatch>(
-          std::make_shared<TFontObject>(*static_cast<T&>(c).form_)));
-    };
-    form.PutFont = [](ui::TFormControl& c, const Variant& v) {
-      AssignFont(*static_cast<T&>(c).form_, v);
     };
     AddFormMembers(t, form);
     com::DispatchBuilder<T>(t)

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
+#include <QWidget>
+
 #include "library/ClassIds.h"
 #include "library/ComAdapter.h"
 #include "platform/com/Server.h"
@@ -292,6 +295,77 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   const MemberInfo* display = member("Display");
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->isMethod && !display->readable && !display->writable);
+}
+#endif
+
+#if defined(HAVE_CORVINEL_SEARCHMANAGER) && defined(HAVE_CORVINEL_ORDERFORM) && \
+    defined(HAVE_CORVINEL_IMAGING)
+// Every control's Font is a font object over its own window's font, put by value or by
+// reference, and a font object of one control can be given to another.
+TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
+  Load();
+  struct Case {
+    const char* name;
+    const ClassId* clsid;
+    std::int32_t designSize;  // points of the design font at 96 pixels per inch
+  } cases[] = {
+      {"SearchManager", &CLSID_SearchManager, 10},  // 13 pixels
+      {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, 8},  // 10 pixels
+      {"OrderForm", &CLSID_OrderForm, 10},  // 13 pixels
+  };
+  std::shared_ptr<IDispatch> previousFont;
+  std::vector<std::shared_ptr<IControlHandle>> controls;  // keeps previousFont's window alive
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* raw = nullptr;
+    ASSERT_EQ(Factory(*c.clsid)->CreateInstance(nullptr, IID_IUnknown, &raw, nullptr), S_OK);
+    controls.push_back(AdoptHandle<IControlHandle>(raw));
+    auto dispatch = controls.back()->Dispatch();
+    QWidget* widget = controls.back()->Widget();
+    ASSERT_NE(widget, nullptr);
+    DispId id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(u"Font", id), S_OK);
+    EXPECT_EQ(id, -512);
+
+    auto font = GetProperty(*dispatch, "Font").ToDispatch();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(GetProperty(*font, "Name").ToAnsi(), "MS Sans Serif");
+    EXPECT_EQ(GetProperty(*font, "Size").ToInt32(), c.designSize);
+
+    // The window follows the object, and the object reads the window.
+    SetProperty(*font, "Size", Variant(std::int32_t{14}));
+    SetProperty(*font, "Bold", Variant(true));
+    EXPECT_EQ(widget->font().pointSize(), 14);
+    EXPECT_TRUE(widget->font().bold());
+    QFont italic = widget->font();
+    italic.setItalic(true);
+    widget->setFont(italic);
+    EXPECT_TRUE(GetProperty(*font, "Italic").ToBool());
+
+    // Odd sizes are refused and change nothing.
+    for (std::int32_t bad : {0, -8, 100000})
+      EXPECT_THROW(SetProperty(*font, "Size", Variant(bad)), EOleError) << bad;
+    EXPECT_EQ(widget->font().pointSize(), 14);
+
+    // Put by reference: the previous control's font (Arial 9) becomes this one's.
+    if (previousFont) {
+      Arguments args{Variant(previousFont)};
+      EXPECT_EQ(dispatch->Invoke(id, DISPATCH_PROPERTYPUTREF, args, nullptr, nullptr), S_OK);
+      EXPECT_EQ(widget->font().family().toStdString(), "Arial");
+      EXPECT_EQ(widget->font().pointSize(), 9);
+      EXPECT_FALSE(widget->font().bold());
+    }
+    // Put by value; an empty reference is refused.
+    SetProperty(*font, "Name", Variant(u"Arial"));
+    SetProperty(*font, "Size", Variant(std::int32_t{9}));
+    SetProperty(*font, "Bold", Variant(false));
+    SetProperty(*dispatch, "Font", Variant(font));
+    EXPECT_EQ(widget->font().family().toStdString(), "Arial");
+    EXPECT_THROW(SetProperty(*dispatch, "Font", Variant(std::shared_ptr<IDispatch>())),
+                 EOleError);
+    EXPECT_EQ(widget->font().pointSize(), 9);
+    previousFont = font;
+  }
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,11 +11,114 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel::ui {
 
 using com::Variant;
+
+// ---------------------------------------------------------------------------------------------
+// The font object
+
+namespace {
+
+// Font sizes the host may ask for, in points (beyond these a form cannot be drawn sensibly).
+constexpr std::int32_t kMinFontSize = 1;
+constexpr std::int32_t kMaxFontSize = 1638;
+
+std::int32_t PointSize(const QFont& f) {
+  // The design fonts are given in pixels at 96 pixels per inch.
+  const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
+  return static_cast<std::int32_t>(points + 0.5);
+}
+
+std::int32_t CheckedSize(const Variant& v) {
+  const std::int32_t size = v.ToInt32();
+  if (size < kMinFontSize || size > kMaxFontSize)
+    throw com::EOleError(com::E_INVALIDARG, "Invalid font size");
+  return size;
+}
+
+QString CheckedName(const Variant& v) {
+  const std::string name = v.ToAnsi();
+  if (name.empty() || name.find('\0') != std::string::npos)
+    throw com::EOleError(com::E_INVALIDARG, "Invalid font name");
+  return ToQString(name);
+}
+
+class TFontObject : public com::DispatchObject {
+ public:
+  explicit TFontObject(QWidget& widget) : widget_(&widget) {}
+
+ protected:
+  const com::DispatchTable& Table() const override {
+    static const com::DispatchTable table = [] {
+      using F = TFontObject;
+      com::DispatchTable t("Font");
+      com::DispatchBuilder<F>(t)
+          .Property(
+              "Name", 0, [](F& o) { return Variant::FromAnsi(FromQString(o.Font().family())); },
+              [](F& o, const Variant& v) {
+                o.Change([name = CheckedName(v)](QFont& f) { f.setFamily(name); });
+              })
+          .Property(
+              "Size", 2, [](F& o) { return Variant(PointSize(o.Font())); },
+              [](F& o, const Variant& v) {
+                o.Change([size = CheckedSize(v)](QFont& f) { f.setPointSize(size); });
+              })
+          .Property(
+              "Bold", 3, [](F& o) { return Variant(o.Font().bold()); },
+              [](F& o, const Variant& v) {
+                o.Change([bold = v.ToBool()](QFont& f) { f.setBold(bold); });
+              })
+          .Property(
+              "Italic", 4, [](F& o) { return Variant(o.Font().italic()); },
+              [](F& o, const Variant& v) {
+                o.Change([italic = v.ToBool()](QFont& f) { f.setItalic(italic); });
+              });
+      return t;
+    }();
+    return table;
+  }
+
+ private:
+  QWidget& Widget() const {
+    if (!widget_) throw Exception("The font's window no longer exists.");
+    return *widget_;
+  }
+  QFont Font() const { return Widget().font(); }
+  template <class Edit>
+  void Change(Edit edit) {
+    QFont f = Font();
+    edit(f);
+    Widget().setFont(f);
+  }
+
+  QPointer<QWidget> widget_;
+};
+
+}  // namespace
+
+Variant FontObject(QWidget& widget) {
+  return Variant(std::shared_ptr<com::IDispatch>(std::make_shared<TFontObject>(widget)));
+}
+
+void AssignFont(QWidget& widget, const Variant& font) {
+  std::shared_ptr<com::IDispatch> source = font.ToDispatch();
+  if (!source) throw com::EOleError(com::E_POINTER, "Invalid pointer");
+  // Everything is read and checked first, so a bad source leaves the font untouched.
+  const QString name = CheckedName(com::GetProperty(*source, "Name"));
+  const std::int32_t size = CheckedSize(com::GetProperty(*source, "Size"));
+  const bool bold = com::GetProperty(*source, "Bold").ToBool();
+  const bool italic = com::GetProperty(*source, "Italic").ToBool();
+  QFont f = widget.font();
+  f.setFamily(name);
+  f.setPointSize(size);
+  f.setBold(bold);
+  f.setItalic(italic);
+  widget.setFont(f);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The control
@@ -96,19 +200,15 @@ void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) 
       put(Control(o), v);
     };
   t.Add(std::move(color));
-  if (m.GetFont || m.PutFont) {
-    com::DispMember font;
-    font.name = "Font";
-    font.id = -512;
-    font.putByRef = true;
-    if (m.GetFont)
-      font.get = [get = m.GetFont](com::DispatchObject& o) { return get(Control(o)); };
-    if (m.PutFont)
-      font.put = [put = m.PutFont](com::DispatchObject& o, const Variant& v) {
-        put(Control(o), v);
-      };
-    t.Add(std::move(font));
-  }
+  com::DispMember font;
+  font.name = "Font";
+  font.id = -512;
+  font.putByRef = true;
+  font.get = [form = m.Form](com::DispatchObject& o) { return FontObject(form(Control(o))); };
+  font.put = [form = m.Form](com::DispatchObject& o, const Variant& v) {
+    AssignFont(form(Control(o)), v);
+  };
+  t.Add(std::move(font));
   t.Add(Stored("KeyPreview", 5, &TFormProperties::KeyPreview));
   t.Add(Stored("PixelsPerInch", 6, &TFormProperties::PixelsPerInch));
   t.Add(Stored("PrintScale", 7, &TFormProperties::PrintScale, poPrintToFit));

@@ -44,16 +44,25 @@ struct TFormProperties {
 class TFormControl;
 
 // How the standard members reach a control's window, and the members a control keeps its own
-// way. A Color left empty reads and writes the stored value; a Font left empty is no member.
+// way. A Color left empty reads and writes the stored value. The Font is always the window's
+// font, as a font object (see FontObject).
 struct TFormMembers {
   using Get = std::function<com::Variant(TFormControl&)>;
   using Put = std::function<void(TFormControl&, const com::Variant&)>;
   std::function<QWidget&(TFormControl&)> Form;  // throws when the window is gone
   Get GetColor;
   Put PutColor;
-  Get GetFont;
-  Put PutFont;  // also taken by reference
 };
+
+// The font of a widget as a dispatch object: Name (0), Size in points (2), Bold (3), Italic (4),
+// each read from and written to the widget's font at the time. The object holds no widget
+// alive: once the widget is gone it throws corvinel::Exception.
+com::Variant FontObject(QWidget& widget);
+
+// Gives the widget the Name, Size, Bold and Italic of a font dispatch (a FontObject of any
+// control, or one the host made). E_POINTER for an empty reference; an odd name or size is
+// refused with E_INVALIDARG and leaves the font as it was.
+void AssignFont(QWidget& widget, const com::Variant& font);
 
 // Base of the form controls: its own dispatch interface, one outgoing event interface, and
 // the standard properties.
