@@ -25,24 +25,6 @@ std::string WithBackslash(std::string text) {
   return text;
 }
 
-// The runtime's text-to-Boolean reading: a number (0 is false) or "True"/"False" in any case.
-bool TryStrToBool(std::string_view s, bool& value) {
-  long double number = 0;
-  if (rtl::TryStrToFloat(s, number)) {
-    value = number != 0;
-    return true;
-  }
-  if (text::SameText(s, "True")) {
-    value = true;
-    return true;
-  }
-  if (text::SameText(s, "False")) {
-    value = false;
-    return true;
-  }
-  return false;
-}
-
 std::string ReadRegistryString(const char* key, const char* name) {
   try {
     sys::TRegistry reg(sys::RootKey::LocalMachine);
@@ -98,7 +80,7 @@ TDebuggingModule::TDebuggingModule() {
     sys::TIniFile ini(folder / "corvnl.ini");
     std::string value = ini.ReadString("CORVINEL", "IsInDebug", "False");
     bool on = false;
-    Enabled = TryStrToBool(value, on) && on;
+    Enabled = rtl::TryStrToBool(value, on) && on;
   } catch (const std::exception&) {
     Enabled = false;
   }

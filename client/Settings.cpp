@@ -12,7 +12,6 @@
 #include "core/Order.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Number.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 
@@ -391,8 +390,7 @@ void TSearchManagerClient::ApplySettingsToCriteria(TCriteria& Criteria) {
   GetThinClientMaxRows(UserID, County, maxRows);
   if (!maxRows.empty()) options.MaxRows() = maxRows;
 
-  int32_t length = 0;
-  if (rtl::TryStrToInt(setting("IISMaxLength"), length)) IISMaxLength = length;
+  RefreshIISMaxLength();
 }
 
 void TSearchManagerClient::ApplyPrinterSettings(TCriteria& Criteria) {

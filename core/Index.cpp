@@ -459,12 +459,11 @@ void TrimLands(TLands& lands) {
 }
 
 bool SameAsStored(const TIndex& stored, const TIndex& fresh) {
-  TIndex freshCopy;
-  freshCopy.Assign(fresh);
-  TIndex storedCopy;
-  storedCopy.Assign(stored);
-  TLands& freshLands = freshCopy.Lands();
-  TLands& storedLands = storedCopy.Lands();
+  // Only the lands are compared trimmed and sorted: copy just them, not the whole records.
+  TLands freshLands;
+  freshLands.Assign(fresh.Lands());
+  TLands storedLands;
+  storedLands.Assign(stored.Lands());
   for (int j = 0; j < freshLands.Count(); ++j) {
     if (storedLands.Count() < j + 1) storedLands.NewItem();
   }

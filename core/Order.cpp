@@ -1,6 +1,5 @@
 #include "core/Order.h"
 
-#include <algorithm>
 
 #include "core/Conversions.h"
 #include "core/Criteria.h"
@@ -186,11 +185,9 @@ uint8_t TIconLink::LinkTypeValue() const {
 }
 
 std::string CleanColumnValue(std::string_view value) {
+  // A sub-list column may start with empty items: trimming (CR and LF included) skips to the
+  // first line with a value.
   std::string result = text::Trim(value);
-  // A sub-list column may start with empty items: skip to the first line with a value.
-  while (!result.empty() && result[0] == '\r') {
-    result = text::Trim(std::string_view(result).substr(std::min<size_t>(2, result.size())));
-  }
   const size_t cr = result.find('\r');
   if (cr != std::string::npos) result.resize(cr);
   if (result == "0") result.clear();

@@ -174,7 +174,9 @@ int main(int argc, char** argv) {
         std::cerr << client.LastPageError << "\n";
       }
     }
-  } catch (const corvinel::Exception& e) {
+  } catch (const std::exception& e) {
+    // The client's failures carry the system's message; anything else (a full disk, no memory)
+    // is still a failure of the command, not a crash.
     std::cerr << e.what() << "\n";
     status = 1;
   }
