@@ -6,6 +6,7 @@
 //
 // The frame belongs to its host (a Qt parent); the client and the thumbnail strip belong to
 // the host too and must outlive the frame's use of them.
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -124,7 +125,8 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool ReloadThumbs = false;
 
   // ---- thumbnails ----
-  TVelmorThumbNails* ThumbNails = nullptr;
+  // The strip belongs to the host and may be destroyed before the frame.
+  QPointer<TVelmorThumbNails> ThumbNails;
   bool ThumbsShown = false;
 
   // ---- events ----

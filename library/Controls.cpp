@@ -31,7 +31,7 @@ void RegisterControlUnits() {
 
 QWidget* ControlWidget(com::DispatchObject* object) {
 #ifdef HAVE_CORVINEL_SEARCHMANAGER
-  if (auto* sm = dynamic_cast<TSearchManager*>(object)) return &sm->Form();
+  if (auto* sm = dynamic_cast<TSearchManager*>(object)) return sm->Widget();
 #endif
 #ifdef HAVE_CORVINEL_ORDERFORM
   if (auto* of = dynamic_cast<TOrderForm*>(object)) return of->Widget();

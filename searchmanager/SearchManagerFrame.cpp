@@ -246,6 +246,14 @@ void TfraSearchManager::LoadOrder(const std::string& OrderNumber) {
   info.sInitialToDate() = InitialToDate;
   client_->InitialFromDate = InitialFromDate;
   client_->InitialToDate = InitialToDate;
+  ReloadOrder();
+}
+
+void TfraSearchManager::ReloadOrder() {
+  // Loading replaces the order's search sets, which the tree's nodes and grids point into when
+  // it shows this client's order: the tree goes first, so that a load or an InitOrder that
+  // fails half-way leaves no node on a freed set.
+  if (client_.get() == treeClient_) ClearTree();
   client_->LoadOrder();
   InitOrder();
 }
@@ -483,10 +491,7 @@ void TfraSearchManager::actSaveExecute() {
   client_->SaveOrder();
 }
 
-void TfraSearchManager::actCancelExecute() {
-  client_->LoadOrder();
-  InitOrder();
-}
+void TfraSearchManager::actCancelExecute() { ReloadOrder(); }
 
 void TfraSearchManager::actUpdateExecute() {
   ui::TTreeNode* node = tvSearches_->Selected();

@@ -107,6 +107,8 @@ class TfraSearchManager : public QWidget {
   QAction* Action(const std::string& Name) const;
 
  private:
+  // The current client's order loaded again and the tree rebuilt from it.
+  void ReloadOrder();
   void BuildForm();
   void BuildActions();
   void BuildToolBar();

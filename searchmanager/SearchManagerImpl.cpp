@@ -8,6 +8,7 @@
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
@@ -82,10 +83,10 @@ bool IsFixedMode(const std::string& mode) {
 
 TSearchManager::TSearchManager()
     : TFormControl(IID_ISearchManager, DIID_ISearchManagerEvents) {
-  form_ = std::make_unique<TSearchManagerForm>(*this);
-  auto* layout = new QVBoxLayout(form_.get());
+  form_ = new TSearchManagerForm(*this);
+  auto* layout = new QVBoxLayout(form_.data());
   layout->setContentsMargins(0, 0, 0, 0);
-  frame_ = new TfraSearchManager(form_.get());
+  frame_ = new TfraSearchManager(form_.data());
   layout->addWidget(frame_);
   form_->resize(frame_->size());
   FireEvent(evOnCreate);  // no host listens yet at creation
@@ -93,10 +94,16 @@ TSearchManager::TSearchManager()
 
 TSearchManager::~TSearchManager() {
   FireEvent(evOnDestroy);
-  form_.reset();
+  delete form_.data();
 }
 
-QWidget& TSearchManager::Form() const { return *form_; }
+TSearchManagerForm& TSearchManager::TheForm() const {
+  if (!form_) throw Exception("The search manager's window no longer exists.");
+  return *form_;
+}
+
+QWidget& TSearchManager::Form() const { return TheForm(); }
+QWidget* TSearchManager::Widget() const { return form_.data(); }
 
 void TSearchManager::FireEvent(com::DispId Id) {
   Arguments none;
@@ -108,6 +115,7 @@ void TSearchManager::FireEvent(com::DispId Id, Arguments& Args) {
 }
 
 void TSearchManager::Display(const std::string& AOrderId, const std::string& County) {
+  TSearchManagerForm& form = TheForm();  // the frame goes with it
   TfraSearchManager& frame = *frame_;
   try {
     OrderId = AOrderId;
@@ -143,15 +151,15 @@ void TSearchManager::Display(const std::string& AOrderId, const std::string& Cou
     frame.LoadOrder(AOrderId);
     if (fixedMode) {
       frame.actAddSearchExecute();
-      form_->repaint();
+      form.repaint();
     }
   } catch (const Exception& e) {
     ui::Ui().ShowMessage(e.what());
     throw;
   }
   // Makes the host lay the control out again.
-  form_->resize(form_->width() - 1, form_->height());
-  form_->resize(form_->width() + 1, form_->height());
+  form.resize(form.width() - 1, form.height());
+  form.resize(form.width() + 1, form.height());
 }
 
 void TSearchManager::RequestViewImage(QObject* Sender, int32_t AImageID,
@@ -209,12 +217,12 @@ const com::DispatchTable& TSearchManager::Table() const {
     auto ignore = [](T&, const Variant&) {};
     // Standard properties of the form; the form paints with its colour.
     ui::TFormMembers form;
-    form.Form = [](ui::TFormControl& c) -> QWidget& { return *static_cast<T&>(c).form_; };
+    form.Form = [](ui::TFormControl& c) -> QWidget& { return static_cast<T&>(c).Form(); };
     form.GetColor = [](ui::TFormControl& c) {
-      return Variant(static_cast<int32_t>(static_cast<T&>(c).form_->Color()));
+      return Variant(static_cast<int32_t>(static_cast<T&>(c).TheForm().Color()));
     };
     form.PutColor = [](ui::TFormControl& c, const Variant& v) {
-      static_cast<T&>(c).form_->SetColor(static_cast<ui::TColor>(v.ToInt32()));
+      static_cast<T&>(c).TheForm().SetColor(static_cast<ui::TColor>(v.ToInt32()));
     };
     AddFormMembers(t, form);
     com::DispatchBuilder<T>(t)

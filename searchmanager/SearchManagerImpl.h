@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "platform/com/Server.h"
 #include "platform/ui/FormControl.h"
 
@@ -56,7 +58,9 @@ class TSearchManager : public ui::TFormControl {
   std::string LastZip() const;
   std::string LastPID() const;
 
+  // Throws Exception once the window has been destroyed (a host's window may take it along).
   QWidget& Form() const;
+  QWidget* Widget() const;  // the form; null once it has been destroyed
   TfraSearchManager& fraSearchManager() const { return *frame_; }
   // Fires an event when a host listens; events without a sink are skipped.
   void FireEvent(com::DispId Id);
@@ -67,7 +71,10 @@ class TSearchManager : public ui::TFormControl {
 
  private:
   friend class TSearchManagerForm;
-  std::unique_ptr<TSearchManagerForm> form_;
+  // Throws Exception once the window is gone.
+  TSearchManagerForm& TheForm() const;
+  // A host that embeds the form may destroy it with its own window before the control goes.
+  QPointer<TSearchManagerForm> form_;
   TfraSearchManager* frame_ = nullptr;  // child of the form
 };
 

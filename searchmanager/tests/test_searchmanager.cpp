@@ -21,6 +21,7 @@
 #include "core/Order.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Server.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
@@ -387,6 +388,38 @@ TEST_F(SearchManagerTest, AnEarlierClientLivesAsLongAsItsTree) {
   Display("2002");
   EXPECT_FALSE(Frame().HoldsRetiredClient());
   EXPECT_EQ(Tree().size(), 4u);
+}
+
+TEST_F(SearchManagerTest, CancelThatFailsAfterTheReloadLeavesNoNodeOnAFreedSet) {
+  Display("1001");
+  const std::vector<std::string> shown = Tree();
+  ASSERT_GT(Frame().Client()->Order->SearchSets().Count(), 0);
+  // The order reloads (its old sets are freed), then the analysis settings fail.
+  service_->SetFailure("SASETTINGSLOAD", service::ParseFailRule("status:500"));
+  EXPECT_ANY_THROW(Frame().actCancelExecute());
+  TSearchSets& sets = Frame().Client()->Order->SearchSets();
+  for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
+    TSearchNode* object = TfraSearchManager::NodeObject(node);
+    if (object && object->SearchSet && !object->OwnsSearchSet) {
+      EXPECT_GE(sets.IndexOf(object->SearchSet), 0) << node->Text();
+    }
+    Frame().tvSearches().SetSelected(node);
+  }
+  // A cancel that succeeds shows the reloaded order again.
+  service_->ClearFailures();
+  Frame().actCancelExecute();
+  EXPECT_EQ(Tree(), shown);
+}
+
+TEST_F(SearchManagerTest, AHostWindowThatTakesTheFormAlongLeavesTheControlSound) {
+  auto* host = new QWidget;
+  control_->Form().setParent(host);
+  delete host;  // the form goes with the host's window
+  EXPECT_EQ(control_->Widget(), nullptr);
+  EXPECT_THROW(control_->Form(), Exception);
+  EXPECT_THROW(Display("1001"), com::EOleError);
+  control_->Events().Unadvise(cookie_);
+  control_.reset();  // must not free the form a second time
 }
 
 TEST_F(SearchManagerTest, MergedSetsListEqualRecordsOnce) {

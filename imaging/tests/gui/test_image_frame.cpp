@@ -13,6 +13,7 @@
 
 #include "client/SearchManagerClient.h"
 #include "imaging/ImageFrame.h"
+#include "imaging/Thumbnails.h"
 #include "platform/image/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
@@ -235,6 +236,17 @@ TEST_F(ImageFrame, AnUnreadablePageFileIsToldAndNotShown) {
 TEST_F(ImageFrame, LoadImageWithoutAClientIsRefused) {
   frame_->Client = nullptr;
   EXPECT_THROW(frame_->LoadImage(), Exception);
+}
+
+TEST_F(ImageFrame, AThumbnailStripThatGoesFirstIsForgotten) {
+  auto strip = std::make_unique<TVelmorThumbNails>();
+  frame_->SetThumbNails(strip.get());
+  ASSERT_TRUE(strip->OnThumbClick);
+  strip.reset();  // the host's strip goes before the frame
+  EXPECT_EQ(frame_->ThumbNails, nullptr);
+  frame_->ShowThumbs(true);
+  EXPECT_FALSE(frame_->ThumbsShown);
+  frame_.reset();  // must not reach into the freed strip
 }
 
 TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
