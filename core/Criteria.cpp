@@ -141,35 +141,22 @@ TDisplayOptions::TDisplayOptions(TObject* owner) : TDataObject(owner, kFields) {
 // ---- TCriteria ----
 
 TCriteria::TCriteria(TObject* owner)
-    : TDataObject(owner, kFields),
-      searchOptions_(new TSearchOptions(this)),
-      displayOptions_(std::make_unique<TDisplayOptions>(this)) {}
+    : TDataObject(owner, kFields), displayOptions_(std::make_unique<TDisplayOptions>(this)) {}
 
-TCriteria::~TCriteria() {
-  if (searchOptions_ && searchOptions_->Owner() == this) delete searchOptions_;
-}
-
-void TCriteria::SetSearchOptions(TSearchOptions* options) {
-  if (options == searchOptions_) return;
-  if (searchOptions_ && searchOptions_->Owner() == this) delete searchOptions_;
-  searchOptions_ = options;
-}
+void TCriteria::SetSearchOptions(TSearchOptions* options) { searchOptions_.Set(options); }
 
 void TCriteria::Assign(const TDataObject& source) {
   TDataObject::Assign(source);
   const auto* other = dynamic_cast<const TCriteria*>(&source);
   if (!other) return;
-  if (other->searchOptions_) {
-    if (!searchOptions_) searchOptions_ = new TSearchOptions(this);
-    searchOptions_->Assign(*other->searchOptions_);
-  }
+  if (other->searchOptions_.Get()) searchOptions_.Ensure().Assign(*other->searchOptions_.Get());
   indexes_.Assign(other->indexes_);
   displayOptions_->Assign(*other->displayOptions_);
 }
 
 xml::Node TCriteria::WriteXML(xml::Node parent) const {
   xml::Node element = TDataObject::WriteXML(parent);
-  if (searchOptions_) searchOptions_->WriteXML(element);
+  if (searchOptions_.Get()) searchOptions_.Get()->WriteXML(element);
   indexes_.WriteXML(element);
   displayOptions_->WriteXML(element);
   return element;
@@ -179,8 +166,7 @@ void TCriteria::ReadXML(xml::Node element) {
   if (!element) return;
   TDataObject::ReadXML(element);
   indexes_.ReadXML(element);
-  if (!searchOptions_) searchOptions_ = new TSearchOptions(this);
-  searchOptions_->ReadFromParent(element);
+  searchOptions_.Ensure().ReadFromParent(element);
   displayOptions_->ReadFromParent(element);
 }
 
@@ -232,7 +218,7 @@ std::string TCriteria::Describe() const {
   if (indexes_.Count() == 0) return {};
   const TIndex& first = *indexes_.Items(0);
   static const TSearchOptions kNoOptions;
-  const TSearchOptions& options = searchOptions_ ? *searchOptions_ : kNoOptions;
+  const TSearchOptions& options = SearchOptions() ? *SearchOptions() : kNoOptions;
   const std::string& type = SearchType();
 
   // A record lacking the sub-record its type describes contributes nothing for that part.
@@ -295,8 +281,8 @@ std::string TCriteria::Describe() const {
 }
 
 void TCriteria::BuildNameVariations() {
-  if (!searchOptions_) return;
-  TNameVariations& variations = searchOptions_->NameVariations();
+  if (!SearchOptions()) return;
+  TNameVariations& variations = SearchOptions()->NameVariations();
   variations.Clear();
 
   auto append = [&variations](std::unique_ptr<TParty> party) {
@@ -339,7 +325,7 @@ void TCriteria::BuildNameVariations() {
     party.Middle() += "%";
   }
 
-  if (TextToBool(searchOptions_->UseNickName())) {
+  if (TextToBool(SearchOptions()->UseNickName())) {
     const int count = variations.Count();
     for (int i = 0; i < count; ++i) {
       // Copies: adding variants may not disturb the party read from.
@@ -350,7 +336,7 @@ void TCriteria::BuildNameVariations() {
     }
   }
 
-  if (TextToBool(searchOptions_->UseInitial())) {
+  if (TextToBool(SearchOptions()->UseInitial())) {
     const int count = variations.Count();
     for (int i = 0; i < count; ++i) {
       const std::string last = variations.Items(i)->Last();
@@ -375,27 +361,15 @@ TWarning::TWarning(TObject* owner) : TDataObject(owner, kFields) {}
 
 // ---- TSearchSet ----
 
-TSearchSet::TSearchSet(TObject* owner)
-    : TDataObject(owner, kFields), criteria_(new TCriteria(this)) {}
+TSearchSet::TSearchSet(TObject* owner) : TDataObject(owner, kFields) {}
 
-TSearchSet::~TSearchSet() {
-  if (criteria_ && criteria_->Owner() == this) delete criteria_;
-}
-
-void TSearchSet::SetCriteria(TCriteria* criteria) {
-  if (criteria == criteria_) return;
-  if (criteria_ && criteria_->Owner() == this) delete criteria_;
-  criteria_ = criteria;
-}
+void TSearchSet::SetCriteria(TCriteria* criteria) { criteria_.Set(criteria); }
 
 void TSearchSet::Assign(const TDataObject& source) {
   TDataObject::Assign(source);
   const auto* other = dynamic_cast<const TSearchSet*>(&source);
   if (!other) return;
-  if (other->criteria_) {
-    if (!criteria_) criteria_ = new TCriteria(this);
-    criteria_->Assign(*other->criteria_);
-  }
+  if (other->criteria_.Get()) criteria_.Ensure().Assign(*other->criteria_.Get());
   indexes_.Assign(other->indexes_);
   events_.Assign(other->events_);
   warnings_.Assign(other->warnings_);
@@ -403,7 +377,7 @@ void TSearchSet::Assign(const TDataObject& source) {
 
 xml::Node TSearchSet::WriteXML(xml::Node parent) const {
   xml::Node element = TDataObject::WriteXML(parent);
-  if (criteria_) criteria_->WriteXML(element);
+  if (criteria_.Get()) criteria_.Get()->WriteXML(element);
   indexes_.WriteXML(element);
   events_.WriteXML(element);
   warnings_.WriteXML(element);
@@ -413,8 +387,7 @@ xml::Node TSearchSet::WriteXML(xml::Node parent) const {
 void TSearchSet::ReadXML(xml::Node element) {
   if (!element) return;
   TDataObject::ReadXML(element);
-  if (!criteria_) criteria_ = new TCriteria(this);
-  criteria_->ReadFromParent(element);
+  criteria_.Ensure().ReadFromParent(element);
   indexes_.ReadXML(element);
   events_.ReadXML(element);
   warnings_.ReadXML(element);
@@ -487,27 +460,15 @@ void TProblemMessage::ReadXML(xml::Node element) {
 
 // ---- TValidationSearchSet ----
 
-TValidationSearchSet::TValidationSearchSet(TObject* owner)
-    : TDataObject(owner, kFields), criteria_(new TCriteria(this)) {}
+TValidationSearchSet::TValidationSearchSet(TObject* owner) : TDataObject(owner, kFields) {}
 
-TValidationSearchSet::~TValidationSearchSet() {
-  if (criteria_ && criteria_->Owner() == this) delete criteria_;
-}
-
-void TValidationSearchSet::SetCriteria(TCriteria* criteria) {
-  if (criteria == criteria_) return;
-  if (criteria_ && criteria_->Owner() == this) delete criteria_;
-  criteria_ = criteria;
-}
+void TValidationSearchSet::SetCriteria(TCriteria* criteria) { criteria_.Set(criteria); }
 
 void TValidationSearchSet::Assign(const TDataObject& source) {
   TDataObject::Assign(source);
   const auto* other = dynamic_cast<const TValidationSearchSet*>(&source);
   if (!other) return;
-  if (other->criteria_) {
-    if (!criteria_) criteria_ = new TCriteria(this);
-    criteria_->Assign(*other->criteria_);
-  }
+  if (other->criteria_.Get()) criteria_.Ensure().Assign(*other->criteria_.Get());
   indexes_.Assign(other->indexes_);
   duplicateLands_.Assign(other->duplicateLands_);
   problemMessages_.Assign(other->problemMessages_);
@@ -515,7 +476,7 @@ void TValidationSearchSet::Assign(const TDataObject& source) {
 
 xml::Node TValidationSearchSet::WriteXML(xml::Node parent) const {
   xml::Node element = TDataObject::WriteXML(parent);
-  if (criteria_) criteria_->WriteXML(element);
+  if (criteria_.Get()) criteria_.Get()->WriteXML(element);
   indexes_.WriteXML(element);
   duplicateLands_.WriteXML(element);
   problemMessages_.WriteXML(element);
@@ -525,8 +486,7 @@ xml::Node TValidationSearchSet::WriteXML(xml::Node parent) const {
 void TValidationSearchSet::ReadXML(xml::Node element) {
   if (!element) return;
   TDataObject::ReadXML(element);
-  if (!criteria_) criteria_ = new TCriteria(this);
-  criteria_->ReadFromParent(element);
+  criteria_.Ensure().ReadFromParent(element);
   indexes_.ReadXML(element);
   duplicateLands_.ReadXML(element);
   problemMessages_.ReadXML(element);

@@ -105,7 +105,6 @@ class TCriteria : public TDataObject {
   static constexpr const char* kElementName = "SearchCriteria";
   static const TDataFieldDef kFields[2];
   explicit TCriteria(TObject* owner = nullptr);
-  ~TCriteria() override;
   const char* ElementName() const override { return kElementName; }
 
   // Fields, SearchOptions, a deep copy of Indexes, DisplayOptions (not DuplicatesRemoved).
@@ -120,7 +119,7 @@ class TCriteria : public TDataObject {
   void BuildNameVariations();
 
   // The options; may be owned elsewhere (freed with the criteria only when it owns them).
-  TSearchOptions* SearchOptions() const { return searchOptions_; }
+  TSearchOptions* SearchOptions() const { return searchOptions_.Get(); }
   // Takes the options in place of the current ones (which are freed when owned).
   void SetSearchOptions(TSearchOptions* options);
   TIndexes& Indexes() { return indexes_; }
@@ -135,7 +134,7 @@ class TCriteria : public TDataObject {
   bool DuplicatesRemoved = false;
 
  private:
-  TSearchOptions* searchOptions_ = nullptr;
+  TSubRecord<TSearchOptions> searchOptions_{this};
   TIndexes indexes_;
   std::unique_ptr<TDisplayOptions> displayOptions_;
 };
@@ -185,7 +184,6 @@ class TSearchSet : public TDataObject {
   static constexpr const char* kElementName = "SearchSet";
   static const TDataFieldDef kFields[3];
   explicit TSearchSet(TObject* owner = nullptr);
-  ~TSearchSet() override;
   const char* ElementName() const override { return kElementName; }
 
   void Assign(const TDataObject& source) override;
@@ -193,7 +191,7 @@ class TSearchSet : public TDataObject {
   void ReadXML(xml::Node element) override;
 
   // The criteria; may be owned elsewhere (freed with the set only when it owns it).
-  TCriteria* Criteria() const { return criteria_; }
+  TCriteria* Criteria() const { return criteria_.Get(); }
   void SetCriteria(TCriteria* criteria);
   TIndexes& Indexes() { return indexes_; }
   const TIndexes& Indexes() const { return indexes_; }
@@ -207,7 +205,7 @@ class TSearchSet : public TDataObject {
   CVL_FIELD(MDYEffectiveDateTo, 2)
 
  private:
-  TCriteria* criteria_ = nullptr;
+  TSubRecord<TCriteria> criteria_{this};
   TIndexes indexes_;
   TEvents events_;
   TWarnings warnings_;
@@ -249,14 +247,13 @@ class TValidationSearchSet : public TDataObject {
   static constexpr const char* kElementName = "ValidationSearchSet";
   static const TDataFieldDef kFields[6];
   explicit TValidationSearchSet(TObject* owner = nullptr);
-  ~TValidationSearchSet() override;
   const char* ElementName() const override { return kElementName; }
 
   void Assign(const TDataObject& source) override;
   xml::Node WriteXML(xml::Node parent) const override;
   void ReadXML(xml::Node element) override;
 
-  TCriteria* Criteria() const { return criteria_; }
+  TCriteria* Criteria() const { return criteria_.Get(); }
   void SetCriteria(TCriteria* criteria);
   TVIndexes& Indexes() { return indexes_; }
   const TVIndexes& Indexes() const { return indexes_; }
@@ -273,7 +270,7 @@ class TValidationSearchSet : public TDataObject {
   CVL_FIELD(ValidateFields, 5)
 
  private:
-  TCriteria* criteria_ = nullptr;
+  TSubRecord<TCriteria> criteria_{this};
   TVIndexes indexes_;
   TDuplicateLands duplicateLands_;
   TProblemMessages problemMessages_;

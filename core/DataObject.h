@@ -156,6 +156,37 @@ class TDataObjectListOf : public TDataObjectList {
   T* NewItem() { return static_cast<T*>(TDataObjectList::NewItem()); }
 };
 
+// A sub-record of a composite that a caller may replace with one owned elsewhere (the criteria of
+// a search set, the options of a criteria): the composite frees it only while it is its Owner.
+template <class T>
+class TSubRecord {
+ public:
+  explicit TSubRecord(TObject* composite) : composite_(composite), record_(new T(composite)) {}
+  ~TSubRecord() { Release(); }
+  TSubRecord(const TSubRecord&) = delete;
+  TSubRecord& operator=(const TSubRecord&) = delete;
+
+  T* Get() const { return record_; }
+  // Replaces the sub-record, freeing the old one when the composite owns it.
+  void Set(T* record) {
+    if (record == record_) return;
+    Release();
+    record_ = record;
+  }
+  // The sub-record, a new owned one when there is none.
+  T& Ensure() {
+    if (!record_) record_ = new T(composite_);
+    return *record_;
+  }
+
+ private:
+  void Release() {
+    if (record_ && record_->Owner() == composite_) delete record_;
+  }
+  TObject* composite_;
+  T* record_;
+};
+
 // Compares two records field by field on their sort keys (ordinal); the list sort order.
 int CompareDataObjects(const TDataObject& a, const TDataObject& b);
 
