@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/DataObject.h"
+#include "core/Index.h"
 
 namespace corvinel::testing {
 
@@ -62,6 +63,17 @@ inline void RunRoundTripCases(const std::vector<RoundTripCase>& cases) {
     reread->FromXMLString(emptyXml);
     EXPECT_TRUE(reread->Equals(*empty)) << "absent attributes must empty the fields";
   }
+}
+
+// Appends a party with its full name built from the parts.
+inline TParty* AddParty(TParties& list, const std::string& last, const std::string& first,
+                        const std::string& middle = "") {
+  TParty* party = list.NewItem();
+  party->Last() = last;
+  party->First() = first;
+  party->Middle() = middle;
+  party->Normalize();
+  return party;
 }
 
 }  // namespace corvinel::testing

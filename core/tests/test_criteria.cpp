@@ -15,19 +15,10 @@
 namespace corvinel {
 namespace {
 
+using testing::AddParty;
 using testing::FillFields;
 using testing::ReadFixture;
 using testing::RunRoundTripCases;
-
-TParty* AddParty(TParties& list, const std::string& last, const std::string& first,
-                 const std::string& middle = "") {
-  TParty* party = list.NewItem();
-  party->Last() = last;
-  party->First() = first;
-  party->Middle() = middle;
-  party->Normalize();
-  return party;
-}
 
 void FillCriteria(TCriteria& criteria) {
   FillFields(criteria);

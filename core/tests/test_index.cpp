@@ -19,20 +19,11 @@ namespace corvinel {
 namespace {
 
 using testing::ExpectRoundTrip;
+using testing::AddParty;
 using testing::FillFields;
 using testing::ReadFixture;
 using testing::RoundTripCase;
 using testing::RunRoundTripCases;
-
-TParty* AddParty(TParties& list, const std::string& last, const std::string& first,
-                 const std::string& middle = "") {
-  TParty* party = list.NewItem();
-  party->Last() = last;
-  party->First() = first;
-  party->Middle() = middle;
-  party->Normalize();
-  return party;
-}
 
 // A record with something in every sub-list, so that composites show what they lose.
 void FillIndex(TIndexRecord& record, TDataObjectList& lands) {
