@@ -8,19 +8,19 @@ namespace {
 
 constexpr char kTypeNs[] = "urn:unCvlMailIntf";
 
-class TCvlMailProxy : public ICvlMail, private soap::TSoapProxy {
+class TCvlMailProxy : public ICvlMail, private net::TSoapProxy {
  public:
-  explicit TCvlMailProxy(std::shared_ptr<soap::THTTPRIO> rio)
-      : soap::TSoapProxy(std::move(rio), ICvlMailInterface()) {}
+  explicit TCvlMailProxy(std::shared_ptr<net::THTTPRIO> rio)
+      : net::TSoapProxy(std::move(rio), ICvlMailInterface()) {}
 
   std::unique_ptr<TDebugAction> echoDebug(const TDebugAction& Value) override {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("Value", Value);
     return Invoke("echoDebug", in).ReturnAs<std::unique_ptr<TDebugAction>>();
   }
 
   std::unique_ptr<TCvlMailEx> SendEMail(const TCvlMailEx& Request) override {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("Request", Request);
     return Invoke("SendEMail", in).ReturnAs<std::unique_ptr<TCvlMailEx>>();
   }
@@ -74,29 +74,29 @@ std::shared_ptr<IXMLEMailRequest> NewEMailRequest() {
 
 // ---- The service ----
 
-const soap::TEnumInfo& TResponseTypeInfo() {
-  static const soap::TEnumInfo info{{kTypeNs, "TResponseType"}, {"rrError", "rrOK"}};
+const net::TEnumInfo& TResponseTypeInfo() {
+  static const net::TEnumInfo info{{kTypeNs, "TResponseType"}, {"rrError", "rrOK"}};
   return info;
 }
 
-const soap::TEnumInfo& TDebugActionTypeInfo() {
-  static const soap::TEnumInfo info{
+const net::TEnumInfo& TDebugActionTypeInfo() {
+  static const net::TEnumInfo info{
       {kTypeNs, "TDebugActionType"},
       {"daSetNormal", "daSetDebug", "daReadLog", "daClearLog", "daGetVersion"}};
   return info;
 }
 
-const soap::TClassInfo& TDebugAction::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<TDebugAction>("TDebugAction", kTypeNs)
+const net::TClassInfo& TDebugAction::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<TDebugAction>("TDebugAction", kTypeNs)
           .Member("Action", &TDebugAction::Action, TDebugActionTypeInfo())
           .Member("sResult", &TDebugAction::sResult);
   return info;
 }
 
-const soap::TClassInfo& TCvlMailEx::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<TCvlMailEx>("TCvlMailEx", kTypeNs)
+const net::TClassInfo& TCvlMailEx::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<TCvlMailEx>("TCvlMailEx", kTypeNs)
           .Member("sRequestId", &TCvlMailEx::sRequestId)
           .Member("sRequestData", &TCvlMailEx::sRequestData)
           .Member("iRequestResult", &TCvlMailEx::iRequestResult)
@@ -107,8 +107,8 @@ const soap::TClassInfo& TCvlMailEx::SoapClass() {
   return info;
 }
 
-const soap::TInterfaceInfo& ICvlMailInterface() {
-  static const soap::TInterfaceInfo info{"ICvlMail",
+const net::TInterfaceInfo& ICvlMailInterface() {
+  static const net::TInterfaceInfo info{"ICvlMail",
                                          "urn:unCvlMailIntf-ICvlMail",
                                          {"echoDebug", "SendEMail"},
                                          "urn:unCvlMailIntf-ICvlMail#%operationName%"};
@@ -124,12 +124,12 @@ std::string CvlMailDefaultWSDLAddress() {
 }
 
 std::shared_ptr<ICvlMail> GetICvlMail(bool useWSDL, const std::string& addr,
-                                      std::shared_ptr<soap::THTTPRIO> rio) {
-  static const soap::TServiceDefaults defaults{CvlMailDefaultAddress(),
+                                      std::shared_ptr<net::THTTPRIO> rio) {
+  static const net::TServiceDefaults defaults{CvlMailDefaultAddress(),
                                                CvlMailDefaultWSDLAddress(), "ICvlMailservice",
                                                "ICvlMailPort"};
   return std::make_shared<TCvlMailProxy>(
-      soap::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
+      net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
 }
 
 }  // namespace corvinel::imaging

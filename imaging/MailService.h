@@ -8,10 +8,10 @@
 #include "platform/net/SoapTypes.h"
 #include "platform/xml/DataBinding.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 class THTTPRIO;
 struct TInterfaceInfo;
-}  // namespace corvinel::soap
+}  // namespace corvinel::net
 
 namespace corvinel::imaging {
 
@@ -71,21 +71,21 @@ std::shared_ptr<IXMLEMailRequest> NewEMailRequest();
 
 enum class TResponseType { rrError, rrOK };
 enum class TDebugActionType { daSetNormal, daSetDebug, daReadLog, daClearLog, daGetVersion };
-const soap::TEnumInfo& TResponseTypeInfo();
-const soap::TEnumInfo& TDebugActionTypeInfo();
+const net::TEnumInfo& TResponseTypeInfo();
+const net::TEnumInfo& TDebugActionTypeInfo();
 
-class TDebugAction : public soap::TRemotable {
+class TDebugAction : public net::TRemotable {
  public:
   TDebugActionType Action = TDebugActionType::daSetNormal;
   std::u16string sResult;
 
-  static const soap::TClassInfo& SoapClass();
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  static const net::TClassInfo& SoapClass();
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
 // Request and answer of SendEMail. The request carries sRequestId and sRequestData (the
 // EMailRequest text); the answer's iRequestResult 200 means accepted.
-class TCvlMailEx : public soap::TRemotable {
+class TCvlMailEx : public net::TRemotable {
  public:
   std::u16string sRequestId;
   std::u16string sRequestData;
@@ -95,11 +95,11 @@ class TCvlMailEx : public soap::TRemotable {
   TResponseType iResponseType = TResponseType::rrError;
   std::u16string sServiceVersion;
 
-  static const soap::TClassInfo& SoapClass();
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  static const net::TClassInfo& SoapClass();
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-// Failures of a call: net::ETransportError, soap::ESoapFault, soap::ESoapHttpError, or
+// Failures of a call: net::ETransportError, net::ESoapFault, net::ESoapHttpError, or
 // Exception for an answer that is no SOAP envelope (platform/net/Soap.h).
 class ICvlMail {
  public:
@@ -110,7 +110,7 @@ class ICvlMail {
   virtual std::unique_ptr<TCvlMailEx> SendEMail(const TCvlMailEx& Request) = 0;
 };
 
-const soap::TInterfaceInfo& ICvlMailInterface();
+const net::TInterfaceInfo& ICvlMailInterface();
 
 // The mail host (fixed IPv4 address) and the default addresses on it.
 inline constexpr char kCvlMailHost[] = "http://192.0.2.25";
@@ -121,6 +121,6 @@ std::string CvlMailDefaultWSDLAddress();  // kCvlMailHost + "/cvlmail/cvlmail.dl
 // then service "ICvlMailservice", port "ICvlMailPort"); without a remote interface object a
 // new one is made. Contacts nothing.
 std::shared_ptr<ICvlMail> GetICvlMail(bool useWSDL = false, const std::string& addr = {},
-                                      std::shared_ptr<soap::THTTPRIO> rio = nullptr);
+                                      std::shared_ptr<net::THTTPRIO> rio = nullptr);
 
 }  // namespace corvinel::imaging

@@ -2,7 +2,7 @@
 
 #include "platform/net/Soap.h"
 
-namespace corvinel::services {
+namespace corvinel {
 
 namespace {
 
@@ -10,13 +10,13 @@ constexpr char kDataCollectorHost[] = "http://localhost:8081";
 constexpr char kDataCollectorPath[] = "/VelmorDataCollector_EXE.VelmorDataCollector";
 constexpr char kTypeNs[] = "urn:unVelmorDataCollectorIntf";
 
-class TDataCollectorProxy : public IVelmorDataCollector, private soap::TSoapProxy {
+class TDataCollectorProxy : public IVelmorDataCollector, private net::TSoapProxy {
  public:
-  explicit TDataCollectorProxy(std::shared_ptr<soap::THTTPRIO> rio)
-      : soap::TSoapProxy(std::move(rio), IVelmorDataCollectorInterface()) {}
+  explicit TDataCollectorProxy(std::shared_ptr<net::THTTPRIO> rio)
+      : net::TSoapProxy(std::move(rio), IVelmorDataCollectorInterface()) {}
 
   std::unique_ptr<TVelmorDataExchange> getData(const TVelmorDataExchange& Request) override {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("Request", Request);
     return Invoke("getData", in).ReturnAs<std::unique_ptr<TVelmorDataExchange>>();
   }
@@ -59,9 +59,9 @@ std::shared_ptr<IXMLDataRequest> NewDataRequest() {
 
 // ---- The service ----
 
-const soap::TClassInfo& TVelmorDataExchange::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<TVelmorDataExchange>("TVelmorDataExchange", kTypeNs)
+const net::TClassInfo& TVelmorDataExchange::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<TVelmorDataExchange>("TVelmorDataExchange", kTypeNs)
           .Member("sRequestId", &TVelmorDataExchange::sRequestId)
           .Member("sRequestData", &TVelmorDataExchange::sRequestData)
           .Member("iRequestResult", &TVelmorDataExchange::iRequestResult)
@@ -71,8 +71,8 @@ const soap::TClassInfo& TVelmorDataExchange::SoapClass() {
   return info;
 }
 
-const soap::TInterfaceInfo& IVelmorDataCollectorInterface() {
-  static const soap::TInterfaceInfo info{
+const net::TInterfaceInfo& IVelmorDataCollectorInterface() {
+  static const net::TInterfaceInfo info{
       "IVelmorDataCollector",
       "urn:unVelmorDataCollectorIntf-IVelmorDataCollector",
       {"getData"},
@@ -89,12 +89,12 @@ std::string DataCollectorDefaultWSDLAddress() {
 }
 
 std::shared_ptr<IVelmorDataCollector> CreateDataCollectorProxy(
-    bool UseWSDL, const std::string& Addr, std::shared_ptr<soap::THTTPRIO> HTTPRIO) {
-  static const soap::TServiceDefaults defaults{
+    bool UseWSDL, const std::string& Addr, std::shared_ptr<net::THTTPRIO> HTTPRIO) {
+  static const net::TServiceDefaults defaults{
       DataCollectorDefaultAddress(), DataCollectorDefaultWSDLAddress(),
       "IVelmorDataCollectorservice", "IVelmorDataCollectorPort"};
   return std::make_shared<TDataCollectorProxy>(
-      soap::PrepareRIO(UseWSDL, Addr, std::move(HTTPRIO), defaults));
+      net::PrepareRIO(UseWSDL, Addr, std::move(HTTPRIO), defaults));
 }
 
-}  // namespace corvinel::services
+}  // namespace corvinel

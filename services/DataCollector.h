@@ -8,12 +8,12 @@
 #include "platform/net/SoapTypes.h"
 #include "platform/xml/DataBinding.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 class THTTPRIO;
 struct TInterfaceInfo;
-}  // namespace corvinel::soap
+}  // namespace corvinel::net
 
-namespace corvinel::services {
+namespace corvinel {
 
 // ---- The "DataRequest" document ----
 
@@ -56,7 +56,7 @@ std::shared_ptr<IXMLDataRequest> NewDataRequest();
 
 // Request and answer of getData; iRequestResult 200 means sResultData holds the report,
 // anything else that sRequestResultMessage says why not.
-class TVelmorDataExchange : public soap::TRemotable {
+class TVelmorDataExchange : public net::TRemotable {
  public:
   std::u16string sRequestId;
   std::u16string sRequestData;
@@ -65,11 +65,11 @@ class TVelmorDataExchange : public soap::TRemotable {
   std::u16string sResultData;
   std::u16string sServiceVersion;
 
-  static const soap::TClassInfo& SoapClass();
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  static const net::TClassInfo& SoapClass();
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-// Failures of a call: net::ETransportError, soap::ESoapFault, soap::ESoapHttpError, or
+// Failures of a call: net::ETransportError, net::ESoapFault, net::ESoapHttpError, or
 // Exception for an answer that is no SOAP envelope (platform/net/Soap.h).
 class IVelmorDataCollector {
  public:
@@ -78,7 +78,7 @@ class IVelmorDataCollector {
   virtual std::unique_ptr<TVelmorDataExchange> getData(const TVelmorDataExchange& Request) = 0;
 };
 
-const soap::TInterfaceInfo& IVelmorDataCollectorInterface();
+const net::TInterfaceInfo& IVelmorDataCollectorInterface();
 
 // The default addresses: a collector on the local machine, port 8081.
 std::string DataCollectorDefaultAddress();
@@ -88,6 +88,6 @@ std::string DataCollectorDefaultWSDLAddress();
 // service "IVelmorDataCollectorservice", port "IVelmorDataCollectorPort"); without a remote
 // interface object a new one is made. Contacts nothing.
 std::shared_ptr<IVelmorDataCollector> CreateDataCollectorProxy(
-    bool UseWSDL, const std::string& Addr, std::shared_ptr<soap::THTTPRIO> HTTPRIO = nullptr);
+    bool UseWSDL, const std::string& Addr, std::shared_ptr<net::THTTPRIO> HTTPRIO = nullptr);
 
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -1,6 +1,6 @@
 #include "services/IdentityReport.h"
 
-namespace corvinel::services {
+namespace corvinel {
 
 namespace {
 
@@ -226,4 +226,4 @@ std::shared_ptr<IXMLIdentityReport> NewIdentityReport() {
   return xml::TXMLDocument::New()->GetDocBinding<TXMLIdentityReport>("IdentityReport");
 }
 
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -10,7 +10,7 @@
 
 #include "platform/xml/DataBinding.h"
 
-namespace corvinel::services {
+namespace corvinel {
 
 class TXMLPartyType;
 class TXMLPartyTypeList;
@@ -200,4 +200,4 @@ using IXMLCDateType = TXMLCDateType;
 // is the root's XML(): the markup without an XML declaration. Any handle keeps the document.
 std::shared_ptr<IXMLIdentityReport> NewIdentityReport();
 
-}  // namespace corvinel::services
+}  // namespace corvinel

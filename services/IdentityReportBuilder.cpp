@@ -4,7 +4,7 @@
 #include "services/IdentityReport.h"
 #include "services/SearchWS.h"
 
-namespace corvinel::services {
+namespace corvinel {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::basic_string<Char> Clean(std::basic_string_view<Char> text) {
   return out;
 }
 
-const std::u16string& Text(const soap::TOptional<std::u16string>& value) { return value.Value(); }
+const std::u16string& Text(const net::TOptional<std::u16string>& value) { return value.Value(); }
 
 // The searched name of an entry goes into the root's Party, part by part, when not empty.
 void AssignSearchedName(TXMLIdentityReport& report, const SearchCriteria* key) {
@@ -109,4 +109,4 @@ std::shared_ptr<TXMLIdentityReport> BuildIdentityReport(const Matches* answer) {
   return report;
 }
 
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvinel::services {
+namespace corvinel {
 
 class Matches;
 class TXMLIdentityReport;
@@ -28,4 +28,4 @@ bool AssignCleanText(std::u16string& destination, std::u16string_view text);
 // without a key and missing hit objects add nothing.
 std::shared_ptr<TXMLIdentityReport> BuildIdentityReport(const Matches* answer);
 
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -2,7 +2,7 @@
 
 #include "platform/net/Soap.h"
 
-namespace corvinel::services {
+namespace corvinel {
 
 namespace {
 
@@ -14,17 +14,17 @@ const std::string& Base() {
 // The type namespace is the bare service base; the interface namespace ends in "/".
 const std::string& TypeNs() { return Base(); }
 
-soap::TQName Type(const char* name) { return {TypeNs(), name}; }
+net::TQName Type(const char* name) { return {TypeNs(), name}; }
 
-class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
+class TSearchWSProxy : public SearchWS, private net::TSoapProxy {
  public:
-  explicit TSearchWSProxy(std::shared_ptr<soap::THTTPRIO> rio)
-      : soap::TSoapProxy(std::move(rio), SearchWSInterface()) {}
+  explicit TSearchWSProxy(std::shared_ptr<net::THTTPRIO> rio)
+      : net::TSoapProxy(std::move(rio), SearchWSInterface()) {}
 
   std::unique_ptr<Matches> MultisearchRefined(const Array_Of_SearchCriteria& criteria,
                                               SearchScope scope, bool matchWords,
                                               bool matchAll) override {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("criteria", criteria, Array_Of_SearchCriteriaInfo())
         .Add("scope", scope, SearchScopeInfo())
         .Add("matchWords", matchWords)
@@ -34,7 +34,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
 
   Array_Of_SdnMatch SearchSdns(const std::u16string& firstName, const std::u16string& lastName,
                                const std::u16string& alternateIdentity) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     return Invoke("SearchSdns", in).ReturnAs<std::unique_ptr<SdnMatch>>(Array_Of_SdnMatchInfo());
   }
 
@@ -43,7 +43,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
                                          const std::u16string& alternateIdentity,
                                          SearchScope scope, bool matchWords,
                                          bool matchAll) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("scope", scope, SearchScopeInfo())
         .Add("matchWords", matchWords)
         .Add("matchAll", matchAll);
@@ -52,7 +52,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
 
   std::unique_ptr<Matches> Multisearch(const Array_Of_SearchCriteria& criteria,
                                        SearchScope scope) override {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("criteria", criteria, Array_Of_SearchCriteriaInfo())
         .Add("scope", scope, SearchScopeInfo());
     return Invoke("Multisearch", in).ReturnAs<std::unique_ptr<Matches>>();
@@ -62,7 +62,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
                                           const std::u16string& lastName,
                                           const std::u16string& alternateIdentity,
                                           bool matchWords, bool matchAll) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("matchWords", matchWords).Add("matchAll", matchAll);
     return Invoke("SearchAlertsRefined", in)
         .ReturnAs<std::unique_ptr<AlertMatch>>(Array_Of_AlertMatchInfo());
@@ -71,7 +71,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
   std::unique_ptr<Matches> Search(const std::u16string& firstName, const std::u16string& lastName,
                                   const std::u16string& alternateIdentity,
                                   SearchScope scope) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("scope", scope, SearchScopeInfo());
     return Invoke("Search", in).ReturnAs<std::unique_ptr<Matches>>();
   }
@@ -79,7 +79,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
   Array_Of_AlertMatch SearchAlerts(const std::u16string& firstName,
                                    const std::u16string& lastName,
                                    const std::u16string& alternateIdentity) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     return Invoke("SearchAlerts", in)
         .ReturnAs<std::unique_ptr<AlertMatch>>(Array_Of_AlertMatchInfo());
   }
@@ -88,7 +88,7 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
                                       const std::u16string& lastName,
                                       const std::u16string& alternateIdentity, bool matchWords,
                                       bool matchAll) override {
-    soap::TSoapParts in = Names(firstName, lastName, alternateIdentity);
+    net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("matchWords", matchWords).Add("matchAll", matchAll);
     return Invoke("SearchSdnsRefined", in)
         .ReturnAs<std::unique_ptr<SdnMatch>>(Array_Of_SdnMatchInfo());
@@ -96,9 +96,9 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
 
  private:
   // Every name part travels, also when empty.
-  static soap::TSoapParts Names(const std::u16string& firstName, const std::u16string& lastName,
+  static net::TSoapParts Names(const std::u16string& firstName, const std::u16string& lastName,
                                 const std::u16string& alternateIdentity) {
-    soap::TSoapParts in;
+    net::TSoapParts in;
     in.Add("firstName", firstName)
         .Add("lastName", lastName)
         .Add("alternateIdentity", alternateIdentity);
@@ -108,51 +108,51 @@ class TSearchWSProxy : public SearchWS, private soap::TSoapProxy {
 
 }  // namespace
 
-const soap::TEnumInfo& SearchScopeInfo() {
-  static const soap::TEnumInfo info{Type("SearchScope"), {"ALERT", "SDN", "BOTH"}};
+const net::TEnumInfo& SearchScopeInfo() {
+  static const net::TEnumInfo info{Type("SearchScope"), {"ALERT", "SDN", "BOTH"}};
   return info;
 }
 
-const soap::TArrayInfo& AlertMatches2Info() {
-  static const soap::TArrayInfo info{Type("AlertMatches"), false};
+const net::TArrayInfo& AlertMatches2Info() {
+  static const net::TArrayInfo info{Type("AlertMatches"), false};
   return info;
 }
-const soap::TArrayInfo& SdnMatches2Info() {
-  static const soap::TArrayInfo info{Type("SdnMatches"), false};
+const net::TArrayInfo& SdnMatches2Info() {
+  static const net::TArrayInfo info{Type("SdnMatches"), false};
   return info;
 }
-const soap::TArrayInfo& alertMatchesInfo() {
-  static const soap::TArrayInfo info{Type("alertMatches"), false};
+const net::TArrayInfo& alertMatchesInfo() {
+  static const net::TArrayInfo info{Type("alertMatches"), false};
   return info;
 }
-const soap::TArrayInfo& sdnMatchesInfo() {
-  static const soap::TArrayInfo info{Type("sdnMatches"), false};
+const net::TArrayInfo& sdnMatchesInfo() {
+  static const net::TArrayInfo info{Type("sdnMatches"), false};
   return info;
 }
-const soap::TArrayInfo& Array_Of_SearchCriteriaInfo() {
-  static const soap::TArrayInfo info{Type("Array_Of_SearchCriteria"), true};
+const net::TArrayInfo& Array_Of_SearchCriteriaInfo() {
+  static const net::TArrayInfo info{Type("Array_Of_SearchCriteria"), true};
   return info;
 }
-const soap::TArrayInfo& Array_Of_SdnMatchInfo() {
-  static const soap::TArrayInfo info{Type("Array_Of_SdnMatch"), true};
+const net::TArrayInfo& Array_Of_SdnMatchInfo() {
+  static const net::TArrayInfo info{Type("Array_Of_SdnMatch"), true};
   return info;
 }
-const soap::TArrayInfo& Array_Of_AlertMatchInfo() {
-  static const soap::TArrayInfo info{Type("Array_Of_AlertMatch"), true};
+const net::TArrayInfo& Array_Of_AlertMatchInfo() {
+  static const net::TArrayInfo info{Type("Array_Of_AlertMatch"), true};
   return info;
 }
 
-const soap::TClassInfo& SearchCriteria::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<SearchCriteria>("SearchCriteria", TypeNs())
+const net::TClassInfo& SearchCriteria::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<SearchCriteria>("SearchCriteria", TypeNs())
           .Member("alternateIdentity", &SearchCriteria::alternateIdentity)
           .Member("firstName", &SearchCriteria::firstName)
           .Member("lastName", &SearchCriteria::lastName);
   return info;
 }
 
-const soap::TClassInfo& AlertMatch::SoapClass() {
-  static const soap::TClassInfo info = soap::TClassInfo::Of<AlertMatch>("AlertMatch", TypeNs())
+const net::TClassInfo& AlertMatch::SoapClass() {
+  static const net::TClassInfo info = net::TClassInfo::Of<AlertMatch>("AlertMatch", TypeNs())
                                            .Member("date", &AlertMatch::date)
                                            .Member("description", &AlertMatch::description)
                                            .Member("entity", &AlertMatch::entity)
@@ -166,9 +166,9 @@ const soap::TClassInfo& AlertMatch::SoapClass() {
   return info;
 }
 
-const soap::TClassInfo& SdnMatch::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<SdnMatch>("SdnMatch", TypeNs())
+const net::TClassInfo& SdnMatch::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<SdnMatch>("SdnMatch", TypeNs())
           .Member("alternateIdentity", &SdnMatch::alternateIdentity)
           .Member("city", &SdnMatch::city)
           .Member("country", &SdnMatch::country)
@@ -180,44 +180,44 @@ const soap::TClassInfo& SdnMatch::SoapClass() {
   return info;
 }
 
-const soap::TClassInfo& matches2::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<matches2>("matches", TypeNs()).Inherit(AlertMatch::SoapClass());
+const net::TClassInfo& matches2::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<matches2>("matches", TypeNs()).Inherit(AlertMatch::SoapClass());
   return info;
 }
-const soap::TClassInfo& matches3::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<matches3>("matches", TypeNs()).Inherit(SdnMatch::SoapClass());
+const net::TClassInfo& matches3::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<matches3>("matches", TypeNs()).Inherit(SdnMatch::SoapClass());
   return info;
 }
-const soap::TClassInfo& Matches4::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<Matches4>("Matches", TypeNs()).Inherit(SdnMatch::SoapClass());
+const net::TClassInfo& Matches4::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<Matches4>("Matches", TypeNs()).Inherit(SdnMatch::SoapClass());
   return info;
 }
-const soap::TClassInfo& Matches5::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<Matches5>("Matches", TypeNs()).Inherit(AlertMatch::SoapClass());
+const net::TClassInfo& Matches5::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<Matches5>("Matches", TypeNs()).Inherit(AlertMatch::SoapClass());
   return info;
 }
 
-const soap::TClassInfo& entry::SoapClass() {
-  static const soap::TClassInfo info = soap::TClassInfo::Of<entry>("entry", TypeNs())
+const net::TClassInfo& entry::SoapClass() {
+  static const net::TClassInfo info = net::TClassInfo::Of<entry>("entry", TypeNs())
                                            .Member("key", &entry::key)
                                            .Member("value", &entry::value, AlertMatches2Info());
   return info;
 }
 
-const soap::TClassInfo& entry2::SoapClass() {
-  static const soap::TClassInfo info = soap::TClassInfo::Of<entry2>("entry", TypeNs())
+const net::TClassInfo& entry2::SoapClass() {
+  static const net::TClassInfo info = net::TClassInfo::Of<entry2>("entry", TypeNs())
                                            .Member("key", &entry2::key)
                                            .Member("value", &entry2::value, SdnMatches2Info());
   return info;
 }
 
-const soap::TClassInfo& Matches::SoapClass() {
-  static const soap::TClassInfo info =
-      soap::TClassInfo::Of<Matches>("Matches", TypeNs())
+const net::TClassInfo& Matches::SoapClass() {
+  static const net::TClassInfo info =
+      net::TClassInfo::Of<Matches>("Matches", TypeNs())
           .Member("alertMatches", &Matches::alertMatches, alertMatchesInfo())
           .Member("currentDate", &Matches::currentDate)
           .Member("lastUpdated", &Matches::lastUpdated)
@@ -225,8 +225,8 @@ const soap::TClassInfo& Matches::SoapClass() {
   return info;
 }
 
-const soap::TInterfaceInfo& SearchWSInterface() {
-  static const soap::TInterfaceInfo info{
+const net::TInterfaceInfo& SearchWSInterface() {
+  static const net::TInterfaceInfo info{
       "SearchWS",
       Base() + "/",
       {"MultisearchRefined", "SearchSdns", "SearchRefined", "Multisearch", "SearchAlertsRefined",
@@ -239,12 +239,12 @@ const soap::TInterfaceInfo& SearchWSInterface() {
 std::string SearchDefaultAddress() { return Base() + "/services/Search"; }
 
 std::shared_ptr<SearchWS> CreateSearchProxy(bool useWSDL, const std::string& addr,
-                                            std::shared_ptr<soap::THTTPRIO> rio) {
-  static const soap::TServiceDefaults defaults{SearchDefaultAddress(),
+                                            std::shared_ptr<net::THTTPRIO> rio) {
+  static const net::TServiceDefaults defaults{SearchDefaultAddress(),
                                                SearchDefaultAddress() + "?wsdl", "Search",
                                                "SearchPort"};
   return std::make_shared<TSearchWSProxy>(
-      soap::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
+      net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
 }
 
-}  // namespace corvinel::services
+}  // namespace corvinel

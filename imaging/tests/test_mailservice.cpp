@@ -74,7 +74,7 @@ TEST(CvlMailProxy, AddressesOfTheFactory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.addr + (c.useWSDL ? " (WSDL)" : ""));
-    auto rio = std::make_shared<soap::THTTPRIO>();
+    auto rio = std::make_shared<net::THTTPRIO>();
     ASSERT_TRUE(GetICvlMail(c.useWSDL, c.addr, rio));
     EXPECT_EQ(rio->URL, c.url);
     EXPECT_EQ(rio->WSDLLocation, c.wsdl);
@@ -164,14 +164,14 @@ TEST_F(CvlMailTest, FailuresReachTheCaller) {
   try {
     proxy->SendEMail(Request());
     ADD_FAILURE() << "no exception";
-  } catch (const soap::ESoapFault& e) {
+  } catch (const net::ESoapFault& e) {
     EXPECT_EQ(e.Message(), "Relay refused");
   }
   Fail("SendEMail", "status:500");
   try {
     proxy->SendEMail(Request());
     ADD_FAILURE() << "no exception";
-  } catch (const soap::ESoapHttpError& e) {
+  } catch (const net::ESoapHttpError& e) {
     EXPECT_EQ(e.Message(), "HTTP error 500");
   }
   // A request text that is no e-mail request: the service refuses it in its answer.

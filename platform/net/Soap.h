@@ -4,19 +4,19 @@
 //
 // A client of a service, in the shape every proxy factory of the system has:
 //
-//   const soap::TInterfaceInfo kSearchWS{"SearchWS", kBase + "/", {"MultisearchRefined", ...},
+//   const net::TInterfaceInfo kSearchWS{"SearchWS", kBase + "/", {"MultisearchRefined", ...},
 //                                        "|" + kBase + "/services/Multisearch|..."};
-//   const soap::TServiceDefaults kSearchDefaults{kBase + "/services/Search",
+//   const net::TServiceDefaults kSearchDefaults{kBase + "/services/Search",
 //                                                kBase + "/services/Search?wsdl", "Search",
 //                                                "SearchPort"};
 //   std::shared_ptr<SearchWS> CreateSearchProxy(bool useWSDL, const std::string& addr,
-//                                               std::shared_ptr<soap::THTTPRIO> rio) {
+//                                               std::shared_ptr<net::THTTPRIO> rio) {
 //     return std::make_shared<TSearchWSProxy>(
-//         soap::PrepareRIO(useWSDL, addr, std::move(rio), kSearchDefaults));
+//         net::PrepareRIO(useWSDL, addr, std::move(rio), kSearchDefaults));
 //   }
-//   // TSearchWSProxy : public SearchWS, private soap::TSoapProxy, built with (rio, kSearchWS):
+//   // TSearchWSProxy : public SearchWS, private net::TSoapProxy, built with (rio, kSearchWS):
 //   std::unique_ptr<Matches> TSearchWSProxy::Search(const std::u16string& firstName, ...) {
-//     soap::TSoapParts in;
+//     net::TSoapParts in;
 //     in.Add("firstName", firstName).Add("scope", scope, kSearchScope);
 //     return Invoke("Search", in).ReturnAs<std::unique_ptr<Matches>>();
 //   }
@@ -38,7 +38,7 @@
 #include "platform/net/SoapValue.h"
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 // ---- Failures ----
 
@@ -236,4 +236,4 @@ class TSoapDispatcher {
   std::vector<TEntry> entries_;
 };
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

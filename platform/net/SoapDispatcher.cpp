@@ -4,7 +4,7 @@
 #include "platform/net/Soap.h"
 #include "platform/text/Text.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 void TSoapDispatcher::Add(const TInterfaceInfo& intf, std::string operation, THandler handler) {
   if (intf.IndexOf(operation) < 0)
@@ -59,4 +59,4 @@ TSoapDispatcher::TResult TSoapDispatcher::Dispatch(std::string_view body,
   }
 }
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

@@ -11,7 +11,7 @@
 #include "platform/text/Text.h"
 #include "platform/xml/Dom.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 ESoapFault::ESoapFault(std::string faultCode, std::string faultString, std::string faultActor,
                        std::string detail)
@@ -371,4 +371,4 @@ TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset) {
   return message;
 }
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

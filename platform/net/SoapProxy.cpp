@@ -6,7 +6,7 @@
 #include "platform/text/Text.h"
 #include "platform/xml/Dom.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 namespace {
 constexpr char kWsdlNs[] = "http://schemas.xmlsoap.org/wsdl/";
@@ -220,4 +220,4 @@ TSoapParts TSoapProxy::Invoke(std::string_view operation, const TSoapParts& part
   return std::move(message.Parts);
 }
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

@@ -2,7 +2,7 @@
 
 #include "platform/text/Text.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 // ---- Simple values ----
 
@@ -135,4 +135,4 @@ const std::string& TSoapParts::ReturnName() const {
   return values_.Members().empty() ? kNone : values_.Members().front().Name;
 }
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

@@ -7,14 +7,14 @@
 //   std::unique_ptr<T> of a remotable T (an owned object), arrays (TArrayInfo) of any of
 //   these, and TOptional<...> of any of these (written only while its specified mark is set).
 //
-//   class SearchCriteria : public soap::TRemotable {
+//   class SearchCriteria : public net::TRemotable {
 //    public:
-//     soap::TOptional<std::u16string> firstName;
-//     static const soap::TClassInfo& SoapClass();
-//     const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+//     net::TOptional<std::u16string> firstName;
+//     static const net::TClassInfo& SoapClass();
+//     const net::TClassInfo& SoapType() const override { return SoapClass(); }
 //   };
-//   const soap::TClassInfo& SearchCriteria::SoapClass() {
-//     static const auto info = soap::TClassInfo::Of<SearchCriteria>("SearchCriteria", kNs)
+//   const net::TClassInfo& SearchCriteria::SoapClass() {
+//     static const auto info = net::TClassInfo::Of<SearchCriteria>("SearchCriteria", kNs)
 //         .Member("firstName", &SearchCriteria::firstName);
 //     return info;
 //   }
@@ -34,7 +34,7 @@
 #include "platform/net/SoapValue.h"
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 class TClassInfo;
 
@@ -318,12 +318,12 @@ constexpr bool kIsOptional = !std::is_void_v<typename OptionalOf<F>::type>;
 template <class V>
 struct TPlainCodec {
   void Put(TSoapValue& parent, const std::string& wire, const V& v) const {
-    parent.Add(wire, soap::ToSoap(v));
+    parent.Add(wire, net::ToSoap(v));
   }
   bool Get(const TSoapValue& parent, const std::string& wire, V& v) const {
     const TSoapValue* value = parent.Find(wire);
     if (value == nullptr) return false;
-    soap::FromSoap(*value, v);
+    net::FromSoap(*value, v);
     return true;
   }
 };
@@ -331,12 +331,12 @@ template <class V>
 struct TEnumCodec {
   TEnumInfo type;
   void Put(TSoapValue& parent, const std::string& wire, const V& v) const {
-    parent.Add(wire, soap::ToSoap(v, type));
+    parent.Add(wire, net::ToSoap(v, type));
   }
   bool Get(const TSoapValue& parent, const std::string& wire, V& v) const {
     const TSoapValue* value = parent.Find(wire);
     if (value == nullptr) return false;
-    soap::FromSoap(*value, v, type);
+    net::FromSoap(*value, v, type);
     return true;
   }
 };
@@ -344,10 +344,10 @@ template <class V>
 struct TArrayCodec {
   TArrayInfo type;
   void Put(TSoapValue& parent, const std::string& wire, const V& v) const {
-    soap::AddArray(parent, wire, v, type);
+    net::AddArray(parent, wire, v, type);
   }
   bool Get(const TSoapValue& parent, const std::string& wire, V& v) const {
-    return soap::ReadArray(parent, wire, v, type);
+    return net::ReadArray(parent, wire, v, type);
   }
 };
 
@@ -406,13 +406,13 @@ TClassInfo& TClassInfo::Property(std::string name, Getter getter, Setter setter)
   m.Name = std::move(name);
   m.Write = [getter](const TRemotable& object, TSoapValue& parent, const std::string& wire) {
     V v = std::invoke(getter, static_cast<const C&>(object));
-    parent.Add(wire, soap::ToSoap(v));
+    parent.Add(wire, net::ToSoap(v));
   };
   m.Read = [setter](TRemotable& object, const TSoapValue& parent, const std::string& wire) {
     const TSoapValue* value = parent.Find(wire);
     if (value == nullptr) return;
     V v{};
-    soap::FromSoap(*value, v);
+    net::FromSoap(*value, v);
     std::invoke(setter, static_cast<C&>(object), std::move(v));
   };
   return Add(std::move(m));
@@ -429,18 +429,18 @@ class TSoapParts {
 
   template <class T>
   TSoapParts& Add(const std::string& name, const T& value) {
-    values_.Add(name, soap::ToSoap(value));
+    values_.Add(name, net::ToSoap(value));
     return *this;
   }
   template <class E>
     requires std::is_enum_v<E>
   TSoapParts& Add(const std::string& name, E value, const TEnumInfo& type) {
-    values_.Add(name, soap::ToSoap(value, type));
+    values_.Add(name, net::ToSoap(value, type));
     return *this;
   }
   template <class T>
   TSoapParts& Add(const std::string& name, const std::vector<T>& items, const TArrayInfo& type) {
-    soap::AddArray(values_, name, items, type);
+    net::AddArray(values_, name, items, type);
     return *this;
   }
   TSoapParts& AddValue(const std::string& name, TSoapValue value) {
@@ -458,34 +458,34 @@ class TSoapParts {
   template <class T>
   T Get(std::string_view name) const {
     T v{};
-    if (const TSoapValue* value = Find(name)) soap::FromSoap(*value, v);
+    if (const TSoapValue* value = Find(name)) net::FromSoap(*value, v);
     return v;
   }
   template <class E>
     requires std::is_enum_v<E>
   E Get(std::string_view name, const TEnumInfo& type) const {
     E v{};
-    if (const TSoapValue* value = Find(name)) soap::FromSoap(*value, v, type);
+    if (const TSoapValue* value = Find(name)) net::FromSoap(*value, v, type);
     return v;
   }
   template <class T>
   std::vector<T> Get(const std::string& name, const TArrayInfo& type) const {
     std::vector<T> v;
-    soap::ReadArray(values_, name, v, type);
+    net::ReadArray(values_, name, v, type);
     return v;
   }
 
   template <class T>
   T ReturnAs() const {
     T v{};
-    soap::FromSoap(Return(), v);
+    net::FromSoap(Return(), v);
     return v;
   }
   template <class E>
     requires std::is_enum_v<E>
   E ReturnAs(const TEnumInfo& type) const {
     E v{};
-    soap::FromSoap(Return(), v, type);
+    net::FromSoap(Return(), v, type);
     return v;
   }
   // An array result: for an inline array every part named like the first one.
@@ -498,4 +498,4 @@ class TSoapParts {
   TSoapValue values_;
 };
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

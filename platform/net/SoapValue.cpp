@@ -8,7 +8,7 @@
 #include "platform/text/Text.h"
 #include "platform/xml/DataBinding.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 TQName XsdType(std::string_view name) { return TQName{kXsdNs, std::string(name)}; }
 
@@ -221,4 +221,4 @@ TSoapValue& TSoapValue::Append(TSoapValue item) {
   return items_.back();
 }
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

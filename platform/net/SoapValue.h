@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvinel::soap {
+namespace corvinel::net {
 
 inline constexpr char kSoapEnvNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr char kSoapEncNs[] = "http://schemas.xmlsoap.org/soap/encoding/";
@@ -97,4 +97,4 @@ struct TSoapMember {
   TSoapValue Value;
 };
 
-}  // namespace corvinel::soap
+}  // namespace corvinel::net

@@ -2,7 +2,7 @@
 
 #include <libxml/tree.h>
 
-namespace corvinel::soap::detail {
+namespace corvinel::net::detail {
 
 namespace {
 std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
@@ -99,4 +99,4 @@ TQName ResolveQName(const xmlNode* node, std::string_view qname) {
   return TQName{ns ? Str(ns->href) : std::string(), local};
 }
 
-}  // namespace corvinel::soap::detail
+}  // namespace corvinel::net::detail

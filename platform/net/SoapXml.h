@@ -8,7 +8,7 @@
 
 struct _xmlNode;
 
-namespace corvinel::soap::detail {
+namespace corvinel::net::detail {
 
 std::string LocalName(const _xmlNode* node);
 std::string NamespaceOf(const _xmlNode* node);  // "" when none
@@ -32,4 +32,4 @@ std::string InnerXml(const _xmlNode* node);  // the markup of the children
 // "prefix:local" resolved in the scope of `node`; an unknown prefix gives an empty namespace.
 TQName ResolveQName(const _xmlNode* node, std::string_view qname);
 
-}  // namespace corvinel::soap::detail
+}  // namespace corvinel::net::detail

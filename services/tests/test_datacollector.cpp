@@ -9,7 +9,7 @@
 #include "services/DataCollector.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::services {
+namespace corvinel {
 namespace {
 
 using testing_support::AnswerEnvelope;
@@ -125,7 +125,7 @@ TEST(DataCollectorProxy, AddressesOfTheFactory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.addr + (c.useWSDL ? " (WSDL)" : ""));
-    auto rio = std::make_shared<soap::THTTPRIO>();
+    auto rio = std::make_shared<net::THTTPRIO>();
     auto proxy = CreateDataCollectorProxy(c.useWSDL, c.addr, rio);
     ASSERT_TRUE(proxy);
     EXPECT_EQ(rio->URL, c.url);
@@ -214,14 +214,14 @@ TEST_F(DataCollectorTest, FailuresReachTheCaller) {
   try {
     proxy->getData(Request());
     ADD_FAILURE() << "no exception";
-  } catch (const soap::ESoapFault& e) {
+  } catch (const net::ESoapFault& e) {
     EXPECT_EQ(e.Message(), "Collector database offline");
   }
   Fail("getData", "status:502:Bad Gateway");
   try {
     proxy->getData(Request());
     ADD_FAILURE() << "no exception";
-  } catch (const soap::ESoapHttpError& e) {
+  } catch (const net::ESoapHttpError& e) {
     EXPECT_EQ(e.Message(), "HTTP error 502: Bad Gateway");
   }
   Fail("getData", "reset");
@@ -241,4 +241,4 @@ TEST_F(DataCollectorTest, FailuresReachTheCaller) {
 }
 
 }  // namespace
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -15,7 +15,7 @@
 #include "services/SearchWS.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::services {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -429,4 +429,4 @@ TEST_F(IdentityReportFiles, ReportFromTheServicesAnswer) {
 }
 
 }  // namespace
-}  // namespace corvinel::services
+}  // namespace corvinel

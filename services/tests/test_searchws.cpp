@@ -10,7 +10,7 @@
 #include "services/SearchWS.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::services {
+namespace corvinel {
 namespace {
 
 using testing_support::AnswerEnvelope;
@@ -37,7 +37,7 @@ std::string Utf8(const std::u16string& wide) {
 }
 
 // A readable form of an answer: every member that was read, in order.
-std::string Field(const char* name, const soap::TOptional<std::u16string>& value) {
+std::string Field(const char* name, const net::TOptional<std::u16string>& value) {
   if (!value.Specified()) return "";
   return std::string(" ") + name + "=" + Utf8(value.Value());
 }
@@ -90,7 +90,7 @@ TEST(SearchProxy, AddressesOfTheFactory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.addr + (c.useWSDL ? " (WSDL)" : ""));
-    auto rio = std::make_shared<soap::THTTPRIO>();
+    auto rio = std::make_shared<net::THTTPRIO>();
     auto proxy = CreateSearchProxy(c.useWSDL, c.addr, rio);
     ASSERT_TRUE(proxy);
     EXPECT_EQ(rio->URL, c.url);
@@ -340,7 +340,7 @@ TEST_F(SearchWSTest, FaultsAndTransportErrorsReachTheCaller) {
       {"empty", kNoEnvelope, ""},
       {"corrupt", kNoEnvelope, ""},
   };
-  auto rio = std::make_shared<soap::THTTPRIO>();
+  auto rio = std::make_shared<net::THTTPRIO>();
   rio->Timeout = std::chrono::milliseconds(400);
   auto proxy = CreateSearchProxy(false, Url(kPath), rio);
   for (const auto& c : cases) {
@@ -349,11 +349,11 @@ TEST_F(SearchWSTest, FaultsAndTransportErrorsReachTheCaller) {
     try {
       proxy->Search(u"JOHN", u"SMITH", u"", SearchScope::BOTH);
       ADD_FAILURE() << "no exception";
-    } catch (const soap::ESoapFault& e) {
+    } catch (const net::ESoapFault& e) {
       ASSERT_EQ(c.kind, kFault) << e.what();
       EXPECT_EQ(e.Message(), c.message);
       EXPECT_EQ(e.FaultCode(), "SOAP-ENV:Server");
-    } catch (const soap::ESoapHttpError& e) {
+    } catch (const net::ESoapHttpError& e) {
       ASSERT_EQ(c.kind, kHttp) << e.what();
       EXPECT_EQ(e.Message(), c.message);
       EXPECT_EQ(e.StatusCode(), c.code);
@@ -375,7 +375,7 @@ TEST_F(SearchWSTest, FaultsAndTransportErrorsReachTheCaller) {
   try {
     proxy->Search(u"JOHN", u"", u"", SearchScope::BOTH);
     ADD_FAILURE() << "no exception";
-  } catch (const soap::ESoapFault& e) {
+  } catch (const net::ESoapFault& e) {
     EXPECT_EQ(e.Message(), "java.lang.NullPointerException: lastName");
   }
 
@@ -409,4 +409,4 @@ TEST_F(SearchWSTest, ProxyFromTheWSDL) {
 }
 
 }  // namespace
-}  // namespace corvinel::services
+}  // namespace corvinel

@@ -482,12 +482,12 @@ struct TService::Impl {
     r.SoapAction = req.get_header_value("SOAPAction");
     r.ContentType = req.get_header_value("Content-Type");
     r.Body = req.body;
-    std::optional<soap::TSoapMessage> message;
+    std::optional<net::TSoapMessage> message;
     std::string error;
     try {
-      message = soap::ReadEnvelope(r.Body, ContentCharset(r.ContentType));
+      message = net::ReadEnvelope(r.Body, ContentCharset(r.ContentType));
       r.Action = message->Operation.Name;
-    } catch (const soap::ESoapFault& e) {
+    } catch (const net::ESoapFault& e) {
       error = "A fault is no request: " + e.FaultString();
     } catch (const std::exception& e) {
       error = e.what();

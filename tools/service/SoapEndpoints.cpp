@@ -47,41 +47,40 @@ std::u16string Now() {
   return Wide(text);
 }
 
-ServiceAnswer Envelope(const soap::TQName& operation, const soap::TSoapParts& parts) {
-  return {200, "", soap::WriteResponseEnvelope(operation, parts), "text/xml; charset=\"utf-8\""};
+ServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& parts) {
+  return {200, "", net::WriteResponseEnvelope(operation, parts), "text/xml; charset=\"utf-8\""};
 }
 
 // ---- Sanctions-list search: nothing found, with the searched names echoed ----
 
-std::unique_ptr<services::SearchCriteria> Criteria(const std::u16string& first,
+std::unique_ptr<SearchCriteria> Criteria(const std::u16string& first,
                                                    const std::u16string& last,
                                                    const std::u16string& alternate) {
-  auto c = std::make_unique<services::SearchCriteria>();
+  auto c = std::make_unique<SearchCriteria>();
   c->firstName = first;
   c->lastName = last;
   c->alternateIdentity = alternate;
   return c;
 }
 
-ServiceAnswer SanctionsAnswer(const soap::TSoapMessage& m) {
-  using services::SearchScope;
+ServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
   const std::string& op = m.Operation.Name;
-  soap::TSoapParts out;
+  net::TSoapParts out;
   if (op == "SearchSdns" || op == "SearchSdnsRefined" || op == "SearchAlerts" ||
       op == "SearchAlertsRefined")
     return Envelope(m.Operation, out);  // an empty inline array: no return element
 
-  std::vector<std::unique_ptr<services::SearchCriteria>> names;
+  std::vector<std::unique_ptr<SearchCriteria>> names;
   if (op == "Multisearch" || op == "MultisearchRefined") {
-    names = m.Parts.Get<std::unique_ptr<services::SearchCriteria>>(
-        "criteria", services::Array_Of_SearchCriteriaInfo());
+    names = m.Parts.Get<std::unique_ptr<SearchCriteria>>(
+        "criteria", Array_Of_SearchCriteriaInfo());
   } else {
     names.push_back(Criteria(m.Parts.Get<std::u16string>("firstName"),
                              m.Parts.Get<std::u16string>("lastName"),
                              m.Parts.Get<std::u16string>("alternateIdentity")));
   }
-  const auto scope = m.Parts.Get<SearchScope>("scope", services::SearchScopeInfo());
-  services::Matches answer;
+  const auto scope = m.Parts.Get<SearchScope>("scope", SearchScopeInfo());
+  Matches answer;
   answer.currentDate = Now();
   answer.lastUpdated = std::u16string(kListsUpdated);
   for (const auto& name : names) {
@@ -91,15 +90,15 @@ ServiceAnswer SanctionsAnswer(const soap::TSoapMessage& m) {
                       name->alternateIdentity.Value());
     };
     if (scope != SearchScope::ALERT) {
-      auto e = std::make_unique<services::entry2>();
+      auto e = std::make_unique<entry2>();
       e->key = copy();
-      e->value = services::SdnMatches2();
+      e->value = SdnMatches2();
       answer.sdnMatches.push_back(std::move(e));
     }
     if (scope != SearchScope::SDN) {
-      auto e = std::make_unique<services::entry>();
+      auto e = std::make_unique<entry>();
       e->key = copy();
-      e->value = services::AlertMatches2();
+      e->value = AlertMatches2();
       answer.alertMatches.push_back(std::move(e));
     }
   }
@@ -109,16 +108,16 @@ ServiceAnswer SanctionsAnswer(const soap::TSoapMessage& m) {
 
 // ---- Data collector: a plain-text report of what was asked ----
 
-ServiceAnswer DataCollectorAnswer(const soap::TSoapMessage& m) {
-  auto request = m.Parts.Get<std::unique_ptr<services::TVelmorDataExchange>>("Request");
-  services::TVelmorDataExchange answer;
+ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
+  auto request = m.Parts.Get<std::unique_ptr<TVelmorDataExchange>>("Request");
+  TVelmorDataExchange answer;
   answer.sServiceVersion = Wide(kVersion);
   if (request) answer.sRequestId = request->sRequestId;
   try {
     if (!request || request->sRequestData.empty())
       throw Exception("The request carries no DataRequest document");
     auto data = xml::TXMLDocument::LoadFromXML(request->sRequestData)
-                    ->GetDocBinding<services::TXMLDataRequest>("DataRequest");
+                    ->GetDocBinding<TXMLDataRequest>("DataRequest");
     std::u16string report = data->Get_sRequestType() + u" report for state FIPS " +
                             Wide(std::to_string(data->Get_iStateFIPS())) + u", county FIPS " +
                             Wide(std::to_string(data->Get_iCountyFIPS())) + u"\r\n";
@@ -132,15 +131,15 @@ ServiceAnswer DataCollectorAnswer(const soap::TSoapMessage& m) {
     answer.iRequestResult = 400;
     answer.sRequestResultMessage = xml::Utf8ToWide(text::AnsiToUtf8(e.what()));
   }
-  soap::TSoapParts out;
+  net::TSoapParts out;
   out.Add("return", answer);
   return Envelope(m.Operation, out);
 }
 
 // ---- Mail service: accepts every well-formed e-mail request ----
 
-ServiceAnswer MailAnswer(const soap::TSoapMessage& m) {
-  soap::TSoapParts out;
+ServiceAnswer MailAnswer(const net::TSoapMessage& m) {
+  net::TSoapParts out;
   if (m.Operation.Name == "echoDebug") {
     auto value = m.Parts.Get<std::unique_ptr<imaging::TDebugAction>>("Value");
     imaging::TDebugAction answer;
@@ -187,9 +186,9 @@ std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::stri
 
 const std::vector<SoapEndpoint>& SoapEndpoints() {
   static const std::vector<SoapEndpoint> endpoints{
-      {&services::SearchWSInterface(), "/services/Search", "/services/Search", "Search",
+      {&SearchWSInterface(), "/services/Search", "/services/Search", "Search",
        "SearchPort", "lastName"},
-      {&services::IVelmorDataCollectorInterface(),
+      {&IVelmorDataCollectorInterface(),
        "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector",
        "/VelmorDataCollector_EXE.VelmorDataCollector/wsdl/IVelmorDataCollector",
        "IVelmorDataCollectorservice", "IVelmorDataCollectorPort", ""},
@@ -200,7 +199,7 @@ const std::vector<SoapEndpoint>& SoapEndpoints() {
 }
 
 std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpointURL) {
-  const soap::TInterfaceInfo& intf = *endpoint.Interface;
+  const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string ns = Escape(intf.Namespace);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   out += "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
@@ -224,27 +223,27 @@ std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpoi
 
 ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
   return {500, "Internal Server Error",
-          soap::WriteFaultEnvelope(soap::ESoapFault(faultCode, faultString)),
+          net::WriteFaultEnvelope(net::ESoapFault(faultCode, faultString)),
           "text/xml; charset=\"utf-8\""};
 }
 
-ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const soap::TSoapMessage& message,
+ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& message,
                          const fs::path& fixtures) {
-  const soap::TInterfaceInfo& intf = *endpoint.Interface;
+  const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string& op = message.Operation.Name;
   if (message.Operation.Namespace != intf.Namespace || intf.IndexOf(op) < 0)
     return SoapFaultAnswer("SOAP-ENV:Client", "No operation \"" + op + "\" in namespace \"" +
                                                   message.Operation.Namespace + "\"");
   if (!fixtures.empty()) {
     if (!endpoint.KeyPart.empty()) {
-      const soap::TSoapValue* key = message.Parts.Find(endpoint.KeyPart);
-      if (key != nullptr && key->Kind() == soap::TSoapValue::TKind::Simple && !key->Text().empty())
+      const net::TSoapValue* key = message.Parts.Find(endpoint.KeyPart);
+      if (key != nullptr && key->Kind() == net::TSoapValue::TKind::Simple && !key->Text().empty())
         if (auto answer = FixtureFile(fixtures, op + "." + key->Text() + ".xml")) return *answer;
     }
     if (auto answer = FixtureFile(fixtures, op + ".xml")) return *answer;
   }
-  if (&intf == &services::SearchWSInterface()) return SanctionsAnswer(message);
-  if (&intf == &services::IVelmorDataCollectorInterface()) return DataCollectorAnswer(message);
+  if (&intf == &SearchWSInterface()) return SanctionsAnswer(message);
+  if (&intf == &IVelmorDataCollectorInterface()) return DataCollectorAnswer(message);
   return MailAnswer(message);
 }
 

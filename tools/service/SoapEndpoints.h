@@ -9,15 +9,15 @@
 
 #include "tools/service/Service.h"
 
-namespace corvinel::soap {
+namespace corvinel::net {
 struct TInterfaceInfo;
 struct TSoapMessage;
-}  // namespace corvinel::soap
+}  // namespace corvinel::net
 
 namespace corvinel::service {
 
 struct SoapEndpoint {
-  const soap::TInterfaceInfo* Interface;
+  const net::TInterfaceInfo* Interface;
   std::string Path;         // the SOAP endpoint (POST), under any prefix
   std::string WSDLPath;     // its service description (GET), under any prefix
   std::string WSDLService;  // wsdl:service and wsdl:port names
@@ -36,7 +36,7 @@ ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& f
 // The answer to a request the endpoint understood (`message` is its envelope): the fixture
 // DIR/OPERATION.KEY.xml or DIR/OPERATION.xml when there is one, else the built-in answer. An
 // operation the endpoint does not have answers a client fault.
-ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const soap::TSoapMessage& message,
+ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& message,
                          const std::filesystem::path& fixtures);
 
 // The charset of a Content-Type header ("utf-8" when it names none).

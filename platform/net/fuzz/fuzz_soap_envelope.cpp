@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    corvinel::soap::TSoapMessage message = corvinel::soap::ReadEnvelope(text);
+    corvinel::net::TSoapMessage message = corvinel::net::ReadEnvelope(text);
     auto m = message.Parts.ReturnAs<std::unique_ptr<sample::Matches>>();
     auto x = message.Parts.Get<std::unique_ptr<sample::TExchange>>("Value");
     auto list = message.Parts.ReturnAs<std::unique_ptr<sample::SdnMatch>>(sample::kArrayOfSdnMatch);
@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)list;
   } catch (const corvinel::Exception&) {
   }
-  static const corvinel::soap::TSoapDispatcher dispatcher = [] {
-    corvinel::soap::TSoapDispatcher d;
-    const static corvinel::soap::TInterfaceInfo intf{"Fuzz", sample::kNs, {"Echo"}, ""};
-    d.Add(intf, "Echo", [](const corvinel::soap::TSoapRequest& req) { return req.Parts; });
+  static const corvinel::net::TSoapDispatcher dispatcher = [] {
+    corvinel::net::TSoapDispatcher d;
+    const static corvinel::net::TInterfaceInfo intf{"Fuzz", sample::kNs, {"Echo"}, ""};
+    d.Add(intf, "Echo", [](const corvinel::net::TSoapRequest& req) { return req.Parts; });
     return d;
   }();
   dispatcher.Dispatch(text, "\"\"");  // answers a fault for anything it cannot read

@@ -7,36 +7,36 @@
 
 #include "platform/net/Soap.h"
 
-namespace sample {
+namespace corvinel::testing {
 
-namespace soap = corvinel::soap;
+namespace net = corvinel::net;
 
 inline const std::string kNs = "urn:corvinel-peer";
 
 enum class SearchScope { ALERT, SDN, BOTH };
-inline const soap::TEnumInfo kSearchScope{{kNs, "SearchScope"}, {"ALERT", "SDN", "BOTH"}};
+inline const net::TEnumInfo kSearchScope{{kNs, "SearchScope"}, {"ALERT", "SDN", "BOTH"}};
 
 enum class TResponseType { rrError, rrOK };
-inline const soap::TEnumInfo kResponseType{{kNs, "TResponseType"}, {"rrError", "rrOK"}};
+inline const net::TEnumInfo kResponseType{{kNs, "TResponseType"}, {"rrError", "rrOK"}};
 
-class SearchCriteria : public soap::TRemotable {
+class SearchCriteria : public net::TRemotable {
  public:
-  soap::TOptional<std::u16string> alternateIdentity, firstName, lastName;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<SearchCriteria>("SearchCriteria", kNs)
+  net::TOptional<std::u16string> alternateIdentity, firstName, lastName;
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<SearchCriteria>("SearchCriteria", kNs)
                                  .Member("alternateIdentity", &SearchCriteria::alternateIdentity)
                                  .Member("firstName", &SearchCriteria::firstName)
                                  .Member("lastName", &SearchCriteria::lastName);
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-class AlertMatch : public soap::TRemotable {
+class AlertMatch : public net::TRemotable {
  public:
-  soap::TOptional<std::u16string> date, file_, name_;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<AlertMatch>("AlertMatch", kNs)
+  net::TOptional<std::u16string> date, file_, name_;
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<AlertMatch>("AlertMatch", kNs)
                                  .Member("date", &AlertMatch::date)
                                  .Member("file_", &AlertMatch::file_)
                                  .Member("name_", &AlertMatch::name_)
@@ -44,15 +44,15 @@ class AlertMatch : public soap::TRemotable {
                                  .ExternalName("name_", "name");
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-class SdnMatch : public soap::TRemotable {
+class SdnMatch : public net::TRemotable {
  public:
-  soap::TOptional<std::u16string> city, country, individual, name_, sanctionsProgram,
+  net::TOptional<std::u16string> city, country, individual, name_, sanctionsProgram,
       streetAddress;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<SdnMatch>("SdnMatch", kNs)
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<SdnMatch>("SdnMatch", kNs)
                                  .Member("city", &SdnMatch::city)
                                  .Member("country", &SdnMatch::country)
                                  .Member("individual", &SdnMatch::individual)
@@ -62,81 +62,81 @@ class SdnMatch : public soap::TRemotable {
                                  .ExternalName("name_", "name");
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
 // Hit classes of the entries' arrays: no members of their own, wire name "matches".
 class matches2 : public AlertMatch {
  public:
-  static const soap::TClassInfo& SoapClass() {
+  static const net::TClassInfo& SoapClass() {
     static const auto info =
-        soap::TClassInfo::Of<matches2>("matches", kNs).Inherit(AlertMatch::SoapClass());
+        net::TClassInfo::Of<matches2>("matches", kNs).Inherit(AlertMatch::SoapClass());
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 class matches3 : public SdnMatch {
  public:
-  static const soap::TClassInfo& SoapClass() {
+  static const net::TClassInfo& SoapClass() {
     static const auto info =
-        soap::TClassInfo::Of<matches3>("matches", kNs).Inherit(SdnMatch::SoapClass());
+        net::TClassInfo::Of<matches3>("matches", kNs).Inherit(SdnMatch::SoapClass());
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-inline const soap::TArrayInfo kAlertMatches2{{kNs, "AlertMatches"}, false};
-inline const soap::TArrayInfo kSdnMatches2{{kNs, "SdnMatches"}, false};
-inline const soap::TArrayInfo kAlertMatchesArray{{kNs, "alertMatches"}, false};
-inline const soap::TArrayInfo kSdnMatchesArray{{kNs, "sdnMatches"}, false};
-inline const soap::TArrayInfo kArrayOfSdnMatch{{kNs, "Array_Of_SdnMatch"}, true};
-inline const soap::TArrayInfo kArrayOfSearchCriteria{{kNs, "Array_Of_SearchCriteria"}, true};
+inline const net::TArrayInfo kAlertMatches2{{kNs, "AlertMatches"}, false};
+inline const net::TArrayInfo kSdnMatches2{{kNs, "SdnMatches"}, false};
+inline const net::TArrayInfo kAlertMatchesArray{{kNs, "alertMatches"}, false};
+inline const net::TArrayInfo kSdnMatchesArray{{kNs, "sdnMatches"}, false};
+inline const net::TArrayInfo kArrayOfSdnMatch{{kNs, "Array_Of_SdnMatch"}, true};
+inline const net::TArrayInfo kArrayOfSearchCriteria{{kNs, "Array_Of_SearchCriteria"}, true};
 
-class entry : public soap::TRemotable {
+class entry : public net::TRemotable {
  public:
-  soap::TOptional<std::unique_ptr<SearchCriteria>> key;
-  soap::TOptional<soap::TArray<matches2>> value;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<entry>("entry", kNs)
+  net::TOptional<std::unique_ptr<SearchCriteria>> key;
+  net::TOptional<net::TArray<matches2>> value;
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<entry>("entry", kNs)
                                  .Member("key", &entry::key)
                                  .Member("value", &entry::value, kAlertMatches2);
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-class entry2 : public soap::TRemotable {
+class entry2 : public net::TRemotable {
  public:
-  soap::TOptional<std::unique_ptr<SearchCriteria>> key;
-  soap::TOptional<soap::TArray<matches3>> value;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<entry2>("entry", kNs)
+  net::TOptional<std::unique_ptr<SearchCriteria>> key;
+  net::TOptional<net::TArray<matches3>> value;
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<entry2>("entry", kNs)
                                  .Member("key", &entry2::key)
                                  .Member("value", &entry2::value, kSdnMatches2);
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-class Matches : public soap::TRemotable {
+class Matches : public net::TRemotable {
  public:
-  soap::TArray<entry> alertMatches;
-  soap::TOptional<std::u16string> currentDate, lastUpdated;
-  soap::TArray<entry2> sdnMatches;
-  static const soap::TClassInfo& SoapClass() {
-    static const auto info = soap::TClassInfo::Of<Matches>("Matches", kNs)
+  net::TArray<entry> alertMatches;
+  net::TOptional<std::u16string> currentDate, lastUpdated;
+  net::TArray<entry2> sdnMatches;
+  static const net::TClassInfo& SoapClass() {
+    static const auto info = net::TClassInfo::Of<Matches>("Matches", kNs)
                                  .Member("alertMatches", &Matches::alertMatches, kAlertMatchesArray)
                                  .Member("currentDate", &Matches::currentDate)
                                  .Member("lastUpdated", &Matches::lastUpdated)
                                  .Member("sdnMatches", &Matches::sdnMatches, kSdnMatchesArray);
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
 // An exchange record: plain fields of every simple kind, an enumeration, and a version that
 // reads as a constant whatever was written.
-class TExchange : public soap::TRemotable {
+class TExchange : public net::TRemotable {
  public:
   std::u16string sRequestId;
   std::string sRequestData;  // 8-bit text
@@ -148,9 +148,9 @@ class TExchange : public soap::TRemotable {
   std::u16string sResultData;
   std::string ServiceVersion() const { return "1.3"; }
   void SetServiceVersion(const std::string&) {}
-  static const soap::TClassInfo& SoapClass() {
+  static const net::TClassInfo& SoapClass() {
     static const auto info =
-        soap::TClassInfo::Of<TExchange>("TExchange", kNs)
+        net::TClassInfo::Of<TExchange>("TExchange", kNs)
             .Member("sRequestId", &TExchange::sRequestId)
             .Member("sRequestData", &TExchange::sRequestData)
             .Member("iRequestResult", &TExchange::iRequestResult)
@@ -163,7 +163,7 @@ class TExchange : public soap::TRemotable {
                                               &TExchange::SetServiceVersion);
     return info;
   }
-  const soap::TClassInfo& SoapType() const override { return SoapClass(); }
+  const net::TClassInfo& SoapType() const override { return SoapClass(); }
 };
 
-}  // namespace sample
+}  // namespace corvinel::testing

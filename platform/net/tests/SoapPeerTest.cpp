@@ -17,9 +17,9 @@
 
 namespace {
 
-using namespace sample;
+using namespace corvinel::testing;
 using corvinel::Exception;
-using soap::TSoapParts;
+using net::TSoapParts;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -87,13 +87,13 @@ class SoapPeer : public testing::Test {
     if (!SoapLiteInstalled())
       GTEST_SKIP() << "perl's SOAP::Lite is missing (Debian package libsoap-lite-perl)";
   }
-  static std::shared_ptr<soap::THTTPRIO> Rio() {
-    return soap::PrepareRIO(false, server_->Url(), nullptr, {});
+  static std::shared_ptr<net::THTTPRIO> Rio() {
+    return net::PrepareRIO(false, server_->Url(), nullptr, {});
   }
   static inline std::unique_ptr<PeerServer> server_;
 };
 
-const soap::TInterfaceInfo kPeerService{
+const net::TInterfaceInfo kPeerService{
     "PeerService",
     kNs,
     {"Search", "SearchSdns", "Describe", "EchoExchange", "Matrix", "Fail"},
@@ -112,12 +112,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(SoapPeer, PeerReadsEveryKindOfValueWeWrite) {
-  soap::TArray<SearchCriteria> criteria;
+  net::TArray<SearchCriteria> criteria;
   for (const char16_t* name : {u"A", u"B"}) {
     criteria.push_back(std::make_unique<SearchCriteria>());
     criteria.back()->lastName = name;
   }
-  soap::TArray<matches3> hits;
+  net::TArray<matches3> hits;
   hits.push_back(std::make_unique<matches3>());
   hits.back()->name_ = u"x";
   hits.push_back(std::make_unique<matches3>());
@@ -141,7 +141,7 @@ TEST_F(SoapPeer, PeerReadsEveryKindOfValueWeWrite) {
 
   // The SOAPAction as each rule gives it, read back by the peer.
   struct Case {
-    soap::TInterfaceInfo intf;
+    net::TInterfaceInfo intf;
     std::string action;
   } cases[] = {
       {kPeerService, "action=\"\""},
@@ -149,7 +149,7 @@ TEST_F(SoapPeer, PeerReadsEveryKindOfValueWeWrite) {
        "action=\"urn:corvinel-peer-Peer#Describe\""},
   };
   for (const Case& c : cases) {
-    soap::TSoapProxy proxy(Rio(), c.intf);
+    net::TSoapProxy proxy(Rio(), c.intf);
     std::string seen = proxy.Invoke("Describe", in).ReturnAs<std::string>();
     EXPECT_THAT(Lines(seen),
                 ElementsAre(c.action, "firstName:string='J\\u000D\\u000A\\u0416\\u1F600'",
@@ -165,7 +165,7 @@ TEST_F(SoapPeer, PeerReadsEveryKindOfValueWeWrite) {
 }
 
 TEST_F(SoapPeer, ProxyReadsAnswerWithNestedArraysAndMultiRef) {
-  soap::TSoapProxy proxy(Rio(), kPeerService);
+  net::TSoapProxy proxy(Rio(), kPeerService);
   TSoapParts in;
   in.Add("firstName", u"J\r\nx")
       .Add("lastName", u"Doe \u0416")
@@ -208,7 +208,7 @@ TEST_F(SoapPeer, ProxyReadsAnswerWithNestedArraysAndMultiRef) {
 }
 
 TEST_F(SoapPeer, InlineAndNestedArrayAnswers) {
-  soap::TSoapProxy proxy(Rio(), kPeerService);
+  net::TSoapProxy proxy(Rio(), kPeerService);
   TSoapParts in;
   in.Add("lastName", u"Roe");
   auto hits = proxy.Invoke("SearchSdns", in).ReturnAs<std::unique_ptr<SdnMatch>>(kArrayOfSdnMatch);
@@ -217,28 +217,28 @@ TEST_F(SoapPeer, InlineAndNestedArrayAnswers) {
   EXPECT_EQ(hits[2]->name_.Value(), u"Roe 3");
 
   TSoapParts matrix = proxy.Invoke("Matrix", {});
-  const soap::TSoapValue& rows = matrix.Return();
-  ASSERT_EQ(rows.Kind(), soap::TSoapValue::TKind::Array);
+  const net::TSoapValue& rows = matrix.Return();
+  ASSERT_EQ(rows.Kind(), net::TSoapValue::TKind::Array);
   ASSERT_EQ(rows.Items().size(), 2u);
   std::vector<std::vector<int>> values;
-  for (const soap::TSoapValue& row : rows.Items()) {
+  for (const net::TSoapValue& row : rows.Items()) {
     values.emplace_back();
-    for (const soap::TSoapValue& cell : row.Items()) values.back().push_back(cell.AsInt());
+    for (const net::TSoapValue& cell : row.Items()) values.back().push_back(cell.AsInt());
   }
   EXPECT_EQ(values, (std::vector<std::vector<int>>{{1, 2}, {3}}));
-  EXPECT_TRUE(matrix.Get<std::int32_t>("empty", soap::TArrayInfo{}).empty());
+  EXPECT_TRUE(matrix.Get<std::int32_t>("empty", net::TArrayInfo{}).empty());
   ASSERT_NE(matrix.Find("empty"), nullptr);
-  EXPECT_EQ(matrix.Find("empty")->Kind(), soap::TSoapValue::TKind::Array);
+  EXPECT_EQ(matrix.Find("empty")->Kind(), net::TSoapValue::TKind::Array);
 }
 
 TEST_F(SoapPeer, FaultOfThePeerIsRaised) {
-  soap::TSoapProxy proxy(Rio(), kPeerService);
+  net::TSoapProxy proxy(Rio(), kPeerService);
   TSoapParts in;
   in.Add("reason", u"x & <y>");
   try {
     proxy.Invoke("Fail", in);
     FAIL() << "no fault";
-  } catch (const soap::ESoapFault& f) {
+  } catch (const net::ESoapFault& f) {
     EXPECT_EQ(f.FaultCode(), "soap:Server");
     EXPECT_STREQ(f.what(), "Refused: x & <y>");
     EXPECT_THAT(f.Detail(), HasSubstr("more about it"));
@@ -253,7 +253,7 @@ TEST_F(SoapPeer, ExchangeRecordRoundTripsThroughThePeer) {
   x.bFlag = true;
   x.dAmount = -0.125;
   x.iResponseType = TResponseType::rrOK;
-  soap::TSoapProxy proxy(Rio(), kPeerService);
+  net::TSoapProxy proxy(Rio(), kPeerService);
   TSoapParts in;
   in.Add("Value", x);
   auto y = proxy.Invoke("EchoExchange", in).ReturnAs<std::unique_ptr<TExchange>>();
@@ -272,7 +272,7 @@ TEST_F(SoapPeer, ExchangeRecordRoundTripsThroughThePeer) {
 // Our dispatcher behind an in-process HTTP server, called by soap_client.pl.
 class DispatchServer {
  public:
-  explicit DispatchServer(const soap::TSoapDispatcher& dispatcher) {
+  explicit DispatchServer(const net::TSoapDispatcher& dispatcher) {
     server_.Post("/soap", [&dispatcher](const httplib::Request& req, httplib::Response& res) {
       auto result = dispatcher.Dispatch(req.body, req.get_header_value("SOAPAction"));
       res.status = result.Status;
@@ -304,12 +304,12 @@ std::string RunClient(const std::string& url) {
 }
 
 TEST_F(SoapPeer, PeerClientReadsOurAnswers) {
-  const soap::TInterfaceInfo intf{
+  const net::TInterfaceInfo intf{
       "PeerClient", kNs, {"Lookup", "Matches", "Hits", "Broken", "Unknown"}, ""};
-  soap::TSoapDispatcher dispatcher;
+  net::TSoapDispatcher dispatcher;
   std::unique_ptr<TExchange> received;
   std::string receivedAction;
-  dispatcher.Add(intf, "Lookup", [&](const soap::TSoapRequest& req) {
+  dispatcher.Add(intf, "Lookup", [&](const net::TSoapRequest& req) {
     received = req.Parts.Get<std::unique_ptr<TExchange>>("Value");
     receivedAction = req.SoapAction;
     auto answer = std::make_unique<TExchange>();
@@ -321,14 +321,14 @@ TEST_F(SoapPeer, PeerClientReadsOurAnswers) {
     out.Add("return", answer);
     return out;
   });
-  dispatcher.Add(intf, "Matches", [](const soap::TSoapRequest& req) {
+  dispatcher.Add(intf, "Matches", [](const net::TSoapRequest& req) {
     auto m = std::make_unique<Matches>();
     m->currentDate = u"today";
     auto e = std::make_unique<entry2>();
     auto key = std::make_unique<SearchCriteria>();
     key->lastName = req.Parts.Get<std::u16string>("lastName");
     e->key = std::move(key);
-    soap::TArray<matches3> hits;
+    net::TArray<matches3> hits;
     hits.push_back(std::make_unique<matches3>());
     hits.back()->name_ = u"Hit";
     e->value = std::move(hits);
@@ -337,8 +337,8 @@ TEST_F(SoapPeer, PeerClientReadsOurAnswers) {
     out.Add("return", m);
     return out;
   });
-  dispatcher.Add(intf, "Hits", [](const soap::TSoapRequest&) {
-    soap::TArray<SdnMatch> hits;
+  dispatcher.Add(intf, "Hits", [](const net::TSoapRequest&) {
+    net::TArray<SdnMatch> hits;
     for (const char16_t* name : {u"one", u"two"}) {
       hits.push_back(std::make_unique<SdnMatch>());
       hits.back()->name_ = name;
@@ -347,7 +347,7 @@ TEST_F(SoapPeer, PeerClientReadsOurAnswers) {
     out.Add("return", hits, kArrayOfSdnMatch);
     return out;
   });
-  dispatcher.Add(intf, "Broken", [](const soap::TSoapRequest&) -> TSoapParts {
+  dispatcher.Add(intf, "Broken", [](const net::TSoapRequest&) -> TSoapParts {
     throw Exception("Boom & <bust>");
   });
   DispatchServer server(dispatcher);

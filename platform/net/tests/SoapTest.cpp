@@ -17,38 +17,38 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace sample;
+using namespace corvinel::testing;
 using corvinel::EConvertError;
 using corvinel::Exception;
 using corvinel::net::ETransportError;
 using corvinel::net::HttpResponse;
-using soap::ESoapFault;
-using soap::ESoapHttpError;
-using soap::TSoapParts;
-using soap::TSoapValue;
+using net::ESoapFault;
+using net::ESoapHttpError;
+using net::TSoapParts;
+using net::TSoapValue;
 using testing::HasSubstr;
 
 // ---- SOAPAction rules ----
 
 TEST(SoapAction, RulesOfEachInterfaceKind) {
   const std::string base = "https://sanctions.example";
-  const soap::TInterfaceInfo listed{
+  const net::TInterfaceInfo listed{
       "SearchWS",
       base + "/",
       {"MultisearchRefined", "SearchSdns", "SearchRefined", "Multisearch", "SearchAlertsRefined",
        "Search", "SearchAlerts", "SearchSdnsRefined"},
       "|" + base + "/services/Multisearch" + "|" + base + "/services/SearchSdns" + "|" + base +
           "/services/Search" + "|" + base + "/services/SearchAlerts"};
-  const soap::TInterfaceInfo runs{"Runs", "urn:r", {"a", "b", "c", "d"}, "||x|||y|"};
-  const soap::TInterfaceInfo placeholder{
+  const net::TInterfaceInfo runs{"Runs", "urn:r", {"a", "b", "c", "d"}, "||x|||y|"};
+  const net::TInterfaceInfo placeholder{
       "ICvlMail", "urn:unCvlMailIntf-ICvlMail", {"echoDebug", "SendEMail"},
       "urn:unCvlMailIntf-ICvlMail#%operationName%"};
-  const soap::TInterfaceInfo fixed{"UG", "urn:cugsoapinterface-service", {"UGDone", "UGSubmit"},
+  const net::TInterfaceInfo fixed{"UG", "urn:cugsoapinterface-service", {"UGDone", "UGSubmit"},
                                    "urn:cugsoapinterface-service"};
-  const soap::TInterfaceInfo byDefault{"IVelmorLookUp", "urn:unVelmorLookUpIntf-IVelmorLookUp",
+  const net::TInterfaceInfo byDefault{"IVelmorLookUp", "urn:unVelmorLookUpIntf-IVelmorLookUp",
                                        {"echoVelmorLookUpExchange"}, ""};
   struct Case {
-    const soap::TInterfaceInfo& intf;
+    const net::TInterfaceInfo& intf;
     std::string operation;
     std::string action;
   } cases[] = {
@@ -92,11 +92,11 @@ TEST(SoapValue, SimpleReadersAcceptWhatSchemaAllowsAndRefuseTheRest) {
 }
 
 TEST(SoapValue, Base64TextFromPeersIsDecodedAsUtf8) {
-  TSoapValue v = TSoapValue::Simple("0JbQnSDigqw=", soap::XsdType("base64Binary"));
+  TSoapValue v = TSoapValue::Simple("0JbQnSDigqw=", net::XsdType("base64Binary"));
   EXPECT_EQ(v.AsWide(), u"\u0416\u041D \u20AC");
   EXPECT_EQ(v.AsAnsi(), "?? \x80");  // the euro sign has a Windows-1252 byte, Cyrillic has none
   EXPECT_EQ(TSoapValue::Simple("0JbQnSDigqw=").AsAnsi(), "0JbQnSDigqw=");  // untyped: as is
-  EXPECT_THROW(TSoapValue::Simple("a*b=", soap::XsdType("base64Binary")).AsWide(), EConvertError);
+  EXPECT_THROW(TSoapValue::Simple("a*b=", net::XsdType("base64Binary")).AsWide(), EConvertError);
 }
 
 // ---- Envelopes ----
@@ -109,7 +109,7 @@ std::unique_ptr<Matches> SampleMatches() {
   key->lastName = u"Doe \u0416";
   key->firstName = u"";
   sdn->key = std::move(key);
-  soap::TArray<matches3> hits;
+  net::TArray<matches3> hits;
   hits.push_back(std::make_unique<matches3>());
   hits.back()->name_ = u"A & B <co>";
   hits.back()->individual = u"line 1\r\nline 2\U0001F600";
@@ -122,7 +122,7 @@ std::unique_ptr<Matches> SampleMatches() {
 TEST(SoapEnvelope, RemotableTreeRoundTripsAndOnlyMarkedMembersTravel) {
   TSoapParts in;
   in.Add("answer", SampleMatches());
-  const std::string xml = soap::WriteRequestEnvelope({kNs, "Check"}, in);
+  const std::string xml = net::WriteRequestEnvelope({kNs, "Check"}, in);
 
   // Wire names, not member names; unmarked optional members are absent; empty arrays present.
   EXPECT_THAT(xml, HasSubstr("<name xsi:type=\"xsd:string\">A &amp; B &lt;co&gt;</name>"));
@@ -134,8 +134,8 @@ TEST(SoapEnvelope, RemotableTreeRoundTripsAndOnlyMarkedMembersTravel) {
   EXPECT_THAT(xml, HasSubstr("SOAP-ENC:arrayType=\"NS1:matches[2]\""));
   EXPECT_THAT(xml, HasSubstr("line 1&#13;\nline 2"));  // CR survives a parser only as reference
 
-  soap::TSoapMessage message = soap::ReadEnvelope(xml);
-  EXPECT_EQ(message.Operation, (soap::TQName{kNs, "Check"}));
+  net::TSoapMessage message = net::ReadEnvelope(xml);
+  EXPECT_EQ(message.Operation, (net::TQName{kNs, "Check"}));
   auto back = message.Parts.Get<std::unique_ptr<Matches>>("answer");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->currentDate.Value(), u"2024-05-06");
@@ -161,7 +161,7 @@ TEST(SoapEnvelope, SimpleKindsEnumerationsInlineArraysAndNil) {
   x.bFlag = true;
   x.dAmount = 2.5;
   x.iResponseType = TResponseType::rrOK;
-  soap::TArray<SearchCriteria> criteria;
+  net::TArray<SearchCriteria> criteria;
   for (const char16_t* name : {u"A", u"B"}) {
     criteria.push_back(std::make_unique<SearchCriteria>());
     criteria.back()->lastName = name;
@@ -171,14 +171,14 @@ TEST(SoapEnvelope, SimpleKindsEnumerationsInlineArraysAndNil) {
       .Add("criteria", criteria, kArrayOfSearchCriteria)
       .Add("scope", SearchScope::BOTH, kSearchScope)
       .Add("none", std::unique_ptr<SearchCriteria>());
-  const std::string xml = soap::WriteRequestEnvelope({"urn:op", "Run"}, in);
+  const std::string xml = net::WriteRequestEnvelope({"urn:op", "Run"}, in);
   EXPECT_THAT(xml, HasSubstr("<scope xsi:type=\"NS2:SearchScope\">BOTH</scope>"));
   EXPECT_THAT(xml, HasSubstr("<iResponseType xsi:type=\"NS2:TResponseType\">rrOK</iResponseType>"));
   EXPECT_THAT(xml, HasSubstr("<none xsi:nil=\"true\"/>"));
   EXPECT_THAT(xml, HasSubstr("<sServiceVersion xsi:type=\"xsd:string\">1.3</sServiceVersion>"));
   EXPECT_THAT(xml, HasSubstr("caf\xC3\xA9 \xE2\x82\xAC ?"));  // Windows-1252 0x80 is the euro
 
-  TSoapParts out = soap::ReadEnvelope(xml).Parts;
+  TSoapParts out = net::ReadEnvelope(xml).Parts;
   EXPECT_EQ(out.Values().FindAll("criteria").size(), 2u);  // repeated, no wrapper
   auto list = out.Get<std::unique_ptr<SearchCriteria>>("criteria", kArrayOfSearchCriteria);
   ASSERT_EQ(list.size(), 2u);
@@ -196,7 +196,7 @@ TEST(SoapEnvelope, SimpleKindsEnumerationsInlineArraysAndNil) {
   EXPECT_EQ(y->iResponseType, TResponseType::rrOK);
 
   EXPECT_THROW(in.Add("bad", static_cast<SearchScope>(7), kSearchScope), Exception);
-  EXPECT_THROW(soap::WriteRequestEnvelope({"urn:op", "bad name"}, {}), Exception);
+  EXPECT_THROW(net::WriteRequestEnvelope({"urn:op", "bad name"}, {}), Exception);
 }
 
 // A Delphi-style answer: objects as multiRef elements of the Body, before and after the
@@ -215,8 +215,8 @@ TEST(SoapEnvelope, TextXmlCannotCarryBecomesOneMarkPerByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     TSoapParts in;
-    in.AddValue("text", soap::TSoapValue::Simple(c.utf8, soap::XsdType("string")));
-    const std::string xml = soap::WriteRequestEnvelope({"urn:op", "Run"}, in);
+    in.AddValue("text", net::TSoapValue::Simple(c.utf8, net::XsdType("string")));
+    const std::string xml = net::WriteRequestEnvelope({"urn:op", "Run"}, in);
     EXPECT_THAT(xml, HasSubstr(std::string(">") + c.written + "</text>"));
   }
 }
@@ -241,8 +241,8 @@ TEST(SoapEnvelope, MultiRefAnswerResolvesEveryReference) {
   </m>
  </e:Body>
 </e:Envelope>)";
-  soap::TSoapMessage message = soap::ReadEnvelope(answer);
-  EXPECT_EQ(message.Operation, (soap::TQName{"urn:x", "SearchResponse"}));
+  net::TSoapMessage message = net::ReadEnvelope(answer);
+  EXPECT_EQ(message.Operation, (net::TQName{"urn:x", "SearchResponse"}));
   auto m = message.Parts.ReturnAs<std::unique_ptr<Matches>>();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->currentDate.Value(), u"today");
@@ -265,7 +265,7 @@ TEST(SoapEnvelope, ArraysArriveInEitherForm) {
   const std::string enc = "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\"";
   // Declared inline, sent encoded; declared encoded, sent as plain elements.
   TSoapParts parts =
-      soap::ReadEnvelope(Envelope("<r><hits enc:arrayType=\"x:SdnMatch[2]\" " + enc +
+      net::ReadEnvelope(Envelope("<r><hits enc:arrayType=\"x:SdnMatch[2]\" " + enc +
                                   "><item><name>a</name></item><item><name>b</name></item></hits>"
                                   "<crit><i><lastName>c</lastName></i><i/></crit></r>"))
           .Parts;
@@ -313,7 +313,7 @@ TEST(SoapEnvelope, BadMessagesFailWithTheirReason) {
   };
   for (const Case& c : cases) {
     try {
-      soap::ReadEnvelope(c.text);
+      net::ReadEnvelope(c.text);
       ADD_FAILURE() << "no error for: " << c.text.substr(0, 80);
     } catch (const ESoapFault&) {
       ADD_FAILURE() << "fault for: " << c.text.substr(0, 80);
@@ -329,7 +329,7 @@ TEST(SoapEnvelope, FaultBecomesAnExceptionWithItsParts) {
       "&amp; more</faultstring><faultactor>urn:me</faultactor><detail><why "
       "code=\"7\">because</why></detail></s:Fault>");
   try {
-    soap::ReadEnvelope(text);
+    net::ReadEnvelope(text);
     FAIL() << "no fault";
   } catch (const ESoapFault& f) {
     EXPECT_EQ(f.FaultCode(), "s:Server.Custom");
@@ -341,7 +341,7 @@ TEST(SoapEnvelope, FaultBecomesAnExceptionWithItsParts) {
   // Our own fault envelope reads back the same way.
   ESoapFault ours("SOAP-ENV:Client", "Bad <input> \xE9", "", "d & e");
   try {
-    soap::ReadEnvelope(soap::WriteFaultEnvelope(ours));
+    net::ReadEnvelope(net::WriteFaultEnvelope(ours));
     FAIL() << "no fault";
   } catch (const ESoapFault& f) {
     EXPECT_EQ(f.FaultCode(), "SOAP-ENV:Client");
@@ -352,16 +352,16 @@ TEST(SoapEnvelope, FaultBecomesAnExceptionWithItsParts) {
 
 TEST(SoapEnvelope, UndeclaredTextIsReadInTheCharsetOfItsHeader) {
   const std::string latin1 = Envelope("<r><v>caf\xE9</v></r>");
-  EXPECT_EQ(soap::ReadEnvelope(latin1, "ISO-8859-1").Parts.Get<std::u16string>("v"), u"caf\u00E9");
+  EXPECT_EQ(net::ReadEnvelope(latin1, "ISO-8859-1").Parts.Get<std::u16string>("v"), u"caf\u00E9");
   const std::string utf8 = Envelope("<r><v>caf\xC3\xA9</v></r>");
-  EXPECT_EQ(soap::ReadEnvelope(utf8).Parts.Get<std::u16string>("v"), u"caf\u00E9");
+  EXPECT_EQ(net::ReadEnvelope(utf8).Parts.Get<std::u16string>("v"), u"caf\u00E9");
 }
 
 TEST(SoapEnvelope, WrongKindsOfValuesThrowInsteadOfGuessing) {
   const std::string text = Envelope(
       "<r><o>text</o><n><a>1</a></n><i>12x</i><e>NEITHER</e><arr enc:arrayType=\"x:y[1]\" "
       "xmlns:enc=\"http://schemas.xmlsoap.org/soap/encoding/\"><item>1</item></arr></r>");
-  TSoapParts parts = soap::ReadEnvelope(text).Parts;
+  TSoapParts parts = net::ReadEnvelope(text).Parts;
   EXPECT_THROW(parts.Get<std::unique_ptr<SearchCriteria>>("o"), Exception);
   EXPECT_THROW(parts.Get<std::unique_ptr<SearchCriteria>>("arr"), Exception);
   EXPECT_THROW(parts.Get<std::u16string>("n"), Exception);
@@ -433,21 +433,21 @@ class Endpoint {
   std::vector<std::string> paths_, actions_, contentTypes_, bodies_;
 };
 
-const soap::TInterfaceInfo kPeer{"Peer", kNs, {"Search", "Other", "Describe"}, "|urn:a#Search"};
+const net::TInterfaceInfo kPeer{"Peer", kNs, {"Search", "Other", "Describe"}, "|urn:a#Search"};
 
 std::string SearchAnswer() {
   TSoapParts out;
   auto m = std::make_unique<Matches>();
   m->currentDate = u"now";
   out.Add("return", m);
-  return soap::WriteResponseEnvelope({kNs, "Search"}, out);
+  return net::WriteResponseEnvelope({kNs, "Search"}, out);
 }
 
 TEST(SoapProxy, PostsTheEnvelopeWithContentTypeAndQuotedAction) {
   Endpoint endpoint;
   endpoint.Answer(200, SearchAnswer());
-  auto rio = soap::PrepareRIO(false, endpoint.Url("/services/Search"), nullptr, {});
-  soap::TSoapProxy proxy(rio, kPeer);
+  auto rio = net::PrepareRIO(false, endpoint.Url("/services/Search"), nullptr, {});
+  net::TSoapProxy proxy(rio, kPeer);
   TSoapParts in;
   in.Add("firstName", u"").Add("lastName", u"Acme").Add("scope", SearchScope::BOTH, kSearchScope);
   EXPECT_EQ(proxy.Invoke("Search", in).ReturnAs<std::unique_ptr<Matches>>()->currentDate.Value(),
@@ -457,8 +457,8 @@ TEST(SoapProxy, PostsTheEnvelopeWithContentTypeAndQuotedAction) {
   EXPECT_THAT(endpoint.Paths(), testing::ElementsAre("/services/Search", "/services/Search"));
   EXPECT_THAT(endpoint.Actions(), testing::ElementsAre("\"urn:a#Search\"", "\"\""));
   EXPECT_THAT(endpoint.ContentTypes(), testing::Each(std::string("text/xml; charset=\"utf-8\"")));
-  soap::TSoapMessage sent = soap::ReadEnvelope(endpoint.Bodies()[0]);
-  EXPECT_EQ(sent.Operation, (soap::TQName{kNs, "Search"}));
+  net::TSoapMessage sent = net::ReadEnvelope(endpoint.Bodies()[0]);
+  EXPECT_EQ(sent.Operation, (net::TQName{kNs, "Search"}));
   ASSERT_EQ(sent.Parts.Values().Members().size(), 3u);
   EXPECT_EQ(sent.Parts.Values().Members()[0].Name, "firstName");
   EXPECT_EQ(sent.Parts.Get<std::u16string>("firstName"), u"");
@@ -466,10 +466,10 @@ TEST(SoapProxy, PostsTheEnvelopeWithContentTypeAndQuotedAction) {
 
 TEST(SoapProxy, EveryKindOfFailedAnswerRaisesItsException) {
   Endpoint endpoint;
-  soap::TSoapProxy proxy(soap::PrepareRIO(false, endpoint.Url(), nullptr, {}), kPeer);
+  net::TSoapProxy proxy(net::PrepareRIO(false, endpoint.Url(), nullptr, {}), kPeer);
   auto call = [&] { proxy.Invoke("Search", {}); };
 
-  endpoint.Answer(500, soap::WriteFaultEnvelope(ESoapFault("SOAP-ENV:Server", "No such name")));
+  endpoint.Answer(500, net::WriteFaultEnvelope(ESoapFault("SOAP-ENV:Server", "No such name")));
   try {
     call();
     FAIL();
@@ -502,8 +502,8 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), len), 0);
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
   const int port = ntohs(a.sin_port);
-  soap::TSoapProxy refused(
-      soap::PrepareRIO(false, "http://127.0.0.1:" + std::to_string(port) + "/x", nullptr, {}),
+  net::TSoapProxy refused(
+      net::PrepareRIO(false, "http://127.0.0.1:" + std::to_string(port) + "/x", nullptr, {}),
       kPeer);
   try {
     refused.Invoke("Search", {});
@@ -515,10 +515,10 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
 
   Endpoint endpoint;
   endpoint.Sleep();
-  auto rio = soap::PrepareRIO(false, endpoint.Url(), nullptr, {});
+  auto rio = net::PrepareRIO(false, endpoint.Url(), nullptr, {});
   rio->Timeout = 300ms;
   try {
-    soap::TSoapProxy(rio, kPeer).Invoke("Search", {});
+    net::TSoapProxy(rio, kPeer).Invoke("Search", {});
     FAIL();
   } catch (const ETransportError& e) {
     EXPECT_EQ(e.Code(), corvinel::net::kSocketTimeout);
@@ -526,34 +526,34 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
 
   // No address: nothing is sent, the call says why.
   bool sent = false;
-  auto empty = std::make_shared<soap::THTTPRIO>();
-  empty->Sender = [&](const soap::TSoapHttpRequest&) {
+  auto empty = std::make_shared<net::THTTPRIO>();
+  empty->Sender = [&](const net::TSoapHttpRequest&) {
     sent = true;
     return HttpResponse{};
   };
-  EXPECT_THROW(soap::TSoapProxy(empty, kPeer).Invoke("Search", {}), Exception);
+  EXPECT_THROW(net::TSoapProxy(empty, kPeer).Invoke("Search", {}), Exception);
   EXPECT_FALSE(sent);
 }
 
 TEST(SoapProxy, FactoryShapeDefaultsAndGivenObject) {
-  const soap::TServiceDefaults defaults{"http://host/soap/I", "http://host/wsdl/I", "Isvc",
+  const net::TServiceDefaults defaults{"http://host/soap/I", "http://host/wsdl/I", "Isvc",
                                         "IPort"};
-  auto a = soap::PrepareRIO(false, "", nullptr, defaults);
+  auto a = net::PrepareRIO(false, "", nullptr, defaults);
   EXPECT_EQ(a->URL, "http://host/soap/I");
   EXPECT_TRUE(a->WSDLLocation.empty());
-  auto b = soap::PrepareRIO(false, "https://other/x", nullptr, defaults);
+  auto b = net::PrepareRIO(false, "https://other/x", nullptr, defaults);
   EXPECT_EQ(b->URL, "https://other/x");
-  auto c = soap::PrepareRIO(true, "", nullptr, defaults);
+  auto c = net::PrepareRIO(true, "", nullptr, defaults);
   EXPECT_EQ(c->WSDLLocation, "http://host/wsdl/I");
   EXPECT_EQ(c->Service, "Isvc");
   EXPECT_EQ(c->Port, "IPort");
   EXPECT_TRUE(c->URL.empty());
-  auto given = std::make_shared<soap::THTTPRIO>();
+  auto given = std::make_shared<net::THTTPRIO>();
   given->Timeout = 5s;
-  EXPECT_EQ(soap::PrepareRIO(false, "", given, defaults), given);
+  EXPECT_EQ(net::PrepareRIO(false, "", given, defaults), given);
   EXPECT_EQ(given->URL, "http://host/soap/I");
   EXPECT_EQ(given->Timeout, 5s);
-  EXPECT_TRUE(soap::PrepareRIO(false, "", nullptr, soap::TServiceDefaults{})->URL.empty());
+  EXPECT_TRUE(net::PrepareRIO(false, "", nullptr, net::TServiceDefaults{})->URL.empty());
 }
 
 std::string Wsdl(const std::string& location) {
@@ -578,38 +578,38 @@ TEST(SoapProxy, WsdlNamesEndpointAndActions) {
   Endpoint endpoint;
   endpoint.Answer(200, SearchAnswer());
   endpoint.Wsdl(200, Wsdl(endpoint.Url("/from-wsdl")));
-  const soap::TServiceDefaults defaults{"", endpoint.Url("/svc"), "PeerService", "PeerPort"};
-  soap::TSoapProxy proxy(soap::PrepareRIO(true, "", nullptr, defaults), kPeer);
+  const net::TServiceDefaults defaults{"", endpoint.Url("/svc"), "PeerService", "PeerPort"};
+  net::TSoapProxy proxy(net::PrepareRIO(true, "", nullptr, defaults), kPeer);
   proxy.Invoke("Search", {});
   proxy.Invoke("Other", {});  // the WSDL names no action: the interface's rule
   EXPECT_THAT(endpoint.Paths(), testing::ElementsAre("/from-wsdl", "/from-wsdl"));
   EXPECT_THAT(endpoint.Actions(), testing::ElementsAre("\"urn:from-wsdl#Search\"", "\"\""));
 
-  const soap::TServiceDefaults wrongPort{"", endpoint.Url("/svc"), "PeerService", "NoPort"};
+  const net::TServiceDefaults wrongPort{"", endpoint.Url("/svc"), "PeerService", "NoPort"};
   try {
-    soap::TSoapProxy(soap::PrepareRIO(true, "", nullptr, wrongPort), kPeer).Invoke("Search", {});
+    net::TSoapProxy(net::PrepareRIO(true, "", nullptr, wrongPort), kPeer).Invoke("Search", {});
     FAIL();
   } catch (const Exception& e) {
     EXPECT_THAT(e.what(), HasSubstr("NoPort"));
   }
   endpoint.Wsdl(404, "");
   EXPECT_THROW(
-      soap::TSoapProxy(soap::PrepareRIO(true, "", nullptr, defaults), kPeer).Invoke("Search", {}),
+      net::TSoapProxy(net::PrepareRIO(true, "", nullptr, defaults), kPeer).Invoke("Search", {}),
       ESoapHttpError);
 }
 
 // ---- Dispatcher ----
 
 TEST(SoapDispatcher, AnswersHandlersAndTurnsFailuresIntoFaults) {
-  soap::TSoapDispatcher dispatcher;
-  dispatcher.Add(kPeer, "Search", [](const soap::TSoapRequest& req) {
+  net::TSoapDispatcher dispatcher;
+  dispatcher.Add(kPeer, "Search", [](const net::TSoapRequest& req) {
     auto m = std::make_unique<Matches>();
     m->currentDate = req.Parts.Get<std::u16string>("lastName") + u"!";
     TSoapParts out;
     out.Add("return", m);
     return out;
   });
-  dispatcher.Add(kPeer, "Other", [](const soap::TSoapRequest& req) -> TSoapParts {
+  dispatcher.Add(kPeer, "Other", [](const net::TSoapRequest& req) -> TSoapParts {
     if (req.SoapAction == "custom") throw ESoapFault("SOAP-ENV:Client", "custom fault");
     throw Exception("Something broke");
   });
@@ -617,9 +617,9 @@ TEST(SoapDispatcher, AnswersHandlersAndTurnsFailuresIntoFaults) {
 
   TSoapParts in;
   in.Add("lastName", u"Doe");
-  auto ok = dispatcher.Dispatch(soap::WriteRequestEnvelope({kNs, "Search"}, in), "\"\"");
+  auto ok = dispatcher.Dispatch(net::WriteRequestEnvelope({kNs, "Search"}, in), "\"\"");
   EXPECT_EQ(ok.Status, 200);
-  soap::TSoapMessage answer = soap::ReadEnvelope(ok.Body);
+  net::TSoapMessage answer = net::ReadEnvelope(ok.Body);
   EXPECT_EQ(answer.Operation.Name, "SearchResponse");
   EXPECT_EQ(answer.Parts.ReturnAs<std::unique_ptr<Matches>>()->currentDate.Value(), u"Doe!");
 
@@ -629,10 +629,10 @@ TEST(SoapDispatcher, AnswersHandlersAndTurnsFailuresIntoFaults) {
     std::string code;
     std::string text;
   } cases[] = {
-      {soap::WriteRequestEnvelope({kNs, "Other"}, {}), "", "SOAP-ENV:Server", "Something broke"},
-      {soap::WriteRequestEnvelope({kNs, "Other"}, {}), "\"custom\"", "SOAP-ENV:Client",
+      {net::WriteRequestEnvelope({kNs, "Other"}, {}), "", "SOAP-ENV:Server", "Something broke"},
+      {net::WriteRequestEnvelope({kNs, "Other"}, {}), "\"custom\"", "SOAP-ENV:Client",
        "custom fault"},
-      {soap::WriteRequestEnvelope({"urn:elsewhere", "Search"}, {}), "", "SOAP-ENV:Client",
+      {net::WriteRequestEnvelope({"urn:elsewhere", "Search"}, {}), "", "SOAP-ENV:Client",
        "No operation"},
       {"<oops", "", "SOAP-ENV:Client", "not well-formed"},
   };
@@ -640,7 +640,7 @@ TEST(SoapDispatcher, AnswersHandlersAndTurnsFailuresIntoFaults) {
     auto r = dispatcher.Dispatch(c.body, c.action);
     EXPECT_EQ(r.Status, 500);
     try {
-      soap::ReadEnvelope(r.Body);
+      net::ReadEnvelope(r.Body);
       ADD_FAILURE() << "no fault for " << c.text;
     } catch (const ESoapFault& f) {
       EXPECT_EQ(f.FaultCode(), c.code);

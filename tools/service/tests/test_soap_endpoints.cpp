@@ -40,8 +40,8 @@ class SoapEndpointTest : public testing_support::SoapServiceTest {
   // The fault of an answer: code and string; empty when it is none.
   static std::pair<std::string, std::string> FaultOf(const net::HttpResponse& r) {
     try {
-      soap::ReadEnvelope(r.Body);
-    } catch (const soap::ESoapFault& e) {
+      net::ReadEnvelope(r.Body);
+    } catch (const net::ESoapFault& e) {
       return {e.FaultCode(), e.FaultString()};
     }
     return {};
@@ -60,8 +60,8 @@ TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
   auto r = Post(kSearchPath, body);
   EXPECT_EQ(r.StatusCode, 200);
   EXPECT_EQ(r.ContentType, "text/xml; charset=\"utf-8\"");
-  auto answer = soap::ReadEnvelope(r.Body);
-  EXPECT_EQ(answer.Operation, (soap::TQName{kSanctionsNs, "SearchResponse"}));
+  auto answer = net::ReadEnvelope(r.Body);
+  EXPECT_EQ(answer.Operation, (net::TQName{kSanctionsNs, "SearchResponse"}));
   ASSERT_NE(answer.Parts.Return().Find("sdnMatches"), nullptr);
 
   auto request = LastRequest();
@@ -86,7 +86,7 @@ TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
 
 TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
   auto returned = [](const net::HttpResponse& r) {
-    return soap::ReadEnvelope(r.Body).Parts.Return().Find("currentDate")->Text();
+    return net::ReadEnvelope(r.Body).Parts.Return().Find("currentDate")->Text();
   };
   auto answerDated = [](const std::string& date) {
     return AnswerEnvelope("<m:SearchResponse xmlns:m=\"" + kSanctionsNs +
@@ -199,7 +199,7 @@ TEST_F(SoapEndpointTest, WSDLOfEachService) {
     EXPECT_THAT(r.Body, testing::HasSubstr("location=\"" + Url(c.endpoint) + "\""));
     EXPECT_THAT(r.Body, testing::HasSubstr("soapAction=\"" + c.action + "\""));
     // What a proxy reads from it.
-    auto rio = std::make_shared<soap::THTTPRIO>();
+    auto rio = std::make_shared<net::THTTPRIO>();
     rio->WSDLLocation = Url(c.path);
     rio->Service = c.service;
     rio->Port = c.port;
