@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Order.h"
 #include "imaging/AboutBox.h"
@@ -118,17 +119,18 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   if (frame.Fetching()) throw Exception("The pages of a document are still being fetched.");
 
   frame.PageSelection = imaging::PageSelectionOf(Pages);
-  auto client = std::make_unique<TSearchManagerClient>();
-  client->Compression = 0;
-  client->LinkURI = LinkURI;
-  client->HomeURI = HomeURI;
-  client->UserID = UserId;
-  client->UserName = UserName;
-  client->County = County;
-  client->Order->UserInfo().UserName() = UserName;
-  client->Order->UserInfo().UID() = UserId;
-  client->Order->OrderInfo().OrderID() = OrderId;
-  client->Order->OrderInfo().Company() = CompanyName;
+  TConnection connection;
+  connection.Compression = 0;  // the viewer asks for uncompressed answers
+  connection.LinkURI = LinkURI;
+  connection.HomeURI = HomeURI;
+  connection.County = County;
+  connection.UserID = UserId;
+  connection.UserName = UserName;
+  connection.OrderID = OrderId;
+  connection.Company = CompanyName;
+  connection.OrderUserID = UserId;
+  connection.OrderUserName = UserName;
+  auto client = connection.NewClient();
   frame.Client = client.get();
   client_ = std::move(client);  // the previous client goes: the frame now holds this one
   frame.ImageID = ImageID;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
@@ -292,19 +293,19 @@ void TOrderForm::SetOrderId(const std::string& value) {
 }
 
 std::unique_ptr<TSearchManagerClient> TOrderForm::NewClient(bool withOrderNumber) const {
-  auto client = std::make_unique<TSearchManagerClient>();
-  client->Compression = 1;
-  client->LinkURI = LinkURI_;
-  client->HomeURI = HomeURI_;
-  client->County = County_;
-  client->UserID = UserId_;
-  client->Order->UserInfo().UID() = UserId_;
-  client->Order->UserInfo().UserName() = UserName_;
+  TConnection connection;
+  connection.Compression = 1;
+  connection.LinkURI = LinkURI_;
+  connection.HomeURI = HomeURI_;
+  connection.County = County_;
+  connection.UserID = UserId_;  // the client itself names no user; its order does
+  connection.OrderUserID = UserId_;
+  connection.OrderUserName = UserName_;
   if (withOrderNumber) {
-    client->Order->OrderInfo().OrderID() = ui::FromQString(Form().edtOrderNo->text());
-    client->Order->OrderInfo().Company() = Company_;
+    connection.OrderID = ui::FromQString(Form().edtOrderNo->text());
+    connection.Company = Company_;
   }
-  return client;
+  return connection.NewClient();
 }
 
 void TOrderForm::LoadOrders() {

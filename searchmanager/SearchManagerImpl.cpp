@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
@@ -125,15 +126,15 @@ void TSearchManager::Display(const std::string& AOrderId, const std::string& Cou
     frame.OnViewHTML = [this](QObject* sender, const std::string& url) {
       RequestViewHTML(sender, url);
     };
-    auto client = std::make_unique<TSearchManagerClient>();
-    client->Compression = 1;
-    client->LinkURI = LinkURI;
-    client->HomeURI = HomeURI;
-    client->County = County;
-    client->UserID = UserId;
-    client->UserName = UserName;
-    client->Order->OrderInfo().Company() = CompanyName;
-    frame.SetClient(std::move(client));
+    TConnection connection;
+    connection.Compression = 1;
+    connection.LinkURI = LinkURI;
+    connection.HomeURI = HomeURI;
+    connection.County = County;
+    connection.UserID = UserId;
+    connection.UserName = UserName;
+    connection.Company = CompanyName;  // the order number comes with the order it loads
+    frame.SetClient(connection.NewClient());
 
     const bool fixedMode = IsFixedMode(SearchMode);
     if (fixedMode) {
