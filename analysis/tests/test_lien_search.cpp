@@ -89,6 +89,41 @@ std::string Names(const TCriteria& criteria) {
   return names;
 }
 
+// One search the lien search sent: its type; the names searched (NAME) or the record whose
+// releases it asks for (RELATED: "book type book/page", or the document number); the end of
+// its period and its document types.
+struct SentSearch {
+  const char* type;
+  const char* subject;
+  const char* dateTo;
+  const char* docTypeList;
+};
+
+std::string Subject(const TCriteria& c) {
+  if (c.Indexes().Count() != 1) return "<no subject record>";
+  if (c.SearchType() == "NAME") return Names(c);
+  const TRelateds& relateds = c.Indexes().Items(0)->Relateds();
+  if (relateds.Count() != 1) return "<no related record>";
+  const TRelated& r = *relateds.Items(0);
+  if (!r.RDocNo().empty()) return r.RBookNo().empty() ? r.RDocNo() : "<both book and number>";
+  return r.RBookType() + " " + r.RBookNo() + "/" + r.RPageNo();
+}
+
+// What every lien search sets over the settings.
+void ExpectSent(const TCriteria& c, const SentSearch& expected) {
+  const TSearchOptions& o = *c.SearchOptions();
+  EXPECT_EQ(c.SearchType(), expected.type);
+  EXPECT_EQ(Subject(c), expected.subject);
+  EXPECT_EQ(o.DateTo(), expected.dateTo);
+  EXPECT_EQ(o.DocTypeList(), expected.docTypeList);
+  if (std::string(expected.type) == "NAME") {
+    EXPECT_EQ(o.DocTypes(), "ENCUMBRANCES");
+  } else {
+    EXPECT_EQ(o.UseAR(), "1");
+    EXPECT_EQ(o.bIncludeOrders(), "FALSE");
+  }
+}
+
 TEST_F(LienSearchTest, SendsTheExactCriteriaAndAddsEachHitOnce) {
   TAnalysis analysis;
   Prepare(analysis);
@@ -107,36 +142,18 @@ TEST_F(LienSearchTest, SendsTheExactCriteriaAndAddsEachHitOnce) {
   search.Run();
 
   const auto sent = SentCriteria();
-  struct Expected {
-    const char* type;
-    const char* names;
-    const char* dateTo;
-    const char* docTypeList;
-  } expected[] = {
+  const SentSearch expected[] = {
       {"NAME", "DOE, JOHN;DOE, M%;", "", "JUDGMENT,"},
-      {"RELATED", "", "", "RELEASE,SATISFACTION,"},
+      {"RELATED", "OR 7/8", "", "RELEASE,SATISFACTION,"},
       {"NAME", "SMITH, J%;", "03/04/2005", "JUDGMENT,"},
       {"NAME", "SELLER, SAM;", "01/01/2000", "JUDGMENT,"},
   };
   ASSERT_EQ(sent.size(), std::size(expected));
   for (size_t i = 0; i < sent.size(); ++i) {
     SCOPED_TRACE(i);
-    const TCriteria& c = *sent[i];
-    const TSearchOptions& o = *c.SearchOptions();
-    EXPECT_EQ(c.SearchType(), expected[i].type);
-    EXPECT_EQ(o.DateTo(), expected[i].dateTo);
-    EXPECT_EQ(o.DocTypeList(), expected[i].docTypeList);
-    if (std::string(expected[i].type) == "NAME") {
-      EXPECT_EQ(Names(c), expected[i].names);
-      EXPECT_EQ(o.DocTypes(), "ENCUMBRANCES");
-      EXPECT_EQ(o.UseNickName(), "FALSE");
-    } else {
-      const TRelated& related = *c.Indexes().Items(0)->Relateds().Items(0);
-      EXPECT_EQ(related.RBookType(), "OR");
-      EXPECT_EQ(related.RBookNo(), "7");
-      EXPECT_EQ(related.RPageNo(), "8");
-      EXPECT_EQ(o.UseAR(), "1");
-      EXPECT_EQ(o.bIncludeOrders(), "FALSE");
+    ExpectSent(*sent[i], expected[i]);
+    if (sent[i]->SearchType() == "NAME") {
+      EXPECT_EQ(sent[i]->SearchOptions()->UseNickName(), "FALSE");
     }
   }
   ASSERT_EQ(progress.size(), 3u);
@@ -279,12 +296,7 @@ TEST_F(FakeLienSearch, EachSearchTakesTheSettingsThenItsOwnOptions) {
   };
   TLienSearch(analysis_).Run();
 
-  struct Expected {
-    const char* type;
-    const char* subject;  // the names searched, or the record the releases refer to
-    const char* dateTo;
-    const char* docTypeList;
-  } expected[] = {
+  const SentSearch expected[] = {
       {"NAME", "DOE, JOHN;DOE, M%;", "", "JUDGMENT,"},
       {"RELATED", "OR 7/8", "", "RELEASE,SATISFACTION,"},
       {"RELATED", "D-600", "", "RELEASE,SATISFACTION,"},
@@ -297,30 +309,15 @@ TEST_F(FakeLienSearch, EachSearchTakesTheSettingsThenItsOwnOptions) {
     SCOPED_TRACE(i);
     const TCriteria& c = *client_.sent[i];
     const TSearchOptions& o = *c.SearchOptions();
-    EXPECT_EQ(c.SearchType(), expected[i].type);
-    EXPECT_EQ(o.DateTo(), expected[i].dateTo);
-    EXPECT_EQ(o.DocTypeList(), expected[i].docTypeList);
+    ExpectSent(c, expected[i]);
     EXPECT_EQ(o.MaxRows(), "250");  // the settings came first
-    ASSERT_EQ(c.Indexes().Count(), 1);
-    if (std::string(expected[i].type) == "NAME") {
-      EXPECT_EQ(Names(c), expected[i].subject);
-      EXPECT_EQ(o.DocTypes(), "ENCUMBRANCES");
+    if (c.SearchType() == "NAME") {
       EXPECT_EQ(o.UseNickName(), "TRUE");
       EXPECT_EQ(o.UseInitial(), "TRUE");
       EXPECT_EQ(o.UseSoundex(), "FALSE");
       EXPECT_EQ(o.SoundexMatchingPercent(), "85");
       EXPECT_EQ(o.UseAR(), "0");
     } else {
-      ASSERT_EQ(c.Indexes().Items(0)->Relateds().Count(), 1);
-      const TRelated& r = *c.Indexes().Items(0)->Relateds().Items(0);
-      const std::string subject =
-          r.RDocNo().empty() ? r.RBookType() + " " + r.RBookNo() + "/" + r.RPageNo() : r.RDocNo();
-      EXPECT_EQ(subject, expected[i].subject);
-      if (!r.RDocNo().empty()) {
-        EXPECT_EQ(r.RBookNo(), "");
-      }
-      EXPECT_EQ(o.UseAR(), "1");
-      EXPECT_EQ(o.bIncludeOrders(), "FALSE");
       EXPECT_EQ(o.DocTypes(), "ALL");  // a release search keeps the setting
     }
   }
