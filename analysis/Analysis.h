@@ -24,7 +24,7 @@ namespace corvinel {
 class TAnalysis;
 class TIndexes;
 class TOwners;
-class TSearchManagerClient;
+class IAnalysisClient;
 
 using TExceptRefs = std::vector<TExcept*>;
 
@@ -118,7 +118,7 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   std::string AlternatePrintDriver;
   std::string AlternatePrintLabel;
   std::string MissingValueText;
-  TSearchManagerClient* SearchManagerClient = nullptr;  // not owned; the lien search uses it
+  IAnalysisClient* SearchManagerClient = nullptr;  // not owned; the lien search uses it
   TAnalysisUI* UI = nullptr;                            // not owned; may be null (silent)
 
   bool SortByDate = false;   // the window's choice; the run does not read it

@@ -5,7 +5,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Owners.h"
-#include "client/SearchManagerClient.h"
+#include "client/AnalysisClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
@@ -56,7 +56,7 @@ enum class TSearchMode { Grantee, Grantor, Undated };
 // succeeded, so a failed search leaves the analysis untouched.
 class TLienSearchRun {
  public:
-  TLienSearchRun(TAnalysis& analysis, TSearchManagerClient& client,
+  TLienSearchRun(TAnalysis& analysis, IAnalysisClient& client,
                  const std::function<void(const std::string&, const std::string&)>& progress)
       : analysis_(analysis), client_(client), progress_(progress) {
     searched_.SetSorted(true);
@@ -222,7 +222,7 @@ class TLienSearchRun {
   }
 
   TAnalysis& analysis_;
-  TSearchManagerClient& client_;
+  IAnalysisClient& client_;
   const std::function<void(const std::string&, const std::string&)>& progress_;
   std::string encumbranceTypes_;
   TStringList searched_;  // upper-cased names already searched

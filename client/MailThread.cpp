@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "client/UiServices.h"
 #include "core/Criteria.h"
@@ -105,13 +106,7 @@ TClientMailThread::~TClientMailThread() {
 void TClientMailThread::SetMailRequest(const TMailResults& Request) { MailResults->Assign(Request); }
 
 void TClientMailThread::CopyConnection(const TSearchManagerClient& Source) {
-  Client->Compression = Source.Compression;
-  Client->LinkURI = Source.LinkURI;
-  Client->HomeURI = Source.HomeURI;
-  Client->County = Source.County;
-  Client->UserID = Source.UserID;
-  Client->UserName = Source.UserName;
-  Client->Ui = Source.Ui;
+  TConnection::MailCopyOf(Source).ApplyTo(*Client);
 }
 
 void TClientMailThread::Execute() {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/AnalysisClient.h"
 #include "core/DataObject.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
@@ -172,7 +173,7 @@ class TSearchManagerBase : public TObject {
   std::vector<std::unique_ptr<TLayout>> layouts_;  // every layout GetLayout made
 };
 
-class TSearchManagerClient : public TSearchManagerBase {
+class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
  public:
   TSearchManagerClient();
   ~TSearchManagerClient() override;
@@ -199,7 +200,7 @@ class TSearchManagerClient : public TSearchManagerBase {
   // ---- settings (Settings.cpp) ----
   TStringList& GetSettings();
   void SetDefaultSettings(TStringList& List);
-  void ApplySettingsToCriteria(TCriteria& Criteria);
+  void ApplySettingsToCriteria(TCriteria& Criteria) override;
   void ApplyPrinterSettings(TCriteria& Criteria);
 
   // ---- caches (Caches.cpp): run once when the library is loaded ----

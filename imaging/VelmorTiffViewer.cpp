@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Order.h"
 #include "imaging/AboutBox.h"
@@ -43,21 +44,15 @@ TPersistValues* GlobalPersistValues() { return gPersistValues.get(); }
 // The form
 
 struct TVelmorTiffViewer::TForm {
-  explicit TForm(TVelmorTiffViewer& owner) : Events(owner) {}
+  explicit TForm(TVelmorTiffViewer& owner) : Owner(owner) {}
 
+  TVelmorTiffViewer& Owner;
   QPointer<QWidget> Root;
   imaging::TfraImage* fraImage = nullptr;
   imaging::TVelmorThumbNails* uthThumbs = nullptr;
-  ui::TFormEvents Events;
 
   void Build() {
-    Root = new QWidget;
-    Root->setObjectName("VelmorTiffViewer");
-    Root->setWindowTitle("VelmorTiffViewer");
-    Root->resize(386, 603);
-    QFont font("MS Sans Serif");
-    font.setPixelSize(10);
-    Root->setFont(font);
+    Root = Owner.CreateForm({"VelmorTiffViewer", "VelmorTiffViewer", 386, 603, 10});
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -74,7 +69,7 @@ struct TVelmorTiffViewer::TForm {
     uthThumbs->SetThumbNailHeight(100);
     uthThumbs->hide();
     layout->addWidget(uthThumbs);
-    Events.Watch(Root);
+    Owner.WatchForm();
   }
 };
 
@@ -89,12 +84,7 @@ TVelmorTiffViewer::TVelmorTiffViewer()
 }
 
 TVelmorTiffViewer::~TVelmorTiffViewer() {
-  events_.Fire(imaging::evOnDestroy);
-  if (form_->Root) {
-    form_->Events.Unwatch();
-    // The frame goes before the client it uses.
-    delete form_->Root.data();
-  }
+  DestroyForm();  // the frame goes before the client it uses
 }
 
 TVelmorTiffViewer::TForm& TVelmorTiffViewer::Form() const {
@@ -118,17 +108,18 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   if (frame.Fetching()) throw Exception("The pages of a document are still being fetched.");
 
   frame.PageSelection = imaging::PageSelectionOf(Pages);
-  auto client = std::make_unique<TSearchManagerClient>();
-  client->Compression = 0;
-  client->LinkURI = LinkURI;
-  client->HomeURI = HomeURI;
-  client->UserID = UserId;
-  client->UserName = UserName;
-  client->County = County;
-  client->Order->UserInfo().UserName() = UserName;
-  client->Order->UserInfo().UID() = UserId;
-  client->Order->OrderInfo().OrderID() = OrderId;
-  client->Order->OrderInfo().Company() = CompanyName;
+  TConnection connection;
+  connection.Compression = 0;  // the viewer asks for uncompressed answers
+  connection.LinkURI = LinkURI;
+  connection.HomeURI = HomeURI;
+  connection.County = County;
+  connection.UserID = UserId;
+  connection.UserName = UserName;
+  connection.OrderID = OrderId;
+  connection.Company = CompanyName;
+  connection.OrderUserID = UserId;
+  connection.OrderUserName = UserName;
+  auto client = connection.NewClient();
   frame.Client = client.get();
   client_ = std::move(client);  // the previous client goes: the frame now holds this one
   frame.ImageID = ImageID;
@@ -188,10 +179,13 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
 
 namespace imaging {
 
-com::CoClassInfo VelmorTiffViewerCoClass() {
-  return {"VelmorTiffViewer", CLSID_VelmorTiffViewer, IID_IVelmorTiffViewer,
-          "IVelmorTiffViewer", DIID_IVelmorTiffViewerEvents, "IVelmorTiffViewerEvents"};
-}
+namespace {
+const ui::TControlClass kViewerClass{"VelmorTiffViewer", CLSID_VelmorTiffViewer,
+                                     IID_IVelmorTiffViewer, DIID_IVelmorTiffViewerEvents,
+                                     "VelmorTiffViewerImp"};
+}  // namespace
+
+com::CoClassInfo VelmorTiffViewerCoClass() { return ui::CoClassOf(kViewerClass); }
 
 void RegisterViewerUnit() {
   static std::once_flag once;
@@ -199,25 +193,10 @@ void RegisterViewerUnit() {
     // The cached page files go when the library unloads.
     com::Units().Add("ImageFrame", com::UnitStage::Controls, [] {},
                      [] { PurgeImageCache(); });
-    com::Units().Add(
-        "VelmorTiffViewerImp", com::UnitStage::Controls,
-        [] {
-          gPersistValues = std::make_unique<TPersistValues>();
-          com::FactoryInfo info;
-          info.clsid = CLSID_VelmorTiffViewer;
-          info.className = "VelmorTiffViewer";
-          info.description = "VelmorTiffViewer Control";
-          info.toolboxBitmap = 1;
-          info.miscStatus = 0x12000;
-          info.threading = com::ThreadingModel::Single;
-          com::Server().AddFactory(std::make_shared<com::ClassFactory>(
-              info, [] { return std::make_shared<TVelmorTiffViewer>(); }));
-        },
-        [] {
-          // Removing the factory lets the library be loaded again in the same process.
-          com::Server().RemoveFactory(CLSID_VelmorTiffViewer);
-          gPersistValues.reset();
-        });
+    ui::AddControlUnit(
+        kViewerClass, ui::CreatorOf<TVelmorTiffViewer>(),
+        [] { gPersistValues = std::make_unique<TPersistValues>(); },
+        [] { gPersistValues.reset(); });
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "library/Library.h"
 #include "platform/com/Dispatch.h"
+#include "platform/ui/FormControl.h"
 
 #ifdef HAVE_CORVINEL_SEARCHMANAGER
 #include "searchmanager/SearchManagerImpl.h"
@@ -30,15 +31,7 @@ void RegisterControlUnits() {
 }
 
 QWidget* ControlWidget(com::DispatchObject* object) {
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
-  if (auto* sm = dynamic_cast<TSearchManager*>(object)) return sm->Widget();
-#endif
-#ifdef HAVE_CORVINEL_ORDERFORM
-  if (auto* of = dynamic_cast<TOrderForm*>(object)) return of->Widget();
-#endif
-#ifdef HAVE_CORVINEL_IMAGING
-  if (auto* viewer = dynamic_cast<TVelmorTiffViewer*>(object)) return viewer->Widget();
-#endif
+  if (auto* control = dynamic_cast<ui::TFormControl*>(object)) return control->FormWindow();
   return dynamic_cast<QWidget*>(object);
 }
 

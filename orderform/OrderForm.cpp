@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
@@ -76,7 +77,7 @@ class TUpperCaseValidator : public QValidator {
 // The form and its components
 
 struct TOrderForm::TForm {
-  explicit TForm(TOrderForm& owner) : Owner(owner), Events(owner) {}
+  explicit TForm(TOrderForm& owner) : Owner(owner) {}
 
   TOrderForm& Owner;
   QPointer<QWidget> Root;
@@ -100,7 +101,6 @@ struct TOrderForm::TForm {
   QLineEdit* edtDocument = nullptr;
   QPushButton* btnVeiwImages = nullptr;
   QPushButton* btnOrders = nullptr;
-  ui::TFormEvents Events;  // the form's own events, forwarded to the host's sink
 
   template <class W, class... Args>
   static W* Make(QWidget* parent, const char* name, Args&&... args) {
@@ -113,13 +113,7 @@ struct TOrderForm::TForm {
 };
 
 void TOrderForm::TForm::Build() {
-  Root = new QWidget;
-  Root->setObjectName("OrderForm");
-  Root->setWindowTitle("Orders");
-  Root->resize(345, 309);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(13);
-  Root->setFont(font);
+  Root = Owner.CreateForm({"OrderForm", "Orders", 345, 309});
 
   auto* outer = new QVBoxLayout(Root);
   PageControl1 = Make<QTabWidget>(Root, "PageControl1");
@@ -216,7 +210,7 @@ void TOrderForm::TForm::Build() {
   QObject::connect(PageControl1, &QTabWidget::currentChanged, Root,
                    [o] { o->edtBookChange(); });
 
-  Events.Watch(Root);
+  Owner.WatchForm();  // the form's own events, forwarded to the host's sink
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,13 +224,7 @@ TOrderForm::TOrderForm()
   events_.Fire(orderform::evOnCreate);
 }
 
-TOrderForm::~TOrderForm() {
-  events_.Fire(orderform::evOnDestroy);
-  if (form_->Root) {
-    form_->Events.Unwatch();
-    delete form_->Root.data();
-  }
-}
+TOrderForm::~TOrderForm() { DestroyForm(); }
 
 QWidget* TOrderForm::Widget() const { return form_->Root; }
 
@@ -292,19 +280,19 @@ void TOrderForm::SetOrderId(const std::string& value) {
 }
 
 std::unique_ptr<TSearchManagerClient> TOrderForm::NewClient(bool withOrderNumber) const {
-  auto client = std::make_unique<TSearchManagerClient>();
-  client->Compression = 1;
-  client->LinkURI = LinkURI_;
-  client->HomeURI = HomeURI_;
-  client->County = County_;
-  client->UserID = UserId_;
-  client->Order->UserInfo().UID() = UserId_;
-  client->Order->UserInfo().UserName() = UserName_;
+  TConnection connection;
+  connection.Compression = 1;
+  connection.LinkURI = LinkURI_;
+  connection.HomeURI = HomeURI_;
+  connection.County = County_;
+  connection.UserID = UserId_;  // the client itself names no user; its order does
+  connection.OrderUserID = UserId_;
+  connection.OrderUserName = UserName_;
   if (withOrderNumber) {
-    client->Order->OrderInfo().OrderID() = ui::FromQString(Form().edtOrderNo->text());
-    client->Order->OrderInfo().Company() = Company_;
+    connection.OrderID = ui::FromQString(Form().edtOrderNo->text());
+    connection.Company = Company_;
   }
-  return client;
+  return connection.NewClient();
 }
 
 void TOrderForm::LoadOrders() {
@@ -530,31 +518,14 @@ const com::DispatchTable& TOrderForm::Table() const {
 
 namespace orderform {
 
-com::CoClassInfo OrderFormCoClass() {
-  return {"OrderForm", CLSID_OrderForm, IID_IOrderForm, "IOrderForm", DIID_IOrderFormEvents,
-          "IOrderFormEvents"};
-}
+namespace {
+const ui::TControlClass kOrderFormClass{"OrderForm", CLSID_OrderForm, IID_IOrderForm,
+                                        DIID_IOrderFormEvents, "OrderFormImpl1"};
+}  // namespace
 
-void RegisterOrderFormUnit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    com::Units().Add(
-        "OrderFormImpl1", com::UnitStage::Controls,
-        [] {
-          com::FactoryInfo info;
-          info.clsid = CLSID_OrderForm;
-          info.className = "OrderForm";
-          info.description = "OrderForm Control";
-          info.toolboxBitmap = 1;
-          info.miscStatus = 0x12000;
-          info.threading = com::ThreadingModel::Single;
-          com::Server().AddFactory(std::make_shared<com::ClassFactory>(
-              info, [] { return std::make_shared<TOrderForm>(); }));
-        },
-        // Removing the factory lets the library be loaded again in the same process.
-        [] { com::Server().RemoveFactory(CLSID_OrderForm); });
-  });
-}
+com::CoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
+
+void RegisterOrderFormUnit() { ui::AddControlUnit(kOrderFormClass, ui::CreatorOf<TOrderForm>()); }
 
 }  // namespace orderform
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
@@ -26,14 +27,9 @@ using com::Variant;
 class TSearchManagerForm : public QWidget {
  public:
   explicit TSearchManagerForm(TSearchManager& Control) : control_(Control) {
-    setObjectName("SearchManager");
-    setWindowTitle("SearchManager");
     setContentsMargins(4, 4, 4, 4);  // border width 4
     setAutoFillBackground(true);
     SetColor(0x02FFD8C0);            // a light blue: red C0, green D8, blue FF
-    QFont f("MS Sans Serif");
-    f.setPixelSize(13);
-    setFont(f);
   }
 
   ui::TColor Color() const { return color_; }
@@ -79,11 +75,16 @@ bool IsFixedMode(const std::string& mode) {
   return mode == "CVLCLASSIC" || mode == "CVLBUYERSEARCH" || mode == "CVLMAINSEARCH";
 }
 
+const ui::TControlClass kSearchManagerClass{"SearchManager",      CLSID_SearchManager,
+                                            IID_ISearchManager,   DIID_ISearchManagerEvents,
+                                            "SearchManagerImpl",  6};
+
 }  // namespace
 
 TSearchManager::TSearchManager()
     : TFormControl(IID_ISearchManager, DIID_ISearchManagerEvents) {
-  form_ = new TSearchManagerForm(*this);
+  form_ = new TSearchManagerForm(*this);  // it fires the form's events itself
+  CreateForm({"SearchManager", "SearchManager"}, form_.data());
   auto* layout = new QVBoxLayout(form_.data());
   layout->setContentsMargins(0, 0, 0, 0);
   frame_ = new TfraSearchManager(form_.data());
@@ -92,10 +93,7 @@ TSearchManager::TSearchManager()
   FireEvent(evOnCreate);  // no host listens yet at creation
 }
 
-TSearchManager::~TSearchManager() {
-  FireEvent(evOnDestroy);
-  delete form_.data();
-}
+TSearchManager::~TSearchManager() { DestroyForm(); }
 
 TSearchManagerForm& TSearchManager::TheForm() const {
   if (!form_) throw Exception("The search manager's window no longer exists.");
@@ -125,15 +123,15 @@ void TSearchManager::Display(const std::string& AOrderId, const std::string& Cou
     frame.OnViewHTML = [this](QObject* sender, const std::string& url) {
       RequestViewHTML(sender, url);
     };
-    auto client = std::make_unique<TSearchManagerClient>();
-    client->Compression = 1;
-    client->LinkURI = LinkURI;
-    client->HomeURI = HomeURI;
-    client->County = County;
-    client->UserID = UserId;
-    client->UserName = UserName;
-    client->Order->OrderInfo().Company() = CompanyName;
-    frame.SetClient(std::move(client));
+    TConnection connection;
+    connection.Compression = 1;
+    connection.LinkURI = LinkURI;
+    connection.HomeURI = HomeURI;
+    connection.County = County;
+    connection.UserID = UserId;
+    connection.UserName = UserName;
+    connection.Company = CompanyName;  // the order number comes with the order it loads
+    frame.SetClient(connection.NewClient());
 
     const bool fixedMode = IsFixedMode(SearchMode);
     if (fixedMode) {
@@ -253,34 +251,14 @@ const com::DispatchTable& TSearchManager::Table() const {
   return table;
 }
 
-com::CoClassInfo SearchManagerCoClass() {
-  com::CoClassInfo info;
-  info.name = "SearchManager";
-  info.clsid = CLSID_SearchManager;
-  info.dispatchIid = IID_ISearchManager;
-  info.dispatchName = "ISearchManager";
-  info.eventsIid = DIID_ISearchManagerEvents;
-  info.eventsName = "ISearchManagerEvents";
-  return info;
-}
+com::CoClassInfo SearchManagerCoClass() { return ui::CoClassOf(kSearchManagerClass); }
 
 std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory() {
-  com::FactoryInfo info;
-  info.clsid = CLSID_SearchManager;
-  info.className = "SearchManager";
-  info.description = "SearchManager Control";
-  info.toolboxBitmap = 6;
-  info.miscStatus = 0x12000;
-  info.threading = com::ThreadingModel::Single;
-  return std::make_shared<com::ClassFactory>(
-      info, [] { return std::shared_ptr<com::DispatchObject>(std::make_shared<TSearchManager>()); });
+  return ui::MakeControlFactory(kSearchManagerClass, ui::CreatorOf<TSearchManager>());
 }
 
 void RegisterSearchManagerUnit() {
-  com::Units().Add(
-      "SearchManagerImpl", com::UnitStage::Controls,
-      [] { com::Server().AddFactory(MakeSearchManagerFactory()); },
-      [] { com::Server().RemoveFactory(CLSID_SearchManager); });
+  ui::AddControlUnit(kSearchManagerClass, ui::CreatorOf<TSearchManager>());
 }
 
 }  // namespace corvinel

@@ -83,7 +83,8 @@ com::CoClassInfo SearchManagerCoClass();
 // The control's class factory (toolbox bitmap 6, status flags 12000 hex, single-threaded).
 std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory();
 // Adds the unit "SearchManagerImpl" (stage Controls) to com::Units(): its initialization
-// registers the factory with com::Server(), its finalization removes it. Call once.
+// registers the factory with com::Server(), its finalization removes it. A second call does
+// nothing.
 void RegisterSearchManagerUnit();
 
 }  // namespace corvinel

@@ -136,6 +136,33 @@ TEST_F(OrderFormActions, DeleteAsksThenDeletesAndAsksForARefresh) {
   EXPECT_EQ(fired_[0].BusyDepth, 0);  // the normal cursor is back before the message
 }
 
+// Every request goes compressed with the control's user and county; only the requests about
+// the typed order name it and the company in their URL.
+TEST_F(OrderFormTest, RequestURLsNameTheOrderOnlyWhenTheyAreAboutIt) {
+  Orders("ab-1|1001|1002");
+  Configure();
+  ui_.Answer(ui::kMessageBoxName, ui::mrYes);
+  Type("edtOrderNo", "1001");
+  Click("btnDelete");
+  const auto lists = Requests("GETORDERS");
+  const auto deletes = Requests("DELETEORDER");
+  ASSERT_FALSE(lists.empty());
+  ASSERT_EQ(deletes.size(), 1u);
+  struct Case {
+    const service::ServiceRequest& request;
+    const char* orderId;
+    const char* company;
+  } cases[] = {{lists.back(), "", ""}, {deletes[0], "1001", "Smith & Co."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.Action);
+    EXPECT_EQ(c.request.Param("OrderID"), c.orderId);
+    EXPECT_EQ(c.request.Param("Company"), c.company);
+    EXPECT_EQ(c.request.Param("Compression"), "COMPRESSION_UZIP");
+    EXPECT_EQ(c.request.Param("UserID"), "u17");
+    EXPECT_EQ(c.request.Param("County"), "Du Page");
+  }
+}
+
 TEST_F(OrderFormActions, DeleteRefusesAnEmptyOrderNumber) {
   Click("btnDelete");
   ASSERT_EQ(ui_.MessageCount(), 1u);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -227,6 +229,75 @@ void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) 
       "Enabled", -514, m, [](QWidget& w) { return Variant(w.isEnabled()); },
       [](QWidget& w, const Variant& v) { w.setEnabled(v.ToBool()); }));
   t.Add(Stored("Cursor", 14, &TFormProperties::Cursor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The form window
+
+TFormControl::~TFormControl() = default;
+
+QWidget* TFormControl::CreateForm(const TFormShape& Shape, QWidget* Form) {
+  QWidget* form = Form ? Form : new QWidget;
+  form->setObjectName(Shape.Name);
+  form->setWindowTitle(Shape.Caption);
+  if (Shape.Width > 0 && Shape.Height > 0) form->resize(Shape.Width, Shape.Height);
+  QFont font("MS Sans Serif");
+  font.setPixelSize(Shape.FontPixels);
+  form->setFont(font);
+  formWindow_ = form;
+  return form;
+}
+
+void TFormControl::WatchForm() {
+  if (!formEvents_) formEvents_ = std::make_unique<TFormEvents>(*this);
+  formEvents_->Watch(formWindow_.data());
+}
+
+void TFormControl::DestroyForm() {
+  events_.Fire(evOnDestroy);
+  if (formEvents_) formEvents_->Unwatch();
+  delete formWindow_.data();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+com::CoClassInfo CoClassOf(const TControlClass& Class) {
+  const std::string dispatchName = std::string("I") + Class.Name;
+  return {Class.Name, Class.Clsid, Class.DispatchIid, dispatchName, Class.EventsIid,
+          dispatchName + "Events"};
+}
+
+std::shared_ptr<com::ClassFactory> MakeControlFactory(const TControlClass& Class,
+                                                      com::ClassFactory::Creator Create) {
+  com::FactoryInfo info;
+  info.clsid = Class.Clsid;
+  info.className = Class.Name;
+  info.description = std::string(Class.Name) + " Control";
+  info.toolboxBitmap = Class.ToolboxBitmap;
+  info.miscStatus = 0x12000;
+  info.threading = com::ThreadingModel::Single;
+  return std::make_shared<com::ClassFactory>(info, std::move(Create));
+}
+
+void AddControlUnit(const TControlClass& Class, com::ClassFactory::Creator Create,
+                    std::function<void()> Init, std::function<void()> Fini) {
+  static std::mutex lock;
+  static std::set<std::string> added;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!added.insert(Class.Name).second) return;
+  }
+  com::Units().Add(
+      Class.Unit, com::UnitStage::Controls,
+      [Class, Create = std::move(Create), Init = std::move(Init)] {
+        if (Init) Init();
+        com::Server().AddFactory(MakeControlFactory(Class, Create));
+      },
+      [clsid = Class.Clsid, Fini = std::move(Fini)] {
+        com::Server().RemoveFactory(clsid);
+        if (Fini) Fini();
+      });
 }
 
 // ---------------------------------------------------------------------------------------------

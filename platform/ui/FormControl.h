@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "platform/com/Dispatch.h"
+#include "platform/com/Server.h"
 
 class QWidget;
 
@@ -42,6 +45,43 @@ struct TFormProperties {
 };
 
 class TFormControl;
+class TFormEvents;
+
+// What a control's form window starts with: object name, caption, size and the pixel size of
+// its "MS Sans Serif" font. A size of 0 leaves the window to its contents.
+struct TFormShape {
+  const char* Name;
+  const char* Caption;
+  int Width = 0;
+  int Height = 0;
+  int FontPixels = 13;
+};
+
+// A control class as the library registers it. Name is the coclass name; the interfaces are
+// named I<Name> and I<Name>Events, the class key's description "<Name> Control".
+struct TControlClass {
+  const char* Name;
+  com::ClassId Clsid;
+  com::InterfaceId DispatchIid;
+  com::InterfaceId EventsIid;
+  const char* Unit;  // the unit that adds the class factory
+  int ToolboxBitmap = 1;
+};
+
+// The coclass as the type library declares it.
+com::CoClassInfo CoClassOf(const TControlClass& Class);
+// The control's class factory (single-threaded, miscellaneous status 0x12000).
+std::shared_ptr<com::ClassFactory> MakeControlFactory(const TControlClass& Class,
+                                                      com::ClassFactory::Creator Create);
+template <class T>
+com::ClassFactory::Creator CreatorOf() {
+  return [] { return std::shared_ptr<com::DispatchObject>(std::make_shared<T>()); };
+}
+// Adds the control's unit (stage Controls) to com::Units(): at load Init, then the class
+// factory; at unload the factory goes (so the library can be loaded again in the same
+// process), then Fini. A second call for the same class does nothing.
+void AddControlUnit(const TControlClass& Class, com::ClassFactory::Creator Create,
+                    std::function<void()> Init = {}, std::function<void()> Fini = {});
 
 // How the standard members reach a control's window, and the members a control keeps its own
 // way. A Color left empty reads and writes the stored value. The Font is always the window's
@@ -68,13 +108,26 @@ void AssignFont(QWidget& widget, const com::Variant& font);
 // the standard properties.
 class TFormControl : public com::DispatchObject {
  public:
+  ~TFormControl() override;
   com::ConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
   com::ConnectionPoint& Events() { return events_; }
   const TFormProperties& FormProperties() const { return formProperties_; }
+  // The form window: embed it in the host's window; null once the host has deleted it.
+  QWidget* FormWindow() const { return formWindow_.data(); }
 
  protected:
   TFormControl(const com::InterfaceId& dispatchIid, const com::InterfaceId& eventsIid);
   com::InterfaceId DispatchInterface() const override { return dispatchIid_; }
+
+  // Makes the control's form window: Form (a form class of the control's own) or else a bare
+  // window, given its shape. The control owns it until the host's window takes it along.
+  QWidget* CreateForm(const TFormShape& Shape, QWidget* Form = nullptr);
+  // Forwards the events of the bare form and of the children it has now to the sinks (see
+  // TFormEvents); for a form class that does not fire them itself.
+  void WatchForm();
+  // Fires OnDestroy, then deletes the form window unless the host already did. The control's
+  // destructor calls it first, while everything the form's children use is still there.
+  void DestroyForm();
 
   // Adds the standard form members to a control's table, in the order of its interface.
   static void AddFormMembers(com::DispatchTable& table, const TFormMembers& members);
@@ -84,6 +137,8 @@ class TFormControl : public com::DispatchObject {
 
  private:
   com::InterfaceId dispatchIid_;
+  QPointer<QWidget> formWindow_;
+  std::unique_ptr<TFormEvents> formEvents_;
 };
 
 // Forwards the events of a control's bare form (activation, paint, a click or double click on

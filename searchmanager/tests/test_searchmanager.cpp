@@ -193,6 +193,29 @@ TEST_F(SearchManagerTest, DisplayLoadsTheOrderIntoTheTree) {
   EXPECT_TRUE(ui_.Messages().empty());
 }
 
+// The client Display makes: compressed, the control's user, county and company in its URLs;
+// the order number once the order it names is asked for (the order loaded then replaces the
+// company and the user).
+TEST_F(SearchManagerTest, DisplayConnectsWithTheControlsUserAndCompany) {
+  Display("1001");
+  const auto requests = service_->Requests();
+  auto load = std::find_if(requests.begin(), requests.end(),
+                           [](const auto& r) { return r.Action == "LOADORDER"; });
+  ASSERT_NE(load, requests.end());
+  ASSERT_NE(load, requests.begin());
+  for (auto r = requests.begin(); r != requests.end(); ++r) {
+    SCOPED_TRACE(r->Action);
+    EXPECT_EQ(r->Param("Compression"), "COMPRESSION_UZIP");
+    EXPECT_EQ(r->Param("UserID"), "u17");
+    EXPECT_EQ(r->Param("County"), "Du Page");
+    if (r <= load) {
+      EXPECT_EQ(r->Param("Company"), "Acme Title");
+      EXPECT_EQ(r->Param("OrderID"), r == load ? "1001" : "");
+    }
+  }
+  EXPECT_EQ(Frame().Client()->UserName, "Jane Examiner");
+}
+
 TEST_F(SearchManagerTest, AnOrderWithoutSearchesShowsTheEmptyGroups) {
   Display("2002");
   EXPECT_EQ(Tree(), (std::vector<std::string>{"All", "  Parties", "  Properties", "  Other"}));

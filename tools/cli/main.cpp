@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "client/UiServices.h"
 #include "core/Criteria.h"
@@ -133,15 +135,17 @@ int main(int argc, char** argv) {
   corvinel::SetDefaultUiServices(&ui);
   int status = 1;
   try {
-    TSearchManagerClient client;
-    client.HomeURI = options["--home"];
-    client.LinkURI = options["--link"];
-    client.County = options["--county"];
-    client.UserID = options["--user"];
-    client.UserName = options["--user"];
-    client.Order->OrderInfo().Company() = options["--company"];
-    client.Order->OrderInfo().OrderID() = options["--order"];
-    client.Compression = static_cast<uint8_t>(compression == "1" ? 1 : 0);
+    TConnection connection;
+    connection.Compression = static_cast<uint8_t>(compression == "1" ? 1 : 0);
+    connection.HomeURI = options["--home"];
+    connection.LinkURI = options["--link"];
+    connection.County = options["--county"];
+    connection.UserID = options["--user"];
+    connection.UserName = options["--user"];
+    connection.OrderID = options["--order"];
+    connection.Company = options["--company"];
+    const std::unique_ptr<TSearchManagerClient> owned = connection.NewClient();
+    TSearchManagerClient& client = *owned;
 
     if (command == "load") {
       client.LoadOrder();

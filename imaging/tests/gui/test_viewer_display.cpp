@@ -77,6 +77,29 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   EXPECT_TRUE(Act("actModePan")->isChecked());
 }
 
+// The viewer's client asks without compression and names the order, company and user it was
+// given; the page-view events carry the order's user.
+TEST_F(ViewerDisplay, RequestsNameTheDisplayedOrderUncompressed) {
+  const int32_t id = SampleImage(2);
+  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+  const auto requests = service_->Requests();
+  ASSERT_FALSE(requests.empty());
+  bool viewEvent = false;
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.Action);
+    EXPECT_EQ(r.Param("Compression"), "");
+    EXPECT_EQ(r.Param("OrderID"), "1001");
+    EXPECT_EQ(r.Param("Company"), "Smith & Co.");
+    EXPECT_EQ(r.Param("UserID"), "u17");
+    EXPECT_EQ(r.Param("County"), service::kSampleCounty);
+    if (r.Action == "LOGEVENTS" && r.Body.find("VIEW") != std::string::npos) {
+      viewEvent = true;
+      EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
+    }
+  }
+  EXPECT_TRUE(viewEvent);
+}
+
 TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
   const int32_t id = SampleImage(4);
   ASSERT_EQ(Display(id, "all"), com::S_OK);

@@ -66,6 +66,9 @@ expect_run 0 load $ARGS load
 contains load stdout '<ORDERINFO RecordID="501" OrderID="1001"'
 count load '<SearchSet ' 2
 [ "$(grep -c '"action":"LOGEVENTS"' "$WORK/main.jsonl")" -eq 2 ] || fail "load: LOGEVENTS count"
+# The client's URL: the order and company given, the user and county, compressed by default.
+grep '"action":"LOADORDER"' "$WORK/main.jsonl" | tail -1 >"$WORK/load.sent"
+contains load sent '"query":"OrderID=1001&Company=Acme&Action=LOADORDER&UserID=u1&County=Kane&Compression=COMPRESSION_UZIP&ImageID=0&PageNo=0"'
 
 # Searches: options from the settings (the three settings requests, then the row limit).
 expect_run 0 name $ARGS search-name SMITH JOHN
@@ -87,6 +90,7 @@ contains book sent 'SearchType=\"BOOK\"'
 expect_run 0 doc $ARGS --compression 0 search-doc 2023-000117
 grep '"action":"SEARCH"' "$WORK/main.jsonl" | tail -1 >"$WORK/doc.sent"
 contains doc sent '"compressed":false'
+contains doc sent '&Compression=&'
 contains doc sent 'DocNo=\"2023-000117\"'
 
 # settings: the county options as the service sent them.
