@@ -393,6 +393,17 @@ TEST_F(PlainOperations, PingShowsTheAnswer) {
   EXPECT_EQ(Ui().Messages()[0].Text, "PONG 1.2");
 }
 
+TEST_F(PlainOperations, WithoutItsOwnUiTheClientAsksTheInstalledOne) {
+  auto& client = Start();
+  client.Ui = nullptr;
+  ScriptedResponder installed;
+  const ui::TScopedUi scope(installed);
+  Answer("PING", "PONG 1.2");
+  client.Ping();
+  EXPECT_EQ(installed.Texts(), std::vector<std::string>{"PONG 1.2"});
+  EXPECT_TRUE(Ui().Messages().empty());
+}
+
 TEST_F(PlainOperations, StampAndLogEventsEmptiesTheListLogEventsKeepsIt) {
   auto& client = Start();
   TEvents events;
