@@ -5,8 +5,9 @@
 // analysis text and the comparison with the previous run (TChanged) are StoredText.cpp; the
 // lien search is LienSearch.cpp.
 //
-// Nothing here shows a window itself: messages, questions and the analysis window go through
-// TAnalysisUI, which the host supplies (tests record the calls). Without one they are silent.
+// Nothing here shows a window itself: messages, the Yes/No question and the busy cursor go
+// through the prompt interface (ui::Ui()); the analysis window through the manager's
+// OnShowAnalysis, which the frame that has the window sets.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,26 +33,10 @@ using TExceptRefs = std::vector<TExcept*>;
 using TViewImageEvent = std::function<void(void* sender, int32_t imageID, const std::string& pages)>;
 // Called after the examiner edited a record's names in the window.
 using TNamesEditedEvent = std::function<void(TAnalysisIndex* index)>;
-
-// The user-interface services the analysis needs from its host.
-class TAnalysisUI {
- public:
-  virtual ~TAnalysisUI() = default;
-  // A message with an OK button.
-  virtual void ShowMessage(const std::string& text) = 0;
-  // A question with Yes and No buttons; true for Yes.
-  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-  // The modal analysis window; true when the examiner closed it with Save.
-  virtual bool ShowAnalysis(TAnalysis& analysis, const TViewImageEvent& onViewImage,
-                            const TNamesEditedEvent& onNamesEdited) = 0;
-  // A longer text in a scrolling message window (the lien search's report).
-  virtual void ShowText(const std::string& caption, const std::string& text) {
-    (void)caption;
-    ShowMessage(text);
-  }
-  // The hourglass cursor on (true) and off around long work.
-  virtual void SetBusy(bool busy) { (void)busy; }
-};
+// Shows the modal analysis window with the manager's events; true when the examiner saved.
+using TShowAnalysisEvent =
+    std::function<bool(TAnalysis& analysis, const TViewImageEvent& onViewImage,
+                       const TNamesEditedEvent& onNamesEdited)>;
 
 // What changed since the previous run (StoredText.cpp). The lists refer to records and items of
 // the current analysis and of PriorAnalysis; they stay valid until the next Compare or Clear.
@@ -119,7 +104,6 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   std::string AlternatePrintLabel;
   std::string MissingValueText;
   IAnalysisClient* SearchManagerClient = nullptr;  // not owned; the lien search uses it
-  TAnalysisUI* UI = nullptr;                            // not owned; may be null (silent)
 
   bool SortByDate = false;   // the window's choice; the run does not read it
   std::string PriorAnalysis;  // stored analysis text of the previous run
@@ -159,7 +143,7 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   // LienSearch.cpp: searches the plant for liens against the chain's owners (run step 2).
   void LienSearch();
 
-  // Reports a message through UI (nothing without one).
+  // Reports a message (ui::Ui().ShowMessage).
   void ShowMessage(const std::string& text) const;
 
  protected:
@@ -185,7 +169,7 @@ class TAnalysisManager {
   std::unique_ptr<TAnalysis> Analysis;
   TViewImageEvent OnViewImage;
   TNamesEditedEvent OnNamesEdited;
-  TAnalysisUI* UI = nullptr;  // not owned; handed to the analysis
+  TShowAnalysisEvent OnShowAnalysis;  // unset: no window, so nothing is saved
 
   std::string AFWLinkHost;
   std::string AFWLinkEntity;
@@ -199,15 +183,14 @@ class TAnalysisManager {
   void LoadSettings(std::string_view text);
   void SetPriorAnalysis(std::string text);
   // Clears the analysis and loads the selected records, merging duplicates. All or nothing: a
-  // record that cannot be read leaves the analysis as it was, is reported through UI and gives
-  // false.
+  // record that cannot be read leaves the analysis as it was, is reported and gives false.
   bool LoadIndexes(const TIndexes& indexes);
   // Sorts Indexes by date and merges records of the same document (every duplicate, not only
   // neighbours).
   void MergeDuplicateIndexes();
   // Runs the analysis and shows it (ShowResult: the approval message first). True when the
   // examiner saved it; the texts and Approved are set only then. A failed run leaves the
-  // analysis as it was, is reported through UI and gives false.
+  // analysis as it was, is reported and gives false.
   bool Analyze(bool showResult, bool& approved, std::string& requirementsText,
                std::string& exceptionsText);
   std::string GetAnalysisText() const { return Analysis->SaveToText(); }

@@ -16,6 +16,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/QuickSort.h"
 #include "platform/text/Text.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel {
 
@@ -129,9 +130,7 @@ TAnalysis::~TAnalysis() {
 
 std::unique_ptr<TRuleSettings> TAnalysis::CreateRule() { return std::make_unique<TRule>(this); }
 
-void TAnalysis::ShowMessage(const std::string& text) const {
-  if (UI) UI->ShowMessage(text);
-}
+void TAnalysis::ShowMessage(const std::string& text) const { ui::Ui().ShowMessage(text); }
 
 int TAnalysis::IndexOf(const TAnalysisIndex* index) const {
   for (size_t i = 0; i < Indexes.size(); ++i)
@@ -457,19 +456,15 @@ bool TAnalysis::FilterLegals(std::string_view legal) {
     ShowMessage("Legal not detailed enough for filtering.");
     return false;
   }
-  if (UI) UI->SetBusy(true);
   int hidden = 0;
-  try {
+  {
+    ui::TBusyCursor busy;
     for (const auto& index : Indexes) {
       if (index->IsHidden || parser.MatchPercent(index->Legal) >= LegalMatchPercent) continue;
       index->IsHidden = true;
       ++hidden;
     }
-  } catch (...) {
-    if (UI) UI->SetBusy(false);
-    throw;
   }
-  if (UI) UI->SetBusy(false);
   ShowMessage("Legal filtering complete.\r\n" + std::to_string(hidden) + " indexes deselected.");
   return hidden > 0;
 }
@@ -501,7 +496,7 @@ bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
       loaded.push_back(std::move(record));
     }
   } catch (const std::exception& e) {
-    if (UI) UI->ShowMessage(e.what());
+    ui::Ui().ShowMessage(e.what());
     return false;
   }
   Analysis->Clear();
@@ -561,7 +556,6 @@ bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& req
   analysis.AlternatePrintDriver = AlternatePrintDriver;
   analysis.AlternatePrintLabel = AlternatePrintLabel;
   analysis.MissingValueText = MissingValueText;
-  analysis.UI = UI;
   SetTemplateMissingValueText(MissingValueText);  // empty sets "*"
   SetTemplateNameCase(analysis.Case);
 
@@ -580,11 +574,11 @@ bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& req
     if (analysis.IsApproved())
       analysis.ShowMessage("Approved with score " + numbers);
     else
-      result = !(UI && UI->AskYesNo("Approval DENIED with score " + numbers +
-                                        "\r\n\r\nView analysis now?",
-                                    "Approval Denied"));
+      result = ui::Ui().MessageBox("Approval DENIED with score " + numbers +
+                                       "\r\n\r\nView analysis now?",
+                                   "Approval Denied", ui::mbYesNo) != ui::mrYes;
   }
-  if (!result) result = UI && UI->ShowAnalysis(analysis, OnViewImage, OnNamesEdited);
+  if (!result) result = OnShowAnalysis && OnShowAnalysis(analysis, OnViewImage, OnNamesEdited);
   if (!result) return false;
 
   requirementsText = analysis.GetRequirementsText();

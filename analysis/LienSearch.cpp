@@ -11,6 +11,7 @@
 #include "core/Index.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel {
 
@@ -248,14 +249,8 @@ void TLienSearch::Run() {
 
 void TAnalysis::LienSearch() {
   TLienSearch search(*this);
-  if (UI) UI->SetBusy(true);
-  try {
-    search.Run();
-  } catch (...) {
-    if (UI) UI->SetBusy(false);
-    throw;
-  }
-  if (UI) UI->SetBusy(false);
+  ui::TBusyCursor busy;
+  search.Run();
 }
 
 }  // namespace corvinel

@@ -14,6 +14,7 @@
 
 #include "analysis/Analysis.h"
 #include "core/Index.h"
+#include "platform/ui/UiServices.h"
 
 namespace {
 
@@ -210,15 +211,13 @@ const std::string& CachedRecordsText(int count) {
 }
 
 // Counts what the run reports: a rule that fails to run would measure the wrong thing.
-class CountingUI : public TAnalysisUI {
+class CountingUI : public ui::THeadlessUi {
  public:
-  void ShowMessage(const std::string& text) override {
+  int MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
+                 const std::string& name, const std::string& caption) override {
     ++Messages;
     Last = text;
-  }
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-  bool ShowAnalysis(TAnalysis&, const TViewImageEvent&, const TNamesEditedEvent&) override {
-    return false;
+    return ui::THeadlessUi::MessageDlg(text, type, buttons, name, caption);
   }
   int Messages = 0;
   std::string Last;
@@ -239,9 +238,9 @@ void BM_AnalyzeAndStore(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TIndexes indexes;
   indexes.FromXMLString(CachedRecordsText(count));
-  CountingUI ui;
+  CountingUI counting;
+  const ui::TScopedUi installed(counting);
   TAnalysisManager manager;
-  manager.UI = &ui;
   manager.LoadSettings(SettingsText());
   size_t stored = 0;
   for (auto _ : state) {
@@ -252,8 +251,8 @@ void BM_AnalyzeAndStore(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   TAnalysis& analysis = *manager.Analysis;
-  if (ui.Messages > 0) {
-    state.SkipWithError(("the run reported: " + ui.Last).c_str());
+  if (counting.Messages > 0) {
+    state.SkipWithError(("the run reported: " + counting.Last).c_str());
   } else if (static_cast<int>(analysis.Indexes.size()) != count ||
              static_cast<int>(analysis.Chain.size()) != kConveyances * count / 1000 ||
              analysis.ViolatedRules.empty()) {

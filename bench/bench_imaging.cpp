@@ -26,6 +26,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/Service.h"
 
@@ -117,7 +118,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   client.UserID = "bench";
   client.Order->OrderInfo().OrderID() = "1001";
   client.Compression = 0;
-  ui::ScriptedUi ui;
+  corvinel::testing::ScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
   imaging::TfraImage frame;
   frame.resize(700, 800);

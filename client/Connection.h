@@ -8,8 +8,10 @@
 
 namespace corvinel {
 
-class IUiServices;
 class TSearchManagerClient;
+namespace ui {
+class IUi;
+}
 
 struct TConnection {
   uint8_t Compression = 0;  // 0 = none, 1 = zlib
@@ -18,7 +20,7 @@ struct TConnection {
   std::string County;
   std::string UserID;
   std::string UserName;     // the user the client's events name
-  IUiServices* Ui = nullptr;  // null: the process-wide UI services
+  ui::IUi* Ui = nullptr;  // null: the process-wide UI services
   // The order's info: its OrderID and Company go into every request URL.
   std::string OrderID;
   std::string Company;

@@ -9,9 +9,9 @@
 
 #include "client/Connection.h"
 #include "client/SearchManagerClient.h"
-#include "client/UiServices.h"
 #include "core/Criteria.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel {
 namespace {

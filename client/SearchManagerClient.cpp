@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "client/Compression.h"
-#include "client/UiServices.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
@@ -13,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel {
 
@@ -108,8 +108,8 @@ TSearchManagerBase::~TSearchManagerBase() {
 TSearchManagerClient::TSearchManagerClient() = default;
 TSearchManagerClient::~TSearchManagerClient() = default;
 
-IUiServices& TSearchManagerClient::UiServices() const {
-  return Ui ? *Ui : DefaultUiServices();
+ui::IUi& TSearchManagerClient::UiServices() const {
+  return Ui ? *Ui : ui::Ui();
 }
 
 // ---------------------------------------------------------------------------------------------

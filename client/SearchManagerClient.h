@@ -35,7 +35,9 @@ class TCounty;
 class TVelmorLookupData;
 class TMailResults;
 class TADOConnection;
-class IUiServices;
+namespace ui {
+class IUi;
+}
 
 // Action codes: the index into ActionNames.
 enum TSearchAction : uint8_t {
@@ -185,7 +187,7 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   std::string HomeURI;              // the central service, no trailing "/"
   std::string UserName;
   uint8_t Compression = 0;          // 0 = none, 1 = zlib
-  IUiServices* Ui = nullptr;        // null: the process-wide UI services (UiServices.h)
+  ui::IUi* Ui = nullptr;            // null: the process-wide UI services (ui::Ui())
   // Why the last GetImagePage gave 0 ("" after a success); GetImagePage itself never raises.
   std::string LastPageError;
   // Longest wait for one answer; 0 keeps the HTTP client's default. Not copied to mail threads.
@@ -269,7 +271,7 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   std::unique_ptr<TValidationSearchSet> ValidateControls(const TCriteria& Criteria) override;
 
   // The UI services this client asks (its own or the process-wide ones).
-  IUiServices& UiServices() const;
+  ui::IUi& UiServices() const;
 
  private:
   void SendAFWLink(uint8_t Action, const std::string& Data);

@@ -6,58 +6,6 @@
 
 namespace corvinel {
 
-namespace {
-
-// Reads with `val`; on an error at position p > 1 reads the first p - 1 characters again, so
-// the result is the value of the longest readable beginning (each retry is shorter).
-template <class T, class Reader>
-T ReadLoose(std::string_view text, Reader val) {
-  int code = 0;
-  T value = val(text, code);
-  while (code > 1) {
-    const auto keep = static_cast<size_t>(code - 1);
-    if (keep >= text.size()) return T{};  // the error is at the end ("$", "0x"): nothing to keep
-    text = text.substr(0, keep);
-    value = val(text, code);
-  }
-  return code == 0 ? value : T{};
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The month/day/year parts of a date text, by the system's rules; false when invalid.
-bool ParseDateText(std::string_view text, int& year, int& month, int& day) {
-  const int len = static_cast<int>(text.size());
-  if (len < 6 || len > 10) return false;
-  int separators = 0;
-  int first = -1;  // position of the first separator
-  int last = -1;   // position of the last separator
-  for (int i = len - 1; i >= 1; --i) {
-    char c = text[i];
-    if (IsDigit(c)) continue;
-    if (c != '/' && c != '-') return false;
-    ++separators;
-    if (last < 0) last = i;
-    first = i;
-  }
-  if (separators != 2) return false;
-  const int yearLength = len - 1 - last;
-  if (yearLength != 1 && yearLength != 2 && yearLength != 4) return false;
-  month = StrToIntLoose(text.substr(0, first));
-  day = StrToIntLoose(text.substr(first + 1, last - first - 1));
-  year = StrToIntLoose(text.substr(last + 1));
-  if (year >= 0 && year <= 30)
-    year += 2000;
-  else if (year >= 31 && year <= 99)
-    year += 1900;
-  else if (year < 1700 || year > 2100)
-    return false;
-  if (month < 1 || month > 12) return false;
-  return day >= 1 && day <= rtl::DaysInMonth(year, month);
-}
-
-}  // namespace
-
 // ---- text and numbers ----
 
 std::string UrlEncode(std::string_view text) {
@@ -87,12 +35,12 @@ bool TextToBool(std::string_view text) {
   return t == "TRUE" || t == "1" || t == "-1";
 }
 
-int32_t StrToIntLoose(std::string_view text) { return ReadLoose<int32_t>(text, rtl::ValInt); }
+int32_t StrToIntLoose(std::string_view text) { return rtl::ValLoose<int32_t>(text, rtl::ValInt); }
 
-int64_t StrToInt64Loose(std::string_view text) { return ReadLoose<int64_t>(text, rtl::ValInt64); }
+int64_t StrToInt64Loose(std::string_view text) { return rtl::ValLoose<int64_t>(text, rtl::ValInt64); }
 
 long double StrToFloatLoose(std::string_view text) {
-  return ReadLoose<long double>(text, rtl::ValFloat);
+  return rtl::ValLoose<long double>(text, rtl::ValFloat);
 }
 
 int32_t HexField(std::string_view text, int start, int length) {
@@ -140,15 +88,12 @@ bool IsEmptyDate(std::string_view text) {
   return t.empty() || t == "/  /";
 }
 
-bool IsValidDate(std::string_view text) {
-  int y = 0, m = 0, d = 0;
-  return ParseDateText(text, y, m, d);
+bool IsEmptyOrValidDate(std::string_view text) {
+  return IsEmptyDate(text) || rtl::IsValidDate(text);
 }
 
-bool IsEmptyOrValidDate(std::string_view text) { return IsEmptyDate(text) || IsValidDate(text); }
-
 std::string ValidDateOrEmpty(std::string_view text) {
-  return IsValidDate(text) ? std::string(text) : std::string();
+  return rtl::IsValidDate(text) ? std::string(text) : std::string();
 }
 
 TDateTime TextToDate(std::string_view text) {
@@ -156,7 +101,7 @@ TDateTime TextToDate(std::string_view text) {
   // two-digit years and on "-" as a separator.
   int y = 0, m = 0, d = 0;
   TDateTime result = 0;
-  if (ParseDateText(text, y, m, d) && rtl::TryEncodeDate(y, m, d, result)) return result;
+  if (rtl::ReadDateText(text, y, m, d) && rtl::TryEncodeDate(y, m, d, result)) return result;
   return 0;
 }
 

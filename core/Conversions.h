@@ -41,9 +41,7 @@ std::string DateToText(TDateTime date);  // "mm/dd/yyyy"
 std::string TimeToText(TDateTime time);  // "hh:mm", 24-hour
 // Blank or the empty date mask "/  /".
 bool IsEmptyDate(std::string_view text);
-// month/day/year with "/" or "-", 6 to 10 characters, years 0-30 -> 20xx, 31-99 -> 19xx,
-// 1700-2100 as they are.
-bool IsValidDate(std::string_view text);
+// Blank, the empty date mask, or a valid date by rtl::IsValidDate.
 bool IsEmptyOrValidDate(std::string_view text);
 std::string ValidDateOrEmpty(std::string_view text);
 // The date of a valid date text; 0 otherwise.

@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "platform/ui/QtText.h"
-#include "platform/ui/UiServices.h"
+#include "platform/ui/QtUi.h"
 
 // The version this build of the library carries; the build may set it.
 #ifndef CORVINEL_FILE_VERSION_MAJOR
@@ -141,7 +141,7 @@ TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::ShowAbout() {
   lblBuild->setText(ui::ToQString(GetVersionText()));
-  ui::Ui().ShowModal(*this);
+  ui::ShowModal(*this);
 }
 
 std::string TfrmAbout::GetVersionText() { return VersionTextOf(GetModulePath()); }

@@ -35,7 +35,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
-#include "platform/ui/UiServices.h"
+#include "platform/ui/QtUi.h"
 
 namespace corvinel::imaging {
 
@@ -774,7 +774,7 @@ int32_t GotoPageDialog(int32_t Page, int32_t PageCount) {
   QObject::connect(spin, &QSpinBox::editingFinished, &dialog, [spin, ok] {
     if (spin->hasFocus()) ok->setFocus();
   });
-  if (ui::Ui().ShowModal(dialog) != ui::mrOK) return Page;
+  if (ui::ShowModal(dialog) != ui::mrOK) return Page;
   // The spin edit keeps its value between 1 and the page count, whatever was typed.
   return std::clamp(spin->value(), 1, std::max(PageCount, 1));
 }

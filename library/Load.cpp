@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "client/SearchManagerClient.h"
 #include "core/NickNames.h"
@@ -15,10 +18,8 @@
 #include "platform/system/System.h"
 
 #ifdef CORVINEL_HAVE_UI
-#include <QDialog>
-
-#include "client/UiServices.h"
-#include "platform/ui/UiServices.h"
+#include "client/gui/DateForm.h"
+#include "platform/ui/QtUi.h"
 #endif
 
 namespace corvinel::library {
@@ -78,8 +79,8 @@ class TUnattendedUi : public ui::IUi {
     Record(Caption + ": " + Prompt + " (cancelled)");
     return false;
   }
-  int ShowModal(QDialog& Dialog) override {
-    Record(Dialog.objectName().toStdString() + ": dialog (cancelled)");
+  int ShowModal(ui::IModalForm& Form) override {
+    Record(Form.Name() + ": dialog (cancelled)");
     return ui::mrCancel;
   }
   bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
@@ -89,6 +90,10 @@ class TUnattendedUi : public ui::IUi {
   }
   void BeginBusy() override {}
   void EndBusy() override {}
+  // Work for the user-interface thread still goes there (the mail thread's error box).
+  void RunOnUiThread(const std::function<void()>& Action) override {
+    ui::QtUiInstance().RunOnUiThread(Action);
+  }
 
   std::vector<std::string> Take() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -122,14 +127,15 @@ void AddLibraryUnits() {
         GlobalNickNames();  // created empty; it loads on first use
         TSearchManagerClient::PurgeInternetCache();
 #ifdef CORVINEL_HAVE_UI
-        ui::InstallUiServices();
+        ui::InstallQtUi();
+        RegisterClientForms();
 #endif
         Trace("init CoreRecords: type library, temporary path, nickname table, cache purged");
       },
       [] {
 #ifdef CORVINEL_HAVE_UI
         ui::SetUi(nullptr);
-        SetDefaultUiServices(nullptr);
+        ui::RegisterForm(ui::kDateFormName, {});
 #endif
         ResetGlobalNickNames();
         com::Server().Clear();
@@ -206,7 +212,10 @@ void ArmUnload() {
 
 void SetUnattended(bool on) {
 #ifdef CORVINEL_HAVE_UI
-  ui::SetUi(on ? &Unattended() : nullptr);
+  if (on)
+    ui::SetUi(&Unattended());
+  else
+    ui::InstallQtUi();
 #else
   (void)on;
 #endif

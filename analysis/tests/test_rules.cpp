@@ -28,7 +28,6 @@ class Rules : public ::testing::Test {
  protected:
   void Load(const std::string& code, const char* inactive = "0") {
     analysis.LoadSettings(RuleSettings(code, inactive));
-    analysis.UI = &ui;
     AddRecord(analysis, {1, "WD", rtl::EncodeDate(2001, 1, 5), {"Smith, John", "Doe, Jane"},
                          {"roe, al"}, "d-1"});
     TAnalysisIndex* second =
@@ -58,7 +57,7 @@ class RuleResult : public Rules, public ::testing::WithParamInterface<RuleCase> 
 TEST_P(RuleResult, ViolatedOnlyByTheBooleanTrue) {
   Load(GetParam().code);
   EXPECT_EQ(rule->Execute(), GetParam().violated);
-  EXPECT_EQ(ui.Messages, std::vector<std::string>{});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
   EXPECT_TRUE(rule->Indexes.empty());  // released after the run
 }
 
@@ -96,8 +95,8 @@ class RuleError : public Rules, public ::testing::WithParamInterface<RuleErrorCa
 TEST_P(RuleError, ReportsAndIsNotViolated) {
   Load(GetParam().code);
   EXPECT_FALSE(rule->Execute());
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0], std::string("Error executing rule Check: ") + GetParam().message);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0], std::string("Error executing rule Check: ") + GetParam().message);
   EXPECT_TRUE(rule->Indexes.empty());
   EXPECT_TRUE(rule->Flagged.empty());
 }
@@ -121,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rules, CompileErrorSetsTheLineAndReports) {
   Load("RESULT := TRUE|RESULT := (");
   EXPECT_FALSE(rule->Execute());
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0].rfind("Error executing rule Check: ", 0), 0u) << ui.Messages[0];
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].rfind("Error executing rule Check: ", 0), 0u) << ui.Messages()[0];
   EXPECT_GT(rule->ErrorLine, -1);
   // A sound script later clears it.
   rule->Code.Clear();
@@ -135,7 +134,7 @@ TEST_F(Rules, InactiveRuleIsNotEvenCompiled) {
   Load("RESULT := (", "1");
   EXPECT_TRUE(rule->InActive);
   EXPECT_FALSE(rule->Execute());
-  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(rule->ErrorLine, -1);
 }
 
@@ -143,7 +142,7 @@ TEST_F(Rules, FlagIndexAttachesOnceAndKeepsItOnError) {
   Load("DECLARE A|DECLARE B|A := FLAG_INDEX(2)|B := FLAG_INDEX(2)|"
        "RESULT := A AND ISNULL(B)|X := FIELD(9, \"DATE\")");
   EXPECT_FALSE(rule->Execute());  // the error comes after the flag
-  ASSERT_EQ(ui.Messages.size(), 1u);
+  ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(Descriptions(analysis.Indexes[1]->Exceptions), std::vector<std::string>{"Rule hit"});
   EXPECT_EQ(analysis.Indexes[1]->Exceptions[0]->Index(), analysis.Indexes[1].get());
   EXPECT_EQ(analysis.Indexes[1]->Exceptions[0]->iRecIdOfIndex, 2);
@@ -154,7 +153,7 @@ TEST_F(Rules, FlagIndexAttachesOnceAndKeepsItOnError) {
 TEST_F(Rules, SecondFlagLeavesTheResultAsHandedIn) {
   Load("DECLARE A|DECLARE B|A := FLAG_INDEX(2)|B := FLAG_INDEX(2)|RESULT := A AND ISNULL(B)");
   const bool firstIsTrue = rule->Execute();
-  EXPECT_EQ(ui.Messages, std::vector<std::string>{});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
   EXPECT_EQ(analysis.Indexes[1]->Exceptions.size(), 1u);
   // FLAG_INDEX gives True the first time; the second call sets no result at all.
   EXPECT_TRUE(firstIsTrue);
@@ -185,8 +184,8 @@ TEST_F(Rules, RunawayScriptIsReportedNotHung) {
   limits.MaxSteps = 10000;
   rule->Script->SetLimits(limits);
   EXPECT_FALSE(rule->Execute());
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0].rfind("Error executing rule Check: ", 0), 0u);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].rfind("Error executing rule Check: ", 0), 0u);
 }
 
 }  // namespace

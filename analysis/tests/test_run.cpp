@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ using testing_run::AddRecord;
 using testing_run::Descriptions;
 using testing_run::Ids;
 using testing_run::RecordingUI;
+using ui::kMessageBoxName;
+using ui::mrNo;
+using ui::mrOK;
+using ui::mrYes;
 
 const char kSettings[] =
     "Conveyances=WD|QCD\r\n"
@@ -47,7 +52,6 @@ class AnalysisRun : public ::testing::Test {
  protected:
   void SetUp() override {
     analysis.LoadSettings(kSettings);
-    analysis.UI = &ui;
   }
   void TearDown() override { rtl::SetClock({}); }
 
@@ -284,19 +288,50 @@ TEST_F(AnalysisRun, ChainByDateKeepsChainOrderForEqualDates) {
   EXPECT_EQ(Ids(analysis.ChainByDate), (std::vector<int32_t>{1, 3, 2}));
 }
 
+// ---- legal filter ----
+
+TEST_F(AnalysisRun, FilterLegalsReportsThroughTheUserInterfaceAndHidesUnderTheBusyCursor) {
+  AddRecord(analysis, {1, "WD", Day(2001, 1, 1), {"A"}, {"B"}})->Legal = "LOT 4 BLOCK 2";
+  AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"B"}, {"C"}})->Legal = "LOT 9 BLOCK 7";
+  struct Case {
+    const char* legal;
+    bool result;
+    const char* message;
+    int busy;  // BeginBusy calls
+  };
+  const Case cases[] = {
+      {"  ", false, "No legal entered.", 0},
+      {"THE NORTH HALF", false, "Legal not detailed enough for filtering.", 0},
+      {" LOT 4 BLOCK 2 ", true, "Legal filtering complete.\r\n1 indexes deselected.", 1},
+      {"LOT 4 BLOCK 2", false, "Legal filtering complete.\r\n0 indexes deselected.", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legal);
+    ui.Script.Clear();
+    const int busyBefore = ui.Script.BusyCount();
+    EXPECT_EQ(analysis.FilterLegals(c.legal), c.result);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ui.Script.BusyCount() - busyBefore, c.busy);
+    EXPECT_EQ(ui.Script.BusyDepth(), 0);
+  }
+  EXPECT_FALSE(analysis.Indexes[0]->IsHidden);
+  EXPECT_TRUE(analysis.Indexes[1]->IsHidden);
+}
+
 // ---- a failed run leaves the analysis as it was ----
 
 // Fails the first message it is asked to show, as a host whose window went away.
 class FailingUI : public RecordingUI {
  public:
-  void ShowMessage(const std::string& text) override {
-    RecordingUI::ShowMessage(text);
-    if (Messages.size() == 1) throw std::runtime_error("message box unavailable");
+  FailingUI() {
+    Script.AutoOK = false;
+    Script.Fail(kMessageBoxName, "message box unavailable");
+    Script.Answer(kMessageBoxName, mrOK);
   }
 };
 
 TEST_F(AnalysisRun, FailedRunRestoresThePreviousResult) {
-  FailingUI failing;
+  std::optional<FailingUI> failing;
   AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "1"});
   AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"X"}, {"SMITH, JOHN"}});
   analysis.Analyze(false);
@@ -309,7 +344,7 @@ TEST_F(AnalysisRun, FailedRunRestoresThePreviousResult) {
   rule->Name = "Broken";
   rule->Code.Add("RESULT := (");
   analysis.Rules.push_back(std::move(rule));
-  analysis.UI = &failing;
+  failing.emplace();
   EXPECT_THROW(analysis.Analyze(false), std::runtime_error);
 
   ASSERT_EQ(analysis.Indexes.size(), 2u);
@@ -325,7 +360,10 @@ TEST_F(AnalysisRun, FailedRunRestoresThePreviousResult) {
 TEST_F(AnalysisRun, ManagerReportsAFailedRunAndKeepsTheAnalysis) {
   TAnalysisManager manager;
   FailingUI failing;
-  manager.UI = &failing;
+  int windows = 0;
+  manager.OnShowAnalysis = [&](TAnalysis&, const TViewImageEvent&, const TNamesEditedEvent&) {
+    return ++windows > 0;
+  };
   manager.LoadSettings(std::string(kSettings) + "Rule0_Name=Broken\r\nRule0_Code=RESULT := (\r\n");
   AddRecord(*manager.Analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "1"});
   bool approved = true;
@@ -334,11 +372,11 @@ TEST_F(AnalysisRun, ManagerReportsAFailedRunAndKeepsTheAnalysis) {
   EXPECT_TRUE(approved);
   EXPECT_EQ(req, "");
   EXPECT_EQ(exc, "");
-  ASSERT_EQ(failing.Messages.size(), 2u);
-  EXPECT_EQ(failing.Messages[1], "message box unavailable");
+  ASSERT_EQ(failing.Messages().size(), 2u);
+  EXPECT_EQ(failing.Messages()[1], "message box unavailable");
   EXPECT_TRUE(manager.Analysis->Liens.empty());
   EXPECT_TRUE(manager.Analysis->Indexes[0]->Exceptions.empty());
-  EXPECT_EQ(failing.WindowsShown, 0);
+  EXPECT_EQ(windows, 0);
 }
 
 // ---- the manager ----
@@ -359,10 +397,16 @@ class ManagerAnalyze : public ::testing::TestWithParam<ManagerCase> {};
 TEST_P(ManagerAnalyze, ShowsAndReturnsTheTexts) {
   const ManagerCase& c = GetParam();
   RecordingUI ui;
-  ui.AnswerYes = c.answerYes;
-  ui.SaveInWindow = c.saveInWindow;
+  ui.Script.Answer(kMessageBoxName, c.answerYes ? mrYes : mrNo);
   TAnalysisManager manager;
-  manager.UI = &ui;
+  int windows = 0;
+  TAnalysis* shownAnalysis = nullptr;
+  manager.OnShowAnalysis = [&](TAnalysis& analysis, const TViewImageEvent&,
+                               const TNamesEditedEvent&) {
+    ++windows;
+    shownAnalysis = &analysis;
+    return c.saveInWindow;
+  };
   manager.LoadSettings(kSettings);
   for (int i = 0; i < c.records; ++i)
     AddRecord(*manager.Analysis,
@@ -370,9 +414,11 @@ TEST_P(ManagerAnalyze, ShowsAndReturnsTheTexts) {
   bool approved = false;
   std::string req, exc;
   EXPECT_EQ(manager.Analyze(c.showResult, approved, req, exc), c.result);
-  EXPECT_EQ(ui.WindowsShown, c.windows);
-  std::vector<std::string> shown = ui.Messages;
-  shown.insert(shown.end(), ui.Questions.begin(), ui.Questions.end());
+  EXPECT_EQ(windows, c.windows);
+  if (windows > 0) {
+    EXPECT_EQ(shownAnalysis, manager.Analysis.get());
+  }
+  const std::vector<std::string> shown = ui.Messages();
   EXPECT_EQ(shown, (c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}));
   if (c.result) {
     EXPECT_EQ(approved, c.records < 2);
@@ -454,7 +500,6 @@ TEST(AnalysisManager, LoadMergesEveryDuplicateOfADocument) {
 TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {
   RecordingUI ui;
   TAnalysisManager manager;
-  manager.UI = &ui;
   manager.LoadSettings(kSettings);
   TIndexes good;
   AddCore(good, "1", "D1", "01/05/2001", "SMITH, JOHN", "$1,250.50");
@@ -466,8 +511,8 @@ TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {
   AddCore(bad, "2", "D2", "01/05/2001", "ROE, AL");
   AddCore(bad, "3", "D3", "01/06/2001", "DOE, JANE", "N/A");
   EXPECT_FALSE(manager.LoadIndexes(bad));
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_NE(ui.Messages[0].find("N/A"), std::string::npos) << ui.Messages[0];
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].find("N/A"), std::string::npos) << ui.Messages()[0];
   ASSERT_EQ(manager.Analysis->Indexes.size(), 1u);
   EXPECT_EQ(manager.Analysis->Indexes[0]->iRecordID, 1);
 }

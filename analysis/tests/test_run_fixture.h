@@ -1,32 +1,34 @@
 #pragma once
 // Shared by the run and rule tests: an analysis read from a small settings text, records made
-// field by field, and a user interface that records what it was asked to show.
+// field by field, and the scripted responder standing in for the user.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/Analysis.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedResponder.h"
 
 namespace corvinel::testing_run {
 
-class RecordingUI : public TAnalysisUI {
+// The responder, installed as the user for its lifetime.
+class RecordingUI {
  public:
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool AskYesNo(const std::string& text, const std::string& caption) override {
-    Questions.push_back(caption + ": " + text);
-    return AnswerYes;
-  }
-  bool ShowAnalysis(TAnalysis&, const TViewImageEvent&, const TNamesEditedEvent&) override {
-    ++WindowsShown;
-    return SaveInWindow;
+  // What the analysis showed and asked, in order: a message's text, a question's
+  // "caption: text".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> shown;
+    for (const ui::TUiMessage& message : Script.Messages())
+      shown.push_back(ui::OkOnly(message.Buttons) ? message.Text
+                                                  : message.Caption + ": " + message.Text);
+    return shown;
   }
 
-  std::vector<std::string> Messages;
-  std::vector<std::string> Questions;
-  int WindowsShown = 0;
-  bool AnswerYes = false;
-  bool SaveInWindow = true;
+  testing::ScriptedResponder Script;
+
+ private:
+  ui::TScopedUi installed_{Script};
 };
 
 struct RecordRow {

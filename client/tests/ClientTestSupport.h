@@ -1,6 +1,6 @@
 #pragma once
 // A client wired to the search-manager service running in this process, with the root folder
-// in a temporary directory, a pinned clock and scripted UI services.
+// in a temporary directory, a pinned clock and the scripted responder as its user.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "client/SearchManagerClient.h"
-#include "client/tests/ScriptedUi.h"
 #include "core/Order.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
+#include "tests/support/ScriptedResponder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -79,7 +79,7 @@ class ClientTest : public ::testing::Test {
 
   service::TService& Service() { return *service_; }
   TSearchManagerClient& Client() { return *client_; }
-  ScriptedUi& Ui() { return ui_; }
+  ScriptedResponder& Ui() { return ui_; }
   const fs::path& Root() const { return root_; }
 
   std::vector<service::ServiceRequest> Requests() const { return service_->Requests(); }
@@ -111,7 +111,7 @@ class ClientTest : public ::testing::Test {
   fs::path root_;
   std::unique_ptr<service::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
-  ScriptedUi ui_;
+  ScriptedResponder ui_;
 };
 
 }  // namespace corvinel::testing

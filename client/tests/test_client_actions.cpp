@@ -197,7 +197,7 @@ TEST_F(ActionTable, EachOperationSendsItsActionToItsBaseWithItsBody) {
   for (const ActionCase& c : AllActions()) {
     SCOPED_TRACE(c.action);
     auto& client = Start();
-    Ui().QueueDate("05/06/2024");  // CLOSEORDER's prompt; unused by the others
+    Ui().Answer(ui::kDateFormName, ui::mrOK, "05/06/2024");  // CLOSEORDER's; unused by the others
     ASSERT_NO_THROW(c.call(client));
     auto sent = RequestsOf(c.action);
     ASSERT_EQ(sent.size(), 1u);

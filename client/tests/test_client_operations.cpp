@@ -159,11 +159,11 @@ TEST_F(OrderOperations, SaveOrderKeepsOnlyRecordIdAndStartDateOfTheAnswer) {
 
 TEST_F(OrderOperations, CloseOrderSendsTheConfirmedDateAndNothingOnCancel) {
   auto& client = Start();
-  Ui().QueueDate(std::nullopt);  // Cancel
+  Ui().Answer(ui::kDateFormName, ui::mrCancel);
   client.CloseOrder();
   EXPECT_TRUE(Requests().empty());
 
-  Ui().QueueDate("05/06/2024");
+  Ui().Answer(ui::kDateFormName, ui::mrOK, "05/06/2024");
   client.CloseOrder();
   auto sent = RequestsOf("CLOSEORDER");
   ASSERT_EQ(sent.size(), 1u);
@@ -171,8 +171,9 @@ TEST_F(OrderOperations, CloseOrderSendsTheConfirmedDateAndNothingOnCancel) {
   auto shown = Ui().Messages();
   ASSERT_EQ(shown.size(), 2u);
   // The prompt is preset with the setting (its default "none").
-  EXPECT_EQ(shown[0].Kind, "prompt");
-  EXPECT_EQ(shown[0].Text, "Save as Starter|Starter Date|none");
+  EXPECT_EQ(shown[0].Kind, ui::TUiMessage::TKind::Date);
+  EXPECT_EQ(shown[0].Caption + "|" + shown[0].Text + "|" + shown[0].Value,
+            "Save as Starter|Starter Date|none");
 }
 
 class SearchOperations : public ClientTest {
@@ -232,7 +233,7 @@ TEST_F(SearchOperations, TimeLimitNoticeIsShownAndTheAnswerLeftAsItCame) {
   TCriteria criteria;
   auto set = client.Search(criteria);
   ASSERT_EQ(Ui().Messages().size(), 1u);
-  EXPECT_EQ(Ui().Messages()[0].Kind, "message");
+  EXPECT_EQ(Ui().Messages()[0].Type, ui::TMsgDlgType::mtCustom);  // ShowMessage
   EXPECT_EQ(Ui().Messages()[0].Text, kTimeLimitNotice);
   EXPECT_EQ(set->Events().Items(1)->Batch(), "");
   EXPECT_EQ(set->Events().Items(1)->Action(), "SEARCH");
@@ -388,8 +389,19 @@ TEST_F(PlainOperations, PingShowsTheAnswer) {
   Answer("PING", "PONG 1.2");
   client.Ping();
   ASSERT_EQ(Ui().Messages().size(), 1u);
-  EXPECT_EQ(Ui().Messages()[0].Kind, "information");
+  EXPECT_EQ(Ui().Messages()[0].Type, ui::TMsgDlgType::mtInformation);
   EXPECT_EQ(Ui().Messages()[0].Text, "PONG 1.2");
+}
+
+TEST_F(PlainOperations, WithoutItsOwnUiTheClientAsksTheInstalledOne) {
+  auto& client = Start();
+  client.Ui = nullptr;
+  ScriptedResponder installed;
+  const ui::TScopedUi scope(installed);
+  Answer("PING", "PONG 1.2");
+  client.Ping();
+  EXPECT_EQ(installed.Texts(), std::vector<std::string>{"PONG 1.2"});
+  EXPECT_TRUE(Ui().Messages().empty());
 }
 
 TEST_F(PlainOperations, StampAndLogEventsEmptiesTheListLogEventsKeepsIt) {

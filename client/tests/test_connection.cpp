@@ -11,7 +11,7 @@ namespace {
 
 using testing::ClientTest;
 
-TConnection Everything(const std::string& link, const std::string& home, IUiServices* ui) {
+TConnection Everything(const std::string& link, const std::string& home, ui::IUi* ui) {
   TConnection c;
   c.Compression = 1;
   c.LinkURI = link;

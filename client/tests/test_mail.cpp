@@ -2,18 +2,14 @@
 // requests it sends, and the one error box on the user-interface thread when it fails.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <set>
 #include <thread>
 
 #include "client/MailThread.h"
 #include "client/SearchManagerClient.h"
-#include "client/tests/ScriptedUi.h"
 #include "client/tests/SettingsHarness.h"
 #include "core/Criteria.h"
+#include "tests/support/ScriptedResponder.h"
 
 namespace corvinel::testing {
 namespace {
@@ -46,11 +42,11 @@ class MailThreadTest : public ClientHarness {
   std::vector<std::string> Errors() const {
     std::vector<std::string> errors;
     for (const auto& shown : ui_.Messages())
-      if (shown.Kind == "error") errors.push_back(shown.Text);
+      if (shown.Type == ui::TMsgDlgType::mtError) errors.push_back(shown.Text);
     return errors;
   }
 
-  ScriptedUi ui_;
+  ScriptedResponder ui_;
 };
 
 TEST_F(MailThreadTest, SendsItsOwnCopyWithoutOrderOrCompany) {
@@ -146,7 +142,7 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
     SCOPED_TRACE(std::string(c.action) + " " + (c.rule ? c.rule : c.answer));
     service_->ClearFailures();
     service_->SetHandler("MAIL", nullptr);
-    ScriptedUi ui;
+    ScriptedResponder ui;
     client_->Ui = &ui;
     if (c.rule)
       service_->SetFailure(c.action, service::ParseFailRule(c.rule));
@@ -158,7 +154,8 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
 
     const auto shown = ui.Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Kind, "error");
+    EXPECT_EQ(shown[0].Type, ui::TMsgDlgType::mtError);
+    EXPECT_EQ(shown[0].Caption, "Error");
     if (c.message)
       EXPECT_EQ(shown[0].Text, c.message);
     else
@@ -167,62 +164,16 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
   client_->Ui = &ui_;
 }
 
-// UI services whose "user-interface thread" is the test's own thread: RunOnUiThread queues the
-// action and waits until the test thread has run it.
-class QueuedUi final : public IUiServices {
- public:
-  bool PromptDate(const std::string&, const std::string&, std::string&) override { return false; }
-  void ShowMessage(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-  void ShowError(const std::string& Text) override {
-    errors.push_back(Text);
-    shownOn = std::this_thread::get_id();
-  }
-  void RunOnUiThread(const std::function<void()>& Action) override {
-    std::unique_lock lock(mutex_);
-    bool done = false;
-    queue_.push_back([&] {
-      Action();
-      std::lock_guard inner(mutex_);
-      done = true;
-      doneSignal_.notify_all();
-    });
-    queued_.notify_all();
-    doneSignal_.wait(lock, [&] { return done; });
-  }
-  // Runs one queued action; false when none came within the time.
-  bool RunOne(std::chrono::milliseconds wait) {
-    std::function<void()> action;
-    {
-      std::unique_lock lock(mutex_);
-      if (!queued_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return false;
-      action = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    action();
-    return true;
-  }
-
-  std::vector<std::string> errors;
-  std::thread::id shownOn;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable doneSignal_;
-  std::deque<std::function<void()>> queue_;
-};
-
+// The responder's "user-interface thread" is the test's own thread: the mail thread's error box
+// waits until the test runs it.
 TEST_F(MailThreadTest, ErrorBoxRunsOnTheUserInterfaceThread) {
-  QueuedUi ui;
-  client_->Ui = &ui;
+  ui_.QueueUiWork = true;
   service_->SetFailure("MAIL", service::ParseFailRule("status:500:Mail service down"));
   client_->SendMail(*Mail("x"));
-  ASSERT_TRUE(ui.RunOne(std::chrono::seconds(20)));
+  ASSERT_TRUE(ui_.RunQueued(std::chrono::seconds(20)));
   WaitForMailThreads(client_.get());
-  ASSERT_EQ(ui.errors, std::vector<std::string>{"Mail service down (MAIL)"});
-  EXPECT_EQ(ui.shownOn, std::this_thread::get_id());
-  client_->Ui = &ui_;
+  ASSERT_EQ(Errors(), std::vector<std::string>{"Mail service down (MAIL)"});
+  EXPECT_EQ(ui_.Messages()[0].Thread, std::this_thread::get_id());
 }
 
 TEST_F(MailThreadTest, TheThreadOutlivesTheCallingClient) {

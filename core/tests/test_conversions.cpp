@@ -111,20 +111,6 @@ TEST(Dates, IsEmptyDate) {
   for (const auto& [text, value] : cases) EXPECT_EQ(IsEmptyDate(text), value) << text;
 }
 
-TEST(Dates, IsValidDateTable) {
-  const std::pair<const char*, bool> cases[] = {
-      {"2/29/2000", true},   {"2/29/1900", false},  {"13/01/2000", false}, {"1/1/100", false},
-      {"01/01/31", true},    {"01/01/30", true},    {"01/01/2101", false}, {"1-2-03", true},
-      {"12/31/1999", true},  {"4/31/2000", false},  {"1/32/2000", false},  {"0/1/2000", false},
-      {"2/29/04", true},     {"2/29/2001", false},  {"12/1/1700", true},   {"12/31/1699", false},
-      {"1/1/2100", true},    {"1 /1/2000", false},  {"1/1/2000x", false},  {"1/1/2000/", false},
-      {"01/01/031", false},  {"1/1/5", false},      {"01/01/5", true},     {"1//2000", false},
-      {"a/1/2000", false},   {"/1/1/2000", false},  {"1/1-2000", true},    {"", false},
-      {"12/25/20041", false}, {"2004/1/1", false},  {"1.1.2000", false},   {"-1/1/2000", false},
-  };
-  for (const auto& [text, value] : cases) EXPECT_EQ(IsValidDate(text), value) << text;
-}
-
 TEST(Dates, TextToDateAndFriends) {
   EXPECT_EQ(TextToDate("not a date"), 0);
   EXPECT_EQ(TextToDate(""), 0);

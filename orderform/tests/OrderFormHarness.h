@@ -28,6 +28,7 @@
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
@@ -169,7 +170,7 @@ class OrderFormTest : public ::testing::Test {
   }
 
   fs::path root_;
-  ui::ScriptedUi ui_;
+  ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<service::TService> service_;
   std::shared_ptr<TOrderForm> control_;

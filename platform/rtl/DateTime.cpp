@@ -581,4 +581,41 @@ TDateTime UtcToLocal(TDateTime utc) {
                          static_cast<TDateTime>(msPart) / static_cast<TDateTime>(kMSecsPerDay));
 }
 
+// ---- date fields ----
+
+bool ReadDateText(std::string_view text, int& year, int& month, int& day) {
+  const int len = static_cast<int>(text.size());
+  if (len < 6 || len > 10) return false;
+  int separators = 0;
+  int first = -1;  // position of the first separator
+  int last = -1;   // position of the last separator
+  for (int i = len - 1; i >= 1; --i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') continue;
+    if (c != '/' && c != '-') return false;
+    ++separators;
+    if (last < 0) last = i;
+    first = i;
+  }
+  if (separators != 2) return false;
+  const int yearLength = len - 1 - last;
+  if (yearLength != 1 && yearLength != 2 && yearLength != 4) return false;
+  month = ValLoose<int32_t>(text.substr(0, first), ValInt);
+  day = ValLoose<int32_t>(text.substr(first + 1, last - first - 1), ValInt);
+  year = ValLoose<int32_t>(text.substr(last + 1), ValInt);
+  if (year >= 0 && year <= 30)
+    year += 2000;
+  else if (year >= 31 && year <= 99)
+    year += 1900;
+  else if (year < 1700 || year > 2100)
+    return false;
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= DaysInMonth(year, month);
+}
+
+bool IsValidDate(std::string_view text) {
+  int y = 0, m = 0, d = 0;
+  return ReadDateText(text, y, m, d);
+}
+
 }  // namespace corvinel::rtl

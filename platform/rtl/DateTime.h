@@ -51,6 +51,12 @@ TDateTime StrToDate(std::string_view s);        // EConvertError("'<s>' is not a
 TDateTime StrToTime(std::string_view s);        // EConvertError("'<s>' is not a valid time")
 TDateTime StrToDateTime(std::string_view s);    // EConvertError("'<s>' is not a valid date and time")
 
+// The system's date fields: month/day/year with "/" or "-", 6 to 10 characters, a year of 1, 2
+// or 4 digits; years 0-30 -> 20xx, 31-99 -> 19xx, 1700-2100 as they are. ReadDateText gives
+// the parts of a valid text; false when it is not one.
+bool ReadDateText(std::string_view text, int& year, int& month, int& day);
+bool IsValidDate(std::string_view text);
+
 // The injectable clock: Now() reads it; tests pin it.
 using Clock = std::function<TDateTime()>;
 TDateTime Now();

@@ -17,6 +17,21 @@ int64_t ValInt64(std::string_view s, int& code);
 // Decimal number with "." and an optional exponent (no hexadecimal), "." whatever the process
 // locale; a value beyond the range of long double is an error.
 long double ValFloat(std::string_view s, int& code);
+// The value of the longest readable beginning of s by one of the Val readers: on an error at
+// position p > 1 the first p - 1 characters are read again, each retry shorter ("12abc" -> 12,
+// "$1F" -> 31, "abc" -> 0).
+template <class T, class Reader>
+T ValLoose(std::string_view s, Reader val) {
+  int code = 0;
+  T value = val(s, code);
+  while (code > 1) {
+    const auto keep = static_cast<size_t>(code - 1);
+    if (keep >= s.size()) return T{};  // the error is at the end ("$", "0x"): nothing to keep
+    s = s.substr(0, keep);
+    value = val(s, code);
+  }
+  return code == 0 ? value : T{};
+}
 
 // StrToInt and friends: throw EConvertError("'<s>' is not a valid integer value").
 int32_t StrToInt(std::string_view s);

@@ -1,23 +1,16 @@
 #pragma once
-// The user-interface services of the controls: message boxes with the system's captions and
-// buttons, the input box, the modal runner, the busy cursor and the starter-date prompt.
-// Every message box and modal dialog of the system goes through ui::Ui(): the GUI installs QtUi,
-// tests install ScriptedUi, which answers by objectName and records every message.
+// What the system asks the user: message boxes with the system's captions and buttons, the input
+// box, the starter-date prompt, modal forms, the busy cursor, the beep, and work that must run on
+// the user-interface thread. Every subsystem asks through ui::Ui(); this part has no Qt, so core,
+// client and analysis link it without a GUI. The GUI installs QtUi (platform/ui/QtUi.h); a host
+// without screens keeps the headless default, which shows nothing and answers Cancel; tests
+// install the scripted responder of tests/support, which answers by objectName.
 //
 // Modal results and message-box results share one set of codes (mrOK = IDOK and so on).
-#include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <map>
 #include <string>
-#include <vector>
-
-class QDialog;
-
-namespace corvinel {
-class IUiServices;
-}
+#include <thread>
 
 namespace corvinel::ui {
 
@@ -63,6 +56,7 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 inline constexpr const char* kMessageBoxName = "MessageBox";
 inline constexpr const char* kInputBoxName = "InputBox";
 inline constexpr const char* kDateFormName = "frmInputDate";
+inline constexpr const char* kTextWindowName = "frmMessage";
 
 // The title of the application: the caption of ShowMessage and of mtCustom boxes.
 std::string ApplicationTitle();
@@ -73,8 +67,10 @@ std::string MsgDlgCaption(TMsgDlgType Type);
 // The caption of one button ("&Yes", "&No", "OK", "Cancel", ...); the modal result it gives.
 std::string MsgDlgButtonCaption(TMsgDlgBtn Button);
 int MsgDlgButtonResult(TMsgDlgBtn Button);
+// True when a box with these buttons has nothing to decide (OK alone, Help aside).
+bool OkOnly(TMsgDlgButtons Buttons);
 
-// What was asked of the user: one entry per message box, input box, modal dialog or date prompt.
+// What was asked of the user: one entry per message box, input box, modal form or date prompt.
 struct TUiMessage {
   enum class TKind { Message, Input, Modal, Date };
   TKind Kind = TKind::Message;
@@ -86,7 +82,32 @@ struct TUiMessage {
   std::string Value;                // preset of an input box or date prompt
   int Result = mrNone;              // the answer given
   std::string Answer;               // the text typed (input, date) when Result is mrOK
+  std::thread::id Thread;           // the thread that asked
 };
+
+// A modal form as the prompt interface sees it. GUI code wraps its dialogs in one
+// (ui::ShowModal(QDialog&) in platform/ui/QtUi.h); a responder answers it by its Name.
+class IModalForm {
+ public:
+  virtual ~IModalForm() = default;
+  virtual std::string Name() const = 0;     // the form's objectName
+  virtual std::string Caption() const = 0;
+  // Runs the form modally; the code it closed with (mrCancel when simply closed).
+  virtual int Execute() = 0;
+  // Gives the form a result without running it (the answer of a responder).
+  virtual void SetResult(int Result) = 0;
+};
+
+// The fields a form shown by name is filled from and gives back (the date prompt: "Caption",
+// "GroupCaption", "Date").
+using TFormFields = std::map<std::string, std::string>;
+class IUi;
+// Shows one named form: fills it from Fields, runs it through Ui.ShowModal (so that a responder
+// answers it), writes back what the user typed; returns the modal result.
+using TFormRunner = std::function<int(IUi& Ui, TFormFields& Fields)>;
+// The GUI target of the subsystem that owns a form registers it by its objectName; an empty
+// runner removes it.
+void RegisterForm(const std::string& Name, TFormRunner Runner);
 
 class IUi {
  public:
@@ -100,20 +121,33 @@ class IUi {
   // The input box: Value is the preset and, only on OK, the typed text. True on OK.
   virtual bool InputQuery(const std::string& Caption, const std::string& Prompt,
                           std::string& Value, const std::string& ObjectName = kInputBoxName) = 0;
-  // Shows Dialog modally (its objectName names it) and returns its modal result (the code
-  // the dialog passed to done(); Rejected counts as mrCancel).
-  virtual int ShowModal(QDialog& Dialog) = 0;
+  // Shows Form modally and returns its modal result.
+  virtual int ShowModal(IModalForm& Form) = 0;
   // The starter-date prompt ("Save as Starter" / "Starter Date"): Date is the preset and, only
-  // on OK, the typed date. True on OK.
+  // on OK, the typed date. True on OK. By default it shows the form registered as
+  // kDateFormName (no such form: Cancel).
   virtual bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
-                          std::string& Date) = 0;
+                          std::string& Date);
   // The hour-glass cursor; nested calls keep it until the outermost ends.
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
+  // The warning sound.
+  virtual void Beep() {}
+  // Runs Action on the user-interface thread and waits for it (the mail thread's error box).
+  // By default, and on the user-interface thread, it runs at once. An implementation with a
+  // real user-interface thread may drop an action that could not start in time (see QtUi);
+  // exceptions of the action reach the caller.
+  virtual void RunOnUiThread(const std::function<void()>& Action) { Action(); }
 
   // Short forms.
   // A box with the application title and an OK button.
   void ShowMessage(const std::string& Text, const std::string& ObjectName = kMessageBoxName);
+  // An information box with an OK button (the Ping answer).
+  void ShowInformation(const std::string& Text);
+  // An error box with an OK button (a failed mail request).
+  void ShowError(const std::string& Text);
+  // A longer text under its own caption, with an OK button.
+  void ShowText(const std::string& Caption, const std::string& Text);
   // Application.MessageBox: the caller's caption and buttons.
   int MessageBox(const std::string& Text, const std::string& Caption, TMsgDlgButtons Buttons,
                  TMsgDlgType Type = TMsgDlgType::mtCustom,
@@ -121,11 +155,29 @@ class IUi {
   // The text typed on OK, else Default.
   std::string InputBox(const std::string& Caption, const std::string& Prompt,
                        const std::string& Default, const std::string& ObjectName = kInputBoxName);
+  // Shows the form registered under Name (RegisterForm) with Fields; mrCancel when there is none.
+  int ShowForm(const std::string& Name, TFormFields& Fields);
 };
 
-// The process-wide UI services; never null. Until SetUi, a QtUi.
+// What a host without screens answers: shows nothing, cancels every question and form (without
+// running it), runs user-interface work at once.
+class THeadlessUi : public IUi {
+ public:
+  int MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                 const std::string& ObjectName = kMessageBoxName,
+                 const std::string& Caption = {}) override;
+  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+                  const std::string& ObjectName = kInputBoxName) override;
+  int ShowModal(IModalForm& Form) override;
+  bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
+                  std::string& Date) override;
+  void BeginBusy() override {}
+  void EndBusy() override {}
+};
+
+// The process-wide UI services; never null. Until SetUi, the headless one.
 IUi& Ui();
-// Installs Services (not owned); null restores the built-in QtUi.
+// Installs Services (not owned); null restores the headless one.
 void SetUi(IUi* Services);
 
 // Keeps the hour-glass cursor for its lifetime (also when an exception leaves the scope).
@@ -140,81 +192,7 @@ class TBusyCursor {
   IUi* Owner;
 };
 
-// The Qt implementation: QMessageBox, QInputDialog, QDialog::exec, the override cursor and the
-// starter-date form (TfrmInputDate).
-class QtUi : public IUi {
- public:
-  int MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-                 const std::string& ObjectName = kMessageBoxName,
-                 const std::string& Caption = {}) override;
-  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
-                  const std::string& ObjectName = kInputBoxName) override;
-  int ShowModal(QDialog& Dialog) override;
-  bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
-                  std::string& Date) override;
-  void BeginBusy() override;
-  void EndBusy() override;
-};
-
-// The test responder. Answers come from a queue in the order they were scripted; a question
-// takes the first answer scripted for its objectName, or else the first one scripted for "any".
-// A question without an answer throws corvinel::Exception (never blocks). A box whose only
-// button is OK needs no answer while AutoOK is on (the default): it is recorded and gives mrOK.
-// Every question is recorded, answered or not. Thread-safe.
-class ScriptedUi : public IUi {
- public:
-  // How a modal dialog is answered: the action may fill the dialog's fields; it returns the
-  // modal result.
-  using TModalAction = std::function<int(QDialog&)>;
-
-  // Scripts one answer; Text is the typed text of an input box or date prompt.
-  void Answer(const std::string& ObjectName, int Result, const std::string& Text = {});
-  void AnswerModal(const std::string& ObjectName, TModalAction Action);
-
-  bool AutoOK = true;
-
-  std::vector<TUiMessage> Messages() const;
-  // Texts of the recorded messages, in order.
-  std::vector<std::string> Texts() const;
-  std::size_t MessageCount() const;
-  // Answers scripted but not used yet.
-  std::size_t Pending() const;
-  void Clear();  // drops the messages and the pending answers
-
-  int BusyDepth() const;     // current nesting of BeginBusy
-  int BusyCount() const;     // BeginBusy calls so far
-
-  int MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-                 const std::string& ObjectName = kMessageBoxName,
-                 const std::string& Caption = {}) override;
-  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
-                  const std::string& ObjectName = kInputBoxName) override;
-  int ShowModal(QDialog& Dialog) override;
-  bool PromptDate(const std::string& Caption, const std::string& GroupCaption,
-                  std::string& Date) override;
-  void BeginBusy() override;
-  void EndBusy() override;
-
- private:
-  struct TAnswer {
-    std::string ObjectName;
-    int Result = mrNone;
-    std::string Text;
-    TModalAction Modal;
-  };
-  // Takes the answer for ObjectName (or "any"); records Message; throws when there is none.
-  TAnswer Take(TUiMessage& Message);
-  // An input box or date prompt: Value takes the typed text when answered mrOK.
-  bool AskText(TUiMessage& Message, std::string& Value);
-
-  mutable std::mutex Lock;
-  std::deque<TAnswer> Answers;
-  std::vector<TUiMessage> Recorded;
-  int Depth = 0;
-  int Busy = 0;
-};
-
-// Installs a ScriptedUi for the lifetime of the scope (tests); restores the previous one.
+// Installs Services for the lifetime of the scope (tests); restores the previous one.
 class TScopedUi {
  public:
   explicit TScopedUi(IUi& Services);
@@ -225,18 +203,5 @@ class TScopedUi {
  private:
   IUi* Previous;
 };
-
-// The client's UI services (client/UiServices.h) over ui::Ui(): PromptDate, ShowMessage
-// (application title, OK), ShowInformation (mtInformation, OK), ShowError (mtError, OK).
-// RunOnUiThread runs the action at once on the GUI thread (or without a QApplication); from any
-// other thread it queues the action to the GUI thread and waits until it has run. Should the GUI
-// thread not take it up within StartTimeoutMs (for example while it waits for this very thread),
-// the action is dropped and never runs, so the caller may go on safely; an action already
-// running is always waited for. Exceptions of the action reach the caller.
-// The process-wide instance; InstallUiServices makes it the client's default.
-corvinel::IUiServices& UiServices();
-void InstallUiServices();
-// How long a queued RunOnUiThread action may wait to start (default 10000 ms).
-void SetRunOnUiThreadTimeout(int Milliseconds);
 
 }  // namespace corvinel::ui

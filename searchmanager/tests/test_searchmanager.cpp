@@ -30,6 +30,7 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "searchmanager/ClassIds.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
@@ -149,7 +150,7 @@ class SearchManagerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  ui::ScriptedUi ui_;
+  corvinel::testing::ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<service::TService> service_;
   std::shared_ptr<TSearchManager> control_;

@@ -12,11 +12,11 @@
 
 #include "client/Connection.h"
 #include "client/SearchManagerClient.h"
-#include "client/UiServices.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/UiServices.h"
 
 namespace {
 
@@ -43,13 +43,15 @@ constexpr const char* kUsage =
     "Searches fill their options from the settings first. A failure prints the client's\n"
     "message on stderr and exits with 1; a usage error exits with 2.\n";
 
-// Messages the client would show in a box go to stderr; a prompt is cancelled.
-class ConsoleUi final : public IUiServices {
+// Messages the client would show in a box go to stderr; every question and prompt is cancelled,
+// as a host without screens answers.
+class ConsoleUi final : public ui::THeadlessUi {
  public:
-  bool PromptDate(const std::string&, const std::string&, std::string&) override { return false; }
-  void ShowMessage(const std::string& text) override { std::cerr << text << "\n"; }
-  void ShowInformation(const std::string& text) override { std::cerr << text << "\n"; }
-  void ShowError(const std::string& text) override { std::cerr << text << "\n"; }
+  int MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
+                 const std::string& name, const std::string& caption) override {
+    std::cerr << text << "\n";
+    return ui::THeadlessUi::MessageDlg(text, type, buttons, name, caption);
+  }
 };
 
 int Usage(const std::string& error) {
@@ -131,8 +133,8 @@ int main(int argc, char** argv) {
   if (args.size() < known->second.min || args.size() > known->second.max)
     return Usage("wrong number of arguments for " + command);
 
-  ConsoleUi ui;
-  corvinel::SetDefaultUiServices(&ui);
+  ConsoleUi console;
+  ui::SetUi(&console);
   int status = 1;
   try {
     TConnection connection;
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
     } else {
       int32_t imageId = 0, pageNo = 0;
       if (!ParseInt(args[0], imageId) || !ParseInt(args[1], pageNo)) {
-        corvinel::SetDefaultUiServices(nullptr);
+        ui::SetUi(nullptr);
         return Usage("IMAGEID and PAGENO are whole numbers");
       }
       const int32_t result = client.GetImagePage(imageId, pageNo, args[2], nullptr);
@@ -184,6 +186,6 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n";
     status = 1;
   }
-  corvinel::SetDefaultUiServices(nullptr);
+  ui::SetUi(nullptr);
   return status;
 }

@@ -34,6 +34,7 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleService.h"
 #include "tests/support/ControlHarness.h"
@@ -161,7 +162,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  ui::ScriptedUi ui_;
+  ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<service::TService> service_;
   std::shared_ptr<TVelmorTiffViewer> control_;

@@ -21,6 +21,7 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 
 namespace corvinel::imaging {
 namespace {
@@ -73,7 +74,7 @@ class ImageFrame : public ::testing::Test {
   std::string PageLabel() { return ui::FromQString(frame_->lblPage->text()); }
 
   fs::path dir_;
-  ui::ScriptedUi ui_;
+  corvinel::testing::ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;

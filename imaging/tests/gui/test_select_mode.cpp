@@ -19,6 +19,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 
 namespace corvinel::imaging {
 namespace {
@@ -215,7 +216,7 @@ class SelectMode : public ::testing::Test {
 
   fs::path dir_;
   QImage page_;
-  ui::ScriptedUi ui_;
+  corvinel::testing::ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;

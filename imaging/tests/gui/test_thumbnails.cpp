@@ -19,6 +19,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedGuiResponder.h"
 
 namespace fs = std::filesystem;
 using corvinel::Exception;
@@ -538,7 +539,7 @@ TEST(AboutBox, FormTexts) {
 }
 
 TEST(AboutBox, ShowAboutPutsTheBuildAndRunsModally) {
-  corvinel::ui::ScriptedUi ui;
+  corvinel::testing::ScriptedGuiResponder ui;
   corvinel::ui::TScopedUi scope(ui);
   std::string shown;
   ui.AnswerModal("frmAbout", [&](QDialog& dialog) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -378,6 +379,33 @@ TEST_F(TimeZone, UtcOffsetFollowsTheZoneRulesWithDaylightSaving) {
             "01/14/2004 22:00");
   EXPECT_EQ(FormatDateTime("mm/dd/yyyy hh:nn", UtcToLocal(EncodeDate(2004, 7, 15) + 0.5)),
             "07/15/2004 08:00");
+}
+
+TEST(DateFields, IsValidDateTable) {
+  const std::pair<const char*, bool> cases[] = {
+      {"2/29/2000", true},   {"2/29/1900", false},  {"13/01/2000", false}, {"1/1/100", false},
+      {"01/01/31", true},    {"01/01/30", true},    {"01/01/2101", false}, {"1-2-03", true},
+      {"12/31/1999", true},  {"4/31/2000", false},  {"1/32/2000", false},  {"0/1/2000", false},
+      {"2/29/04", true},     {"2/29/2001", false},  {"12/1/1700", true},   {"12/31/1699", false},
+      {"1/1/2100", true},    {"1 /1/2000", false},  {"1/1/2000x", false},  {"1/1/2000/", false},
+      {"01/01/031", false},  {"1/1/5", false},      {"01/01/5", true},     {"1//2000", false},
+      {"a/1/2000", false},   {"/1/1/2000", false},  {"1/1-2000", true},    {"", false},
+      {"12/25/20041", false}, {"2004/1/1", false},  {"1.1.2000", false},   {"-1/1/2000", false},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(IsValidDate(text), value) << text;
+}
+
+TEST(DateFields, ReadDateTextGivesThePartsWithTheCentury) {
+  struct Case {
+    const char* text;
+    int year, month, day;
+  };
+  for (const Case& c : {Case{"01/02/30", 2030, 1, 2}, Case{"1-2-31", 1931, 1, 2},
+                        Case{"12/31/1700", 1700, 12, 31}, Case{"12-31-99", 1999, 12, 31}}) {
+    int y = 0, m = 0, d = 0;
+    ASSERT_TRUE(ReadDateText(c.text, y, m, d)) << c.text;
+    EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({c.year, c.month, c.day})) << c.text;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The starter-date prompt (TfrmInputDate): group box GroupBox1 around the masked edit mskDate
 // ("99/99/9999", "_" for an empty position), butOK (default, enabled only while the field holds
-// a valid date) and butCancel. QtUi::PromptDate shows it; tests may drive it directly.
+// a valid date) and butCancel. ui::Ui().PromptDate shows it by name once RegisterClientForms
+// ran; tests may drive it directly.
 #include <QDialog>
 #include <string>
 
@@ -9,7 +10,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace corvinel::ui {
+namespace corvinel {
 
 class TfrmInputDate : public QDialog {
   Q_OBJECT
@@ -32,4 +33,8 @@ class TfrmInputDate : public QDialog {
   void mskDateChange();
 };
 
-}  // namespace corvinel::ui
+// Registers the client's forms with the prompt interface (ui::RegisterForm): the starter-date
+// prompt under ui::kDateFormName.
+void RegisterClientForms();
+
+}  // namespace corvinel

@@ -1,22 +1,26 @@
-#include "platform/ui/DateForm.h"
+#include "client/gui/DateForm.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/Conversions.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
-#include "platform/ui/UiServices.h"
+#include "platform/ui/QtUi.h"
 
-namespace corvinel::ui {
+namespace corvinel {
+
+using ui::FromQString;
+using ui::ToQString;
 
 TfrmInputDate::TfrmInputDate(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(kDateFormName);
+  setObjectName(ui::kDateFormName);
   setWindowTitle("Save as Starter");
   setModal(true);
 
@@ -34,8 +38,8 @@ TfrmInputDate::TfrmInputDate(QWidget* Parent)
   butOK->setDefault(true);
   butCancel = new QPushButton("Cancel", this);
   butCancel->setObjectName("butCancel");
-  connect(butOK, &QPushButton::clicked, this, [this] { done(mrOK); });
-  connect(butCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  connect(butOK, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
+  connect(butCancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
   connect(mskDate, &QLineEdit::textChanged, this, [this] { mskDateChange(); });
 
   auto* buttons = new QHBoxLayout;
@@ -61,7 +65,18 @@ std::string TfrmInputDate::DateText() const { return FromQString(mskDate->text()
 
 void TfrmInputDate::mskDateChange() {
   butOK->setEnabled(false);
-  if (IsValidDate(DateText())) butOK->setEnabled(true);
+  if (rtl::IsValidDate(DateText())) butOK->setEnabled(true);
 }
 
-}  // namespace corvinel::ui
+void RegisterClientForms() {
+  ui::RegisterForm(ui::kDateFormName, [](ui::IUi& Ui, ui::TFormFields& Fields) {
+    TfrmInputDate form(QApplication::activeWindow());
+    form.Prepare(Fields["Caption"], Fields["GroupCaption"], Fields["Date"]);
+    ui::TDialogForm shown(form);
+    const int result = Ui.ShowModal(shown);
+    if (result == ui::mrOK) Fields["Date"] = form.DateText();
+    return result;
+  });
+}
+
+}  // namespace corvinel
