@@ -48,15 +48,35 @@ struct Options {
   std::string book, page;  // the walk's quick image search
   bool offscreen = false;
   bool walk = false;
+  bool help = false;
   std::string shots;
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: corvinel-host --home URL --link URL --user U --company C --county C "
-               "[--order N] [--mode MODE] [--library FILE]\n"
-               "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n");
-}
+constexpr const char* kUsage =
+    "usage: corvinel-host --home URL --link URL --user U --company C --county C\n"
+    "                     [--order N] [--mode MODE] [--library FILE]\n"
+    "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n"
+    "  --home URL      the central service's base address (the controls' HomeURI), no trailing\n"
+    "                  \"/\"; for corvinel-service on PORT: http://127.0.0.1:PORT/home\n"
+    "  --link URL      the county service's base address (LinkURI), no trailing \"/\"; for\n"
+    "                  corvinel-service on PORT: http://127.0.0.1:PORT/link\n"
+    "  --user U        user id (also the user name), e.g. demo\n"
+    "  --company C     company of the orders, e.g. \"Acme Title\"\n"
+    "  --county C      county name, e.g. Kane\n"
+    "  --order N       order number selected in the order list (the walk opens it), e.g. 1001\n"
+    "  --mode MODE     the search manager's SearchMode: CVLCLASSIC, CVLBUYERSEARCH or\n"
+    "                  CVLMAINSEARCH trim its tool bar; anything else (the default) keeps it\n"
+    "  --library FILE  the controls' library to load (default: $CORVINEL_LIBRARY, else the\n"
+    "                  libcorvinel.so of this build)\n"
+    "  --offscreen     no display needed (Qt's offscreen platform); message boxes and prompts\n"
+    "                  are answered at once (OK, Cancel or No) and printed\n"
+    "  --walk          open the order, click through its searches, print each step and exit\n"
+    "  --shots DIR     write a screenshot per step of the walk into DIR (made if missing)\n"
+    "  --book B --page P  the walk also finds a document by book and page\n"
+    "  --help, -h      print this help and exit\n"
+    "Demo: scripts/demo-host.sh starts corvinel-service --sample and this program against it.\n";
+
+void Usage() { std::fputs(kUsage, stderr); }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   const std::map<std::string, std::string*> values = {
@@ -66,7 +86,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       {"--book", &o.book},     {"--page", &o.page}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--offscreen") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return true;
+    } else if (arg == "--offscreen") {
       o.offscreen = true;
     } else if (arg == "--walk") {
       o.walk = true;
@@ -684,6 +707,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     Usage();
     return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (options.library.empty()) {
