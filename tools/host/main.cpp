@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,7 @@ struct Options {
   bool walk = false;
   bool help = false;
   std::string shots;
+  int width = 1280, height = 800;  // the window's size
 };
 
 constexpr const char* kUsage =
@@ -72,6 +77,7 @@ constexpr const char* kUsage =
     "                  are answered at once (OK, Cancel or No) and printed\n"
     "  --walk          open the order, click through its searches, print each step and exit\n"
     "  --shots DIR     write a screenshot per step of the walk into DIR (made if missing)\n"
+    "  --size WxH      the window's size in pixels (default 1280x800)\n"
     "  --book B --page P  the walk also finds a document by book and page\n"
     "  --help, -h      print this help and exit\n"
     "Demo: scripts/demo-host.sh starts corvinel-service --sample and this program against it.\n";
@@ -89,6 +95,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (arg == "--help" || arg == "-h") {
       o.help = true;
       return true;
+    } else if (arg == "--size" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 200 ||
+          o.height < 150) {
+        std::fprintf(stderr, "corvinel-host: --size takes WxH, e.g. 1024x768\n");
+        return false;
+      }
     } else if (arg == "--offscreen") {
       o.offscreen = true;
     } else if (arg == "--walk") {
@@ -338,7 +350,7 @@ class Host {
       QObject::connect(action, &QAction::triggered, &window_,
               [this, control, name] { ShowProperties(*control, name); });
     }
-    window_.resize(1280, 800);
+    window_.resize(o_.width, o_.height);
     window_.show();
   }
 
@@ -461,11 +473,17 @@ class Host {
       Say("orders: " + list->item(i)->text().toStdString());
   }
 
-  bool Shot(const std::string& name) {
+  // The window, with an open pop-up menu drawn over it where it shows.
+  bool Shot(const std::string& name, QWidget* popup = nullptr) {
     if (o_.shots.empty()) return true;
     const QString file =
         QDir(QString::fromStdString(o_.shots)).filePath(QString::fromStdString(name + ".png"));
-    const bool ok = window_.grab().save(file, "PNG");
+    QPixmap picture = window_.grab();
+    if (popup && popup->isVisible()) {
+      QPainter painter(&picture);
+      painter.drawPixmap(window_.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    const bool ok = picture.save(file, "PNG");
     Say(std::string(ok ? "screenshot " : "screenshot failed ") + file.toStdString());
     return ok;
   }
@@ -475,10 +493,10 @@ class Host {
   int Walk() {
     if (!o_.shots.empty()) QDir().mkpath(QString::fromStdString(o_.shots));
     int step = 0;
-    auto shot = [&](const std::string& label) {
+    auto shot = [&](const std::string& label, QWidget* popup = nullptr) {
       char prefix[8];
       std::snprintf(prefix, sizeof prefix, "%02d-", step++);
-      return Shot(prefix + SafeName(label));
+      return Shot(prefix + SafeName(label), popup);
     };
     Pump(200);
     PrintOrders();
@@ -488,8 +506,58 @@ class Host {
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
     if (!ImageIcon(shot)) return 1;
     if (!PropertySheet()) return 1;
+    if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
+      ok = false;
     Say("walk done");
     return ok ? 0 : 1;
+  }
+
+  // Each tool bar of a control on its page: the buttons on the bar, those its overflow menu
+  // offers (opened with a click, as a user would), and a screenshot. A button shown on purpose
+  // that is in neither place is unreachable.
+  template <class ShotFn>
+  bool ToolBars(const Control& control, const char* label, ShotFn& shot) {
+    QWidget* root = control.Widget();
+    if (!root) return true;
+    for (int i = 0; pages_ && i < pages_->count(); ++i)
+      if (pages_->widget(i) == root || pages_->widget(i)->isAncestorOf(root)) pages_->setCurrentIndex(i);
+    Pump(200);
+    auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+    bool ok = true;
+    for (QToolBar* bar : root->findChildren<QToolBar*>()) {
+      if (!bar->isVisible()) continue;
+      QStringList wanted, onBar, inMenu;
+      for (QAction* holder : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(holder));
+        if (!button || !holder->isVisible()) continue;
+        wanted << plain(button->text());
+        if (!button->isHidden()) onBar << plain(button->text());
+      }
+      QMenu* menu = nullptr;
+      auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly);
+      if (more && more->isVisible()) {
+        const QPoint at = more->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, more->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(more, &press);
+        Pump(100);
+        for (QMenu* m : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+          if (m->isVisible()) menu = m;
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>())
+          if (!item->isSeparator()) inMenu << plain(item->text());
+      }
+      QStringList unreachable;
+      for (const QString& caption : wanted)
+        if (!onBar.contains(caption) && !inMenu.contains(caption)) unreachable << caption;
+      Say(std::string("tool bar of the ") + label + ": on the bar: " +
+          onBar.join(", ").toStdString() + "; in its overflow menu: " +
+          (inMenu.isEmpty() ? std::string("nothing") : inMenu.join(", ").toStdString()) +
+          "; unreachable: " +
+          (unreachable.isEmpty() ? std::string("none") : unreachable.join(", ").toStdString()));
+      ok = shot(std::string("toolbar-") + label, menu) && unreachable.isEmpty() && ok;
+      if (menu) menu->hide();
+    }
+    return ok;
   }
 
   // Double-clicks the selected entry of the order list (the one --order selected, else the first).
