@@ -76,3 +76,16 @@ function(corvinel_fuzzer)
   target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_DEPS})
 endfunction()
+
+# corvinel_help_test(TARGET <program> LABEL <label> TEXTS ...): the program answers --help and -h
+# with its usage (exit 0) naming every text given (its options, the addresses the demo passes).
+function(corvinel_help_test)
+  cmake_parse_arguments(A "" "TARGET;LABEL" "TEXTS" ${ARGN})
+  if(NOT CORVINEL_TESTS)
+    return()
+  endif()
+  add_test(NAME ${A_LABEL}.${A_TARGET}_help
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/help_test.sh $<TARGET_FILE:${A_TARGET}>
+            ${A_TARGET} ${A_TEXTS})
+  set_tests_properties(${A_LABEL}.${A_TARGET}_help PROPERTIES LABELS ${A_LABEL} TIMEOUT 60)
+endfunction()

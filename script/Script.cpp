@@ -256,7 +256,10 @@ void TScript::PushFrame(TFunction& function) {
     FillGlobals();
     return;
   }
-  Step(static_cast<int64_t>(function.LocalSymbols.size() + function.ParameterSymbols.size()));
+  // A host may push a frame between runs (to read or set a function's variables): only a run
+  // has a step budget to charge.
+  if (running_ > 0)
+    Step(static_cast<int64_t>(function.LocalSymbols.size() + function.ParameterSymbols.size()));
   if (frameCount_ == frames_.size()) frames_.emplace_back();
   TCallFrame& frame = frames_[frameCount_];
   FillFrame(frame.Vars, function);

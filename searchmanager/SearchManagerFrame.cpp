@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,13 +93,18 @@ void TfraSearchManager::BuildForm() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* top = new QHBoxLayout();
-  top->setSpacing(3);  // the splitter's width
-  outer->addLayout(top, 1);
+  // The search tree and the results share the width; the examiner drags the splitter to read
+  // long search captions.
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("Splitter1");
+  splitter_->setHandleWidth(3);
+  splitter_->setChildrenCollapsible(false);
+  outer->addWidget(splitter_, 1);
+  QSplitter* top = splitter_;
 
   panLeft_ = new QWidget(this);
   panLeft_->setObjectName("panLeft");
-  panLeft_->setFixedWidth(143);
+  panLeft_->setMinimumWidth(60);
   auto* left = new QVBoxLayout(panLeft_);
   left->setContentsMargins(0, 0, 0, 0);
   left->setSpacing(0);
@@ -145,7 +151,10 @@ void TfraSearchManager::BuildForm() {
   auto* results = new QVBoxLayout(panResults_);
   results->setContentsMargins(0, 0, 0, 0);
   right->addWidget(panResults_, 1);
-  top->addWidget(panRight_, 1);
+  top->addWidget(panRight_);
+  top->setStretchFactor(0, 0);
+  top->setStretchFactor(1, 1);
+  top->setSizes({143, width() - 143 - top->handleWidth()});
 
   memSearchText_ = new QLineEdit(this);
   memSearchText_->setObjectName("memSearchText");

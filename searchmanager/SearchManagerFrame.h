@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QAction;
 
 namespace corvinel {
@@ -98,6 +99,7 @@ class TfraSearchManager : public QWidget {
   ui::TUiPopupMenu& mnuFilter() const { return *mnuFilter_; }
   ui::TUiPopupMenu& mnuLegals() const { return *mnuLegals_; }
   QWidget& panLeft() const { return *panLeft_; }
+  QSplitter& Splitter() const { return *splitter_; }
   QWidget& panRight() const { return *panRight_; }
   QWidget& WebBrowser() const { return *WebBrowser_; }
   QLabel& lblOrderNo() const { return *lblOrderNo_; }
@@ -128,6 +130,7 @@ class TfraSearchManager : public QWidget {
   ui::TUiPopupMenu* mnuPrintDocs_ = nullptr;
   ui::TUiPopupMenu* mnuFilter_ = nullptr;
   ui::TUiPopupMenu* mnuLegals_ = nullptr;
+  QSplitter* splitter_ = nullptr;
   QWidget* panLeft_ = nullptr;
   QWidget* panRight_ = nullptr;
   QWidget* panResults_ = nullptr;

@@ -283,6 +283,9 @@ class CutAnswerServer {
           if (conn >= 0) ::close(conn);
           return;
         }
+        // Counted before the answer goes out: the client cannot see an attempt end before it is
+        // counted.
+        ++accepted;
         char buffer[65536];
         ::recv(conn, buffer, sizeof buffer, 0);
         const std::string reply =
@@ -290,7 +293,6 @@ class CutAnswerServer {
         ::send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::shutdown(conn, SHUT_RDWR);
         ::close(conn);
-        ++accepted;
       }
     });
   }

@@ -1,8 +1,13 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QActionGroup>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -29,28 +34,116 @@ void SetActionCaption(QAction& Action, const std::string& Caption) {
   Action.setText(ToQString(Caption));
 }
 
+// ---- icons ----
+
+namespace {
+
+// Action and button names to icon-theme names. The built-in fallback of each theme name is
+// platform/ui/icons/<theme name>.svg.
+struct TToolIconEntry {
+  const char* Name;
+  const char* Theme;
+};
+constexpr TToolIconEntry kToolIcons[] = {
+    // search manager
+    {"actSave", "document-save"},
+    {"actCancel", "edit-undo"},
+    {"actAddSearch", "list-add"},
+    {"actUpdate", "view-refresh"},
+    {"actDetails", "document-properties"},
+    {"actFilter", "view-filter"},
+    {"actCutDuplicates", "edit-cut"},
+    {"actPrint", "document-print"},
+    {"actMail", "mail-send"},
+    {"actAnalyze", "view-statistics"},
+    {"actLegalIndexView", "format-justify-fill"},
+    {"actLayout", "view-list-details"},
+    {"actViewIndex", "x-office-document"},
+    {"tlbScanOnDemand", "scanner"},
+    // image viewer
+    {"actSaveAs", "document-save-as"},
+    {"actScan", "scanner"},
+    {"actAltPrint", "document-print-preview"},
+    {"actZoomIn", "zoom-in"},
+    {"actZoomOut", "zoom-out"},
+    {"actRot90", "object-rotate-right"},
+    {"actBestFit", "zoom-fit-best"},
+    {"actFitWidth", "zoom-fit-width"},
+    {"actFirst", "go-first"},
+    {"actPageBack", "go-previous"},
+    {"actPageNext", "go-next"},
+    {"actLast", "go-last"},
+    {"actGotoPage", "go-jump"},
+    {"actMagnify", "edit-find"},
+    {"actShowThumbs", "view-grid"},
+    {"btnMissingImg", "dialog-warning"},
+    {"actRedac", "format-text-strikethrough"},
+};
+
+}  // namespace
+
+std::string ToolIconName(const std::string& Name) {
+  for (const TToolIconEntry& entry : kToolIcons)
+    if (Name == entry.Name) return entry.Theme;
+  return {};
+}
+
+QIcon ToolIcon(const std::string& Name) {
+  const std::string theme = ToolIconName(Name);
+  if (theme.empty()) return {};
+  const QString themeName = ToQString(theme);
+  return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/corvinel/icons/") + themeName +
+                                           QStringLiteral(".svg")));
+}
+
+std::vector<std::string> ToolIconNames() {
+  std::vector<std::string> names;
+  for (const TToolIconEntry& entry : kToolIcons) names.emplace_back(entry.Name);
+  return names;
+}
+
 // ---- tool bar ----
 
 TUiToolBar::TUiToolBar(QWidget* Parent) : QToolBar(Parent) {
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setIconSize(QSize(16, 16));
   setMovable(false);
   setFloatable(false);
+  // QToolBar's own extension button lists only plain actions, and every button here is a widget:
+  // it opens this bar's overflow menu instead.
+  overflowButton_ = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
+                                            Qt::FindDirectChildrenOnly);
+  if (overflowButton_) {
+    overflowButton_->setToolTip(QStringLiteral("More"));
+    overflowButton_->installEventFilter(this);
+  }
+}
+
+void TUiToolBar::FitButton(QToolButton& Button) const {
+  const QSize size(std::max(ButtonWidth, Button.sizeHint().width()), ButtonHeight);
+  if (Button.minimumSize() != size || Button.maximumSize() != size) Button.setFixedSize(size);
 }
 
 void TUiToolBar::SetButtonSize(int Width, int Height) {
   ButtonWidth = Width;
   ButtonHeight = Height;
   for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-    button->setFixedSize(ButtonWidth, ButtonHeight);
+    if (button != overflowButton_) FitButton(*button);
 }
 
 QToolButton* TUiToolBar::AddButton(QAction* Action, const std::string& Name) {
   if (!Action) throw Exception("A tool button needs an action");
+  const std::string name = Name.empty() ? FromQString(Action->objectName()) : Name;
+  if (Action->icon().isNull()) {
+    QIcon icon = ToolIcon(FromQString(Action->objectName()));
+    Action->setIcon(icon.isNull() ? ToolIcon(name) : icon);
+  }
   auto* button = new QToolButton(this);
   button->setDefaultAction(Action);
-  button->setObjectName(Name.empty() ? Action->objectName() : ToQString(Name));
+  button->setObjectName(ToQString(name));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setFixedSize(ButtonWidth, ButtonHeight);
+  button->setIconSize(iconSize());
+  FitButton(*button);
   QAction* holder = addWidget(button);
   holder->setObjectName(button->objectName());
   return button;
@@ -61,13 +154,109 @@ QToolButton* TUiToolBar::AddButton(const std::string& Name, const std::string& C
   auto* button = new QToolButton(this);
   button->setObjectName(ToQString(Name));
   button->setText(ToQString(Caption));
+  button->setIcon(ToolIcon(Name));
   if (!Hint.empty()) button->setToolTip(ToQString(Hint));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setFixedSize(ButtonWidth, ButtonHeight);
+  button->setIconSize(iconSize());
+  FitButton(*button);
   if (OnClick) connect(button, &QToolButton::clicked, button, [fn = std::move(OnClick)] { fn(); });
   QAction* holder = addWidget(button);
   holder->setObjectName(button->objectName());
   return button;
+}
+
+bool TUiToolBar::event(QEvent* Event) {
+  // A caption changed (setText, a new action text): the buttons grow to keep it whole.
+  if (Event->type() == QEvent::LayoutRequest)
+    for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+      if (button != overflowButton_) FitButton(*button);
+  return QToolBar::event(Event);
+}
+
+bool TUiToolBar::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == overflowButton_) {
+    switch (Event->type()) {
+      case QEvent::EnabledChange:
+        // The bar's layout disables the button when only widgets are cut off: those are ours.
+        if (!overflowButton_->isEnabled()) overflowButton_->setEnabled(true);
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+          ShowOverflow();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        return true;
+      default:
+        break;
+    }
+  }
+  return QToolBar::eventFilter(Watched, Event);
+}
+
+QMenu* TUiToolBar::OverflowMenu() {
+  if (overflow_) {
+    overflow_->hide();
+    overflow_->deleteLater();
+  }
+  overflow_ = new QMenu(this);
+  overflow_->setObjectName(QStringLiteral("mnuOverflow"));
+  bool separatorDue = false;
+  auto add = [&](auto&& addItem) {
+    if (separatorDue && !overflow_->isEmpty()) overflow_->addSeparator();
+    separatorDue = false;
+    addItem();
+  };
+  for (QAction* holder : actions()) {
+    if (!holder->isVisible()) continue;  // hidden on purpose, not for want of room
+    if (holder->isSeparator()) {
+      separatorDue = true;
+      continue;
+    }
+    QWidget* widget = widgetForAction(holder);
+    if (!widget || !widget->isHidden()) continue;  // on the bar
+    if (auto* button = qobject_cast<QToolButton*>(widget)) {
+      QAction* action = button->defaultAction();
+      QMenu* menu = button->menu();
+      add([&] {
+        if (action && !(menu && (button->popupMode() == QToolButton::InstantPopup ||
+                                 menu->actions().contains(action))))
+          overflow_->addAction(action);
+        if (menu) {
+          QMenu* sub = overflow_->addMenu(button->icon(), button->text());
+          sub->addActions(menu->actions());
+        }
+        if (!action && !menu) {
+          QAction* item = overflow_->addAction(button->icon(), button->text());
+          item->setObjectName(button->objectName());
+          item->setToolTip(button->toolTip());
+          item->setEnabled(button->isEnabled());
+          connect(item, &QAction::triggered, button, [target = QPointer<QToolButton>(button)] {
+            if (target) target->click();
+          });
+        }
+      });
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+      add([&] { overflow_->addAction(label->text())->setEnabled(false); });
+    }
+  }
+  return overflow_;
+}
+
+void TUiToolBar::ShowOverflow() {
+  QMenu* menu = OverflowMenu();
+  if (menu->isEmpty() || !overflowButton_) return;
+  // Below the button, or above it when the bar sits at the bottom of its window; its right
+  // edge at the button's when the window has no room to the right.
+  const QSize size = menu->sizeHint();
+  QPoint at = overflowButton_->mapTo(window(), QPoint(0, overflowButton_->height()));
+  if (at.y() + size.height() > window()->height())
+    at.setY(overflowButton_->mapTo(window(), QPoint(0, 0)).y() - size.height());
+  if (at.x() + size.width() > window()->width())
+    at.setX(overflowButton_->mapTo(window(), QPoint(overflowButton_->width(), 0)).x() - size.width());
+  menu->popup(window()->mapToGlobal(at));
 }
 
 void TUiToolBar::AddSeparator(const std::string& Name) {

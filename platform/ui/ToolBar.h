@@ -2,7 +2,13 @@
 // Actions, the tool bar and pop-up menus of the frames. An action has an objectName, a caption
 // and a hint; buttons and menu items take theirs from it. Popping a menu never blocks (no exec),
 // so handlers that pop up menus run in tests.
+//
+// Tool buttons show an icon beside their caption: the desktop icon theme's, else one built into
+// the library, chosen by the action's (or button's) name in one table. A button is never
+// narrower than its icon and caption; the buttons that do not fit the bar's width are reached
+// through the overflow button at its right end.
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QToolBar>
 #include <functional>
@@ -21,13 +27,21 @@ QAction* MakeAction(QObject* Owner, const std::string& Name, const std::string& 
 std::string ActionCaption(const QAction& Action);
 void SetActionCaption(QAction& Action, const std::string& Caption);
 
+// The icon-theme name for an action or button name; empty when the table has none.
+std::string ToolIconName(const std::string& Name);
+// The icon for that name: the desktop theme's, else the built-in one; null when none.
+QIcon ToolIcon(const std::string& Name);
+// Every name the icon table knows.
+std::vector<std::string> ToolIconNames();
+
 class TUiToolBar : public QToolBar {
   Q_OBJECT
 
  public:
   explicit TUiToolBar(QWidget* Parent = nullptr);
 
-  // Buttons show their captions; every button has this size (115 x 30 by default).
+  // Buttons show their icons and captions; every button has this size (115 x 30 by default),
+  // wider where the caption needs it.
   void SetButtonSize(int Width, int Height);
 
   // A button for Action; Name is the button's objectName (the action's when empty).
@@ -48,10 +62,25 @@ class TUiToolBar : public QToolBar {
   // objectNames of the buttons and named separators in order ("|" for an unnamed separator).
   std::vector<std::string> Layout() const;
 
+  // The button at the bar's right end, shown while some buttons do not fit.
+  QToolButton* OverflowButton() const { return overflowButton_; }
+  // The items of the buttons that do not fit, in the bar's order (rebuilt on each call): a
+  // button's action, a drop-down button's menu as a submenu, a plain button as an item that
+  // clicks it. The overflow button pops it up.
+  QMenu* OverflowMenu();
+
+ protected:
+  bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   QAction* Holder(const std::string& Name) const;
+  void FitButton(QToolButton& Button) const;
+  void ShowOverflow();
   int ButtonWidth = 115;
   int ButtonHeight = 30;
+  QToolButton* overflowButton_ = nullptr;
+  QMenu* overflow_ = nullptr;
 };
 
 class TUiPopupMenu : public QMenu {

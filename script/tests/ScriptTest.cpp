@@ -421,6 +421,29 @@ TEST(ScriptClear, KeepsTheMainFrameAndDropsTheRest) {
   EXPECT_TRUE(r.IsEmpty());
 }
 
+TEST(ScriptFrames, AHostPushesAFrameOutsideARun) {
+  // Before any run and after a run that used up its budget: neither charges the push.
+  TScript script;
+  TScriptLimits limits;
+  limits.MaxSteps = 1000;
+  script.SetLimits(limits);
+  script.Compile("FUNCTION F\nPARAM P\nDECLARE L\nRESULT := P\nEND\nWHILE(TRUE)\nEND");
+  script.Prepare();
+  TFunction* f = script.FindFunction("F");
+  ASSERT_NE(f, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_NO_THROW(script.PushFrame(*f)) << "round " << round;
+    script.SetVar("L", 7);
+    Variant l;
+    EXPECT_TRUE(script.GetVar("L", l));
+    EXPECT_EQ(l, Variant(7));
+    script.PopFrame(*f);
+    EXPECT_FALSE(script.GetVar("L", l));  // the frame is gone
+    Variant r;
+    EXPECT_THROW(script.Execute("", r), EScriptLimit);
+  }
+}
+
 // ---- runaway scripts ----
 
 class Limits : public testing::Test {

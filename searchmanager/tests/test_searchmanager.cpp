@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QSplitter>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -280,6 +281,41 @@ TEST_F(SearchManagerTest, ToolBarFollowsSettingsAndSearchMode) {
       EXPECT_EQ(Frame().BuyerName, "SMITH JOHN");
     }
   }
+}
+
+TEST_F(SearchManagerTest, TheExaminerDragsTheSplitterToWidenTheSearchTree) {
+  Display("2002");
+  QWidget& window = *Frame().window();
+  window.resize(1085, 400);
+  window.show();
+  QApplication::processEvents();
+  QWidget& left = Frame().panLeft();
+  EXPECT_EQ(left.width(), 143);
+  QSplitter& splitter = Frame().Splitter();
+  QSplitterHandle* handle = splitter.handle(1);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(handle->isVisible());
+  const QPoint at(handle->width() / 2, handle->height() / 2);
+  auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, pos, handle->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+  };
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseMove, at + QPoint(120, 0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at + QPoint(120, 0), Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_NEAR(left.width(), 143 + 120, 2);  // the handle's grip point may round by a pixel
+  EXPECT_EQ(Frame().tvSearches().width(), left.width());
+  // and back, but never to nothing
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseMove, at - QPoint(1000, 0), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at - QPoint(1000, 0), Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_GT(left.width(), 0);
+  EXPECT_LT(left.width(), 143);
+  window.hide();
 }
 
 TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {

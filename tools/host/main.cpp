@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +52,37 @@ struct Options {
   std::string book, page;  // the walk's quick image search
   bool offscreen = false;
   bool walk = false;
+  bool help = false;
   std::string shots;
+  int width = 1280, height = 800;  // the window's size
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: corvinel-host --home URL --link URL --user U --company C --county C "
-               "[--order N] [--mode MODE] [--library FILE]\n"
-               "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n");
-}
+constexpr const char* kUsage =
+    "usage: corvinel-host --home URL --link URL --user U --company C --county C\n"
+    "                     [--order N] [--mode MODE] [--library FILE]\n"
+    "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n"
+    "  --home URL      the central service's base address (the controls' HomeURI), no trailing\n"
+    "                  \"/\"; for corvinel-service on PORT: http://127.0.0.1:PORT/home\n"
+    "  --link URL      the county service's base address (LinkURI), no trailing \"/\"; for\n"
+    "                  corvinel-service on PORT: http://127.0.0.1:PORT/link\n"
+    "  --user U        user id (also the user name), e.g. demo\n"
+    "  --company C     company of the orders, e.g. \"Acme Title\"\n"
+    "  --county C      county name, e.g. Kane\n"
+    "  --order N       order number selected in the order list (the walk opens it), e.g. 1001\n"
+    "  --mode MODE     the search manager's SearchMode: CVLCLASSIC, CVLBUYERSEARCH or\n"
+    "                  CVLMAINSEARCH trim its tool bar; anything else (the default) keeps it\n"
+    "  --library FILE  the controls' library to load (default: $CORVINEL_LIBRARY, else the\n"
+    "                  libcorvinel.so of this build)\n"
+    "  --offscreen     no display needed (Qt's offscreen platform); message boxes and prompts\n"
+    "                  are answered at once (OK, Cancel or No) and printed\n"
+    "  --walk          open the order, click through its searches, print each step and exit\n"
+    "  --shots DIR     write a screenshot per step of the walk into DIR (made if missing)\n"
+    "  --size WxH      the window's size in pixels (default 1280x800)\n"
+    "  --book B --page P  the walk also finds a document by book and page\n"
+    "  --help, -h      print this help and exit\n"
+    "Demo: scripts/demo-host.sh starts corvinel-service --sample and this program against it.\n";
+
+void Usage() { std::fputs(kUsage, stderr); }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   const std::map<std::string, std::string*> values = {
@@ -66,7 +92,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       {"--book", &o.book},     {"--page", &o.page}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--offscreen") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return true;
+    } else if (arg == "--size" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 200 ||
+          o.height < 150) {
+        std::fprintf(stderr, "corvinel-host: --size takes WxH, e.g. 1024x768\n");
+        return false;
+      }
+    } else if (arg == "--offscreen") {
       o.offscreen = true;
     } else if (arg == "--walk") {
       o.walk = true;
@@ -315,7 +350,7 @@ class Host {
       QObject::connect(action, &QAction::triggered, &window_,
               [this, control, name] { ShowProperties(*control, name); });
     }
-    window_.resize(1280, 800);
+    window_.resize(o_.width, o_.height);
     window_.show();
   }
 
@@ -438,11 +473,17 @@ class Host {
       Say("orders: " + list->item(i)->text().toStdString());
   }
 
-  bool Shot(const std::string& name) {
+  // The window, with an open pop-up menu drawn over it where it shows.
+  bool Shot(const std::string& name, QWidget* popup = nullptr) {
     if (o_.shots.empty()) return true;
     const QString file =
         QDir(QString::fromStdString(o_.shots)).filePath(QString::fromStdString(name + ".png"));
-    const bool ok = window_.grab().save(file, "PNG");
+    QPixmap picture = window_.grab();
+    if (popup && popup->isVisible()) {
+      QPainter painter(&picture);
+      painter.drawPixmap(window_.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    const bool ok = picture.save(file, "PNG");
     Say(std::string(ok ? "screenshot " : "screenshot failed ") + file.toStdString());
     return ok;
   }
@@ -452,10 +493,10 @@ class Host {
   int Walk() {
     if (!o_.shots.empty()) QDir().mkpath(QString::fromStdString(o_.shots));
     int step = 0;
-    auto shot = [&](const std::string& label) {
+    auto shot = [&](const std::string& label, QWidget* popup = nullptr) {
       char prefix[8];
       std::snprintf(prefix, sizeof prefix, "%02d-", step++);
-      return Shot(prefix + SafeName(label));
+      return Shot(prefix + SafeName(label), popup);
     };
     Pump(200);
     PrintOrders();
@@ -465,8 +506,58 @@ class Host {
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
     if (!ImageIcon(shot)) return 1;
     if (!PropertySheet()) return 1;
+    if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
+      ok = false;
     Say("walk done");
     return ok ? 0 : 1;
+  }
+
+  // Each tool bar of a control on its page: the buttons on the bar, those its overflow menu
+  // offers (opened with a click, as a user would), and a screenshot. A button shown on purpose
+  // that is in neither place is unreachable.
+  template <class ShotFn>
+  bool ToolBars(const Control& control, const char* label, ShotFn& shot) {
+    QWidget* root = control.Widget();
+    if (!root) return true;
+    for (int i = 0; pages_ && i < pages_->count(); ++i)
+      if (pages_->widget(i) == root || pages_->widget(i)->isAncestorOf(root)) pages_->setCurrentIndex(i);
+    Pump(200);
+    auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+    bool ok = true;
+    for (QToolBar* bar : root->findChildren<QToolBar*>()) {
+      if (!bar->isVisible()) continue;
+      QStringList wanted, onBar, inMenu;
+      for (QAction* holder : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(holder));
+        if (!button || !holder->isVisible()) continue;
+        wanted << plain(button->text());
+        if (!button->isHidden()) onBar << plain(button->text());
+      }
+      QMenu* menu = nullptr;
+      auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly);
+      if (more && more->isVisible()) {
+        const QPoint at = more->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, more->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(more, &press);
+        Pump(100);
+        for (QMenu* m : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+          if (m->isVisible()) menu = m;
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>())
+          if (!item->isSeparator()) inMenu << plain(item->text());
+      }
+      QStringList unreachable;
+      for (const QString& caption : wanted)
+        if (!onBar.contains(caption) && !inMenu.contains(caption)) unreachable << caption;
+      Say(std::string("tool bar of the ") + label + ": on the bar: " +
+          onBar.join(", ").toStdString() + "; in its overflow menu: " +
+          (inMenu.isEmpty() ? std::string("nothing") : inMenu.join(", ").toStdString()) +
+          "; unreachable: " +
+          (unreachable.isEmpty() ? std::string("none") : unreachable.join(", ").toStdString()));
+      ok = shot(std::string("toolbar-") + label, menu) && unreachable.isEmpty() && ok;
+      if (menu) menu->hide();
+    }
+    return ok;
   }
 
   // Double-clicks the selected entry of the order list (the one --order selected, else the first).
@@ -684,6 +775,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     Usage();
     return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (options.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (options.library.empty()) {

@@ -148,6 +148,17 @@ ServiceAnswer Text(std::string body) { return {200, "", std::move(body)}; }
 TSampleMode::TSampleMode(const fs::path& root) {
   if (root.empty()) throw Exception("The sample mode needs a root folder (--root or CORVINEL_ROOT).");
   plant_ = TSamplePlant::Open(root / "service" / "plant");
+  // The plant's records begin in 2004; it is posted through its latest filing.
+  plantStartDate_ = "01/01/2004";
+  int latest = 0;
+  for (int i = 0; i < plant_->Records().Count(); ++i) {
+    const std::string& filed = plant_->Records().Items(i)->FiledDate();
+    if (DateKey(filed) > latest) {
+      latest = DateKey(filed);
+      effectiveDate_ = filed;
+    }
+  }
+  if (effectiveDate_.empty()) effectiveDate_ = plantStartDate_;
   store_ = std::make_unique<TSampleStore>(root / "service" / "store.db");
   if (store_->IsNew() || !store_->LoadOrder(kDemoCompany, kDemoOrder)) SeedDemoOrder();
 }
@@ -231,6 +242,10 @@ std::string TSampleMode::Search(const std::string& criteriaXml, const std::strin
                                           std::to_string(found) + " records are shown.";
   }
   set.DateRun() = DateTimeText();
+  set.MDYEffectiveDateFrom() =
+      from > DateKey(plantStartDate_) ? text::Trim(options.DateFrom()) : plantStartDate_;
+  set.MDYEffectiveDateTo() =
+      to && to < DateKey(effectiveDate_) ? text::Trim(options.DateTo()) : effectiveDate_;
   criteria.SearchOptions()->Hits() = std::to_string(set.Indexes().Count());
   TEvent* event = set.Events().NewItem();
   event->Action() = "SEARCH";
@@ -502,7 +517,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return Text("");
   });
   // The settings overlays: the list as sent, with the sample county's choices written over it.
-  on("LOADCOUNTYMASTEROPTIONS", [svc](const ServiceRequest& r) {
+  on("LOADCOUNTYMASTEROPTIONS", [svc, mode](const ServiceRequest& r) {
     TStringList list;
     list.SetText(r.Body);
     const std::string base = svc->BaseURL();
@@ -511,7 +526,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetValues("SearchByDoc", "TRUE");
     list.SetValues("PatriotURL", base + "/services/Search");
     list.SetValues("CvlMailService", base + "/cvlmail/cvlmail.dll/soap/ICvlMail");
-    list.SetValues("PlantStartDate", "01/01/2004");
+    list.SetValues("PlantStartDate", mode->PlantStartDate());
+    list.SetValues("EffectiveDate", mode->EffectiveDate());
     return Text(list.Text());
   });
   on("LOADCOUNTYOPTIONS", [](const ServiceRequest& r) {

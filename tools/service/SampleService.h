@@ -32,11 +32,19 @@ class TSampleMode {
   const TSamplePlant& Plant() const { return *plant_; }
   TSampleStore& Store() { return *store_; }
 
-  // The answer to a SEARCH body (criteria XML): a search-set XML document.
+  // The answer to a SEARCH body (criteria XML): a search-set XML document. Its effective dates
+  // are the part of the search's date range that the plant covers.
   std::string Search(const std::string& criteriaXml, const std::string& orderID) const;
+
+  // The county database's dates (mm/dd/yyyy): where the plant starts and the last day it is
+  // posted through (its latest filing).
+  const std::string& PlantStartDate() const { return plantStartDate_; }
+  const std::string& EffectiveDate() const { return effectiveDate_; }
 
  private:
   void SeedDemoOrder();
+  std::string plantStartDate_;
+  std::string effectiveDate_;
   std::unique_ptr<TSamplePlant> plant_;
   std::unique_ptr<TSampleStore> store_;
 };

@@ -35,9 +35,12 @@ constexpr const char* kUsage =
     "/cvlmail/cvlmail.dll/soap/ICvlMail (mail); a GET of each, or of its /wsdl/ form, gives its\n"
     "WSDL.\n"
     "The first line printed is \"listening on 127.0.0.1:PORT\". SIGINT or SIGTERM stops it.\n"
-    "Demo: corvinel-service --sample --root ~/corvinel --port 8080, then point the host's\n"
-    "LinkURI and HomeURI at http://127.0.0.1:8080 and display order 1001, county Kane, user demo,\n"
-    "company \"Acme Title\".\n";
+    "Every action is answered under any path prefix, so one service stands for both of the\n"
+    "controls' addresses: the demo scripts pass http://127.0.0.1:PORT/home as the host's --home\n"
+    "(HomeURI) and http://127.0.0.1:PORT/link as its --link (LinkURI).\n"
+    "Demo: corvinel-service --sample --root ~/corvinel --port 8080, then corvinel-host --home\n"
+    "http://127.0.0.1:8080/home --link http://127.0.0.1:8080/link --county Kane --user demo\n"
+    "--company \"Acme Title\" --order 1001 (scripts/demo-host.sh does this on a free port).\n";
 
 int Usage(const std::string& error) {
   if (!error.empty()) std::cerr << "corvinel-service: " << error << "\n";

@@ -1,14 +1,24 @@
 // plantgen: writes the sample county plant (records and every page image) into a folder.
 #include <iostream>
+#include <string>
 
 #include "platform/rtl/Exception.h"
 #include "tools/service/SamplePlant.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]).rfind("-", 0) == 0) {
-    std::cerr << "usage: plantgen FOLDER\n"
-                 "  writes FOLDER/Kane.xml (the index records) and FOLDER/images/ID_PAGE.tif\n"
-                 "  (one CCITT G4 page each); the same seed gives the same plant every time.\n";
+  const std::string usage =
+      "usage: plantgen FOLDER\n"
+      "  writes FOLDER/Kane.xml (the index records) and FOLDER/images/ID_PAGE.tif\n"
+      "  (one CCITT G4 page each); the same seed gives the same plant every time.\n"
+      "  corvinel-service --sample makes the same plant in ROOT/service/plant by itself.\n"
+      "  --help, -h  print this help and exit\n";
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
+  if (argc != 2 || first.rfind("-", 0) == 0) {
+    std::cerr << usage;
     return 2;
   }
   try {

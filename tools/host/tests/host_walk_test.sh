@@ -100,11 +100,21 @@ for action in GETORDERS LOADORDER QUICKIMAGESEARCH; do
   grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
 done
 
-# A PNG per step: the list, the opened order, each node, the image, the icon's image; each a
-# real image.
+# A PNG per step: the list, the opened order, each node, the image, the icon's image, each tool
+# bar; each a real image.
 nodes=$(grep -c "^select " "$OUT")
+# Each tool bar at the window's width: every button shown on purpose is on the bar or in its
+# overflow menu, and a screenshot shows it.
+grep -q "^tool bar of the search manager: on the bar: .*; unreachable: none\$" "$OUT" ||
+  fail "the search manager's tool bar is not all reachable"
+if grep -q "^created VelmorTiffViewer {" "$OUT"; then
+  grep -q "^tool bar of the viewer: on the bar: .*; unreachable: none\$" "$OUT" ||
+    fail "the viewer's tool bar is not all reachable"
+fi
+grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
+toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 4)) ] || fail "$shots screenshots for $nodes nodes"
+[ "$shots" -eq $((nodes + 4 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"

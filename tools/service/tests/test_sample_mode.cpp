@@ -67,6 +67,17 @@ class SampleModeTest : public ::testing::Test {
     return n;
   }
 
+  // The plant is posted through its last filing (mm/dd/yyyy).
+  std::string LatestFiling() const {
+    std::string latest;
+    auto key = [](const std::string& d) { return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2); };
+    for (int i = 0; i < plant_.Records().Count(); ++i) {
+      const std::string& filed = plant_.Records().Items(i)->FiledDate();
+      if (latest.empty() || key(filed) > key(latest)) latest = filed;
+    }
+    return latest;
+  }
+
   fs::path root_;
   std::unique_ptr<TService> service_;
   TSamplePlant plant_;  // the same records the service generates
@@ -86,6 +97,8 @@ TEST_F(SampleModeTest, DemoOrderLoadsWithItsStoredSearches) {
     types += set.Criteria()->SearchType() + " ";
     EXPECT_GT(set.Indexes().Count(), 0) << set.Criteria()->SearchType();
     EXPECT_FALSE(set.DateRun().empty());
+    EXPECT_EQ(set.MDYEffectiveDateFrom(), "01/01/2004");
+    EXPECT_EQ(set.MDYEffectiveDateTo(), LatestFiling());
   }
   EXPECT_NE(types.find("NAME"), std::string::npos);
   EXPECT_NE(types.find("LEGAL"), std::string::npos);
@@ -197,6 +210,31 @@ TEST_F(SampleModeTest, SearchHonoursMaxRowsDatesAndUnknownTypes) {
   std::string answer;
   EXPECT_THROW(client->SendRequest(acSearch, "<SearchCriteria", answer, true), Exception);
   EXPECT_NO_THROW(client->Search(c));
+}
+
+TEST_F(SampleModeTest, SearchesCarryThePartOfTheirDateRangeThePlantCovers) {
+  const std::string latest = LatestFiling();
+  ASSERT_EQ(latest.size(), 10u);
+  struct Case {
+    std::string from, to;        // the search's range
+    std::string mdyFrom, mdyTo;  // the answer's effective dates
+  } cases[] = {
+      {"", "", "01/01/2004", latest},
+      {"01/01/2010", "12/31/2010", "01/01/2010", "12/31/2010"},
+      {"01/01/1990", "12/31/2099", "01/01/2004", latest},
+      {"", "06/30/2005", "01/01/2004", "06/30/2005"},
+  };
+  auto client = Client();
+  for (const Case& c : cases) {
+    TCriteria criteria;
+    criteria.SearchType() = "NAME";
+    criteria.SearchOptions()->NameVariations().NewItem()->Last() = "%";
+    criteria.SearchOptions()->DateFrom() = c.from;
+    criteria.SearchOptions()->DateTo() = c.to;
+    auto set = client->Search(criteria);
+    EXPECT_EQ(set->MDYEffectiveDateFrom(), c.mdyFrom) << c.from << " - " << c.to;
+    EXPECT_EQ(set->MDYEffectiveDateTo(), c.mdyTo) << c.from << " - " << c.to;
+  }
 }
 
 TEST_F(SampleModeTest, SavedOrderSurvivesARestart) {
@@ -354,7 +392,9 @@ TEST_F(SampleModeTest, LayoutsAnalysesAndSettingsAreKept) {
   TStringList& settings = client->GetSettings();
   EXPECT_EQ(settings.Values("AllowQuickImages"), "True");
   EXPECT_EQ(settings.Values("MaxRows"), "1000");
-  EXPECT_EQ(settings.Values("EffectiveDate"), "none");  // the client's own defaults stay
+  EXPECT_EQ(settings.Values("PlantStartDate"), "01/01/2004");
+  EXPECT_EQ(settings.Values("EffectiveDate"), LatestFiling());
+  EXPECT_EQ(settings.Values("CanPrintImage"), "TRUE");  // the client's own defaults stay
   EXPECT_EQ(client->Order->OrderInfo().Company(), kDemoCompany);
 }
 
