@@ -29,7 +29,7 @@
 #include "core/Index.h"
 #include "imaging/SelectionRect.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -449,14 +449,6 @@ bool TfraImage::PromptPageNumber(const std::string& Caption, const std::string& 
   return ui::Ui().InputQuery(Caption, Prompt, Text);
 }
 void TfraImage::ShowError(const std::string& Text) { ui::Ui().ShowMessage(Text); }
-int32_t TfraImage::FilePageCount(const std::string& File) {
-  // A body that is no TIFF file counts as one page; showing it tells the user.
-  try {
-    return image::TTiffFile(File).PageCount();
-  } catch (const std::exception&) {
-    return 1;
-  }
-}
 
 void TfraImage::RefreshTimerTimer() {
   QCoreApplication::processEvents();

@@ -192,7 +192,6 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool PromptPageNumber(const std::string& Caption, const std::string& Prompt,
                         std::string& Text) override;
   void ShowError(const std::string& Text) override;
-  int32_t FilePageCount(const std::string& File) override;
 
   void BuildActions();
   void BuildToolBar();

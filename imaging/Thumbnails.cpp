@@ -418,7 +418,7 @@ void TVelmorThumbNails::Render(TThumbRecord& Record) {
     return;  // cancelled: no picture
   }
   try {
-    const QImage page = image::TTiffFile(Record.Source).ReadPage(Record.SourcePage);
+    const QImage page = image::ReadQImage(Record.Source, Record.SourcePage);
     Record.Bitmap = RenderThumb(page, width_, height_);
     Record.State = TThumbRecord::TState::Ready;
   } catch (const std::exception&) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 
 class QTimer;
 

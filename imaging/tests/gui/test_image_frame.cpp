@@ -14,7 +14,7 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/ImageFrame.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
@@ -65,7 +65,7 @@ class ImageFrame : public ::testing::Test {
   std::string File(const std::string& name, int mark, int pages = 1) {
     const fs::path file = dir_ / name;
     image::TTiffFile tiff(file);
-    for (int p = 0; p < pages; ++p) tiff.AppendPage(Page(200, 300, mark + p), {});
+    for (int p = 0; p < pages; ++p) tiff.AppendPage(image::FromQImage(Page(200, 300, mark + p)), {});
     return file.string();
   }
   bool Enabled(const char* action) { return frame_->Action(action)->isEnabled(); }
@@ -201,9 +201,9 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
   EXPECT_EQ(seen, (std::vector<std::string>{"swap 0,1", "swap 1,2", "move 0,2"}));
   // The first page (mark 1 row) is now the last.
   const image::TTiffFile tiff(frame_->PageFiles[0]);
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(0, 0), 1);
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(0, 1), 0);
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(0, 1), 1);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(0, 0), 1);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(0, 1), 0);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(0)).pixelIndex(0, 1), 1);
 
   seen.clear();
   frame_->MovePage(2, 0);
@@ -295,8 +295,8 @@ TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
 
   frame_->GotoPage(2);
   frame_->Action("actInvert")->trigger();
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(150, 150), 1);  // white became ink
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(150, 150), 0);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(150, 150), 1);  // white became ink
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(0)).pixelIndex(150, 150), 0);
   EXPECT_EQ(ui_.MessageCount(), 0u);
 }
 
@@ -331,7 +331,7 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
   frame_->PageFiles.clear();  // the host emptied the list: the page count is 0
   frame_->Action("actInvert")->trigger();
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(image::TTiffFile(file).ReadPage(0).pixelIndex(150, 150), 0);  // not written either
+  EXPECT_EQ(image::ReadQImage(file, 0).pixelIndex(150, 150), 0);  // not written either
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/ImageFrame.h"
 #include "imaging/SelectionRect.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
@@ -171,7 +171,7 @@ class SelectMode : public ::testing::Test {
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
     page_ = NoisePage(kWidth, kHeight);
     const fs::path file = dir_ / "page.001";
-    image::TTiffFile(file).AppendPage(page_, {});
+    image::TTiffFile(file).AppendPage(image::FromQImage(page_), {});
     frame_ = std::make_unique<TfraImage>();
     frame_->resize(700, 900);
     frame_->show();

@@ -15,7 +15,7 @@
 
 #include "imaging/AboutBox.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
@@ -61,7 +61,7 @@ QImage Page(bool black, int w = 160, int h = 200) {
 // A TIFF file whose page i is black where dark(i), else white.
 fs::path WriteTiff(const fs::path& file, int pages, const std::function<bool(int)>& dark) {
   TTiffFile tiff(file);
-  for (int i = 0; i < pages; ++i) tiff.AppendPage(Page(dark(i)), TTiffPageOptions{});
+  for (int i = 0; i < pages; ++i) tiff.AppendPage(corvinel::image::FromQImage(Page(dark(i))), TTiffPageOptions{});
   return file;
 }
 

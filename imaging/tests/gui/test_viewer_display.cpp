@@ -10,7 +10,7 @@
 
 #include "imaging/tests/gui/ViewerHarness.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 
 namespace corvinel::testing {
 namespace {
@@ -499,7 +499,7 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
   ASSERT_NE(TiffInfo(file).find(size), std::string::npos) << TiffInfo(file);
 
   auto ink = [&] {
-    const QImage page = image::TTiffFile(file).ReadPage(0);
+    const QImage page = image::ReadQImage(file, 0);
     long black = 0;  // a turn keeps every pixel, so the count is exact
     for (int y = 0; y < page.height(); ++y) {
       const uchar* line = page.constScanLine(y);
