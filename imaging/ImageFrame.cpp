@@ -27,6 +27,7 @@
 
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
+#include "imaging/AboutBox.h"
 #include "imaging/SelectionRect.h"
 #include "imaging/Thumbnails.h"
 #include "platform/image/gui/DocumentImage.h"
@@ -372,7 +373,7 @@ void TfraImage::BuildMenus() {
   QMenu* help = mnuImage->addMenu("Help");
   QAction* about = help->addAction("About");
   about->setObjectName("mnuAbout");
-  connect(about, &QAction::triggered, this, [this] { actAboutExecute(); });
+  connect(about, &QAction::triggered, this, [this] { mnuAboutClick(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1236,6 +1237,14 @@ void TfraImage::LoadThumb(int32_t Index) {
 
 void TfraImage::btnMissingImgClick() {}
 
-void TfraImage::actAboutExecute() {}
+void TfraImage::actAboutExecute() { mnuAboutClick(); }
+
+void TfraImage::mnuAboutClick() {
+  try {
+    ShowImagingAbout();
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
 
 }  // namespace corvinel::imaging

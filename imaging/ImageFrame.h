@@ -237,6 +237,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ThumbClick(int32_t Index);
   void btnMissingImgClick();
   void actAboutExecute();
+  void mnuAboutClick();  // shows the imaging About box
 
   std::map<std::string, QAction*> actions_;
   std::unique_ptr<TIndex> indexRecord_;

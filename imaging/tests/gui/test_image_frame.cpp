@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QToolButton>
 
@@ -332,6 +333,31 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
   frame_->Action("actInvert")->trigger();
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(image::ReadQImage(file, 0).pixelIndex(150, 150), 0);  // not written either
+}
+
+}  // namespace
+}  // namespace corvinel::imaging
+
+namespace corvinel::imaging {
+namespace {
+
+// The About action of the pop-up menu and Help > About both show the imaging About box.
+TEST_F(ImageFrame, AboutShowsTheAboutBox) {
+  QAction* help = frame_->findChild<QAction*>("mnuAbout");
+  ASSERT_NE(help, nullptr);
+  for (QAction* command : {frame_->Action("actAbout"), help}) {
+    SCOPED_TRACE(command->objectName().toStdString());
+    std::string caption;
+    ui_.AnswerModal("frmAbout", [&](QDialog& dialog) {
+      caption = ui::FromQString(dialog.windowTitle());
+      return int(ui::mrOK);
+    });
+    const size_t before = ui_.MessageCount();
+    command->trigger();
+    ASSERT_EQ(ui_.MessageCount(), before + 1);
+    EXPECT_EQ(ui_.Messages().back().Kind, ui::TUiMessage::TKind::Modal);
+    EXPECT_EQ(caption, "About Velmor Imaging");
+  }
 }
 
 }  // namespace
