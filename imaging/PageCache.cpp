@@ -203,11 +203,8 @@ void TPageFetcher::LoadImage() {
 
 void TPageFetcher::AskForPage() {
   const std::string prompt = "Page number between 1 and " + std::to_string(ImagePageCount) + "?";
-  for (int asked = 0;; ++asked) {
-    if (asked == kMaxPagePrompts) {
-      SelectedPage = 0;
-      break;
-    }
+  // Until an answer is taken: a number above the page count asks again.
+  while (true) {
     SelectedPageText.clear();
     int32_t page = 0;
     if (view_.PromptPageNumber("Page Number", prompt, SelectedPageText)) {

@@ -83,10 +83,6 @@ class IPageFetchView {
 
 class TPageFetcher {
  public:
-  // How often the page prompt is shown again for a number above the page count; then the
-  // answer counts as no choice (all pages), as Cancel does.
-  static constexpr int kMaxPagePrompts = 5;
-
   TPageFetcher(TSearchManagerBase& Client, IPageFetchView& View);
   ~TPageFetcher();
 

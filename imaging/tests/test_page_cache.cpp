@@ -233,7 +233,10 @@ TEST_F(PageFetch, SelectMode) {
       {"cancel fetches all", {"<cancel>"}, {"1", "5", "2", "3", "4"}, 1},
       {"not a number fetches all", {"2x"}, {"1", "5", "2", "3", "4"}, 1},
       {"negative fetches all", {"-2"}, {"1", "5", "2", "3", "4"}, 1},
-      {"the prompt gives up", {"9"}, {"1", "5", "2", "3", "4"}, TPageFetcher::kMaxPagePrompts},
+      {"an empty answer fetches all", {""}, {"1", "5", "2", "3", "4"}, 1},
+      {"the prompt asks until it has an answer", {"9", "6", "10", "7", "600", "8", "2"}, {"2"}, 7},
+      {"cancel after asking again fetches all", {"9", "6", "7", "8", "9", "10", "<cancel>"},
+       {"1", "5", "2", "3", "4"}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
