@@ -397,6 +397,11 @@ void TfraImage::LoadImage() {
   FetchPage = 0;
   SetHasImage(false);
   PageFiles.clear();
+  // The strip showed the pages that just went: it follows the new document.
+  if (ThumbsShown && ThumbNails) {
+    ThumbNails->Clear();
+    ReloadThumbs = true;
+  }
   RefreshTimerTag = 0;
 
   fetcher.LoadImage();
@@ -615,8 +620,10 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
 
 void TfraImage::SelectCurrentThumb() {
   if (!ThumbNails) return;
-  if (ReloadThumbs)
+  if (ReloadThumbs) {
+    ThumbNails->Clear();
     for (int32_t i = 0; i < static_cast<int32_t>(PageFiles.size()); ++i) LoadThumb(i);
+  }
   ThumbNails->SelectThumb(CurrentPage);
   ReloadThumbs = false;
 }
@@ -854,6 +861,13 @@ void TfraImage::ImageHandlerRubberband(int Left, int Top, int Right, int Bottom)
   ImageHandler->ZoomToRect(QRect(QPoint(Left, Top), QPoint(Right, Bottom)));
 }
 
+void TfraImage::FitToControl() {
+  if (ZoomType == ztFitWidth)
+    ImageHandler->FitWidth();
+  else if (ZoomType == ztBestFit)
+    ImageHandler->BestFit();
+}
+
 void TfraImage::FrameResize() {
   if (ZoomType == ztFitWidth || ZoomType == ztBestFit) ApplyZoom();
 }
@@ -872,6 +886,11 @@ bool TfraImage::FrameMouseWheel(int Delta) {
 bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
   if (watched != ImageHandler->viewport()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::Resize:
+      // The control is laid out on its own too (shown after a load, or brought to the front
+      // behind a tab): a fit zoom follows its size, not only the frame's.
+      FitToControl();
+      break;
     case QEvent::Wheel:
       return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     case QEvent::MouseButtonPress:

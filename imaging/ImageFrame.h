@@ -209,6 +209,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ShowMissing();
   void ImageHandlerFinishedLoadSave();
   void FrameResize();
+  void FitToControl();  // fit width and best fit again, without pumping messages
   bool FrameMouseWheel(int Delta);
   void RefreshTimerTimer();
 

@@ -4,12 +4,14 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "imaging/tests/gui/ViewerHarness.h"
 #include "imaging/Thumbnails.h"
+#include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/QtBitmap.h"
 
 namespace corvinel::testing {
@@ -528,6 +530,82 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
       EXPECT_GT(ink(), 4 * inkBefore) << s.action;
     else
       EXPECT_EQ(ink(), inkBefore) << s.action;
+  }
+}
+
+}  // namespace
+}  // namespace corvinel::testing
+
+namespace corvinel::testing {
+namespace {
+
+class NewDocument : public ViewerTest {
+ protected:
+  // The page fills the control's width less its scroll bars, as Fit Width makes it.
+  void ExpectFitWidth() {
+    image::TDocumentImage& control = *Frame().ImageHandler;
+    ASSERT_TRUE(control.HasPage());
+    const int bar = control.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &control);
+    EXPECT_DOUBLE_EQ(Scale(), image::FitWidthScale(control.width(), bar, control.Page().width()));
+    EXPECT_GT(Scale() * control.Page().width() / 100, control.width() / 2);
+  }
+};
+
+// Each newly opened document shows its first page at the zoom type, whatever came before.
+TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
+  const int32_t a = SampleImage(3), b = SampleImage(2);
+  ASSERT_NE(a, b);
+  for (const char* pages : {"ALL", "FIRST"}) {
+    SCOPED_TRACE(pages);
+    ASSERT_EQ(Display(a, pages), com::S_OK);
+    EXPECT_TRUE(Act("actFitWidth")->isChecked());
+    ExpectFitWidth();
+    ASSERT_EQ(Display(b, pages), com::S_OK);
+    ExpectFitWidth();
+  }
+  // A viewer behind another tab while the document opens is laid out only when it comes to the
+  // front: the page then fits the control as it stands.
+  control_->Widget()->hide();
+  control_->Widget()->resize(900, 700);
+  ASSERT_EQ(Display(b, "ALL"), com::S_OK);
+  control_->Widget()->show();
+  QApplication::processEvents();
+  ExpectFitWidth();
+  // Every Display starts at Fit Width, also after the user chose another zoom.
+  Run("actBestFit");
+  ASSERT_EQ(Display(a, "ALL"), com::S_OK);
+  EXPECT_EQ(Frame().ZoomType, imaging::ztFitWidth);
+  EXPECT_TRUE(Act("actFitWidth")->isChecked());
+  EXPECT_FALSE(Act("actBestFit")->isChecked());
+  ExpectFitWidth();
+}
+
+// The thumbnail strip shows the pages of the document now open, and a click on one shows it.
+TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
+  const struct {
+    int pagesA, pagesB;
+  } cases[] = {{3, 1}, {3, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pagesB);
+    TearDown();
+    SetUp();
+    const int32_t a = SampleImage(c.pagesA), b = SampleImage(c.pagesB);
+    ASSERT_EQ(Display(a, "ALL"), com::S_OK);
+    auto* strip = control_->uthThumbs();
+    Run("actShowThumbs");
+    ASSERT_EQ(strip->Count(), c.pagesA);
+    ASSERT_EQ(Display(b, "ALL"), com::S_OK);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->Count(), c.pagesB);
+    EXPECT_EQ(strip->SelectedIndex(), 0);
+    const int last = c.pagesB - 1;
+    strip->OnThumbClick(*strip, "", int16_t(last), image::TTiffCompression::None, "");
+    EXPECT_EQ(PageLabel(), std::to_string(c.pagesB) + "/" + std::to_string(c.pagesB));
+    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().lblMessage->isHidden()) << Text(Frame().lblMessage);
+    EXPECT_TRUE(Enabled("actPrint") || !Frame().CanPrintImage);
+    EXPECT_TRUE(Enabled("actRot90"));
+    EXPECT_EQ(ShownFile(), "D" + imaging::TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
   }
 }
 
