@@ -132,7 +132,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
     state.ResumeTiming();
     frame.LoadImage();
     frame.DisplayPage();
-    if (frame.PageFiles.size() != kPages || !frame.HasImage) state.SkipWithError("not fetched");
+    if (frame.PageFiles.size() != kPages || !frame.HasImage()) state.SkipWithError("not fetched");
   }
   state.SetItemsProcessed(state.iterations() * kPages);
   server.Stop();

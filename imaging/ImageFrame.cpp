@@ -144,7 +144,7 @@ TfraImage::TfraImage(QWidget* Parent) : QWidget(Parent), indexRecord_(std::make_
 }
 
 TfraImage::~TfraImage() {
-  Destroying = true;
+  destroying_ = true;
   // The strip belongs to the host and may go first or later: it must not call back.
   if (ThumbNails) {
     ThumbNails->OnThumbClick = nullptr;
@@ -173,33 +173,33 @@ void TfraImage::LoadImage() {
   fetcher.CacheRoot = CacheRoot;
 
   ImageHandler->hide();
-  FetchPage = 0;
+  fetchPage_ = 0;
   SetHasImage(false);
   PageFiles.clear();
   // The strip showed the pages that just went: it follows the new document.
-  if (ThumbsShown && ThumbNails) {
+  if (thumbsShown_ && ThumbNails) {
     ThumbNails->Clear();
-    ReloadThumbs = true;
+    reloadThumbs_ = true;
   }
-  RefreshTimerTag = 0;
+  refreshTimerTag_ = 0;
 
   fetcher.LoadImage();
 
   PageFiles = fetcher.PageFiles();
-  CacheFolder = fetcher.CacheFolder.string();
+  cacheFolder_ = fetcher.CacheFolder.string();
   PageSelection = fetcher.PageSelection;
-  ImagePageCount = fetcher.ImagePageCount;
-  FetchPage = fetcher.FetchPage;
-  PrevFetchPage = fetcher.PrevFetchPage;
-  SelectedPage = fetcher.SelectedPage;
-  SelectedPageText = fetcher.SelectedPageText;
+  imagePageCount_ = fetcher.ImagePageCount;
+  fetchPage_ = fetcher.FetchPage;
+  prevFetchPage_ = fetcher.PrevFetchPage;
+  selectedPage_ = fetcher.SelectedPage;
+  selectedPageText_ = fetcher.SelectedPageText;
   MultiPage = fetcher.MultiPage;
-  BookType = fetcher.BookType;
-  BookNo = fetcher.BookNo;
-  PageNo = fetcher.PageNo;
-  DocumentNo = fetcher.DocumentNo;
-  FiledDate = fetcher.FiledDate;
-  ImagePath = fetcher.ImagePath;
+  bookType_ = fetcher.BookType;
+  bookNo_ = fetcher.BookNo;
+  pageNo_ = fetcher.PageNo;
+  documentNo_ = fetcher.DocumentNo;
+  filedDate_ = fetcher.FiledDate;
+  imagePath_ = fetcher.ImagePath;
   indexRecord_->Assign(fetcher.IndexRecord());
   // The fetch ends the timer itself; a fetch that failed before it got that far must not
   // leave it pumping either.
@@ -220,7 +220,7 @@ void TfraImage::SetProgress(int32_t Percent) {
 void TfraImage::HideProgress() { panProgress->hide(); }
 void TfraImage::SetRefreshTimer(bool On) {
   if (On) {
-    RefreshTimerTag = 0;
+    refreshTimerTag_ = 0;
     RefreshTimer->start();
   } else {
     RefreshTimer->stop();
@@ -237,7 +237,7 @@ void TfraImage::ShowError(const std::string& Text) { ui::Ui().ShowMessage(Text);
 
 void TfraImage::RefreshTimerTimer() {
   QCoreApplication::processEvents();
-  ++RefreshTimerTag;
+  ++refreshTimerTag_;
 }
 
 }  // namespace corvinel::imaging

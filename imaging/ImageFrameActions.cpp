@@ -256,14 +256,14 @@ void TfraImage::BuildMenus() {
 // Action state
 
 void TfraImage::SetHasImage(bool Value) {
-  if (Value == HasImage) return;
-  HasImage = Value;
+  if (Value == hasImage_) return;
+  hasImage_ = Value;
   UpdateActions();
   if (OnHasImageChange) OnHasImageChange(*this);
 }
 
 void TfraImage::UpdateActions() {
-  const bool has = HasImage;
+  const bool has = hasImage_;
   // Each step stands alone: one that fails (no client, a setting that is no Boolean) must not
   // leave the actions of the later steps in their old state.
   auto step = [](auto&& work) {
@@ -277,7 +277,7 @@ void TfraImage::UpdateActions() {
     // Without a page there is nothing to select: select mode ends with its rectangle, so
     // that the next page is not panned and selected at once.
     ClearSelection();
-    SelectMode = false;
+    selectMode_ = false;
     SetControlMode(2);
   });
   step([&] {

@@ -60,32 +60,32 @@ bool TfraImage::FileExists(const std::string& Entry) const { return IsFile(Entry
 void TfraImage::ClearPage() {
   ImageHandler->setToolTip(kNoImage);
   lblMessage->setText(kNoImage);
-  if (!Destroying) ImageHandler->SetScrollPosition(QPoint(0, 0));
+  if (!destroying_) ImageHandler->SetScrollPosition(QPoint(0, 0));
   lblMessage->show();
-  if (HasImage) SetHasImage(false);
-  if (ThumbsShown) lblPage->clear();
+  if (hasImage_) SetHasImage(false);
+  if (thumbsShown_) lblPage->clear();
   ImageHandler->Clear();
   Enable("actSave", false);
 }
 
 bool TfraImage::LoadEntry(const std::string& Entry) {
-  CurrentFile = Entry;
+  currentFile_ = Entry;
   std::string file = Entry;
-  if (!CacheFolder.empty()) {
-    WorkFile = (fs::path(CacheFolder) / fs::path(Entry).filename()).string();
+  if (!cacheFolder_.empty()) {
+    workFile_ = (fs::path(cacheFolder_) / fs::path(Entry).filename()).string();
     std::error_code ec;
-    if (!fs::equivalent(fs::path(Entry), fs::path(WorkFile), ec))
-      fs::copy_file(Entry, WorkFile, fs::copy_options::overwrite_existing, ec);
-    file = WorkFile;
+    if (!fs::equivalent(fs::path(Entry), fs::path(workFile_), ec))
+      fs::copy_file(Entry, workFile_, fs::copy_options::overwrite_existing, ec);
+    file = workFile_;
   } else {
     // Without a page cache the edits go into the page file itself.
-    WorkFile = Entry;
+    workFile_ = Entry;
   }
   lblMessage->hide();
   ImageHandler->hide();
   double scale = std::trunc(ImageHandler->ScalePercent());
   static const double kTypeScale[] = {0, 0, 100, 50, 33, 25};
-  if (ZoomType >= ztZoom1 && ZoomType <= ztZoom4) scale = kTypeScale[ZoomType];
+  if (zoomType_ >= ztZoom1 && zoomType_ <= ztZoom4) scale = kTypeScale[zoomType_];
   try {
     ImageHandler->LoadPage(file, 0, scale);
   } catch (const std::exception& e) {
@@ -93,19 +93,19 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
     ui::Ui().MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
     return false;
   }
-  if (ZoomType == ztFitWidth || ZoomType == ztBestFit) ApplyZoom();
+  if (zoomType_ == ztFitWidth || zoomType_ == ztBestFit) ApplyZoom();
   ImageHandler->show();
   return true;
 }
 
 void TfraImage::SelectCurrentThumb() {
   if (!ThumbNails) return;
-  if (ReloadThumbs) {
+  if (reloadThumbs_) {
     ThumbNails->Clear();
     for (int32_t i = 0; i < static_cast<int32_t>(PageFiles.size()); ++i) LoadThumb(i);
   }
   ThumbNails->SelectThumb(CurrentPage);
-  ReloadThumbs = false;
+  reloadThumbs_ = false;
 }
 
 void TfraImage::ShowMissing() {
@@ -120,44 +120,44 @@ void TfraImage::ShowMissing() {
   }
   lblMessage->show();
   ImageHandler->SetScrollPosition(QPoint(0, 0));
-  if (CanShowThumbs && ThumbsShown && ThumbNails &&
+  if (CanShowThumbs && thumbsShown_ && ThumbNails &&
       (PageFiles.size() > 1 || (inside && !Trimmed(PageFiles[CurrentPage]).empty())))
     SelectCurrentThumb();
-  HasImage = true;
+  hasImage_ = true;
   SetHasImage(false);
 }
 
 void TfraImage::DisplayPage() {
-  Destroying = false;
+  destroying_ = false;
   ClearPage();
   const bool inside = CurrentPage >= 0 && CurrentPage < static_cast<int32_t>(PageFiles.size());
 
   if (MultiPage) {
     if (inside && FileExists(PageFiles[CurrentPage])) {
       if (!LoadEntry(PageFiles[CurrentPage])) {
-        HasImage = true;
+        hasImage_ = true;
         SetHasImage(false);
         return;
       }
       SetHasImage(true);
       if (OnPageShow) OnPageShow(*this);
-      if (ThumbsShown && ThumbNails) {
+      if (thumbsShown_ && ThumbNails) {
         ThumbNails->SetFileName(ScanFileName);
         ThumbNails->SelectThumb(0);
       }
-      if (ThumbsShown && CanShowThumbs) SelectCurrentThumb();
+      if (thumbsShown_ && CanShowThumbs) SelectCurrentThumb();
       ToolBar->SetButtonVisible("btnShowThumbs", false);
       CurrentPage = 0;  // from here it counts the file's TIFF pages
     } else {
-      HasImage = true;
+      hasImage_ = true;
       SetHasImage(false);
     }
     return;
   }
 
-  if (ThumbsShown && !CanShowThumbs) ShowThumbs(false);
+  if (thumbsShown_ && !CanShowThumbs) ShowThumbs(false);
   if (inside && FileExists(PageFiles[CurrentPage]) && LoadEntry(PageFiles[CurrentPage])) {
-    if (ThumbsShown && CanShowThumbs) SelectCurrentThumb();
+    if (thumbsShown_ && CanShowThumbs) SelectCurrentThumb();
     SetHasImage(true);
     if (OnPageShow) OnPageShow(*this);
     return;
@@ -182,7 +182,7 @@ void TfraImage::GotoPage(int32_t PageIndex) {
     ImageHandler->LastPage();
   else
     ImageHandler->GotoPage(PageIndex);
-  if (ThumbsShown && ThumbNails) ThumbNails->SelectThumb(ImageHandler->CurrentPage());
+  if (thumbsShown_ && ThumbNails) ThumbNails->SelectThumb(ImageHandler->CurrentPage());
   if (!BatchRunning && OnPageChange) OnPageChange(*this, CurrentPage);
 }
 
@@ -263,8 +263,8 @@ int32_t GotoPageDialog(int32_t Page, int32_t PageCount) {
 // Zoom
 
 void TfraImage::SetZoomType(uint8_t Value) {
-  if (Value == ZoomType) return;
-  ZoomType = Value;
+  if (Value == zoomType_) return;
+  zoomType_ = Value;
   ApplyZoom();
   Check("actBestFit", Value == ztBestFit);
   Check("actFitWidth", Value == ztFitWidth);
@@ -275,7 +275,7 @@ void TfraImage::SetZoomType(uint8_t Value) {
 }
 
 void TfraImage::ApplyZoom() {
-  switch (ZoomType) {
+  switch (zoomType_) {
     case ztFitWidth:
       ImageHandler->FitWidth();
       break;
@@ -329,7 +329,7 @@ void TfraImage::actZoomOutExecute() {
 }
 
 void TfraImage::ImageHandlerRubberband(int Left, int Top, int Right, int Bottom) {
-  if (SelectMode) return;
+  if (selectMode_) return;
   const int64_t area = int64_t(Right - Left) * int64_t(Bottom - Top);
   const double scale = ImageHandler->ScalePercent();
   if (area < 400) return;
@@ -342,14 +342,14 @@ void TfraImage::ImageHandlerRubberband(int Left, int Top, int Right, int Bottom)
 }
 
 void TfraImage::FitToControl() {
-  if (ZoomType == ztFitWidth)
+  if (zoomType_ == ztFitWidth)
     ImageHandler->FitWidth();
-  else if (ZoomType == ztBestFit)
+  else if (zoomType_ == ztBestFit)
     ImageHandler->BestFit();
 }
 
 void TfraImage::FrameResize() {
-  if (ZoomType == ztFitWidth || ZoomType == ztBestFit) ApplyZoom();
+  if (zoomType_ == ztFitWidth || zoomType_ == ztBestFit) ApplyZoom();
 }
 
 void TfraImage::resizeEvent(QResizeEvent* event) {
@@ -405,16 +405,16 @@ void TfraImage::SetThumbNails(TVelmorThumbNails* Strip) {
 }
 
 void TfraImage::ThumbClick(int32_t Index) {
-  ReloadThumbs = false;
+  reloadThumbs_ = false;
   CurrentPage = Index;
   DisplayPage();
 }
 
-void TfraImage::actShowThumbsExecute() { ShowThumbs(!ThumbsShown); }
+void TfraImage::actShowThumbsExecute() { ShowThumbs(!thumbsShown_); }
 
 void TfraImage::ShowThumbs(bool Value) {
-  ThumbsShown = Value && ThumbNails;
-  if (ThumbsShown) {
+  thumbsShown_ = Value && ThumbNails;
+  if (thumbsShown_) {
     if (MultiPage) {
       ThumbNails->SetFileName(ScanFileName);
       ThumbNails->SelectThumb(CurrentPage);
@@ -426,10 +426,10 @@ void TfraImage::ShowThumbs(bool Value) {
     }
   }
   if (ThumbNails) {
-    ThumbNails->setVisible(ThumbsShown);
-    if (!ThumbsShown) ThumbNails->SetFileName("");
+    ThumbNails->setVisible(thumbsShown_);
+    if (!thumbsShown_) ThumbNails->SetFileName("");
   }
-  Check("actShowThumbs", ThumbsShown);
+  Check("actShowThumbs", thumbsShown_);
 }
 
 void TfraImage::LoadThumb(int32_t Index) {
@@ -439,8 +439,8 @@ void TfraImage::LoadThumb(int32_t Index) {
     return;
   }
   fs::path file = PageFiles[Index];
-  if (!CacheFolder.empty()) {
-    const fs::path copy = fs::path(CacheFolder) / file.filename();
+  if (!cacheFolder_.empty()) {
+    const fs::path copy = fs::path(cacheFolder_) / file.filename();
     std::error_code ec;
     if (!fs::exists(copy, ec)) fs::copy_file(file, copy, ec);
     file = copy;

@@ -85,12 +85,12 @@ void TfraImage::actDeskewExecute() {
 void TfraImage::actSaveExecute() {
   MarkChanged(true);
   SaveChanges();
-  Enable("actSave", Changed);  // a save that failed can be tried again
+  Enable("actSave", changed_);  // a save that failed can be tried again
 }
 
 void TfraImage::MarkChanged(bool Value) {
-  Changed = Value;
-  if (Value && ThumbsShown && ThumbNails && CanShowThumbs && ImageHandler->HasPage()) {
+  changed_ = Value;
+  if (Value && thumbsShown_ && ThumbNails && CanShowThumbs && ImageHandler->HasPage()) {
     try {
       ThumbNails->ReplaceThumb(CurrentPage, ImageHandler->Page());
     } catch (const std::exception&) {
@@ -100,7 +100,7 @@ void TfraImage::MarkChanged(bool Value) {
 }
 
 void TfraImage::SaveChanges() {
-  if (!Changed || WorkFile.empty() || !IsFile(WorkFile)) return;
+  if (!changed_ || workFile_.empty() || !IsFile(workFile_)) return;
   // Without a page in the control there is nothing to write; the page file stays as it is.
   if (PageCount() <= 0 || !ImageHandler->HasPage()) return;
   try {
@@ -119,16 +119,16 @@ void TfraImage::SaveImage() {
                                                   : image::TTiffCompression::PackBits;
   // The page is written into the file it was read from, another page of a multi-page file
   // keeps its own; a work file the control did not load is never overwritten with this page.
-  if (!WorkFile.empty() && fs::path(ImageHandler->FileName()) != fs::path(WorkFile))
-    throw Exception("The page shown was not read from " + WorkFile);
+  if (!workFile_.empty() && fs::path(ImageHandler->FileName()) != fs::path(workFile_))
+    throw Exception("The page shown was not read from " + workFile_);
   ImageHandler->SavePage(compression);
-  Changed = false;
+  changed_ = false;
 }
 
 void TfraImage::actDeleteExecute() {
   std::error_code ec;
   if (ScanFileName.empty() || !fs::remove(ScanFileName, ec) || ec) return;
-  if (ThumbNails && ThumbsShown && ThumbNails->Count() > 0) ThumbNails->DeleteThumb(0);
+  if (ThumbNails && thumbsShown_ && ThumbNails->Count() > 0) ThumbNails->DeleteThumb(0);
   if (!BatchRunning && OnPageDelete) OnPageDelete(*this, 0);
   if (PageCount() <= 0) {
     ClearPage();
@@ -143,7 +143,7 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= count || ToIndex >= count ||
       FromIndex == ToIndex)
     return;
-  const bool strip = ThumbNails && ThumbsShown;
+  const bool strip = ThumbNails && thumbsShown_;
   const bool locked = strip && ThumbNails->DrawLocked;
   if (strip) ThumbNails->DrawLocked = true;
   auto swap = [&](int32_t a, int32_t b) {

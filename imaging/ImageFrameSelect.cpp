@@ -57,7 +57,7 @@ void TfraImage::SetControlMode(uint8_t Mode) {
   Check("actModePan", Mode == 2);
   Check("actModeRubber", false);
   Check("actModeSelect", false);
-  if (!SelectMode) {
+  if (!selectMode_) {
     Check("actModeRubber", Mode == 3);
   } else {
     Check("actModeSelect", Mode == 0);
@@ -67,7 +67,7 @@ void TfraImage::SetControlMode(uint8_t Mode) {
 
 void TfraImage::actModeChangeExecute(QAction* Sender) {
   ClearSelection();
-  SelectMode = false;
+  selectMode_ = false;
   if (Sender == Action("actMagnify")) {
     Check("actMagnify", controlMode_ == 1);  // the magnifier has no window yet
   } else if (Sender == Action("actModePan")) {
@@ -76,7 +76,7 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
     SetControlMode(3);
   } else if (Sender == Action("actModeSelect")) {
     SetControlMode(0);
-    SelectMode = true;
+    selectMode_ = true;
     SetControlMode(0);
   }
 }
@@ -85,40 +85,40 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
 // Select mode and copy
 
 void TfraImage::ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t Y) {
-  if (!SelectMode || Button != Qt::LeftButton) return;
-  if (SelState == ssOutside) ClearSelection();
-  SelDragging = true;
-  if (SelState == ssNone) {
-    SelState = ssDrawing;
-    SelX1 = SelX2 = X;
-    SelY1 = SelY2 = Y;
+  if (!selectMode_ || Button != Qt::LeftButton) return;
+  if (selState_ == ssOutside) ClearSelection();
+  selDragging_ = true;
+  if (selState_ == ssNone) {
+    selState_ = ssDrawing;
+    selX1_ = selX2_ = X;
+    selY1_ = selY2_ = Y;
     DrawRubberRect();
     return;
   }
-  if (!Selection) return;
-  if (Selection->HitTest(X, Y))
-    SelState = ssCorner;  // HitTest selected the corner
-  else if (SelState != ssOutside)
-    SelState = ssInside;
+  if (!selection_) return;
+  if (selection_->HitTest(X, Y))
+    selState_ = ssCorner;  // HitTest selected the corner
+  else if (selState_ != ssOutside)
+    selState_ = ssInside;
 }
 
 void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) { SelectionMouseMove(X, Y); }
 
 void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
-  if (!SelectMode) return;
-  if (!SelDragging) return SelectionHover(X, Y);
-  switch (SelState) {
+  if (!selectMode_) return;
+  if (!selDragging_) return SelectionHover(X, Y);
+  switch (selState_) {
     case ssDrawing:
       DrawRubberRect();  // off at the old corner
-      SelX2 = X;
-      SelY2 = Y;
+      selX2_ = X;
+      selY2_ = Y;
       DrawRubberRect();
       break;
     case ssInside:
-      if (Selection) Selection->CenterOn(X, Y);
+      if (selection_) selection_->CenterOn(X, Y);
       break;
     case ssCorner:
-      if (Selection) Selection->DragCorner(X, Y);
+      if (selection_) selection_->DragCorner(X, Y);
       break;
     default:
       break;
@@ -126,40 +126,40 @@ void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
 }
 
 void TfraImage::SelectionHover(int32_t X, int32_t Y) {
-  if (!Selection) return;
+  if (!selection_) return;
   QWidget* canvas = ImageHandler->viewport();
-  if (Selection->HitTest(X, Y)) {
-    SelState = ssCorner;
+  if (selection_->HitTest(X, Y)) {
+    selState_ = ssCorner;
     canvas->setCursor(Qt::SizeAllCursor);
-  } else if (SelectMode) {
-    const TBounds b = Selection->GetBounds();
+  } else if (selectMode_) {
+    const TBounds b = selection_->GetBounds();
     if (X > b.Left && X < b.Right && Y > b.Top && Y < b.Bottom) {
-      SelState = ssInside;
+      selState_ = ssInside;
       canvas->setCursor(Qt::DragMoveCursor);
     } else {
-      SelState = ssOutside;
+      selState_ = ssOutside;
       canvas->setCursor(Qt::ArrowCursor);
     }
   }
-  Selection->Draw();
-  if (!Selection->HandlesShown()) Selection->ShowHandles();
+  selection_->Draw();
+  if (!selection_->HandlesShown()) selection_->ShowHandles();
 }
 
 void TfraImage::ImageHandlerMouseUp(Qt::MouseButton Button, int32_t X, int32_t Y) {
-  if (!SelectMode || Button != Qt::LeftButton) return;
-  SelDragging = false;
-  if (SelState != ssDrawing) return;
+  if (!selectMode_ || Button != Qt::LeftButton) return;
+  selDragging_ = false;
+  if (selState_ != ssDrawing) return;
   DrawRubberRect();
-  SelX2 = X;
-  SelY2 = Y;
-  Selection = std::make_unique<TGraphicRect>(ImageHandler);
-  Selection->X1 = SelX1;
-  Selection->X2 = SelX2;
-  Selection->Y1 = SelY1;
-  Selection->Y2 = SelY2;
-  Selection->Draw();
-  Selection->ShowHandles();
-  SelState = ssInside;
+  selX2_ = X;
+  selY2_ = Y;
+  selection_ = std::make_unique<TGraphicRect>(ImageHandler);
+  selection_->X1 = selX1_;
+  selection_->X2 = selX2_;
+  selection_->Y1 = selY1_;
+  selection_->Y2 = selY2_;
+  selection_->Draw();
+  selection_->ShowHandles();
+  selState_ = ssInside;
 }
 
 void TfraImage::DrawRubberRect() {
@@ -169,36 +169,36 @@ void TfraImage::DrawRubberRect() {
 }
 
 void TfraImage::PaintSelection(QPainter& Canvas) const {
-  if (rubberShown_ && SelState == ssDrawing) {
+  if (rubberShown_ && selState_ == ssDrawing) {
     Canvas.save();
     Canvas.setRenderHint(QPainter::Antialiasing, false);
     Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     Canvas.setPen(QPen(Qt::white, 0));
     Canvas.setBrush(Qt::NoBrush);
-    const QPoint corners[] = {{SelX1, SelY1}, {SelX2, SelY1}, {SelX2, SelY2}, {SelX1, SelY2}};
+    const QPoint corners[] = {{selX1_, selY1_}, {selX2_, selY1_}, {selX2_, selY2_}, {selX1_, selY2_}};
     Canvas.drawPolygon(corners, 4);
     Canvas.restore();
   }
-  if (Selection) Selection->Paint(Canvas);
+  if (selection_) selection_->Paint(Canvas);
 }
 
 void TfraImage::ClearSelection() {
-  if (SelectMode) ImageHandler->viewport()->setCursor(Qt::ArrowCursor);
-  Selection.reset();
-  SelState = ssNone;
+  if (selectMode_) ImageHandler->viewport()->setCursor(Qt::ArrowCursor);
+  selection_.reset();
+  selState_ = ssNone;
   rubberShown_ = false;
   ImageHandler->viewport()->update();
 }
 
 void TfraImage::actCopyExecute() {
-  if (!Selection) return;
+  if (!selection_) return;
   const QImage& page = ImageHandler->Page();
   if (!page.isNull()) {
     // The rectangle is in the control's client pixels. Mapping its corners through the control
     // adds the scroll position (and the margin of a page centred in a wider control), so the
     // copy is the area the user sees under the rectangle, not the one at the same offset from
     // the page's origin.
-    const TBounds b = Selection->GetBounds();
+    const TBounds b = selection_->GetBounds();
     const QPointF from = ImageHandler->ToPage(QPoint(b.Left, b.Top));
     const QPointF to = ImageHandler->ToPage(QPoint(b.Right, b.Bottom));
     const QRect area(int(std::floor(from.x())), int(std::floor(from.y())),

@@ -84,11 +84,11 @@ TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
   const std::string gone = (dir_ / "gone.002").string();
   frame_->PageFiles = {File("a.001", 1), gone, File("c.003", 3), " "};
   frame_->DisplayPage();
-  EXPECT_TRUE(frame_->HasImage);
+  EXPECT_TRUE(frame_->HasImage());
   EXPECT_EQ(PageLabel(), "1/4");
 
   frame_->Action("actPageNext")->trigger();
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
   EXPECT_EQ(Message(), "Missing " + gone);
   EXPECT_FALSE(frame_->lblMessage->isHidden());
   EXPECT_EQ(PageLabel(), "2/4");
@@ -100,13 +100,13 @@ TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
   EXPECT_TRUE(frame_->ToolBar->Button("btnMissingImg")->isEnabled());
 
   frame_->Action("actPageNext")->trigger();
-  EXPECT_TRUE(frame_->HasImage);
+  EXPECT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->ImageHandler->FileName(), fs::path(frame_->PageFiles[2]));
   EXPECT_EQ(frame_->ImageHandler->Page().pixelIndex(0, 2), 1);  // page 3's mark
 
   frame_->Action("actPageNext")->trigger();
   EXPECT_EQ(Message(), "No Image");
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
 }
 
 TEST_F(ImageFrame, ActionStateWithTheInitialBlankPage) {
@@ -129,7 +129,7 @@ TEST_F(ImageFrame, CanSaveImageOffDisablesSaveAsCopyAndSelect) {
   frame_->CanSaveImage = false;
   frame_->PageFiles = {File("a.001", 1)};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   for (const char* a : {"actSaveAs", "actCopy", "actModeSelect"}) EXPECT_FALSE(Enabled(a)) << a;
   for (const char* a : {"actModePan", "actModeRubber", "actPrint"}) EXPECT_TRUE(Enabled(a)) << a;
 }
@@ -152,14 +152,14 @@ TEST_F(ImageFrame, RubberBandZoomLimits) {
     frame_->SetZoomType(ztZoom1);
     frame_->ImageHandler->SetScalePercent(c.scale);
     frame_->ImageHandlerRubberband(10, 10, 10 + c.width, 10 + c.height);
-    EXPECT_EQ(frame_->ZoomType == ztFree, c.zooms);
+    EXPECT_EQ(frame_->ZoomType() == ztFree, c.zooms);
   }
   // Select mode ignores bands.
   frame_->SetZoomType(ztZoom1);
   frame_->Action("actModeSelect")->trigger();
-  ASSERT_TRUE(frame_->SelectMode);
+  ASSERT_TRUE(frame_->SelectMode());
   frame_->ImageHandlerRubberband(0, 0, 400, 400);
-  EXPECT_EQ(frame_->ZoomType, ztZoom1);
+  EXPECT_EQ(frame_->ZoomType(), ztZoom1);
 }
 
 TEST_F(ImageFrame, ModesAndTheirCheckMarks) {
@@ -171,11 +171,11 @@ TEST_F(ImageFrame, ModesAndTheirCheckMarks) {
   EXPECT_TRUE(frame_->Action("actModeRubber")->isChecked());
   EXPECT_FALSE(frame_->Action("actModePan")->isChecked());
   frame_->Action("actModeSelect")->trigger();
-  EXPECT_TRUE(frame_->SelectMode);
+  EXPECT_TRUE(frame_->SelectMode());
   EXPECT_EQ(frame_->ImageHandler->ControlMode(), image::TControlMode::None);
   EXPECT_TRUE(frame_->Action("actModeSelect")->isChecked());
   frame_->Action("actModePan")->trigger();
-  EXPECT_FALSE(frame_->SelectMode);
+  EXPECT_FALSE(frame_->SelectMode());
   EXPECT_TRUE(frame_->Action("actModePan")->isChecked());
   EXPECT_FALSE(frame_->Action("actModeSelect")->isChecked());
   // Losing the page goes back to panning.
@@ -189,7 +189,7 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
   frame_->MultiPage = true;
   frame_->PageFiles = {File("scan.tif", 1, 3)};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->PageCount(), 3);
   std::vector<std::string> seen;
   frame_->OnPageSwap = [&](TfraImage&, int32_t a, int32_t b) {
@@ -228,7 +228,7 @@ TEST_F(ImageFrame, AnUnreadablePageFileIsToldAndNotShown) {
   { std::ofstream(bad) << "not a tiff"; }
   frame_->PageFiles = {bad.string()};
   frame_->DisplayPage();
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
   ASSERT_EQ(ui_.MessageCount(), 1u);
   EXPECT_NE(ui_.Texts()[0].find("bad.001"), std::string::npos) << ui_.Texts()[0];
   EXPECT_EQ(Message(), "Missing " + bad.string());
@@ -246,7 +246,7 @@ TEST_F(ImageFrame, AThumbnailStripThatGoesFirstIsForgotten) {
   strip.reset();  // the host's strip goes before the frame
   EXPECT_EQ(frame_->ThumbNails, nullptr);
   frame_->ShowThumbs(true);
-  EXPECT_FALSE(frame_->ThumbsShown);
+  EXPECT_FALSE(frame_->ThumbsShown());
   frame_.reset();  // must not reach into the freed strip
 }
 
@@ -261,7 +261,7 @@ TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
     frame_->PageFiles = {File("p1.tif", 1)};
     frame_->CurrentPage = 0;
     frame_->DisplayPage();
-    ASSERT_TRUE(frame_->HasImage);
+    ASSERT_TRUE(frame_->HasImage());
     for (const char* a : {"actMail", "actZoom1", "actPrint", "actZoomIn", "actModeSelect",
                           "actInvert", "actShowThumbs", "actSaveAs", "actCopy"})
       EXPECT_TRUE(Enabled(a)) << a;
@@ -269,7 +269,7 @@ TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
     EXPECT_FALSE(frame_->ToolBar->ButtonVisible("btnMissingImg"));
     frame_->PageFiles = {" "};
     frame_->DisplayPage();
-    ASSERT_FALSE(frame_->HasImage);
+    ASSERT_FALSE(frame_->HasImage());
     for (const char* a : {"actMail", "actZoom1", "actPrint", "actInvert", "actSaveAs"})
       EXPECT_FALSE(Enabled(a)) << a;
   }
@@ -280,7 +280,7 @@ TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
   const std::string file = File("scan.tif", 1, 3);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   frame_->GotoPage(1);
   frame_->Action("actRot90")->trigger();
   const image::TTiffFile tiff(file);
@@ -291,7 +291,7 @@ TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
   }
   EXPECT_EQ(tiff.PageInfo(1).Width, 300u);
   EXPECT_EQ(tiff.PageInfo(1).Height, 200u);
-  EXPECT_FALSE(frame_->Changed);
+  EXPECT_FALSE(frame_->Changed());
   EXPECT_FALSE(Enabled("actSave"));
 
   frame_->GotoPage(2);
@@ -305,13 +305,13 @@ TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
   const std::string file = File("p1.tif", 1);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   // The page file is spoilt behind the frame's back: the write-back cannot read it.
   { std::ofstream(file, std::ios::trunc) << "spoilt"; }
   frame_->Action("actRot90")->trigger();
   ASSERT_EQ(ui_.MessageCount(), 1u);
   EXPECT_NE(ui_.Texts()[0].find("could not be saved"), std::string::npos) << ui_.Texts()[0];
-  EXPECT_TRUE(frame_->Changed);
+  EXPECT_TRUE(frame_->Changed());
   EXPECT_TRUE(Enabled("actSave"));  // it can be tried again
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(frame_->ImageHandler->Page().width(), 300);  // the shown page keeps the edit
@@ -320,7 +320,7 @@ TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
   fs::remove(file);
   File("p1.tif", 1);
   frame_->Action("actSave")->trigger();
-  EXPECT_FALSE(frame_->Changed);
+  EXPECT_FALSE(frame_->Changed());
   EXPECT_EQ(image::TTiffFile(file).PageInfo(0).Width, 300u);
 }
 
@@ -328,7 +328,7 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
   const std::string file = File("p1.tif", 1);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   frame_->PageFiles.clear();  // the host emptied the list: the page count is 0
   frame_->Action("actInvert")->trigger();
   ASSERT_TRUE(fs::exists(file));

@@ -179,7 +179,7 @@ class SelectMode : public ::testing::Test {
     frame_->CanSaveImage = true;
     frame_->PageFiles = {file.string()};
     frame_->DisplayPage();
-    ASSERT_TRUE(frame_->HasImage);
+    ASSERT_TRUE(frame_->HasImage());
     frame_->SetZoomType(ztZoom1);
     QGuiApplication::clipboard()->clear();
   }
@@ -241,16 +241,16 @@ TEST_F(SelectMode, CopyIsThePageAreaUnderTheRectangleAtTheScaleAndScrollPosition
     SCOPED_TRACE(std::to_string(c.scale) + "% scrolled to " + std::to_string(c.scroll.x()) +
                  "," + std::to_string(c.scroll.y()));
     frame_->Action("actModeSelect")->trigger();
-    ASSERT_TRUE(frame_->SelectMode);
+    ASSERT_TRUE(frame_->SelectMode());
     ShowAt(c.scale, c.scroll);
     Drag(c.from, c.to);
-    ASSERT_TRUE(frame_->Selection);
-    EXPECT_EQ(frame_->SelState, TfraImage::ssInside);
+    ASSERT_TRUE(frame_->Selection());
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssInside);
     ASSERT_TRUE(frame_->Action("actCopy")->isEnabled());
     frame_->Action("actCopy")->trigger();
     EXPECT_TRUE(SameArea(Clipboard(), page_, c.area));
-    EXPECT_FALSE(frame_->Selection);  // copying ends the selection
-    EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+    EXPECT_FALSE(frame_->Selection());  // copying ends the selection
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
     QGuiApplication::clipboard()->clear();
   }
 }
@@ -267,15 +267,15 @@ TEST_F(SelectMode, CopyWithoutASelectionOrOutsideThePagePutsNothing) {
   // A rectangle over the grey around a small, centred page holds no page pixel.
   ShowAt(10, {0, 0});  // 160 x 200, centred in the control
   Drag({2, 2}, {20, 20});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->Action("actCopy")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 
   // A click without a drag gives a rectangle without area: nothing either.
   ShowAt(100, {0, 0});
   Drag({30, 30}, {30, 30});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->Action("actCopy")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 
@@ -291,10 +291,10 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   frame_->Action("actModeSelect")->trigger();
   ShowAt(100, {100, 200});
   Drag({100, 100}, {200, 150});
-  ASSERT_TRUE(frame_->Selection);
-  auto bounds = [&] { return frame_->Selection->GetBounds(); };
+  ASSERT_TRUE(frame_->Selection());
+  auto bounds = [&] { return frame_->Selection()->GetBounds(); };
   ASSERT_EQ(bounds(), (TBounds{100, 100, 200, 150}));
-  EXPECT_TRUE(frame_->Selection->HandlesShown());
+  EXPECT_TRUE(frame_->Selection()->HandlesShown());
 
   // Hovering tells where the pointer is.
   const struct {
@@ -304,9 +304,9 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
                {{100, 120}, TfraImage::ssOutside}, {{300, 300}, TfraImage::ssOutside}};
   for (const auto& h : hover) {
     Mouse(QEvent::MouseMove, h.at);
-    EXPECT_EQ(frame_->SelState, h.state) << h.at.x() << "," << h.at.y();
+    EXPECT_EQ(frame_->SelState(), h.state) << h.at.x() << "," << h.at.y();
   }
-  EXPECT_TRUE(frame_->Selection->HandlesShown());  // hovering does not blink them away
+  EXPECT_TRUE(frame_->Selection()->HandlesShown());  // hovering does not blink them away
 
   // Grabbing the bottom-right corner resizes.
   Mouse(QEvent::MouseMove, {201, 149});
@@ -314,7 +314,7 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   EXPECT_EQ(bounds(), (TBounds{100, 100, 260, 190}));
   // Dragging inside moves the rectangle's centre onto the pointer.
   Mouse(QEvent::MouseMove, {180, 145});
-  ASSERT_EQ(frame_->SelState, TfraImage::ssInside);
+  ASSERT_EQ(frame_->SelState(), TfraImage::ssInside);
   Drag({180, 145}, {300, 300});
   EXPECT_EQ(bounds(), (TBounds{220, 255, 380, 345}));
   // Copy takes the area where the rectangle is now.
@@ -324,21 +324,21 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   // A press outside drops the rectangle and starts the next one there.
   Drag({10, 10}, {60, 40});
   Mouse(QEvent::MouseMove, {400, 400});
-  ASSERT_EQ(frame_->SelState, TfraImage::ssOutside);
+  ASSERT_EQ(frame_->SelState(), TfraImage::ssOutside);
   Mouse(QEvent::MouseButtonPress, {400, 400});
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_EQ(frame_->SelState, TfraImage::ssDrawing);
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_EQ(frame_->SelState(), TfraImage::ssDrawing);
   Mouse(QEvent::MouseMove, {420, 430});
   Mouse(QEvent::MouseButtonRelease, {420, 430});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   EXPECT_EQ(bounds(), (TBounds{400, 400, 420, 430}));
 
   // Other buttons draw nothing.
   frame_->ClearSelection();
   Mouse(QEvent::MouseButtonPress, {50, 50}, Qt::MiddleButton);
   Mouse(QEvent::MouseButtonRelease, {90, 90}, Qt::MiddleButton);
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
 }
 
 TEST_F(SelectMode, TheRubberRectangleIsShownWhileDrawn) {
@@ -364,10 +364,10 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
     SCOPED_TRACE(other);
     frame_->Action("actModeSelect")->trigger();
     Drag({100, 100}, {200, 150});
-    ASSERT_TRUE(frame_->Selection);
+    ASSERT_TRUE(frame_->Selection());
     frame_->Action(other)->trigger();
-    EXPECT_FALSE(frame_->Selection);
-    EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+    EXPECT_FALSE(frame_->Selection());
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
     // And copy then has nothing to put.
     frame_->Action("actCopy")->trigger();
     EXPECT_TRUE(Clipboard().isNull());
@@ -375,23 +375,23 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
   // Outside select mode the mouse draws no rectangle.
   frame_->Action("actModePan")->trigger();
   Drag({100, 100}, {200, 150});
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 
   // Losing the page ends select mode with its rectangle; the next page is panned.
   frame_->Action("actModeSelect")->trigger();
   Drag({100, 100}, {200, 150});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->PageFiles.push_back(" ");
   frame_->Action("actPageNext")->trigger();
-  ASSERT_FALSE(frame_->HasImage);
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_FALSE(frame_->SelectMode);
+  ASSERT_FALSE(frame_->HasImage());
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_FALSE(frame_->SelectMode());
   EXPECT_FALSE(frame_->Action("actModeSelect")->isChecked());
   frame_->Action("actPageBack")->trigger();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->ImageHandler->ControlMode(), image::TControlMode::Pan);
   Drag({100, 100}, {200, 150});
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
 
   // Page 1 in the image control, at fit width, with the page label and no download panel.
   auto& f = Frame();
-  EXPECT_TRUE(f.HasImage);
+  EXPECT_TRUE(f.HasImage());
   EXPECT_EQ(ShownFile(), stem + "001");
   EXPECT_EQ(PageLabel(), "1/4");
   EXPECT_TRUE(f.lblMessage->isHidden());
@@ -46,14 +46,14 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   EXPECT_TRUE(f.panProgress->isHidden());
   EXPECT_EQ(Text(f.panProgressCaption), " Download completed.");
   EXPECT_EQ(f.gagProgress->value(), 100);
-  EXPECT_EQ(f.ZoomType, imaging::ztFitWidth);
+  EXPECT_EQ(f.ZoomType(), imaging::ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   EXPECT_FALSE(f.RefreshTimer->isActive());
   // What the index record said about the document.
-  EXPECT_FALSE(f.DocumentNo.empty());
-  EXPECT_EQ(f.DocumentNo, f.IndexRecord().DocNo());
-  EXPECT_NE(f.ImagePath.find(std::to_string(id)), std::string::npos);
+  EXPECT_FALSE(f.DocumentNo().empty());
+  EXPECT_EQ(f.DocumentNo(), f.IndexRecord().DocNo());
+  EXPECT_NE(f.ImagePath().find(std::to_string(id)), std::string::npos);
 
   // The viewer's own switches: scanning and redaction off, thumbnails allowed; the scan and
   // save buttons hidden.
@@ -97,7 +97,7 @@ TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
     Run(s.action);
     EXPECT_EQ(PageLabel(), s.label) << s.action;
     EXPECT_EQ(ShownFile(), stem + "00" + std::string(1, s.label[0])) << s.action;
-    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().HasImage());
   }
 
   // Goto Page: the dialog comes preset with the page shown and its limits; OK takes its value.
@@ -155,7 +155,7 @@ TEST_F(ViewerDisplay, ZoomTypesAndSteps) {
     in.push_back(Scale());
   }
   EXPECT_EQ(in, (std::vector<double>{125, 156, 195, 243, 303, 303, 303}));
-  EXPECT_EQ(Frame().ZoomType, imaging::ztFree);
+  EXPECT_EQ(Frame().ZoomType(), imaging::ztFree);
   for (const char* a : {"actFitWidth", "actBestFit", "actZoom1"})
     EXPECT_FALSE(Act(a)->isChecked()) << a;
 
@@ -188,7 +188,7 @@ TEST_F(ViewerDisplay, RotationIsWrittenIntoTheCachedPage) {
   EXPECT_EQ(after.Height, before.Width);
   EXPECT_EQ(after.Compression, image::TTiffCompression::Group4);
   EXPECT_FALSE(Enabled("actSave"));  // saved at once
-  EXPECT_FALSE(Frame().Changed);
+  EXPECT_FALSE(Frame().Changed());
 
   // Shown again, the page comes from the file rotated; a second Display takes it from the cache.
   Run("actFirst");
@@ -225,7 +225,7 @@ TEST_F(ViewerDisplay, PageModes) {
     ASSERT_EQ(Display(id, c.pages), com::S_OK);
     EXPECT_EQ(PagesAsked(), c.fetched);
     EXPECT_EQ(Frame().PageFiles.size(), c.fetched.size());
-    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().HasImage());
     EXPECT_EQ(PageLabel(), "1/" + std::to_string(c.fetched.size()));
     // The fetch ended properly also in SELECT mode: no timer left pumping.
     EXPECT_FALSE(Frame().RefreshTimer->isActive());
@@ -246,7 +246,7 @@ TEST_F(ViewerDisplay, OnePageDocumentDisablesGotoButKeepsPaging) {
   EXPECT_TRUE(Enabled("actPageNext"));
   Run("actPageNext");
   EXPECT_EQ(PageLabel(), "1/1");
-  EXPECT_TRUE(Frame().HasImage);
+  EXPECT_TRUE(Frame().HasImage());
 }
 
 TEST_F(ViewerDisplay, ADocumentWithoutPages) {
@@ -254,7 +254,7 @@ TEST_F(ViewerDisplay, ADocumentWithoutPages) {
   ASSERT_EQ(Display(999999, "ALL"), com::S_OK);
   auto& f = Frame();
   EXPECT_TRUE(PagesAsked().empty());
-  EXPECT_FALSE(f.HasImage);
+  EXPECT_FALSE(f.HasImage());
   EXPECT_EQ(Text(f.panDownloading), "No Image Found.");
   EXPECT_FALSE(f.panDownloading->isHidden());
   EXPECT_EQ(Text(f.lblMessage), "No Image");
@@ -271,7 +271,7 @@ TEST_F(ViewerDisplay, FailedRequestsAreShownInTheFrame) {
   ASSERT_GE(ui_.MessageCount(), 1u);
   EXPECT_EQ(ui_.Texts()[0].rfind("Error: ", 0), 0u) << ui_.Texts()[0];
   EXPECT_EQ(Text(Frame().panDownloading), "Not Downloaded.");
-  EXPECT_FALSE(Frame().HasImage);
+  EXPECT_FALSE(Frame().HasImage());
   EXPECT_FALSE(Frame().RefreshTimer->isActive());
 }
 
@@ -308,7 +308,7 @@ TEST_F(ViewerDisplay, ASettingThatIsNoBooleanFailsDisplayAfterTheDownload) {
   EXPECT_EQ(error, "'yes' is not a valid boolean value");
   EXPECT_EQ(Frame().PageFiles.size(), 2u);
   for (const auto& f : Frame().PageFiles) EXPECT_TRUE(fs::exists(f)) << f;
-  EXPECT_FALSE(Frame().HasImage);  // no page shown
+  EXPECT_FALSE(Frame().HasImage());  // no page shown
   EXPECT_EQ(Frame().ThumbNails, nullptr);
 
   // A key the list lacks reads as the empty text and fails the same way.
@@ -437,7 +437,7 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
     EXPECT_TRUE(fs::is_regular_file(CacheFolder() / expected.back())) << expected.back();
   }
   EXPECT_EQ(PageNames(), expected);
-  EXPECT_EQ(Frame().CacheFolder, CacheFolder().string());
+  EXPECT_EQ(Frame().CacheFolder(), CacheFolder().string());
 
   // Each page is announced before its request; the last word is the completion.
   std::vector<std::string> downloading;
@@ -574,7 +574,7 @@ TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
   // Every Display starts at Fit Width, also after the user chose another zoom.
   Run("actBestFit");
   ASSERT_EQ(Display(a, "ALL"), com::S_OK);
-  EXPECT_EQ(Frame().ZoomType, imaging::ztFitWidth);
+  EXPECT_EQ(Frame().ZoomType(), imaging::ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   ExpectFitWidth();
@@ -601,7 +601,7 @@ TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
     const int last = c.pagesB - 1;
     strip->OnThumbClick(*strip, "", int16_t(last), image::TTiffCompression::None, "");
     EXPECT_EQ(PageLabel(), std::to_string(c.pagesB) + "/" + std::to_string(c.pagesB));
-    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().HasImage());
     EXPECT_TRUE(Frame().lblMessage->isHidden()) << Text(Frame().lblMessage);
     EXPECT_TRUE(Enabled("actPrint") || !Frame().CanPrintImage);
     EXPECT_TRUE(Enabled("actRot90"));
