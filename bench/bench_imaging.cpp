@@ -22,8 +22,8 @@
 #include "core/Index.h"
 #include "core/Order.h"
 #include "imaging/ImageFrame.h"
-#include "platform/image/DocumentImage.h"
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
@@ -63,11 +63,11 @@ const std::vector<std::string>& PageBodies() {
       const fs::path big = WorkFolder() / ("page" + std::to_string(i) + ".tif");
       service::TSamplePlant::DrawPage(*plant.Records().Items(i % plant.Records().Count()), 1,
                                       small);
-      const QImage page = image::TTiffFile(small).ReadPage(0).scaled(2550, 3300);
+      const QImage page = image::ReadQImage(small, 0).scaled(2550, 3300);
       image::TTiffPageOptions options;
       options.XResolution = options.YResolution = 300;
       fs::remove(big);
-      image::TTiffFile(big).AppendPage(image::ToBilevel(page), options);
+      image::TTiffFile(big).AppendPage(image::FromQImage(image::ToBilevel(page)), options);
       out.push_back(ReadFile(big));
       fs::remove(small);
       fs::remove(big);
@@ -133,7 +133,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
     state.ResumeTiming();
     frame.LoadImage();
     frame.DisplayPage();
-    if (frame.PageFiles.size() != kPages || !frame.HasImage) state.SkipWithError("not fetched");
+    if (frame.PageFiles.size() != kPages || !frame.HasImage()) state.SkipWithError("not fetched");
   }
   state.SetItemsProcessed(state.iterations() * kPages);
   server.Stop();

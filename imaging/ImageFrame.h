@@ -71,7 +71,6 @@ class TfraImage : public QWidget, private IPageFetchView {
   ui::TUiPopupMenu* mnuPrintPopUp = nullptr;
   QMenuBar* mnuImage = nullptr;
   QTimer* RefreshTimer = nullptr;
-  int RefreshTimerTag = 0;  // ticks of the refresh timer since the last fetch started
 
   // The frame's actions by objectName ("actPageNext"); null for an unknown name.
   QAction* Action(const std::string& Name) const;
@@ -80,36 +79,36 @@ class TfraImage : public QWidget, private IPageFetchView {
   TSearchManagerClient* Client = nullptr;
   int32_t ImageID = 0;
   uint8_t PageSelection = psAll;
-  int32_t ImagePageCount = 0;
-  int32_t FetchPage = 0;
-  int32_t PrevFetchPage = 0;
-  std::string SelectedPageText;
-  int32_t SelectedPage = 0;
-  std::string BookType, BookNo, PageNo, DocumentNo, FiledDate, ImagePath;
-  std::string CacheFolder;  // the county folder of the page cache; empty until LoadImage
   std::filesystem::path CacheRoot;  // empty: the page cache root under the root folder
   std::vector<std::string> PageFiles{" "};  // one file per page; a blank entry is a missing page
   bool MultiPage = false;  // the shown file holds several TIFF pages
   std::string ScanFileName;
   const TIndex& IndexRecord() const { return *indexRecord_; }
+  // What the last fetch found out about the document.
+  int32_t ImagePageCount() const { return imagePageCount_; }
+  int32_t SelectedPage() const { return selectedPage_; }
+  const std::string& BookType() const { return bookType_; }
+  const std::string& BookNo() const { return bookNo_; }
+  const std::string& PageNo() const { return pageNo_; }
+  const std::string& DocumentNo() const { return documentNo_; }
+  const std::string& FiledDate() const { return filedDate_; }
+  const std::string& ImagePath() const { return imagePath_; }
+  // The county folder of the page cache; empty until LoadImage.
+  const std::string& CacheFolder() const { return cacheFolder_; }
 
   // ---- the page shown ----
   int32_t CurrentPage = 0;
-  std::string CurrentFile;
-  std::string WorkFile;
-  bool HasImage = false;
-  bool Changed = false;
-  bool Destroying = false;
-  uint8_t ZoomType = ztFitWidth;
+  bool HasImage() const { return hasImage_; }
+  bool Changed() const { return changed_; }  // edits of the shown page not saved yet
+  uint8_t ZoomType() const { return zoomType_; }
 
   // ---- select mode ----
   // Selection states: what the left button does next.
   enum : uint8_t { ssNone = 0, ssDrawing = 1, ssCorner = 2, ssInside = 3, ssOutside = 4 };
-  bool SelectMode = false;
-  std::unique_ptr<TGraphicRect> Selection;  // in the image control's client pixels; or none
-  uint8_t SelState = ssNone;
-  bool SelDragging = false;  // the left button is held in select mode
-  int32_t SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;  // the rectangle being drawn
+  bool SelectMode() const { return selectMode_; }
+  // In the image control's client pixels; null when there is none.
+  const TGraphicRect* Selection() const { return selection_.get(); }
+  uint8_t SelState() const { return selState_; }
 
   // ---- switches (every one starts false) ----
   bool CanPrintImage = false;
@@ -122,12 +121,11 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool ShowOCR = false;
   bool ShowOCRPaste = false;
   bool BatchRunning = false;
-  bool ReloadThumbs = false;
 
   // ---- thumbnails ----
   // The strip belongs to the host and may be destroyed before the frame.
   QPointer<TVelmorThumbNails> ThumbNails;
-  bool ThumbsShown = false;
+  bool ThumbsShown() const { return thumbsShown_; }
 
   // ---- events ----
   TPageEvent OnPageChange, OnPageDelete, OnPageAdd;
@@ -192,7 +190,6 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool PromptPageNumber(const std::string& Caption, const std::string& Prompt,
                         std::string& Text) override;
   void ShowError(const std::string& Text) override;
-  int32_t FilePageCount(const std::string& File) override;
 
   void BuildActions();
   void BuildToolBar();
@@ -210,6 +207,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ShowMissing();
   void ImageHandlerFinishedLoadSave();
   void FrameResize();
+  void FitToControl();  // fit width and best fit again, without pumping messages
   bool FrameMouseWheel(int Delta);
   void RefreshTimerTimer();
 
@@ -238,6 +236,30 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ThumbClick(int32_t Index);
   void btnMissingImgClick();
   void actAboutExecute();
+  void mnuAboutClick();  // shows the imaging About box
+
+  // ---- state ----
+  int refreshTimerTag_ = 0;  // ticks of the refresh timer since the last fetch started
+  int32_t imagePageCount_ = 0;
+  int32_t fetchPage_ = 0;
+  int32_t prevFetchPage_ = 0;
+  std::string selectedPageText_;
+  int32_t selectedPage_ = 0;
+  std::string bookType_, bookNo_, pageNo_, documentNo_, filedDate_, imagePath_;
+  std::string cacheFolder_;
+  std::string currentFile_;
+  std::string workFile_;
+  bool hasImage_ = false;
+  bool changed_ = false;
+  bool destroying_ = false;
+  uint8_t zoomType_ = ztFitWidth;
+  bool selectMode_ = false;
+  std::unique_ptr<TGraphicRect> selection_;
+  uint8_t selState_ = ssNone;
+  bool selDragging_ = false;  // the left button is held in select mode
+  int32_t selX1_ = 0, selY1_ = 0, selX2_ = 0, selY2_ = 0;  // the rectangle being drawn
+  bool reloadThumbs_ = false;
+  bool thumbsShown_ = false;
 
   std::map<std::string, QAction*> actions_;
   std::unique_ptr<TIndex> indexRecord_;

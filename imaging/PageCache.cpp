@@ -11,6 +11,7 @@
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Index.h"
+#include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 
@@ -76,6 +77,14 @@ int32_t PageNumberOf(const std::string& Name) {
 }
 
 fs::path PageCacheRoot() { return InternetCacheFolder(); }
+
+int32_t FilePageCount(const fs::path& File) {
+  try {
+    return image::TTiffFile(File).PageCount();
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
 
 fs::path CountyCacheFolder(const fs::path& Root, const std::string& County) {
   if (County.empty()) return Root;
@@ -194,11 +203,8 @@ void TPageFetcher::LoadImage() {
 
 void TPageFetcher::AskForPage() {
   const std::string prompt = "Page number between 1 and " + std::to_string(ImagePageCount) + "?";
-  for (int asked = 0;; ++asked) {
-    if (asked == kMaxPagePrompts) {
-      SelectedPage = 0;
-      break;
-    }
+  // Until an answer is taken: a number above the page count asks again.
+  while (true) {
     SelectedPageText.clear();
     int32_t page = 0;
     if (view_.PromptPageNumber("Page Number", prompt, SelectedPageText)) {
@@ -261,7 +267,7 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       DownloadAborted();
       return false;
     }
-    MultiPage = view_.FilePageCount(tempFile_.string()) > 1;
+    MultiPage = FilePageCount(tempFile_.string()) > 1;
     try {
       MoveIntoCache(tempFile_, target);
     } catch (const Exception& e) {
@@ -272,7 +278,7 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     tempFile_.clear();
   } else {
     // A cached file says as much as a downloaded one: a multi-page file is the whole document.
-    MultiPage = view_.FilePageCount(target.string()) > 1;
+    MultiPage = FilePageCount(target.string()) > 1;
   }
   if (MultiPage) {
     view_.SetProgress(100);

@@ -43,6 +43,10 @@ std::filesystem::path PageCacheRoot();  // the internet cache folder
 std::filesystem::path CountyCacheFolder(const std::filesystem::path& Root,
                                         const std::string& County);
 
+// TIFF pages in a downloaded or cached page file; more than one ends the fetch with that file.
+// A body that is no TIFF file counts as one page: showing it tells the user.
+int32_t FilePageCount(const std::filesystem::path& File);
+
 // Deletes every page file (any page number) in every county folder under Root; folders,
 // files of other names and files lying directly in Root stay. Never throws.
 void PurgeImageCache(const std::filesystem::path& Root = PageCacheRoot());
@@ -75,16 +79,10 @@ class IPageFetchView {
   virtual bool PromptPageNumber(const std::string& Caption, const std::string& Prompt,
                                 std::string& Text) { return false; }
   virtual void ShowError(const std::string& Text) {}  // a message box
-  // TIFF pages in a downloaded file; more than one ends the fetch with that file.
-  virtual int32_t FilePageCount(const std::string& File) { return 1; }
 };
 
 class TPageFetcher {
  public:
-  // How often the page prompt is shown again for a number above the page count; then the
-  // answer counts as no choice (all pages), as Cancel does.
-  static constexpr int kMaxPagePrompts = 5;
-
   TPageFetcher(TSearchManagerBase& Client, IPageFetchView& View);
   ~TPageFetcher();
 

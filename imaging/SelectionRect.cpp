@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 
 namespace corvinel::imaging {
 

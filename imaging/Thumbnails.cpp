@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "platform/rtl/Exception.h"
@@ -23,6 +24,8 @@ constexpr int32_t kMaxSpace = 1000;
 constexpr int kAutoScrollStep = 12;
 constexpr int kAutoScrollMs = 50;
 constexpr int kRenderBudgetMs = 30;
+// A page stretched beyond this many pixels by its resolution tags is shrunk as it is.
+constexpr int64_t kMaxEqualizedPixels = int64_t(64) << 20;
 
 // Box average of a 1-bit page straight from its bits: no full-size grey copy of the page.
 QImage ReduceBilevel(const QImage& page, int width, int height) {
@@ -327,6 +330,19 @@ QImage TVelmorThumbNails::RenderThumb(const QImage& Page, int Width, int Height)
   return source.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage TVelmorThumbNails::EqualizeResolution(const QImage& Page, double XRes, double YRes) {
+  if (Page.isNull() || !(XRes > 0) || !(YRes > 0) || XRes == YRes) return Page;
+  const double widthFactor = YRes > XRes ? YRes / XRes : 1;
+  const double heightFactor = XRes > YRes ? XRes / YRes : 1;
+  const double width = std::round(Page.width() * widthFactor);
+  const double height = std::round(Page.height() * heightFactor);
+  if (width * height > double(kMaxEqualizedPixels)) return Page;  // hostile tags
+  const int w = std::max(1, int(width)), h = std::max(1, int(height));
+  if (Page.format() == QImage::Format_Mono || Page.format() == QImage::Format_MonoLSB)
+    return ReduceBilevel(Page, w, h);
+  return Page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // ---- layout and painting ----
 
 void TVelmorThumbNails::resizeEvent(QResizeEvent* event) {
@@ -418,8 +434,11 @@ void TVelmorThumbNails::Render(TThumbRecord& Record) {
     return;  // cancelled: no picture
   }
   try {
-    const QImage page = image::TTiffFile(Record.Source).ReadPage(Record.SourcePage);
-    Record.Bitmap = RenderThumb(page, width_, height_);
+    const image::TTiffFile tiff(Record.Source);
+    const image::TTiffPageInfo info = tiff.PageInfo(Record.SourcePage);
+    const QImage page = image::ToQImage(tiff.ReadPage(Record.SourcePage));
+    Record.Bitmap = RenderThumb(EqualizeResolution(page, info.XResolution, info.YResolution),
+                                width_, height_);
     Record.State = TThumbRecord::TState::Ready;
   } catch (const std::exception&) {
     Record.State = failed;  // missing, vanished or unreadable page

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 
 class QTimer;
 
@@ -135,6 +135,10 @@ class TVelmorThumbNails : public QScrollArea {
   // The thumbnail of a page: exactly Width x Height (stretched), bilevel and grey pages in grey
   // (ink averaged, so thin strokes stay visible). A null page gives a white picture.
   static QImage RenderThumb(const QImage& Page, int Width, int Height);
+  // Square pixels before a page is shrunk: a page of unequal resolution (a 204 x 98 dpi fax) is
+  // stretched along its coarser direction by the ratio of the two, rounded; a bilevel page
+  // becomes grey on the way. Equal or missing resolutions leave the page as it is.
+  static QImage EqualizeResolution(const QImage& Page, double XRes, double YRes);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include "client/tests/ClientTestSupport.h"
 #include "imaging/PageCache.h"
+#include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
 namespace corvinel::imaging {
@@ -107,7 +108,6 @@ class RecordingView : public IPageFetchView {
   std::string downloading, progress;
   bool timer = false, saveAs = true, finished = false;
   int hidden = 0;
-  std::set<std::string> multiPage;  // downloaded bodies that count as several TIFF pages
 
   void SetDownloadingCaption(const std::string& t) override { downloading = t; }
   void SetProgressCaption(const std::string& t) override { progress = t; }
@@ -125,11 +125,6 @@ class RecordingView : public IPageFetchView {
     return true;
   }
   void ShowError(const std::string& t) override { errors.push_back(t); }
-  int32_t FilePageCount(const std::string& file) override {
-    std::ifstream in(file, std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), {});
-    return multiPage.count(body) ? 3 : 1;
-  }
 };
 
 class PageFetch : public ClientTest {
@@ -143,9 +138,12 @@ class PageFetch : public ClientTest {
            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
            "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>");
     Answer("GETIMAGEPATH", "\\\\plant\\images\\1234");
-    Service().SetHandler("GETIMAGEPAGE", [count](const service::ServiceRequest& r) {
+    Service().SetHandler("GETIMAGEPAGE", [this, count](const service::ServiceRequest& r) {
       service::ServiceAnswer a;
-      a.Body = r.Param("PageNo") == "-1" ? count : "page " + r.Param("PageNo");
+      const std::string page = r.Param("PageNo");
+      a.Body = page == "-1"                ? count
+               : multiPage.count(page) > 0 ? ThreePageTiff()
+                                           : "page " + page;
       return a;
     });
     return client;
@@ -169,7 +167,17 @@ class PageFetch : public ClientTest {
     for (const auto& file : f.PageFiles()) names.push_back(fs::path(file).filename().string());
     return names;
   }
+  // A real TIFF file of three pages, as the service sends a multi-page document.
+  std::string ThreePageTiff() {
+    const fs::path file = Root() / "three.tif";
+    image::TTiffFile tiff(file);
+    if (!fs::exists(file))
+      for (int i = 0; i < 3; ++i) tiff.AppendPage(image::TBitmap(8, 8, image::TPixelFormat::Mono), {});
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   RecordingView view;
+  std::set<std::string> multiPage;  // pages the service sends as a multi-page TIFF file
 };
 
 TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
@@ -225,7 +233,10 @@ TEST_F(PageFetch, SelectMode) {
       {"cancel fetches all", {"<cancel>"}, {"1", "5", "2", "3", "4"}, 1},
       {"not a number fetches all", {"2x"}, {"1", "5", "2", "3", "4"}, 1},
       {"negative fetches all", {"-2"}, {"1", "5", "2", "3", "4"}, 1},
-      {"the prompt gives up", {"9"}, {"1", "5", "2", "3", "4"}, TPageFetcher::kMaxPagePrompts},
+      {"an empty answer fetches all", {""}, {"1", "5", "2", "3", "4"}, 1},
+      {"the prompt asks until it has an answer", {"9", "6", "10", "7", "600", "8", "2"}, {"2"}, 7},
+      {"cancel after asking again fetches all", {"9", "6", "7", "8", "9", "10", "<cancel>"},
+       {"1", "5", "2", "3", "4"}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +316,7 @@ TEST_F(PageFetch, AFailedMoveIntoTheCacheIsTold) {
 
 TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
   auto& client = Document("5");
-  view.multiPage = {"page 1"};
+  multiPage = {"1"};
   auto f = Fetcher(client, psAll);
   f->LoadImage();
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1"}));
@@ -323,7 +334,7 @@ TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
 
   // Once the cached first page is a single page, the fetch goes on past it: MultiPage is the
   // document's, not what the fetcher held before.
-  view.multiPage.clear();
+  std::ofstream(Cache() / "Cook" / "D0001234.001", std::ios::binary | std::ios::trunc) << "page 1";
   auto single = Fetcher(client, psAll);
   single->MultiPage = true;
   single->LoadImage();

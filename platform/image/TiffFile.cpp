@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -112,8 +113,6 @@ void CheckSize(const TiffHandle& h, const TTiffPageInfo& info, uint64_t bitsPerP
            std::to_string(info.Height) + ")");
 }
 
-QVector<QRgb> BilevelTable() { return {qRgb(255, 255, 255), qRgb(0, 0, 0)}; }
-
 // Value of the sample at x in a row of `bits`-bit samples, most significant bits first.
 inline unsigned Sample(const uint8_t* row, uint32_t x, int bits) {
   if (bits == 8) return row[x];
@@ -121,7 +120,16 @@ inline unsigned Sample(const uint8_t* row, uint32_t x, int bits) {
   return (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
 }
 
-QImage ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
+// A bitmap for the page; the size was checked against kMaxPageBytes before.
+TBitmap NewBitmap(const TiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat format) {
+  try {
+    return TBitmap(w, hgt, format);
+  } catch (const std::bad_alloc&) {
+    h.Fail("out of memory");
+  }
+}
+
+TBitmap ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
   TIFF* tif = h.get();
   const uint32_t w = info.Width, hgt = info.Height;
   const int bits = info.BitsPerSample;
@@ -134,14 +142,12 @@ QImage ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
   };
 
   if (info.SamplesPerPixel == 1 && bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE) {
-    QImage image(int(w), int(hgt), QImage::Format_Mono);
-    if (image.isNull()) h.Fail("out of memory");
-    image.setColorTable(BilevelTable());
+    TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono);
     const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
     const size_t bytes = (w + 7) / 8;
     for (uint32_t y = 0; y < hgt; ++y) {
       readLine(y);
-      uint8_t* dst = image.scanLine(int(y));
+      uint8_t* dst = image.Line(y);
       for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
     }
     return image;
@@ -154,27 +160,24 @@ QImage ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
     bool eightBit = true;
     for (int i = 0; i < entries; ++i)
       if (r[i] > 255 || g[i] > 255 || b[i] > 255) eightBit = false;
-    QVector<QRgb> table;
+    TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Indexed8);
     for (int i = 0; i < entries; ++i)
-      table.push_back(eightBit ? qRgb(r[i], g[i], b[i]) : qRgb(r[i] >> 8, g[i] >> 8, b[i] >> 8));
-    QImage image(int(w), int(hgt), QImage::Format_Indexed8);
-    if (image.isNull()) h.Fail("out of memory");
-    image.setColorTable(table);
+      image.Palette.push_back(eightBit ? Rgb(r[i], g[i], b[i])
+                                       : Rgb(r[i] >> 8, g[i] >> 8, b[i] >> 8));
     for (uint32_t y = 0; y < hgt; ++y) {
       readLine(y);
-      uint8_t* dst = image.scanLine(int(y));
+      uint8_t* dst = image.Line(y);
       for (uint32_t x = 0; x < w; ++x) dst[x] = uint8_t(Sample(line.data(), x, bits));
     }
     return image;
   }
   if (info.SamplesPerPixel == 1) {  // grey, 2 to 8 bits
-    QImage image(int(w), int(hgt), QImage::Format_Grayscale8);
-    if (image.isNull()) h.Fail("out of memory");
+    TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Grey8);
     const unsigned max = (1u << bits) - 1;
     const bool invert = info.Photometric == PHOTOMETRIC_MINISWHITE;
     for (uint32_t y = 0; y < hgt; ++y) {
       readLine(y);
-      uint8_t* dst = image.scanLine(int(y));
+      uint8_t* dst = image.Line(y);
       for (uint32_t x = 0; x < w; ++x) {
         unsigned v = Sample(line.data(), x, bits) * 255 / max;
         dst[x] = uint8_t(invert ? 255 - v : v);
@@ -184,32 +187,30 @@ QImage ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
   }
   // RGB, 8 bits per sample, samples side by side.
   const bool alpha = info.SamplesPerPixel == 4;
-  QImage image(int(w), int(hgt), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-  if (image.isNull()) h.Fail("out of memory");
+  TBitmap image = NewBitmap(h, w, hgt, alpha ? TPixelFormat::Rgba8888 : TPixelFormat::Rgb888);
   const size_t rowBytes = size_t(w) * info.SamplesPerPixel;
   for (uint32_t y = 0; y < hgt; ++y) {
     readLine(y);
-    std::memcpy(image.scanLine(int(y)), line.data(), rowBytes);
+    std::memcpy(image.Line(y), line.data(), rowBytes);
   }
   return image;
 }
 
 // Everything else (tiles, JPEG, YCbCr, 16-bit, CMYK, separate planes) through libtiff's RGBA reader.
-QImage ReadRgba(const TiffHandle& h, const TTiffPageInfo& info) {
+TBitmap ReadRgba(const TiffHandle& h, const TTiffPageInfo& info) {
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.get(), why)) h.Fail(std::string("unsupported page (") + why + ")");
-  QImage image(int(info.Width), int(info.Height), QImage::Format_RGBA8888);
-  if (image.isNull()) h.Fail("out of memory");
+  TBitmap image = NewBitmap(h, info.Width, info.Height, TPixelFormat::Rgba8888);
   // libtiff packs R in the lowest byte: in memory R, G, B, A on this little-endian machine.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
   if (!TIFFReadRGBAImageOriented(h.get(), info.Width, info.Height,
-                                 reinterpret_cast<uint32_t*>(image.bits()), ORIENTATION_TOPLEFT,
+                                 reinterpret_cast<uint32_t*>(image.Line(0)), ORIENTATION_TOPLEFT,
                                  0))
     h.Fail("cannot read the page");
   return image;
 }
 
-QImage ReadCurrent(const TiffHandle& h) {
+TBitmap ReadCurrent(const TiffHandle& h) {
   const TTiffPageInfo info = ReadInfo(h);
   CheckSize(h, info, 1);
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -229,7 +230,7 @@ QImage ReadCurrent(const TiffHandle& h) {
     return ReadStrips(h, info);
   }
   CheckSize(h, info, 32);
-  QImage image = ReadRgba(h, info);
+  TBitmap image = ReadRgba(h, info);
   return info.BitsPerPixel() == 1 ? ToBilevel(image) : image;
 }
 
@@ -246,20 +247,13 @@ void Pack(const uint8_t* values, uint32_t count, int bits, uint8_t* out) {
   }
 }
 
-bool IsGreyTable(const QVector<QRgb>& table) {
-  for (QRgb c : table)
-    if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return false;
-  return true;
-}
-
 void WriteOne(const TiffHandle& h, const TTiffPage& page) {
   TIFF* tif = h.get();
-  const QImage& source = page.Image;
-  if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-    h.Fail("an empty page cannot be written");
+  const TBitmap& image = page.Image;
+  if (image.IsNull()) h.Fail("an empty page cannot be written");
   const TTiffPageOptions& o = page.Options;
-  const uint32_t w = uint32_t(source.width()), hgt = uint32_t(source.height());
-  const bool bilevel = IsBilevel(source);
+  const uint32_t w = image.Width(), hgt = image.Height();
+  const bool bilevel = image.IsBilevel();
   TTiffCompression compression = o.Compression;
   const bool fax = compression == TTiffCompression::Group3 ||
                    compression == TTiffCompression::Group4 ||
@@ -279,43 +273,43 @@ void WriteOne(const TiffHandle& h, const TTiffPage& page) {
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, o.ResolutionUnit);
   }
 
-  QImage image;
+  // How the page is stored: 1-bit, a colour palette, grey of 2 to 8 bits, or RGB.
+  enum class TKind { Bilevel, Palette, Grey, Colour };
+  TKind kind = TKind::Colour;
   int bits = 8, samples = 1;
   uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   bool invert = false;
   if (bilevel) {
-    image = ToBilevel(source);
+    kind = TKind::Bilevel;
     bits = 1;
     photometric = o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK
                                                           : PHOTOMETRIC_MINISWHITE;
     invert = photometric == PHOTOMETRIC_MINISBLACK;
-  } else if (source.format() == QImage::Format_Indexed8 && !IsGreyTable(source.colorTable())) {
-    image = source;
+  } else if (image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
+    kind = TKind::Palette;
     photometric = PHOTOMETRIC_PALETTE;
-    bits = (o.BitsPerSample == 4 && image.colorCount() <= 16) ? 4
-           : (o.BitsPerSample == 2 && image.colorCount() <= 4) ? 2 : 8;
-  } else if (source.allGray()) {
-    image = source.convertToFormat(QImage::Format_Grayscale8);
+    const size_t colours = image.Palette.size();
+    bits = (o.BitsPerSample == 4 && colours <= 16) ? 4 : (o.BitsPerSample == 2 && colours <= 4) ? 2
+                                                                                                 : 8;
+  } else if (image.AllGrey()) {
+    kind = TKind::Grey;
     bits = (o.BitsPerSample == 2 || o.BitsPerSample == 4) ? o.BitsPerSample : 8;
   } else {
-    image = source.convertToFormat(QImage::Format_RGB888);
     photometric = PHOTOMETRIC_RGB;
     samples = 3;
   }
-  if (image.isNull()) h.Fail("out of memory");
 
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
-  if (photometric == PHOTOMETRIC_PALETTE) {
-    const int entries = 1 << bits;
+  if (kind == TKind::Palette) {
+    const size_t entries = size_t(1) << bits;
     std::vector<uint16_t> r(entries), g(entries), b(entries);
-    const QVector<QRgb> table = image.colorTable();
-    for (int i = 0; i < entries && i < table.size(); ++i) {
-      r[i] = uint16_t(qRed(table[i]) * 257);
-      g[i] = uint16_t(qGreen(table[i]) * 257);
-      b[i] = uint16_t(qBlue(table[i]) * 257);
+    for (size_t i = 0; i < entries && i < image.Palette.size(); ++i) {
+      r[i] = uint16_t(Red(image.Palette[i]) * 257);
+      g[i] = uint16_t(Green(image.Palette[i]) * 257);
+      b[i] = uint16_t(Blue(image.Palette[i]) * 257);
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
   }
@@ -324,19 +318,35 @@ void WriteOne(const TiffHandle& h, const TTiffPage& page) {
 
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   std::vector<uint8_t> line(size_t(std::max<tmsize_t>(lineSize, 1)) + 8);
+  std::vector<uint8_t> values(w);
   for (uint32_t y = 0; y < hgt; ++y) {
-    const uint8_t* src = image.constScanLine(int(y));
-    if (bits == 1 || samples == 3) {
-      std::memcpy(line.data(), src, size_t(lineSize));
-      if (invert)
-        for (tmsize_t i = 0; i < lineSize; ++i) line[size_t(i)] = uint8_t(~line[size_t(i)]);
-    } else if (photometric == PHOTOMETRIC_PALETTE || bits == 8) {
-      Pack(src, w, bits, line.data());
-    } else {  // grey narrower than 8 bits
-      std::vector<uint8_t> v(w);
-      const unsigned max = (1u << bits) - 1;
-      for (uint32_t x = 0; x < w; ++x) v[x] = uint8_t((src[x] * max + 127) / 255);
-      Pack(v.data(), w, bits, line.data());
+    const uint8_t* src = image.Line(y);
+    switch (kind) {
+      case TKind::Bilevel:
+        for (tmsize_t i = 0; i < lineSize; ++i)
+          line[size_t(i)] = invert ? uint8_t(~src[i]) : src[i];
+        break;
+      case TKind::Palette:
+        Pack(src, w, bits, line.data());
+        break;
+      case TKind::Grey: {
+        const unsigned max = (1u << bits) - 1;
+        for (uint32_t x = 0; x < w; ++x) {
+          const unsigned level = image.Format() == TPixelFormat::Grey8 ? src[x]
+                                                                        : Red(image.Pixel(x, y));
+          values[x] = uint8_t(bits == 8 ? level : (level * max + 127) / 255);
+        }
+        Pack(values.data(), w, bits, line.data());
+        break;
+      }
+      case TKind::Colour:
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t c = image.Pixel(x, y);
+          line[x * 3] = uint8_t(Red(c));
+          line[x * 3 + 1] = uint8_t(Green(c));
+          line[x * 3 + 2] = uint8_t(Blue(c));
+        }
+        break;
     }
     if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) h.Fail("cannot write the page");
   }
@@ -357,31 +367,6 @@ TTiffPageOptions TTiffPageInfo::Options() const {
   return o;
 }
 
-bool IsBilevel(const QImage& image) { return !image.isNull() && image.depth() == 1; }
-
-QImage ToBilevel(const QImage& image) {
-  if (image.isNull()) return image;
-  if (image.depth() == 1) {
-    QImage mono = image.convertToFormat(QImage::Format_Mono);
-    const QVector<QRgb> table = mono.colorTable();
-    const bool inkIsZero = table.size() == 2 && qGray(table[0]) < qGray(table[1]);
-    if (inkIsZero) mono.invertPixels();
-    mono.setColorTable(BilevelTable());
-    return mono;
-  }
-  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-  QImage mono(grey.size(), QImage::Format_Mono);
-  mono.setColorTable(BilevelTable());
-  mono.fill(0);
-  for (int y = 0; y < grey.height(); ++y) {
-    const uint8_t* src = grey.constScanLine(y);
-    uint8_t* dst = mono.scanLine(y);
-    for (int x = 0; x < grey.width(); ++x)
-      if (src[x] < 128) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
-  }
-  return mono;
-}
-
 TTiffFile::TTiffFile(fs::path path) : path_(std::move(path)) {}
 
 int TTiffFile::PageCount() const {
@@ -395,7 +380,7 @@ TTiffPageInfo TTiffFile::PageInfo(int page) const {
   return ReadInfo(h);
 }
 
-QImage TTiffFile::ReadPage(int page) const {
+TBitmap TTiffFile::ReadPage(int page) const {
   TiffHandle h(path_, "r");
   SelectPage(h, page);
   return ReadCurrent(h);
@@ -439,14 +424,14 @@ void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pag
   }
 }
 
-void TTiffFile::WritePage(int page, const QImage& image) {
+void TTiffFile::WritePage(int page, const TBitmap& image) {
   std::vector<TTiffPage> pages = ReadAll();
   CheckIndex(page, int(pages.size()));
   pages[size_t(page)].Image = image;
   WriteAll(path_, pages);
 }
 
-void TTiffFile::WritePage(int page, const QImage& image, TTiffCompression compression) {
+void TTiffFile::WritePage(int page, const TBitmap& image, TTiffCompression compression) {
   std::vector<TTiffPage> pages = ReadAll();
   CheckIndex(page, int(pages.size()));
   pages[size_t(page)].Image = image;
@@ -454,7 +439,7 @@ void TTiffFile::WritePage(int page, const QImage& image, TTiffCompression compre
   WriteAll(path_, pages);
 }
 
-void TTiffFile::AppendPage(const QImage& image, const TTiffPageOptions& options) {
+void TTiffFile::AppendPage(const TBitmap& image, const TTiffPageOptions& options) {
   std::error_code ec;
   std::vector<TTiffPage> pages;
   if (fs::exists(path_, ec)) pages = ReadAll();
@@ -462,7 +447,7 @@ void TTiffFile::AppendPage(const QImage& image, const TTiffPageOptions& options)
   WriteAll(path_, pages);
 }
 
-void TTiffFile::InsertPage(int index, const QImage& image, const TTiffPageOptions& options) {
+void TTiffFile::InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options) {
   std::vector<TTiffPage> pages = ReadAll();
   if (index < 0 || index > int(pages.size())) CheckIndex(index, int(pages.size()));
   pages.insert(pages.begin() + index, {image, options});

@@ -1,19 +1,19 @@
 #pragma once
 // TIFF page files over libtiff: count, read, write back, add, remove and reorder pages.
 //
-// One 1-bit convention for the whole system: a bilevel page is a QImage of Format_Mono whose
-// colour table is {white, black}, so bit 0 is white and bit 1 is black (ink is 1, as in fax
-// images), whatever the file's photometric says. ReadPage gives every bilevel page in this form;
-// WritePage and the other writers take any 1-bit image (an inverted colour table is flipped) and
-// write it with the photometric of the page options (MINISWHITE unless said otherwise).
+// Pages are TBitmaps (Bitmap.h) in the system's 1-bit convention: ReadPage gives every bilevel
+// page as a Mono bitmap (1 = black) whatever the file's photometric says; the writers write a Mono
+// bitmap with the photometric of the page options (MINISWHITE unless said otherwise). No GUI
+// library is involved; the QImage adapter is platform/image/gui/QtBitmap.h.
 //
 // Every failure (missing, truncated or garbage file, zero or huge dimensions, a page index out of
 // range) is a corvinel::Exception with the file name and the reason. Pages whose decoded size
 // would exceed kMaxPageBytes are refused before any pixel memory is taken.
-#include <QImage>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+#include "platform/image/Bitmap.h"
 
 namespace corvinel::image {
 
@@ -51,7 +51,7 @@ struct TTiffPageInfo {
 };
 
 struct TTiffPage {
-  QImage Image;
+  TBitmap Image;
   TTiffPageOptions Options;
 };
 
@@ -65,16 +65,16 @@ class TTiffFile {
 
   int PageCount() const;
   TTiffPageInfo PageInfo(int page) const;  // 0-based
-  QImage ReadPage(int page) const;
+  TBitmap ReadPage(int page) const;
   std::vector<TTiffPage> ReadAll() const;
 
   // Replaces page `page` in place: compression and resolution are those of the page it replaces
   // (Group 3/4 become PackBits when the new image is not bilevel). Other pages keep theirs.
-  void WritePage(int page, const QImage& image);
+  void WritePage(int page, const TBitmap& image);
   // As WritePage with the compression chosen by the caller.
-  void WritePage(int page, const QImage& image, TTiffCompression compression);
-  void AppendPage(const QImage& image, const TTiffPageOptions& options);  // creates the file
-  void InsertPage(int index, const QImage& image, const TTiffPageOptions& options);
+  void WritePage(int page, const TBitmap& image, TTiffCompression compression);
+  void AppendPage(const TBitmap& image, const TTiffPageOptions& options);  // creates the file
+  void InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options);
   void DeletePage(int page);  // the last page deleted leaves no file
   void SwapPages(int a, int b);
   // Moves a page so that it ends at index `to`; the pages between shift by one.
@@ -87,11 +87,5 @@ class TTiffFile {
   void CheckIndex(int page, int count) const;
   std::filesystem::path path_;
 };
-
-// True for a 1-bit image (any colour table).
-bool IsBilevel(const QImage& image);
-// The image in the system's 1-bit form (Format_Mono, bit 1 = black); a grey or colour image is
-// thresholded at half brightness.
-QImage ToBilevel(const QImage& image);
 
 }  // namespace corvinel::image

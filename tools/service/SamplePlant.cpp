@@ -1,7 +1,5 @@
 #include "tools/service/SamplePlant.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "core/Criteria.h"
 #include "core/Index.h"
+#include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
 namespace corvinel::service {
@@ -210,12 +209,11 @@ const std::map<char, std::array<uint8_t, 7>>& Glyphs() {
 class TBitmap {
  public:
   TBitmap(int width, int height)
-      : width_(width), height_(height), stride_((width + 7) / 8),
-        bits_(static_cast<size_t>(stride_) * height, 0) {}
+      : bits_(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+              image::TPixelFormat::Mono) {}
 
   void Set(int x, int y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    bits_[static_cast<size_t>(y) * stride_ + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    if (x >= 0 && y >= 0) bits_.SetInk(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   }
   void Fill(int x, int y, int w, int h) {
     for (int j = y; j < y + h; ++j)
@@ -236,35 +234,18 @@ class TBitmap {
   }
   static int TextWidth(std::string_view text, int s) { return static_cast<int>(text.size()) * 6 * s; }
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  uint8_t* Row(int y) { return bits_.data() + static_cast<size_t>(y) * stride_; }
+  const image::TBitmap& Bits() const { return bits_; }
 
  private:
-  int width_, height_, stride_;
-  std::vector<uint8_t> bits_;
+  image::TBitmap bits_;  // 1 = ink
 };
 
-void WriteG4(TBitmap& bitmap, const fs::path& file) {
-  TIFF* tif = TIFFOpen(file.c_str(), "w");
-  if (!tif) throw Exception("Cannot write the page image " + file.string());
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(bitmap.Height()));
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 150.0f);
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  bool ok = true;
-  for (int y = 0; y < bitmap.Height() && ok; ++y)
-    ok = TIFFWriteScanline(tif, bitmap.Row(y), static_cast<uint32_t>(y), 0) >= 0;
-  TIFFClose(tif);
-  if (!ok) throw Exception("Cannot write the page image " + file.string());
+// A fax page at 150 dots per inch, as the county's scanners make them.
+void WriteG4(const TBitmap& bitmap, const fs::path& file) {
+  image::TTiffPageOptions options;
+  options.Compression = image::TTiffCompression::Group4;
+  options.XResolution = options.YResolution = 150;
+  image::TTiffFile::WriteAll(file, {{bitmap.Bits(), options}});
 }
 
 std::string ReadFile(const fs::path& file) {

@@ -27,7 +27,7 @@
 #include "imaging/PageCache.h"
 #include "imaging/VelmorTiffViewer.h"
 #include "platform/com/Server.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/StringList.h"
 #include "platform/system/System.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QToolButton>
 
@@ -14,7 +15,7 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/ImageFrame.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
@@ -66,7 +67,7 @@ class ImageFrame : public ::testing::Test {
   std::string File(const std::string& name, int mark, int pages = 1) {
     const fs::path file = dir_ / name;
     image::TTiffFile tiff(file);
-    for (int p = 0; p < pages; ++p) tiff.AppendPage(Page(200, 300, mark + p), {});
+    for (int p = 0; p < pages; ++p) tiff.AppendPage(image::FromQImage(Page(200, 300, mark + p)), {});
     return file.string();
   }
   bool Enabled(const char* action) { return frame_->Action(action)->isEnabled(); }
@@ -84,11 +85,11 @@ TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
   const std::string gone = (dir_ / "gone.002").string();
   frame_->PageFiles = {File("a.001", 1), gone, File("c.003", 3), " "};
   frame_->DisplayPage();
-  EXPECT_TRUE(frame_->HasImage);
+  EXPECT_TRUE(frame_->HasImage());
   EXPECT_EQ(PageLabel(), "1/4");
 
   frame_->Action("actPageNext")->trigger();
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
   EXPECT_EQ(Message(), "Missing " + gone);
   EXPECT_FALSE(frame_->lblMessage->isHidden());
   EXPECT_EQ(PageLabel(), "2/4");
@@ -100,13 +101,13 @@ TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
   EXPECT_TRUE(frame_->ToolBar->Button("btnMissingImg")->isEnabled());
 
   frame_->Action("actPageNext")->trigger();
-  EXPECT_TRUE(frame_->HasImage);
+  EXPECT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->ImageHandler->FileName(), fs::path(frame_->PageFiles[2]));
   EXPECT_EQ(frame_->ImageHandler->Page().pixelIndex(0, 2), 1);  // page 3's mark
 
   frame_->Action("actPageNext")->trigger();
   EXPECT_EQ(Message(), "No Image");
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
 }
 
 TEST_F(ImageFrame, ActionStateWithTheInitialBlankPage) {
@@ -129,7 +130,7 @@ TEST_F(ImageFrame, CanSaveImageOffDisablesSaveAsCopyAndSelect) {
   frame_->CanSaveImage = false;
   frame_->PageFiles = {File("a.001", 1)};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   for (const char* a : {"actSaveAs", "actCopy", "actModeSelect"}) EXPECT_FALSE(Enabled(a)) << a;
   for (const char* a : {"actModePan", "actModeRubber", "actPrint"}) EXPECT_TRUE(Enabled(a)) << a;
 }
@@ -152,14 +153,14 @@ TEST_F(ImageFrame, RubberBandZoomLimits) {
     frame_->SetZoomType(ztZoom1);
     frame_->ImageHandler->SetScalePercent(c.scale);
     frame_->ImageHandlerRubberband(10, 10, 10 + c.width, 10 + c.height);
-    EXPECT_EQ(frame_->ZoomType == ztFree, c.zooms);
+    EXPECT_EQ(frame_->ZoomType() == ztFree, c.zooms);
   }
   // Select mode ignores bands.
   frame_->SetZoomType(ztZoom1);
   frame_->Action("actModeSelect")->trigger();
-  ASSERT_TRUE(frame_->SelectMode);
+  ASSERT_TRUE(frame_->SelectMode());
   frame_->ImageHandlerRubberband(0, 0, 400, 400);
-  EXPECT_EQ(frame_->ZoomType, ztZoom1);
+  EXPECT_EQ(frame_->ZoomType(), ztZoom1);
 }
 
 TEST_F(ImageFrame, ModesAndTheirCheckMarks) {
@@ -171,11 +172,11 @@ TEST_F(ImageFrame, ModesAndTheirCheckMarks) {
   EXPECT_TRUE(frame_->Action("actModeRubber")->isChecked());
   EXPECT_FALSE(frame_->Action("actModePan")->isChecked());
   frame_->Action("actModeSelect")->trigger();
-  EXPECT_TRUE(frame_->SelectMode);
+  EXPECT_TRUE(frame_->SelectMode());
   EXPECT_EQ(frame_->ImageHandler->ControlMode(), image::TControlMode::None);
   EXPECT_TRUE(frame_->Action("actModeSelect")->isChecked());
   frame_->Action("actModePan")->trigger();
-  EXPECT_FALSE(frame_->SelectMode);
+  EXPECT_FALSE(frame_->SelectMode());
   EXPECT_TRUE(frame_->Action("actModePan")->isChecked());
   EXPECT_FALSE(frame_->Action("actModeSelect")->isChecked());
   // Losing the page goes back to panning.
@@ -189,7 +190,7 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
   frame_->MultiPage = true;
   frame_->PageFiles = {File("scan.tif", 1, 3)};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->PageCount(), 3);
   std::vector<std::string> seen;
   frame_->OnPageSwap = [&](TfraImage&, int32_t a, int32_t b) {
@@ -202,9 +203,9 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
   EXPECT_EQ(seen, (std::vector<std::string>{"swap 0,1", "swap 1,2", "move 0,2"}));
   // The first page (mark 1 row) is now the last.
   const image::TTiffFile tiff(frame_->PageFiles[0]);
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(0, 0), 1);
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(0, 1), 0);
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(0, 1), 1);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(0, 0), 1);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(0, 1), 0);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(0)).pixelIndex(0, 1), 1);
 
   seen.clear();
   frame_->MovePage(2, 0);
@@ -228,7 +229,7 @@ TEST_F(ImageFrame, AnUnreadablePageFileIsToldAndNotShown) {
   { std::ofstream(bad) << "not a tiff"; }
   frame_->PageFiles = {bad.string()};
   frame_->DisplayPage();
-  EXPECT_FALSE(frame_->HasImage);
+  EXPECT_FALSE(frame_->HasImage());
   ASSERT_EQ(ui_.MessageCount(), 1u);
   EXPECT_NE(ui_.Texts()[0].find("bad.001"), std::string::npos) << ui_.Texts()[0];
   EXPECT_EQ(Message(), "Missing " + bad.string());
@@ -246,7 +247,7 @@ TEST_F(ImageFrame, AThumbnailStripThatGoesFirstIsForgotten) {
   strip.reset();  // the host's strip goes before the frame
   EXPECT_EQ(frame_->ThumbNails, nullptr);
   frame_->ShowThumbs(true);
-  EXPECT_FALSE(frame_->ThumbsShown);
+  EXPECT_FALSE(frame_->ThumbsShown());
   frame_.reset();  // must not reach into the freed strip
 }
 
@@ -261,7 +262,7 @@ TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
     frame_->PageFiles = {File("p1.tif", 1)};
     frame_->CurrentPage = 0;
     frame_->DisplayPage();
-    ASSERT_TRUE(frame_->HasImage);
+    ASSERT_TRUE(frame_->HasImage());
     for (const char* a : {"actMail", "actZoom1", "actPrint", "actZoomIn", "actModeSelect",
                           "actInvert", "actShowThumbs", "actSaveAs", "actCopy"})
       EXPECT_TRUE(Enabled(a)) << a;
@@ -269,7 +270,7 @@ TEST_F(ImageFrame, EveryStepOfTheActionUpdateRunsWhenOneFails) {
     EXPECT_FALSE(frame_->ToolBar->ButtonVisible("btnMissingImg"));
     frame_->PageFiles = {" "};
     frame_->DisplayPage();
-    ASSERT_FALSE(frame_->HasImage);
+    ASSERT_FALSE(frame_->HasImage());
     for (const char* a : {"actMail", "actZoom1", "actPrint", "actInvert", "actSaveAs"})
       EXPECT_FALSE(Enabled(a)) << a;
   }
@@ -280,7 +281,7 @@ TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
   const std::string file = File("scan.tif", 1, 3);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   frame_->GotoPage(1);
   frame_->Action("actRot90")->trigger();
   const image::TTiffFile tiff(file);
@@ -291,13 +292,13 @@ TEST_F(ImageFrame, EditsOfAMultiPageFileAreWrittenToThePageShown) {
   }
   EXPECT_EQ(tiff.PageInfo(1).Width, 300u);
   EXPECT_EQ(tiff.PageInfo(1).Height, 200u);
-  EXPECT_FALSE(frame_->Changed);
+  EXPECT_FALSE(frame_->Changed());
   EXPECT_FALSE(Enabled("actSave"));
 
   frame_->GotoPage(2);
   frame_->Action("actInvert")->trigger();
-  EXPECT_EQ(tiff.ReadPage(2).pixelIndex(150, 150), 1);  // white became ink
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(150, 150), 0);
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(2)).pixelIndex(150, 150), 1);  // white became ink
+  EXPECT_EQ(image::ToQImage(tiff.ReadPage(0)).pixelIndex(150, 150), 0);
   EXPECT_EQ(ui_.MessageCount(), 0u);
 }
 
@@ -305,13 +306,13 @@ TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
   const std::string file = File("p1.tif", 1);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   // The page file is spoilt behind the frame's back: the write-back cannot read it.
   { std::ofstream(file, std::ios::trunc) << "spoilt"; }
   frame_->Action("actRot90")->trigger();
   ASSERT_EQ(ui_.MessageCount(), 1u);
   EXPECT_NE(ui_.Texts()[0].find("could not be saved"), std::string::npos) << ui_.Texts()[0];
-  EXPECT_TRUE(frame_->Changed);
+  EXPECT_TRUE(frame_->Changed());
   EXPECT_TRUE(Enabled("actSave"));  // it can be tried again
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(frame_->ImageHandler->Page().width(), 300);  // the shown page keeps the edit
@@ -320,7 +321,7 @@ TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
   fs::remove(file);
   File("p1.tif", 1);
   frame_->Action("actSave")->trigger();
-  EXPECT_FALSE(frame_->Changed);
+  EXPECT_FALSE(frame_->Changed());
   EXPECT_EQ(image::TTiffFile(file).PageInfo(0).Width, 300u);
 }
 
@@ -328,11 +329,36 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
   const std::string file = File("p1.tif", 1);
   frame_->PageFiles = {file};
   frame_->DisplayPage();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   frame_->PageFiles.clear();  // the host emptied the list: the page count is 0
   frame_->Action("actInvert")->trigger();
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(image::TTiffFile(file).ReadPage(0).pixelIndex(150, 150), 0);  // not written either
+  EXPECT_EQ(image::ReadQImage(file, 0).pixelIndex(150, 150), 0);  // not written either
+}
+
+}  // namespace
+}  // namespace corvinel::imaging
+
+namespace corvinel::imaging {
+namespace {
+
+// The About action of the pop-up menu and Help > About both show the imaging About box.
+TEST_F(ImageFrame, AboutShowsTheAboutBox) {
+  QAction* help = frame_->findChild<QAction*>("mnuAbout");
+  ASSERT_NE(help, nullptr);
+  for (QAction* command : {frame_->Action("actAbout"), help}) {
+    SCOPED_TRACE(command->objectName().toStdString());
+    std::string caption;
+    ui_.AnswerModal("frmAbout", [&](QDialog& dialog) {
+      caption = ui::FromQString(dialog.windowTitle());
+      return int(ui::mrOK);
+    });
+    const size_t before = ui_.MessageCount();
+    command->trigger();
+    ASSERT_EQ(ui_.MessageCount(), before + 1);
+    EXPECT_EQ(ui_.Messages().back().Kind, ui::TUiMessage::TKind::Modal);
+    EXPECT_EQ(caption, "About Velmor Imaging");
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/ImageFrame.h"
 #include "imaging/SelectionRect.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
@@ -172,7 +172,7 @@ class SelectMode : public ::testing::Test {
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
     page_ = NoisePage(kWidth, kHeight);
     const fs::path file = dir_ / "page.001";
-    image::TTiffFile(file).AppendPage(page_, {});
+    image::TTiffFile(file).AppendPage(image::FromQImage(page_), {});
     frame_ = std::make_unique<TfraImage>();
     frame_->resize(700, 900);
     frame_->show();
@@ -180,7 +180,7 @@ class SelectMode : public ::testing::Test {
     frame_->CanSaveImage = true;
     frame_->PageFiles = {file.string()};
     frame_->DisplayPage();
-    ASSERT_TRUE(frame_->HasImage);
+    ASSERT_TRUE(frame_->HasImage());
     frame_->SetZoomType(ztZoom1);
     QGuiApplication::clipboard()->clear();
   }
@@ -242,16 +242,16 @@ TEST_F(SelectMode, CopyIsThePageAreaUnderTheRectangleAtTheScaleAndScrollPosition
     SCOPED_TRACE(std::to_string(c.scale) + "% scrolled to " + std::to_string(c.scroll.x()) +
                  "," + std::to_string(c.scroll.y()));
     frame_->Action("actModeSelect")->trigger();
-    ASSERT_TRUE(frame_->SelectMode);
+    ASSERT_TRUE(frame_->SelectMode());
     ShowAt(c.scale, c.scroll);
     Drag(c.from, c.to);
-    ASSERT_TRUE(frame_->Selection);
-    EXPECT_EQ(frame_->SelState, TfraImage::ssInside);
+    ASSERT_TRUE(frame_->Selection());
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssInside);
     ASSERT_TRUE(frame_->Action("actCopy")->isEnabled());
     frame_->Action("actCopy")->trigger();
     EXPECT_TRUE(SameArea(Clipboard(), page_, c.area));
-    EXPECT_FALSE(frame_->Selection);  // copying ends the selection
-    EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+    EXPECT_FALSE(frame_->Selection());  // copying ends the selection
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
     QGuiApplication::clipboard()->clear();
   }
 }
@@ -268,15 +268,15 @@ TEST_F(SelectMode, CopyWithoutASelectionOrOutsideThePagePutsNothing) {
   // A rectangle over the grey around a small, centred page holds no page pixel.
   ShowAt(10, {0, 0});  // 160 x 200, centred in the control
   Drag({2, 2}, {20, 20});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->Action("actCopy")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 
   // A click without a drag gives a rectangle without area: nothing either.
   ShowAt(100, {0, 0});
   Drag({30, 30}, {30, 30});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->Action("actCopy")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 
@@ -292,10 +292,10 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   frame_->Action("actModeSelect")->trigger();
   ShowAt(100, {100, 200});
   Drag({100, 100}, {200, 150});
-  ASSERT_TRUE(frame_->Selection);
-  auto bounds = [&] { return frame_->Selection->GetBounds(); };
+  ASSERT_TRUE(frame_->Selection());
+  auto bounds = [&] { return frame_->Selection()->GetBounds(); };
   ASSERT_EQ(bounds(), (TBounds{100, 100, 200, 150}));
-  EXPECT_TRUE(frame_->Selection->HandlesShown());
+  EXPECT_TRUE(frame_->Selection()->HandlesShown());
 
   // Hovering tells where the pointer is.
   const struct {
@@ -305,9 +305,9 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
                {{100, 120}, TfraImage::ssOutside}, {{300, 300}, TfraImage::ssOutside}};
   for (const auto& h : hover) {
     Mouse(QEvent::MouseMove, h.at);
-    EXPECT_EQ(frame_->SelState, h.state) << h.at.x() << "," << h.at.y();
+    EXPECT_EQ(frame_->SelState(), h.state) << h.at.x() << "," << h.at.y();
   }
-  EXPECT_TRUE(frame_->Selection->HandlesShown());  // hovering does not blink them away
+  EXPECT_TRUE(frame_->Selection()->HandlesShown());  // hovering does not blink them away
 
   // Grabbing the bottom-right corner resizes.
   Mouse(QEvent::MouseMove, {201, 149});
@@ -315,7 +315,7 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   EXPECT_EQ(bounds(), (TBounds{100, 100, 260, 190}));
   // Dragging inside moves the rectangle's centre onto the pointer.
   Mouse(QEvent::MouseMove, {180, 145});
-  ASSERT_EQ(frame_->SelState, TfraImage::ssInside);
+  ASSERT_EQ(frame_->SelState(), TfraImage::ssInside);
   Drag({180, 145}, {300, 300});
   EXPECT_EQ(bounds(), (TBounds{220, 255, 380, 345}));
   // Copy takes the area where the rectangle is now.
@@ -325,21 +325,21 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   // A press outside drops the rectangle and starts the next one there.
   Drag({10, 10}, {60, 40});
   Mouse(QEvent::MouseMove, {400, 400});
-  ASSERT_EQ(frame_->SelState, TfraImage::ssOutside);
+  ASSERT_EQ(frame_->SelState(), TfraImage::ssOutside);
   Mouse(QEvent::MouseButtonPress, {400, 400});
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_EQ(frame_->SelState, TfraImage::ssDrawing);
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_EQ(frame_->SelState(), TfraImage::ssDrawing);
   Mouse(QEvent::MouseMove, {420, 430});
   Mouse(QEvent::MouseButtonRelease, {420, 430});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   EXPECT_EQ(bounds(), (TBounds{400, 400, 420, 430}));
 
   // Other buttons draw nothing.
   frame_->ClearSelection();
   Mouse(QEvent::MouseButtonPress, {50, 50}, Qt::MiddleButton);
   Mouse(QEvent::MouseButtonRelease, {90, 90}, Qt::MiddleButton);
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
 }
 
 TEST_F(SelectMode, TheRubberRectangleIsShownWhileDrawn) {
@@ -365,10 +365,10 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
     SCOPED_TRACE(other);
     frame_->Action("actModeSelect")->trigger();
     Drag({100, 100}, {200, 150});
-    ASSERT_TRUE(frame_->Selection);
+    ASSERT_TRUE(frame_->Selection());
     frame_->Action(other)->trigger();
-    EXPECT_FALSE(frame_->Selection);
-    EXPECT_EQ(frame_->SelState, TfraImage::ssNone);
+    EXPECT_FALSE(frame_->Selection());
+    EXPECT_EQ(frame_->SelState(), TfraImage::ssNone);
     // And copy then has nothing to put.
     frame_->Action("actCopy")->trigger();
     EXPECT_TRUE(Clipboard().isNull());
@@ -376,23 +376,23 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
   // Outside select mode the mouse draws no rectangle.
   frame_->Action("actModePan")->trigger();
   Drag({100, 100}, {200, 150});
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 
   // Losing the page ends select mode with its rectangle; the next page is panned.
   frame_->Action("actModeSelect")->trigger();
   Drag({100, 100}, {200, 150});
-  ASSERT_TRUE(frame_->Selection);
+  ASSERT_TRUE(frame_->Selection());
   frame_->PageFiles.push_back(" ");
   frame_->Action("actPageNext")->trigger();
-  ASSERT_FALSE(frame_->HasImage);
-  EXPECT_FALSE(frame_->Selection);
-  EXPECT_FALSE(frame_->SelectMode);
+  ASSERT_FALSE(frame_->HasImage());
+  EXPECT_FALSE(frame_->Selection());
+  EXPECT_FALSE(frame_->SelectMode());
   EXPECT_FALSE(frame_->Action("actModeSelect")->isChecked());
   frame_->Action("actPageBack")->trigger();
-  ASSERT_TRUE(frame_->HasImage);
+  ASSERT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->ImageHandler->ControlMode(), image::TControlMode::Pan);
   Drag({100, 100}, {200, 150});
-  EXPECT_FALSE(frame_->Selection);
+  EXPECT_FALSE(frame_->Selection());
 }
 
 }  // namespace

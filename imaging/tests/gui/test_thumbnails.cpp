@@ -15,7 +15,7 @@
 
 #include "imaging/AboutBox.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
@@ -62,7 +62,7 @@ QImage Page(bool black, int w = 160, int h = 200) {
 // A TIFF file whose page i is black where dark(i), else white.
 fs::path WriteTiff(const fs::path& file, int pages, const std::function<bool(int)>& dark) {
   TTiffFile tiff(file);
-  for (int i = 0; i < pages; ++i) tiff.AppendPage(Page(dark(i)), TTiffPageOptions{});
+  for (int i = 0; i < pages; ++i) tiff.AppendPage(corvinel::image::FromQImage(Page(dark(i))), TTiffPageOptions{});
   return file;
 }
 
@@ -455,6 +455,54 @@ TEST(RenderThumb, ThinStrokesStayVisibleAsGrey) {
   EXPECT_EQ(big.size(), QSize(80, 100));
   EXPECT_EQ(qRed(big.pixel(40, 50)), 200);
   EXPECT_EQ(MeanGrey(TVelmorThumbNails::RenderThumb(Page(true, 7, 9), 80, 100)), 0);
+}
+
+// A fax page of fine ink: every page pixel counts in its thumbnail.
+QImage Speckled(int w, int h) {
+  QImage page = Page(false, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x * 7 + y * 13) % 5 == 0 || (x + y * 3) % 11 == 0) page.setPixel(x, y, 1);
+  return page;
+}
+
+TEST(RenderThumb, UnequalResolutionIsMadeSquareFirst) {
+  const QImage page = Speckled(170, 110);
+  const struct Case {
+    double x, y;
+    QSize size;
+    bool grey;
+  } cases[] = {
+      {204, 98, QSize(170, 229), true},   // taller by 204/98, rounded
+      {98, 204, QSize(354, 110), true},   // wider
+      {200, 200, QSize(170, 110), false},  // untouched
+      {0, 0, QSize(170, 110), false},      // no resolution tags
+      {1e9, 1, QSize(170, 110), false},    // hostile tags: not stretched into the gigabytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    const QImage square = TVelmorThumbNails::EqualizeResolution(page, c.x, c.y);
+    EXPECT_EQ(square.size(), c.size);
+    EXPECT_EQ(square.format() == QImage::Format_Grayscale8, c.grey);
+    if (!c.grey) {
+      EXPECT_EQ(square, page);
+    }
+  }
+}
+
+TEST_F(ThumbnailsTest, FaxPagesAreMadeSquareBeforeTheyShrink) {
+  const QImage fax = Speckled(170, 110), square = Speckled(150, 150);
+  const fs::path file = temp.Path() / "fax.tif";
+  TTiffFile tiff(file);
+  tiff.AppendPage(corvinel::image::FromQImage(fax), {.XResolution = 204, .YResolution = 98});
+  tiff.AppendPage(corvinel::image::FromQImage(square), {.XResolution = 200, .YResolution = 200});
+  strip.SetFileName(file.string());
+  strip.FinishLoading();
+  const QImage stretched = TVelmorThumbNails::RenderThumb(
+      TVelmorThumbNails::EqualizeResolution(fax, 204, 98), 80, 100);
+  ASSERT_NE(stretched, TVelmorThumbNails::RenderThumb(fax, 80, 100));  // the case tells them apart
+  EXPECT_EQ(strip.Record(0).Bitmap, stretched);
+  EXPECT_EQ(strip.Record(1).Bitmap, TVelmorThumbNails::RenderThumb(square, 80, 100));
 }
 
 // ---- the About box ----

@@ -4,13 +4,15 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "imaging/tests/gui/ViewerHarness.h"
 #include "imaging/Thumbnails.h"
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/DisplayScale.h"
+#include "platform/image/gui/QtBitmap.h"
 
 namespace corvinel::testing {
 namespace {
@@ -35,7 +37,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
 
   // Page 1 in the image control, at fit width, with the page label and no download panel.
   auto& f = Frame();
-  EXPECT_TRUE(f.HasImage);
+  EXPECT_TRUE(f.HasImage());
   EXPECT_EQ(ShownFile(), stem + "001");
   EXPECT_EQ(PageLabel(), "1/4");
   EXPECT_TRUE(f.lblMessage->isHidden());
@@ -44,14 +46,14 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   EXPECT_TRUE(f.panProgress->isHidden());
   EXPECT_EQ(Text(f.panProgressCaption), " Download completed.");
   EXPECT_EQ(f.gagProgress->value(), 100);
-  EXPECT_EQ(f.ZoomType, imaging::ztFitWidth);
+  EXPECT_EQ(f.ZoomType(), imaging::ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   EXPECT_FALSE(f.RefreshTimer->isActive());
   // What the index record said about the document.
-  EXPECT_FALSE(f.DocumentNo.empty());
-  EXPECT_EQ(f.DocumentNo, f.IndexRecord().DocNo());
-  EXPECT_NE(f.ImagePath.find(std::to_string(id)), std::string::npos);
+  EXPECT_FALSE(f.DocumentNo().empty());
+  EXPECT_EQ(f.DocumentNo(), f.IndexRecord().DocNo());
+  EXPECT_NE(f.ImagePath().find(std::to_string(id)), std::string::npos);
 
   // The viewer's own switches: scanning and redaction off, thumbnails allowed; the scan and
   // save buttons hidden.
@@ -118,7 +120,7 @@ TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
     Run(s.action);
     EXPECT_EQ(PageLabel(), s.label) << s.action;
     EXPECT_EQ(ShownFile(), stem + "00" + std::string(1, s.label[0])) << s.action;
-    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().HasImage());
   }
 
   // Goto Page: the dialog comes preset with the page shown and its limits; OK takes its value.
@@ -176,7 +178,7 @@ TEST_F(ViewerDisplay, ZoomTypesAndSteps) {
     in.push_back(Scale());
   }
   EXPECT_EQ(in, (std::vector<double>{125, 156, 195, 243, 303, 303, 303}));
-  EXPECT_EQ(Frame().ZoomType, imaging::ztFree);
+  EXPECT_EQ(Frame().ZoomType(), imaging::ztFree);
   for (const char* a : {"actFitWidth", "actBestFit", "actZoom1"})
     EXPECT_FALSE(Act(a)->isChecked()) << a;
 
@@ -209,7 +211,7 @@ TEST_F(ViewerDisplay, RotationIsWrittenIntoTheCachedPage) {
   EXPECT_EQ(after.Height, before.Width);
   EXPECT_EQ(after.Compression, image::TTiffCompression::Group4);
   EXPECT_FALSE(Enabled("actSave"));  // saved at once
-  EXPECT_FALSE(Frame().Changed);
+  EXPECT_FALSE(Frame().Changed());
 
   // Shown again, the page comes from the file rotated; a second Display takes it from the cache.
   Run("actFirst");
@@ -246,7 +248,7 @@ TEST_F(ViewerDisplay, PageModes) {
     ASSERT_EQ(Display(id, c.pages), com::S_OK);
     EXPECT_EQ(PagesAsked(), c.fetched);
     EXPECT_EQ(Frame().PageFiles.size(), c.fetched.size());
-    EXPECT_TRUE(Frame().HasImage);
+    EXPECT_TRUE(Frame().HasImage());
     EXPECT_EQ(PageLabel(), "1/" + std::to_string(c.fetched.size()));
     // The fetch ended properly also in SELECT mode: no timer left pumping.
     EXPECT_FALSE(Frame().RefreshTimer->isActive());
@@ -267,7 +269,7 @@ TEST_F(ViewerDisplay, OnePageDocumentDisablesGotoButKeepsPaging) {
   EXPECT_TRUE(Enabled("actPageNext"));
   Run("actPageNext");
   EXPECT_EQ(PageLabel(), "1/1");
-  EXPECT_TRUE(Frame().HasImage);
+  EXPECT_TRUE(Frame().HasImage());
 }
 
 TEST_F(ViewerDisplay, ADocumentWithoutPages) {
@@ -275,7 +277,7 @@ TEST_F(ViewerDisplay, ADocumentWithoutPages) {
   ASSERT_EQ(Display(999999, "ALL"), com::S_OK);
   auto& f = Frame();
   EXPECT_TRUE(PagesAsked().empty());
-  EXPECT_FALSE(f.HasImage);
+  EXPECT_FALSE(f.HasImage());
   EXPECT_EQ(Text(f.panDownloading), "No Image Found.");
   EXPECT_FALSE(f.panDownloading->isHidden());
   EXPECT_EQ(Text(f.lblMessage), "No Image");
@@ -292,7 +294,7 @@ TEST_F(ViewerDisplay, FailedRequestsAreShownInTheFrame) {
   ASSERT_GE(ui_.MessageCount(), 1u);
   EXPECT_EQ(ui_.Texts()[0].rfind("Error: ", 0), 0u) << ui_.Texts()[0];
   EXPECT_EQ(Text(Frame().panDownloading), "Not Downloaded.");
-  EXPECT_FALSE(Frame().HasImage);
+  EXPECT_FALSE(Frame().HasImage());
   EXPECT_FALSE(Frame().RefreshTimer->isActive());
 }
 
@@ -329,7 +331,7 @@ TEST_F(ViewerDisplay, ASettingThatIsNoBooleanFailsDisplayAfterTheDownload) {
   EXPECT_EQ(error, "'yes' is not a valid boolean value");
   EXPECT_EQ(Frame().PageFiles.size(), 2u);
   for (const auto& f : Frame().PageFiles) EXPECT_TRUE(fs::exists(f)) << f;
-  EXPECT_FALSE(Frame().HasImage);  // no page shown
+  EXPECT_FALSE(Frame().HasImage());  // no page shown
   EXPECT_EQ(Frame().ThumbNails, nullptr);
 
   // A key the list lacks reads as the empty text and fails the same way.
@@ -458,7 +460,7 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
     EXPECT_TRUE(fs::is_regular_file(CacheFolder() / expected.back())) << expected.back();
   }
   EXPECT_EQ(PageNames(), expected);
-  EXPECT_EQ(Frame().CacheFolder, CacheFolder().string());
+  EXPECT_EQ(Frame().CacheFolder(), CacheFolder().string());
 
   // Each page is announced before its request; the last word is the completion.
   std::vector<std::string> downloading;
@@ -522,7 +524,7 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
   ASSERT_NE(TiffInfo(file).find(size), std::string::npos) << TiffInfo(file);
 
   auto ink = [&] {
-    const QImage page = image::TTiffFile(file).ReadPage(0);
+    const QImage page = image::ReadQImage(file, 0);
     long black = 0;  // a turn keeps every pixel, so the count is exact
     for (int y = 0; y < page.height(); ++y) {
       const uchar* line = page.constScanLine(y);
@@ -551,6 +553,82 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
       EXPECT_GT(ink(), 4 * inkBefore) << s.action;
     else
       EXPECT_EQ(ink(), inkBefore) << s.action;
+  }
+}
+
+}  // namespace
+}  // namespace corvinel::testing
+
+namespace corvinel::testing {
+namespace {
+
+class NewDocument : public ViewerTest {
+ protected:
+  // The page fills the control's width less its scroll bars, as Fit Width makes it.
+  void ExpectFitWidth() {
+    image::TDocumentImage& control = *Frame().ImageHandler;
+    ASSERT_TRUE(control.HasPage());
+    const int bar = control.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &control);
+    EXPECT_DOUBLE_EQ(Scale(), image::FitWidthScale(control.width(), bar, control.Page().width()));
+    EXPECT_GT(Scale() * control.Page().width() / 100, control.width() / 2);
+  }
+};
+
+// Each newly opened document shows its first page at the zoom type, whatever came before.
+TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
+  const int32_t a = SampleImage(3), b = SampleImage(2);
+  ASSERT_NE(a, b);
+  for (const char* pages : {"ALL", "FIRST"}) {
+    SCOPED_TRACE(pages);
+    ASSERT_EQ(Display(a, pages), com::S_OK);
+    EXPECT_TRUE(Act("actFitWidth")->isChecked());
+    ExpectFitWidth();
+    ASSERT_EQ(Display(b, pages), com::S_OK);
+    ExpectFitWidth();
+  }
+  // A viewer behind another tab while the document opens is laid out only when it comes to the
+  // front: the page then fits the control as it stands.
+  control_->Widget()->hide();
+  control_->Widget()->resize(900, 700);
+  ASSERT_EQ(Display(b, "ALL"), com::S_OK);
+  control_->Widget()->show();
+  QApplication::processEvents();
+  ExpectFitWidth();
+  // Every Display starts at Fit Width, also after the user chose another zoom.
+  Run("actBestFit");
+  ASSERT_EQ(Display(a, "ALL"), com::S_OK);
+  EXPECT_EQ(Frame().ZoomType(), imaging::ztFitWidth);
+  EXPECT_TRUE(Act("actFitWidth")->isChecked());
+  EXPECT_FALSE(Act("actBestFit")->isChecked());
+  ExpectFitWidth();
+}
+
+// The thumbnail strip shows the pages of the document now open, and a click on one shows it.
+TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
+  const struct {
+    int pagesA, pagesB;
+  } cases[] = {{3, 1}, {3, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pagesB);
+    TearDown();
+    SetUp();
+    const int32_t a = SampleImage(c.pagesA), b = SampleImage(c.pagesB);
+    ASSERT_EQ(Display(a, "ALL"), com::S_OK);
+    auto* strip = control_->uthThumbs();
+    Run("actShowThumbs");
+    ASSERT_EQ(strip->Count(), c.pagesA);
+    ASSERT_EQ(Display(b, "ALL"), com::S_OK);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->Count(), c.pagesB);
+    EXPECT_EQ(strip->SelectedIndex(), 0);
+    const int last = c.pagesB - 1;
+    strip->OnThumbClick(*strip, "", int16_t(last), image::TTiffCompression::None, "");
+    EXPECT_EQ(PageLabel(), std::to_string(c.pagesB) + "/" + std::to_string(c.pagesB));
+    EXPECT_TRUE(Frame().HasImage());
+    EXPECT_TRUE(Frame().lblMessage->isHidden()) << Text(Frame().lblMessage);
+    EXPECT_TRUE(Enabled("actPrint") || !Frame().CanPrintImage);
+    EXPECT_TRUE(Enabled("actRot90"));
+    EXPECT_EQ(ShownFile(), "D" + imaging::TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
   }
 }
 

@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int page = 0; page < count && page < 4; ++page) {
       try {
         const auto info = tiff.PageInfo(page);
-        const QImage image = tiff.ReadPage(page);
-        if (image.isNull() || uint32_t(image.width()) != info.Width ||
-            uint32_t(image.height()) != info.Height)
+        const corvinel::image::TBitmap image = tiff.ReadPage(page);
+        if (image.IsNull() || image.Width() != info.Width || image.Height() != info.Height)
           __builtin_trap();  // a page read without an exception must be the page described
       } catch (const corvinel::Exception&) {
       }

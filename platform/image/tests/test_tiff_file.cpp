@@ -1,9 +1,8 @@
 // TIFF pages: every depth and compression read back pixel for pixel, the 1-bit convention,
-// write-back in place, page moves, and hostile files.
+// write-back in place, page moves, and hostile files. No GUI library: pages are TBitmaps.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <QImage>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,19 +46,19 @@ struct RawPage {
 };
 
 // The colour a test page has at (x, y), as a reader must give it back.
-QRgb Expected(const RawPage& p, int x, int y) {
+uint32_t Expected(const RawPage& p, int x, int y) {
   if (p.bits == 1 && p.photometric != PHOTOMETRIC_PALETTE)
-    return Ink(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    return Ink(x, y) ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
   if (p.photometric == PHOTOMETRIC_PALETTE) {
     const int i = Level(x, y, 1 << p.bits);
-    return qRgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
+    return Rgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
   }
   if (p.samples == 1) {
     const int max = (1 << p.bits) - 1;
     const int v = Level(x, y, max + 1) * 255 / max;
-    return qRgb(v, v, v);
+    return Rgb(v, v, v);
   }
-  return qRgb(x * 5 % 256, y * 9 % 256, (x + y) * 3 % 256);
+  return Rgb(x * 5 % 256, y * 9 % 256, (x + y) * 3 % 256);
 }
 
 // The file's sample values for one row.
@@ -72,10 +71,10 @@ std::vector<uint8_t> RowSamples(const RawPage& p, int y) {
     } else if (p.photometric == PHOTOMETRIC_PALETTE || p.samples == 1) {
       v.push_back(uint8_t(Level(x, y, 1 << p.bits)));
     } else {
-      const QRgb c = Expected(p, x, y);
-      v.push_back(uint8_t(qRed(c)));
-      v.push_back(uint8_t(qGreen(c)));
-      v.push_back(uint8_t(qBlue(c)));
+      const uint32_t c = Expected(p, x, y);
+      v.push_back(uint8_t(Red(c)));
+      v.push_back(uint8_t(Green(c)));
+      v.push_back(uint8_t(Blue(c)));
     }
   }
   return v;
@@ -106,10 +105,10 @@ void WriteDirectory(TIFF* tif, const RawPage& p) {
   if (p.photometric == PHOTOMETRIC_PALETTE) {
     std::vector<uint16_t> r(1 << p.bits), g(1 << p.bits), b(1 << p.bits);
     for (int i = 0; i < (1 << p.bits); ++i) {
-      const QRgb c = qRgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
-      r[i] = uint16_t(qRed(c) * 257);
-      g[i] = uint16_t(qGreen(c) * 257);
-      b[i] = uint16_t(qBlue(c) * 257);
+      const uint32_t c = Rgb(i * 13 % 256, 255 - i * 7 % 256, i * 29 % 256);
+      r[i] = uint16_t(Red(c) * 257);
+      g[i] = uint16_t(Green(c) * 257);
+      b[i] = uint16_t(Blue(c) * 257);
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
   }
@@ -148,14 +147,20 @@ void WriteRaw(const fs::path& file, const std::vector<RawPage>& pages) {
   TIFFClose(tif);
 }
 
-void ExpectPixels(const QImage& image, const RawPage& p) {
-  ASSERT_EQ(image.width(), int(p.width));
-  ASSERT_EQ(image.height(), int(p.height));
+void ExpectPixels(const TBitmap& image, const RawPage& p) {
+  ASSERT_EQ(image.Width(), p.width);
+  ASSERT_EQ(image.Height(), p.height);
   int wrong = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) != (Expected(p, x, y) & 0xFFFFFF)) ++wrong;
+  for (uint32_t y = 0; y < image.Height(); ++y)
+    for (uint32_t x = 0; x < image.Width(); ++x)
+      if (image.Pixel(x, y) != Expected(p, int(x), int(y))) ++wrong;
   EXPECT_EQ(wrong, 0);
+}
+
+// Every pixel of a 1-bit page flipped.
+void InvertBits(TBitmap& image) {
+  for (uint32_t y = 0; y < image.Height(); ++y)
+    for (uint32_t x = 0; x < image.Width(); ++x) image.SetInk(x, y, image.Index(x, y) == 0);
 }
 
 TEST(TiffFile, ReadsEveryDepthPhotometricAndCompression) {
@@ -191,37 +196,41 @@ TEST(TiffFile, ReadsEveryDepthPhotometricAndCompression) {
     WriteRaw(file, {c.page});
     TTiffFile tiff(file);
     ASSERT_EQ(tiff.PageCount(), 1);
-    const QImage image = tiff.ReadPage(0);
+    const TBitmap image = tiff.ReadPage(0);
     ExpectPixels(image, c.page);
     EXPECT_EQ(uint16_t(tiff.PageInfo(0).Compression), c.page.compression);
     if (c.page.bits == 1) {
-      EXPECT_EQ(image.format(), QImage::Format_Mono);
+      EXPECT_EQ(image.Format(), TPixelFormat::Mono);
     }
   }
 }
 
-// Both photometrics of the same ink give the same bits: 1 is black, the table {white, black}.
+// Both photometrics of the same ink give the same bits: 1 is black.
 TEST(TiffFile, OneBilevelConvention) {
   TempDir dir;
   WriteRaw(dir / "w.tif", {{.photometric = PHOTOMETRIC_MINISWHITE}});
   WriteRaw(dir / "b.tif", {{.photometric = PHOTOMETRIC_MINISBLACK}});
-  const QImage w = TTiffFile(dir / "w.tif").ReadPage(0);
-  const QImage b = TTiffFile(dir / "b.tif").ReadPage(0);
-  ASSERT_EQ(w.colorTable(), (QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}));
-  EXPECT_EQ(b.colorTable(), w.colorTable());
-  for (int y = 0; y < w.height(); ++y)
-    for (int x = 0; x < w.width(); ++x) {
-      ASSERT_EQ(w.pixelIndex(x, y), Ink(x, y) ? 1 : 0);
-      ASSERT_EQ(b.pixelIndex(x, y), w.pixelIndex(x, y));
+  const TBitmap w = TTiffFile(dir / "w.tif").ReadPage(0);
+  const TBitmap b = TTiffFile(dir / "b.tif").ReadPage(0);
+  ASSERT_EQ(w.Format(), TPixelFormat::Mono);
+  EXPECT_EQ(b.Format(), TPixelFormat::Mono);
+  for (uint32_t y = 0; y < w.Height(); ++y)
+    for (uint32_t x = 0; x < w.Width(); ++x) {
+      ASSERT_EQ(w.Index(x, y), Ink(int(x), int(y)) ? 1u : 0u);
+      ASSERT_EQ(b.Index(x, y), w.Index(x, y));
+      ASSERT_EQ(w.Pixel(x, y), Ink(int(x), int(y)) ? Rgb(0, 0, 0) : Rgb(255, 255, 255));
     }
 
-  // A 1-bit image with the opposite table is flipped to the convention, not its bits copied.
-  QImage odd(8, 1, QImage::Format_Mono);
-  odd.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-  odd.fill(0);  // all black
-  const QImage fixed = ToBilevel(odd);
-  EXPECT_EQ(fixed.pixelIndex(3, 0), 1);
-  EXPECT_EQ(fixed.pixel(3, 0) & 0xFFFFFF, 0u);
+  // Grey and colour made bilevel: dark is ink, light is paper.
+  TBitmap grey(4, 1, TPixelFormat::Grey8);
+  grey.Line(0)[1] = 127;
+  grey.Line(0)[2] = 128;
+  TBitmap colour(2, 1, TPixelFormat::Rgb888);
+  colour.Line(0)[3] = colour.Line(0)[4] = colour.Line(0)[5] = 255;
+  const TBitmap g = ToBilevel(grey), c = ToBilevel(colour);
+  EXPECT_EQ((std::vector<unsigned>{g.Index(0, 0), g.Index(1, 0), g.Index(2, 0), g.Index(3, 0)}),
+            (std::vector<unsigned>{0, 1, 0, 0}));
+  EXPECT_EQ((std::vector<unsigned>{c.Index(0, 0), c.Index(1, 0)}), (std::vector<unsigned>{1, 0}));
 }
 
 TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
@@ -236,14 +245,14 @@ TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
   };
   WriteRaw(file, pages);
   TTiffFile tiff(file);
-  QImage edited = tiff.ReadPage(0);
-  edited.invertPixels();
+  TBitmap edited = tiff.ReadPage(0);
+  InvertBits(edited);
   tiff.WritePage(0, edited);
 
   ASSERT_EQ(tiff.PageCount(), 3);
-  const QImage back = tiff.ReadPage(0);
-  EXPECT_EQ(back.format(), QImage::Format_Mono);
-  EXPECT_EQ(back.pixelIndex(0, 0), Ink(0, 0) ? 0 : 1);  // inverted
+  const TBitmap back = tiff.ReadPage(0);
+  EXPECT_EQ(back.Format(), TPixelFormat::Mono);
+  EXPECT_EQ(back.Index(0, 0), Ink(0, 0) ? 0u : 1u);  // inverted
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const TTiffPageInfo info = tiff.PageInfo(i);
@@ -255,7 +264,7 @@ TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
   }
 
   // A grey image written over a fax page cannot stay G4: it becomes PackBits, keeping the dpi.
-  tiff.WritePage(0, QImage(10, 10, QImage::Format_Grayscale8));
+  tiff.WritePage(0, TBitmap(10, 10, TPixelFormat::Grey8));
   EXPECT_EQ(tiff.PageInfo(0).Compression, TTiffCompression::PackBits);
   EXPECT_FLOAT_EQ(float(tiff.PageInfo(0).XResolution), 200);
   // The caller's compression wins when given.
@@ -266,18 +275,21 @@ TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
 
 TEST(TiffFile, WritersKeepEveryDepth) {
   TempDir dir;
-  QImage palette(9, 4, QImage::Format_Indexed8);
-  palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)});
-  palette.fill(2);
-  palette.setPixel(1, 1, 0);
-  QImage grey(9, 4, QImage::Format_Grayscale8);
-  for (int x = 0; x < 9; ++x) grey.setPixel(x, 0, qRgb(x * 17, x * 17, x * 17));
-  QImage colour(9, 4, QImage::Format_RGB32);
-  colour.fill(qRgb(10, 200, 30));
-  QImage mono(9, 4, QImage::Format_Mono);
-  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-  mono.fill(0);
-  mono.setPixel(4, 2, 1);
+  TBitmap palette(9, 4, TPixelFormat::Indexed8);
+  palette.Palette = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
+  for (uint32_t y = 0; y < 4; ++y) std::memset(palette.Line(y), 2, 9);
+  palette.Line(1)[1] = 0;
+  TBitmap grey(9, 4, TPixelFormat::Grey8);
+  for (int x = 0; x < 9; ++x) grey.Line(0)[x] = uint8_t(x * 17);
+  TBitmap colour(9, 4, TPixelFormat::Rgb888);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 9; ++x) {
+      colour.Line(y)[x * 3] = 10;
+      colour.Line(y)[x * 3 + 1] = 200;
+      colour.Line(y)[x * 3 + 2] = 30;
+    }
+  TBitmap mono(9, 4, TPixelFormat::Mono);
+  mono.SetInk(4, 2);
 
   const fs::path file = dir / "out.tif";
   TTiffFile tiff(file);
@@ -286,14 +298,14 @@ TEST(TiffFile, WritersKeepEveryDepth) {
   tiff.AppendPage(palette, {.Compression = TTiffCompression::Lzw, .BitsPerSample = 4});
   tiff.AppendPage(colour, {.Compression = TTiffCompression::None});
   ASSERT_EQ(tiff.PageCount(), 4);
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(4, 2), 1);
-  EXPECT_EQ(tiff.ReadPage(0).pixelIndex(3, 2), 0);
+  EXPECT_EQ(tiff.ReadPage(0).Index(4, 2), 1u);
+  EXPECT_EQ(tiff.ReadPage(0).Index(3, 2), 0u);
   EXPECT_EQ(tiff.PageInfo(1).BitsPerSample, 4);
-  EXPECT_EQ(tiff.ReadPage(1).pixel(5, 0), qRgb(85, 85, 85));  // 4-bit grey keeps levels of 17
+  EXPECT_EQ(tiff.ReadPage(1).Pixel(5, 0), Rgb(85, 85, 85));  // 4-bit grey keeps levels of 17
   EXPECT_EQ(tiff.PageInfo(2).Photometric, PHOTOMETRIC_PALETTE);
-  EXPECT_EQ(tiff.ReadPage(2).pixel(1, 1), qRgb(255, 0, 0));
-  EXPECT_EQ(tiff.ReadPage(2).pixel(0, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(tiff.ReadPage(3).pixel(8, 3), qRgb(10, 200, 30));
+  EXPECT_EQ(tiff.ReadPage(2).Pixel(1, 1), Rgb(255, 0, 0));
+  EXPECT_EQ(tiff.ReadPage(2).Pixel(0, 0), Rgb(0, 0, 255));
+  EXPECT_EQ(tiff.ReadPage(3).Pixel(8, 3), Rgb(10, 200, 30));
 }
 
 // Pages told apart by their width.
@@ -307,9 +319,8 @@ TEST(TiffFile, PageMoves) {
   TempDir dir;
   TTiffFile tiff(dir / "moves.tif");
   for (int w : {10, 11, 12, 13}) {
-    QImage page(w, 5, QImage::Format_Mono);
-    page.fill(0);
-    tiff.AppendPage(page, {.XResolution = 300, .YResolution = 300});
+    tiff.AppendPage(TBitmap(uint32_t(w), 5, TPixelFormat::Mono),
+                    {.XResolution = 300, .YResolution = 300});
   }
   tiff.MovePage(0, 2);
   EXPECT_EQ(Widths(tiff), (std::vector<int>{11, 12, 10, 13}));
@@ -317,8 +328,8 @@ TEST(TiffFile, PageMoves) {
   EXPECT_EQ(Widths(tiff), (std::vector<int>{13, 11, 12, 10}));
   tiff.SwapPages(1, 3);
   EXPECT_EQ(Widths(tiff), (std::vector<int>{13, 10, 12, 11}));
-  QImage inserted(20, 5, QImage::Format_Mono);
-  inserted.fill(1);
+  TBitmap inserted(20, 5, TPixelFormat::Mono);
+  InvertBits(inserted);
   tiff.InsertPage(4, inserted, {});
   tiff.DeletePage(0);
   EXPECT_EQ(Widths(tiff), (std::vector<int>{10, 12, 11, 20}));
@@ -405,7 +416,7 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
   EXPECT_THROW(TTiffFile(dir / "missing.tif").PageCount(), Exception);
   EXPECT_THROW(TTiffFile(dir / "good.tif").ReadPage(1), Exception);
   // A failed write-back leaves the good file as it was.
-  EXPECT_THROW(TTiffFile(dir / "good.tif").WritePage(0, QImage()), Exception);
+  EXPECT_THROW(TTiffFile(dir / "good.tif").WritePage(0, TBitmap()), Exception);
   EXPECT_EQ(TTiffFile(dir / "good.tif").PageCount(), 1);
 }
 

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/image/DisplayScale.h"
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DisplayScale.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
@@ -108,8 +108,8 @@ class DocumentImageTest : public ::testing::Test {
     QApplication::processEvents();
     file = fs::temp_directory_path() / ("corvinel-docimage-" + std::to_string(::getpid()) + ".tif");
     TTiffFile tiff(file);
-    tiff.AppendPage(Lines(1700, 2200), {.XResolution = 200, .YResolution = 200});
-    tiff.AppendPage(Lines(800, 600), {});
+    tiff.AppendPage(FromQImage(Lines(1700, 2200)), {.XResolution = 200, .YResolution = 200});
+    tiff.AppendPage(FromQImage(Lines(800, 600)), {});
   }
   void TearDown() override { fs::remove(file); }
 

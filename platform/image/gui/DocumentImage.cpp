@@ -1,4 +1,4 @@
-#include "platform/image/DocumentImage.h"
+#include "platform/image/gui/DocumentImage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,7 +7,8 @@
 #include <QTransform>
 #include <algorithm>
 
-#include "platform/image/DisplayScale.h"
+#include "platform/image/gui/DisplayScale.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/rtl/Exception.h"
 
 namespace corvinel::image {
@@ -37,7 +38,7 @@ TDocumentImage::~TDocumentImage() = default;
 void TDocumentImage::LoadPage(const std::filesystem::path& file, int page, double percent) {
   TTiffFile tiff(file);
   const int count = tiff.PageCount();
-  QImage image = tiff.ReadPage(page);  // throws for a page out of range
+  QImage image = ToQImage(tiff.ReadPage(page));  // throws for a page out of range
   info_ = tiff.PageInfo(page);
   file_ = file;
   pageCount_ = count;
@@ -85,7 +86,7 @@ void TDocumentImage::Invert() {
 
 void TDocumentImage::SavePage(TTiffCompression compression) {
   if (file_.empty() || page_.isNull()) throw Exception("There is no page file to save into");
-  TTiffFile(file_).WritePage(currentPage_, page_, compression);
+  TTiffFile(file_).WritePage(currentPage_, FromQImage(page_), compression);
   info_ = TTiffFile(file_).PageInfo(currentPage_);
   emit FinishedLoadSave();
 }

@@ -1,4 +1,4 @@
-#include "platform/image/DisplayScale.h"
+#include "platform/image/gui/DisplayScale.h"
 
 #include <algorithm>
 #include <cmath>

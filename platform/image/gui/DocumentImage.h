@@ -2,7 +2,7 @@
 // The document image control: one page of a TIFF file shown at a scale in a scroll area, with
 // best fit, fit width, zoom to a rectangle, panning and a rubber band drawn over the page.
 // Coordinates in signals are in the viewport's pixels. Pages stay in the 1-bit convention of
-// TiffFile.h; the display of bilevel pages is grey-scaled below 100 %.
+// QtBitmap.h; the display of bilevel pages is grey-scaled below 100 %.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 
 class QPainter;
 
