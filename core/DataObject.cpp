@@ -80,6 +80,17 @@ void TDataObject::Assign(const TDataObject& source) {
   if (&source == this) return;
   const int high = std::min(FieldHigh(), source.FieldHigh());
   for (int i = 0; i <= high; ++i) fields_[i] = source.fields_[i];
+  // Children come only from a record of the same composite class (or one sharing its table).
+  const TChildTable children = Children();
+  if (children.empty() || source.Children().data() != children.data()) return;
+  for (const TChildDef& child : children) {
+    if (child.Flags & TChildDef::cfNotCopied) continue;
+    if (child.List) {
+      child.List(*this)->Assign(*child.List(source));
+    } else if (const TDataObject* from = child.Record(source)) {
+      child.EnsureRecord(*this).Assign(*from);
+    }
+  }
 }
 
 bool TDataObject::Equals(const TDataObject& other) const {
@@ -130,7 +141,15 @@ xml::Node TDataObject::WriteXML(xml::Node parent) const {
     element.Remove();  // not attached yet: free it
     throw;
   }
-  return parent.AppendChild(element);
+  element = parent.AppendChild(element);
+  for (const TChildDef& child : Children()) {
+    if (child.List) {
+      child.List(*this)->WriteXML(element);
+    } else if (const TDataObject* record = child.Record(*this)) {
+      record->WriteXML(element);
+    }
+  }
+  return element;
 }
 
 void TDataObject::ReadXML(xml::Node element) {
@@ -158,6 +177,14 @@ void TDataObject::ReadXML(xml::Node element) {
   });
   for (size_t i = 0; i < count; ++i)
     if (!seen[i]) fields_[i].clear();
+  for (const TChildDef& child : Children()) {
+    if (child.List)
+      child.List(*this)->ReadXML(element);
+    else if (child.Flags & TChildDef::cfReadsOwnElement)
+      child.EnsureRecord(*this).ReadXML(element);
+    else
+      child.EnsureRecord(*this).ReadFromParent(element);
+  }
 }
 
 std::string TDataObject::SortKey(int i) const {
