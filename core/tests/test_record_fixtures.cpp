@@ -5,27 +5,17 @@
 // into a record that writes it once more unchanged.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
 
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "core/tests/RecordTestUtil.h"
 
 namespace corvinel {
 namespace {
 
-std::string ReadFile(const std::string& relative) {
-  const std::filesystem::path path = std::filesystem::path(CORVINEL_FIXTURES) / relative;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadFixtureFile;
 
 struct Written {
   std::string Text;        // read from the fixture, then written
@@ -84,9 +74,9 @@ TEST(RecordFixtures, EveryRecordDocumentWritesBackByteForByte) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.Fixture);
-    const std::string fixture = ReadFile(c.Fixture);
+    const std::string fixture = ReadFixtureFile(c.Fixture);
     const std::string expected =
-        c.Expected ? ReadFile(std::string("core/written/") + c.Expected) : fixture;
+        c.Expected ? ReadFixtureFile(std::string("core/written/") + c.Expected) : fixture;
     const Written written = c.Run(fixture, c.Lossless);
     EXPECT_EQ(written.Text, expected);
     if (c.Lossless) {
