@@ -112,63 +112,27 @@ const TDataFieldDef TEvent::kFields[14] = {
 
 // ---- TSearchOptions, TDisplayOptions ----
 
+const TChildDef TSearchOptions::kChildren[2] = {
+    Child<&TSearchOptions::nameVariations_>(),
+    Child<&TSearchOptions::phoneBookNames_>(),
+};
+
 TSearchOptions::TSearchOptions(TObject* owner) : TDataObject(owner, kFields) {}
-
-void TSearchOptions::Assign(const TDataObject& source) {
-  TDataObject::Assign(source);
-  if (const auto* other = dynamic_cast<const TSearchOptions*>(&source)) {
-    nameVariations_.Assign(other->nameVariations_);
-    phoneBookNames_.Assign(other->phoneBookNames_);
-  }
-}
-
-xml::Node TSearchOptions::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  nameVariations_.WriteXML(element);
-  phoneBookNames_.WriteXML(element);
-  return element;
-}
-
-void TSearchOptions::ReadXML(xml::Node element) {
-  if (!element) return;
-  nameVariations_.ReadXML(element);
-  phoneBookNames_.ReadXML(element);
-  TDataObject::ReadXML(element);
-}
 
 TDisplayOptions::TDisplayOptions(TObject* owner) : TDataObject(owner, kFields) {}
 
 // ---- TCriteria ----
 
+const TChildDef TCriteria::kChildren[3] = {
+    Child<&TCriteria::searchOptions_>(),
+    Child<&TCriteria::indexes_>(),
+    Child<&TCriteria::displayOptions_>(),
+};
+
 TCriteria::TCriteria(TObject* owner)
     : TDataObject(owner, kFields), displayOptions_(std::make_unique<TDisplayOptions>(this)) {}
 
 void TCriteria::SetSearchOptions(TSearchOptions* options) { searchOptions_.Set(options); }
-
-void TCriteria::Assign(const TDataObject& source) {
-  TDataObject::Assign(source);
-  const auto* other = dynamic_cast<const TCriteria*>(&source);
-  if (!other) return;
-  if (other->searchOptions_.Get()) searchOptions_.Ensure().Assign(*other->searchOptions_.Get());
-  indexes_.Assign(other->indexes_);
-  displayOptions_->Assign(*other->displayOptions_);
-}
-
-xml::Node TCriteria::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  if (searchOptions_.Get()) searchOptions_.Get()->WriteXML(element);
-  indexes_.WriteXML(element);
-  displayOptions_->WriteXML(element);
-  return element;
-}
-
-void TCriteria::ReadXML(xml::Node element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  indexes_.ReadXML(element);
-  searchOptions_.Ensure().ReadFromParent(element);
-  displayOptions_->ReadFromParent(element);
-}
 
 namespace {
 
@@ -361,37 +325,16 @@ TWarning::TWarning(TObject* owner) : TDataObject(owner, kFields) {}
 
 // ---- TSearchSet ----
 
+const TChildDef TSearchSet::kChildren[4] = {
+    Child<&TSearchSet::criteria_>(),
+    Child<&TSearchSet::indexes_>(),
+    Child<&TSearchSet::events_>(),
+    Child<&TSearchSet::warnings_>(),
+};
+
 TSearchSet::TSearchSet(TObject* owner) : TDataObject(owner, kFields) {}
 
 void TSearchSet::SetCriteria(TCriteria* criteria) { criteria_.Set(criteria); }
-
-void TSearchSet::Assign(const TDataObject& source) {
-  TDataObject::Assign(source);
-  const auto* other = dynamic_cast<const TSearchSet*>(&source);
-  if (!other) return;
-  if (other->criteria_.Get()) criteria_.Ensure().Assign(*other->criteria_.Get());
-  indexes_.Assign(other->indexes_);
-  events_.Assign(other->events_);
-  warnings_.Assign(other->warnings_);
-}
-
-xml::Node TSearchSet::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  if (criteria_.Get()) criteria_.Get()->WriteXML(element);
-  indexes_.WriteXML(element);
-  events_.WriteXML(element);
-  warnings_.WriteXML(element);
-  return element;
-}
-
-void TSearchSet::ReadXML(xml::Node element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  criteria_.Ensure().ReadFromParent(element);
-  indexes_.ReadXML(element);
-  events_.ReadXML(element);
-  warnings_.ReadXML(element);
-}
 
 // ---- TSearchSets ----
 
@@ -460,62 +403,26 @@ void TProblemMessage::ReadXML(xml::Node element) {
 
 // ---- TValidationSearchSet ----
 
+const TChildDef TValidationSearchSet::kChildren[4] = {
+    Child<&TValidationSearchSet::criteria_>(),
+    Child<&TValidationSearchSet::indexes_>(),
+    Child<&TValidationSearchSet::duplicateLands_>(),
+    Child<&TValidationSearchSet::problemMessages_>(),
+};
+
 TValidationSearchSet::TValidationSearchSet(TObject* owner) : TDataObject(owner, kFields) {}
 
 void TValidationSearchSet::SetCriteria(TCriteria* criteria) { criteria_.Set(criteria); }
 
-void TValidationSearchSet::Assign(const TDataObject& source) {
-  TDataObject::Assign(source);
-  const auto* other = dynamic_cast<const TValidationSearchSet*>(&source);
-  if (!other) return;
-  if (other->criteria_.Get()) criteria_.Ensure().Assign(*other->criteria_.Get());
-  indexes_.Assign(other->indexes_);
-  duplicateLands_.Assign(other->duplicateLands_);
-  problemMessages_.Assign(other->problemMessages_);
-}
-
-xml::Node TValidationSearchSet::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  if (criteria_.Get()) criteria_.Get()->WriteXML(element);
-  indexes_.WriteXML(element);
-  duplicateLands_.WriteXML(element);
-  problemMessages_.WriteXML(element);
-  return element;
-}
-
-void TValidationSearchSet::ReadXML(xml::Node element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  criteria_.Ensure().ReadFromParent(element);
-  indexes_.ReadXML(element);
-  duplicateLands_.ReadXML(element);
-  problemMessages_.ReadXML(element);
-}
-
 // ---- TMailResults ----
+
+const TChildDef TMailResults::kChildren[1] = {
+    Child<&TMailResults::searchSet_>(),
+};
 
 TMailResults::TMailResults(TObject* owner)
     : TDataObject(owner, kFields), searchSet_(std::make_unique<TSearchSet>(this)) {}
 
 TMailResults::~TMailResults() = default;
-
-void TMailResults::Assign(const TDataObject& source) {
-  TDataObject::Assign(source);
-  if (const auto* other = dynamic_cast<const TMailResults*>(&source)) {
-    searchSet_->Assign(*other->searchSet_);
-  }
-}
-
-xml::Node TMailResults::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  searchSet_->WriteXML(element);
-  return element;
-}
-
-void TMailResults::ReadXML(xml::Node element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  searchSet_->ReadFromParent(element);
-}
 
 }  // namespace corvinel

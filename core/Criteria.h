@@ -22,13 +22,12 @@ class TSearchOptions : public TDataObject {
  public:
   static constexpr const char* kElementName = "SearchOptions";
   static const TDataFieldDef kFields[31];
+  // NameVariations, PhoneBookNames. Assign copies the fields and the lists, not the working
+  // values.
+  static const TChildDef kChildren[2];
   explicit TSearchOptions(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
-
-  // Fields and deep copies of the two name lists (not the working fields).
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   CVL_FIELD(UseNickName, 0)
   CVL_FIELD(UseSoundex, 1)
@@ -104,13 +103,11 @@ class TCriteria : public TDataObject {
  public:
   static constexpr const char* kElementName = "SearchCriteria";
   static const TDataFieldDef kFields[2];
+  // SearchOptions, Indexes, DisplayOptions. Assign copies them (not DuplicatesRemoved).
+  static const TChildDef kChildren[3];
   explicit TCriteria(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
-
-  // Fields, SearchOptions, a deep copy of Indexes, DisplayOptions (not DuplicatesRemoved).
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   // The one-line description of the search ("Bk 12 Pg 34 From 01/01/2000").
   std::string Describe() const;
@@ -183,12 +180,11 @@ class TSearchSet : public TDataObject {
  public:
   static constexpr const char* kElementName = "SearchSet";
   static const TDataFieldDef kFields[3];
+  // Criteria, Indexes, Events, Warnings.
+  static const TChildDef kChildren[4];
   explicit TSearchSet(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
-
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   // The criteria; may be owned elsewhere (freed with the set only when it owns it).
   TCriteria* Criteria() const { return criteria_.Get(); }
@@ -246,12 +242,11 @@ class TValidationSearchSet : public TDataObject {
  public:
   static constexpr const char* kElementName = "ValidationSearchSet";
   static const TDataFieldDef kFields[6];
+  // Criteria, Indexes, DuplicateLands, ProblemMessages.
+  static const TChildDef kChildren[4];
   explicit TValidationSearchSet(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
-
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   TCriteria* Criteria() const { return criteria_.Get(); }
   void SetCriteria(TCriteria* criteria);
@@ -281,13 +276,12 @@ class TMailResults : public TDataObject {
  public:
   static constexpr const char* kElementName = "MailResult";
   static const TDataFieldDef kFields[10];
+  // SearchSet.
+  static const TChildDef kChildren[1];
   explicit TMailResults(TObject* owner = nullptr);
   ~TMailResults() override;
   const char* ElementName() const override { return kElementName; }
-
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   TSearchSet& SearchSet() { return *searchSet_; }
   const TSearchSet& SearchSet() const { return *searchSet_; }

@@ -37,15 +37,14 @@ std::string MoneySortKey(std::string_view text) {
   return rtl::Format("%10.2f", static_cast<double>(amount.ToDouble()));
 }
 
-// The attribute text of a value: CR and LF dropped, as CleanXMLValue drops them (its escapes
-// are undone by SetAttributeEscaped, so stripping the breaks is all that remains of it).
-// Gives value itself when there is nothing to drop.
-std::string_view WithoutLineBreaks(std::string_view value, std::string& scratch) {
-  if (value.find_first_of("\r\n") == std::string_view::npos) return value;
-  scratch.clear();
-  for (char c : value)
-    if (c != '\r' && c != '\n') scratch += c;
-  return scratch;
+// Sets the attribute to CleanXMLValue(value). Without a line break or an apostrophe its
+// escapes are exactly the serialiser's own, so the value goes in as it stands: the common case,
+// and no copy.
+void SetCleanAttribute(xml::Node element, std::string_view name, std::string_view value) {
+  if (value.find_first_of("\r\n'") == std::string_view::npos)
+    element.SetAttribute(name, value);
+  else
+    element.SetAttributeEscaped(name, CleanXMLValue(value));
 }
 
 // True when every node under `node` is an element, none deeper than the serialiser indents
@@ -80,6 +79,17 @@ void TDataObject::Assign(const TDataObject& source) {
   if (&source == this) return;
   const int high = std::min(FieldHigh(), source.FieldHigh());
   for (int i = 0; i <= high; ++i) fields_[i] = source.fields_[i];
+  // Children come only from a record of the same composite class (or one sharing its table).
+  const TChildTable children = Children();
+  if (children.empty() || source.Children().data() != children.data()) return;
+  for (const TChildDef& child : children) {
+    if (child.Flags & TChildDef::cfNotCopied) continue;
+    if (child.List) {
+      child.List(*this)->Assign(*child.List(source));
+    } else if (const TDataObject* from = child.Record(source)) {
+      child.EnsureRecord(*this).Assign(*from);
+    }
+  }
 }
 
 bool TDataObject::Equals(const TDataObject& other) const {
@@ -114,7 +124,6 @@ xml::Node TDataObject::WriteXML(xml::Node parent) const {
   // as the marker. Built straight on the element: this runs for every record of a result.
   xml::Node element = parent.NewElement(ElementName());
   std::string marked;
-  std::string stripped;
   try {
     for (int i = 0; i <= FieldHigh(); ++i) {
       const std::string& value = fields_[i];
@@ -124,13 +133,21 @@ xml::Node TDataObject::WriteXML(xml::Node parent) const {
         marked = text::StringReplace(value, "\r\n", kLineBreakMark);
         text = marked;
       }
-      element.SetAttribute(table_[i].Name, WithoutLineBreaks(text, stripped));
+      SetCleanAttribute(element, table_[i].Name, text);
     }
   } catch (...) {
     element.Remove();  // not attached yet: free it
     throw;
   }
-  return parent.AppendChild(element);
+  element = parent.AppendChild(element);
+  for (const TChildDef& child : Children()) {
+    if (child.List) {
+      child.List(*this)->WriteXML(element);
+    } else if (const TDataObject* record = child.Record(*this)) {
+      record->WriteXML(element);
+    }
+  }
+  return element;
 }
 
 void TDataObject::ReadXML(xml::Node element) {
@@ -158,6 +175,14 @@ void TDataObject::ReadXML(xml::Node element) {
   });
   for (size_t i = 0; i < count; ++i)
     if (!seen[i]) fields_[i].clear();
+  for (const TChildDef& child : Children()) {
+    if (child.List)
+      child.List(*this)->ReadXML(element);
+    else if (child.Flags & TChildDef::cfReadsOwnElement)
+      child.EnsureRecord(*this).ReadXML(element);
+    else
+      child.EnsureRecord(*this).ReadFromParent(element);
+  }
 }
 
 std::string TDataObject::SortKey(int i) const {
@@ -413,11 +438,10 @@ template <class Pairs>
 xml::Node AddElement(xml::Node parent, std::string_view elementName, const Pairs& pairs,
                      bool skipEmpty) {
   xml::Node element = parent.NewElement(elementName);
-  std::string stripped;
   try {
     for (const auto& [name, value] : pairs) {
       if (skipEmpty && value.empty()) continue;
-      element.SetAttribute(name, WithoutLineBreaks(value, stripped));
+      SetCleanAttribute(element, name, value);
     }
   } catch (...) {
     element.Remove();  // not attached yet: free it

@@ -7,9 +7,11 @@
 // Owner is that list; composites free the sub-records they created. This is what lets one
 // record stand in several lists at once.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,28 @@ class TObject {
 // (Prefix, Value) or (Name, Value) pairs.
 using TPair = std::pair<std::string_view, std::string_view>;
 
+class TDataObject;
+class TDataObjectList;
+
+// One sub-record or sub-list of a composite record class. A composite's table lists them in the
+// order it writes them; the framework copies (Assign), writes and reads them from it.
+struct TChildDef {
+  enum TFlags : uint8_t {
+    cfNone = 0,
+    cfNotCopied = 1,        // Assign leaves it as it is
+    cfReadsOwnElement = 2,  // a sub-record read from the composite's own element, not a child
+  };
+  // The sub-record of a composite, or null when it has none now (a replaceable one).
+  TDataObject* (*Record)(const TDataObject& composite) = nullptr;
+  // The sub-record, created when there is none.
+  TDataObject& (*EnsureRecord)(TDataObject& composite) = nullptr;
+  // The sub-list; null for a sub-record.
+  TDataObjectList* (*List)(const TDataObject& composite) = nullptr;
+  uint8_t Flags = cfNone;
+};
+
+using TChildTable = std::span<const TChildDef>;
+
 class TDataObject : public TObject {
  public:
   // `table` is the class's static field table; the record gets one empty text per entry.
@@ -60,7 +84,8 @@ class TDataObject : public TObject {
   TObject* Owner() const { return owner_; }
   void SetOwner(TObject* owner) { owner_ = owner; }
 
-  // Copies fields 0..FieldHigh from source; composites also copy their sub-records and lists.
+  // Copies fields 0..FieldHigh from source, then, from a record of the same child table, its
+  // sub-records (their Assign) and deep copies of its sub-lists.
   virtual void Assign(const TDataObject& source);
   // Field-by-field, over the common leading fields (exact byte comparison).
   virtual bool Equals(const TDataObject& other) const;
@@ -69,10 +94,13 @@ class TDataObject : public TObject {
   TDataFieldDef FieldDef(int i) const;
   int FieldHigh() const { return static_cast<int>(table_.size()) - 1; }
   TFieldTable FieldTable() const { return table_; }
+  // The sub-records and sub-lists of a composite class; none by default.
+  virtual TChildTable Children() const { return {}; }
 
-  // Appends the record under parent and returns its element.
+  // Appends the record under parent (its fields, then its children in table order) and returns
+  // its element.
   virtual xml::Node WriteXML(xml::Node parent) const;
-  // Reads the record's values from element; a null element changes nothing.
+  // Reads the record's fields and children from element; a null element changes nothing.
   virtual void ReadXML(xml::Node element);
 
   const std::string& GetField(int i) const;
@@ -186,6 +214,64 @@ class TSubRecord {
   TObject* composite_;
   T* record_;
 };
+
+namespace detail {
+template <class M>
+struct MemberTraits;
+template <class C, class T>
+struct MemberTraits<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+
+template <auto Member>
+auto& MemberOf(const TDataObject& composite) {
+  using Traits = MemberTraits<decltype(Member)>;
+  using C = typename Traits::Class;
+  // The table serves reading and writing alike; the member is never changed through a const
+  // composite.
+  return const_cast<typename Traits::Type&>(static_cast<const C&>(composite).*Member);
+}
+
+// A child held as a member, by unique_ptr, or as a replaceable TSubRecord.
+template <class T>
+T* Target(T& member) { return &member; }
+template <class T>
+T* Target(std::unique_ptr<T>& member) { return member.get(); }
+template <class T>
+T* Target(TSubRecord<T>& member) { return member.Get(); }
+template <class T>
+T& Ensure(T& member) { return member; }
+template <class T>
+T& Ensure(std::unique_ptr<T>& member) { return *member; }
+template <class T>
+T& Ensure(TSubRecord<T>& member) { return member.Ensure(); }
+
+template <auto Member>
+TDataObject* RecordOf(const TDataObject& composite) { return Target(MemberOf<Member>(composite)); }
+template <auto Member>
+TDataObject& EnsureRecordOf(TDataObject& composite) { return Ensure(MemberOf<Member>(composite)); }
+template <auto Member>
+TDataObjectList* ListOf(const TDataObject& composite) { return Target(MemberOf<Member>(composite)); }
+}  // namespace detail
+
+// The child-table entry of a composite's member (`Child<&TCriteria::indexes_>()`): a sub-list,
+// or a sub-record, each held as a member, by unique_ptr, or (a sub-record) as a TSubRecord.
+template <auto Member>
+constexpr TChildDef Child(uint8_t flags = TChildDef::cfNone) {
+  using M = typename detail::MemberTraits<decltype(Member)>::Type;
+  using T = std::remove_pointer_t<decltype(detail::Target(std::declval<M&>()))>;
+  TChildDef def;
+  def.Flags = flags;
+  if constexpr (std::is_base_of_v<TDataObjectList, T>) {
+    def.List = &detail::ListOf<Member>;
+  } else {
+    static_assert(std::is_base_of_v<TDataObject, T>, "a child is a record or a record list");
+    def.Record = &detail::RecordOf<Member>;
+    def.EnsureRecord = &detail::EnsureRecordOf<Member>;
+  }
+  return def;
+}
 
 // Compares two records field by field on their sort keys (ordinal); the list sort order.
 int CompareDataObjects(const TDataObject& a, const TDataObject& b);

@@ -317,21 +317,29 @@ const TIndexColumnMap& VIndexColumns() {
 
 // ---- TIndexRecord ----
 
+namespace {
+// The legal descriptions are a TLands or a TVLands by the record's class.
+TDataObjectList* LandListOf(const TDataObject& record) {
+  return &const_cast<TIndexRecord&>(static_cast<const TIndexRecord&>(record)).LandList();
+}
+}  // namespace
+
+const TChildDef TIndexRecord::kChildren[6] = {
+    Child<&TIndexRecord::grantors_>(),
+    Child<&TIndexRecord::grantees_>(),
+    {.List = &LandListOf},
+    Child<&TIndexRecord::addresses_>(),
+    Child<&TIndexRecord::userFields_>(),
+    Child<&TIndexRecord::relateds_>(),
+};
+
 TIndexRecord::TIndexRecord(TObject* owner) : TDataObject(owner, kFields) {}
 
 TIndexRecord::~TIndexRecord() = default;
 
 void TIndexRecord::Assign(const TDataObject& source) {
   TDataObject::Assign(source);
-  const auto* other = dynamic_cast<const TIndexRecord*>(&source);
-  if (!other) return;
-  grantors_.Assign(other->grantors_);
-  grantees_.Assign(other->grantees_);
-  LandList().Assign(other->LandList());
-  addresses_.Assign(other->addresses_);
-  userFields_.Assign(other->userFields_);
-  relateds_.Assign(other->relateds_);
-  Selected = other->Selected;
+  if (const auto* other = dynamic_cast<const TIndexRecord*>(&source)) Selected = other->Selected;
 }
 
 bool TIndexRecord::Equals(const TDataObject& other) const {
@@ -348,23 +356,11 @@ bool TIndexRecord::Equals(const TDataObject& other) const {
 xml::Node TIndexRecord::WriteXML(xml::Node parent) const {
   xml::Node element = TDataObject::WriteXML(parent);
   element.SetAttribute("Selected", BoolToText(Selected));
-  grantors_.WriteXML(element);
-  grantees_.WriteXML(element);
-  LandList().WriteXML(element);
-  addresses_.WriteXML(element);
-  userFields_.WriteXML(element);
-  relateds_.WriteXML(element);
   return element;
 }
 
 void TIndexRecord::ReadXML(xml::Node element) {
   if (!element) return;
-  grantors_.ReadXML(element);
-  grantees_.ReadXML(element);
-  LandList().ReadXML(element);
-  addresses_.ReadXML(element);
-  userFields_.ReadXML(element);
-  relateds_.ReadXML(element);
   TDataObject::ReadXML(element);
   Selected = TextToBool(element.GetAttribute("Selected"));
 }

@@ -207,13 +207,17 @@ class TIndexRecord : public TDataObject {
   static constexpr const char* kElementName = "Index";
   static const TDataFieldDef kFields[25];
   static constexpr int kChangedField = 22;
+  // The six sub-lists, in the order they are written.
+  static const TChildDef kChildren[6];
   ~TIndexRecord() override;
   const char* ElementName() const override { return kElementName; }
+  TChildTable Children() const override { return kChildren; }
 
   // Fields, deep copies of the six sub-lists, Selected.
   void Assign(const TDataObject& source) override;
   // Fields only, with this record's own Changed taken as empty (sub-lists are not compared).
   bool Equals(const TDataObject& other) const override;
+  // Selected travels as an attribute after the fields, always written.
   xml::Node WriteXML(xml::Node parent) const override;
   void ReadXML(xml::Node element) override;
 

@@ -119,25 +119,13 @@ TOrderInfo::TOrderInfo(TObject* owner)
 
 TOrderInfo::~TOrderInfo() = default;
 
-xml::Node TOrderInfo::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  grantees_->WriteXML(element);
-  grantors_->WriteXML(element);
-  addresses_->WriteXML(element);
-  userFields_->WriteXML(element);
-  lands_->WriteXML(element);
-  return element;
-}
-
-void TOrderInfo::ReadXML(xml::Node element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  grantees_->ReadXML(element);
-  grantors_->ReadXML(element);
-  addresses_->ReadXML(element);
-  userFields_->ReadXML(element);
-  lands_->ReadXML(element);
-}
+const TChildDef TOrderInfo::kChildren[5] = {
+    Child<&TOrderInfo::grantees_>(TChildDef::cfNotCopied),
+    Child<&TOrderInfo::grantors_>(TChildDef::cfNotCopied),
+    Child<&TOrderInfo::addresses_>(TChildDef::cfNotCopied),
+    Child<&TOrderInfo::userFields_>(TChildDef::cfNotCopied),
+    Child<&TOrderInfo::lands_>(TChildDef::cfNotCopied),
+};
 
 TUserInfo::TUserInfo(TObject* owner) : TDataObject(owner, kFields) {}
 
@@ -150,23 +138,13 @@ TOrder::TOrder(TObject* owner)
 
 TOrder::~TOrder() = default;
 
-xml::Node TOrder::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  orderInfo_->WriteXML(element);
-  searchSets_->WriteXML(element);
-  userInfo_->WriteXML(element);
-  events_->WriteXML(element);
-  return element;
-}
-
-void TOrder::ReadXML(xml::Node element) {
-  if (!element) return;
-  orderInfo_->ReadFromParent(element);
-  searchSets_->ReadXML(element);
-  // The service sends the user as attributes of the ORDER element itself.
-  userInfo_->ReadXML(element);
-  events_->ReadXML(element);
-}
+const TChildDef TOrder::kChildren[4] = {
+    Child<&TOrder::orderInfo_>(TChildDef::cfNotCopied),
+    Child<&TOrder::searchSets_>(TChildDef::cfNotCopied),
+    // The service sends the user as attributes of the ORDER element itself.
+    Child<&TOrder::userInfo_>(TChildDef::cfNotCopied | TChildDef::cfReadsOwnElement),
+    Child<&TOrder::events_>(TChildDef::cfNotCopied),
+};
 
 // ---- layout ----
 
@@ -213,28 +191,11 @@ TLayout::TLayout(TObject* owner) : TDataObject(owner, TFieldTable()) {}
 
 TLayout::~TLayout() = default;
 
-void TLayout::Assign(const TDataObject& source) {
-  if (const auto* other = dynamic_cast<const TLayout*>(&source)) {
-    columns_.Assign(other->columns_);
-    sortItems_.Assign(other->sortItems_);
-    iconLinks_.Assign(other->iconLinks_);
-  }
-}
-
-xml::Node TLayout::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
-  columns_.WriteXML(element);
-  sortItems_.WriteXML(element);
-  iconLinks_.WriteXML(element);
-  return element;
-}
-
-void TLayout::ReadXML(xml::Node element) {
-  if (!element) return;
-  columns_.ReadXML(element);
-  sortItems_.ReadXML(element);
-  iconLinks_.ReadXML(element);
-}
+const TChildDef TLayout::kChildren[3] = {
+    Child<&TLayout::columns_>(),
+    Child<&TLayout::sortItems_>(),
+    Child<&TLayout::iconLinks_>(),
+};
 
 // ---- small records ----
 

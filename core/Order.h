@@ -33,13 +33,12 @@ class TOrderInfo : public TDataObject {
  public:
   static constexpr const char* kElementName = "ORDERINFO";
   static const TDataFieldDef kFields[8];
+  // Grantees, Grantors, Addresses, UserFields, Lands; Assign copies the 8 fields only.
+  static const TChildDef kChildren[5];
   explicit TOrderInfo(TObject* owner = nullptr);
   ~TOrderInfo() override;
   const char* ElementName() const override { return kElementName; }
-
-  // The base copy: the 8 fields only, not the lists.
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   TGrantees& Grantees() { return *grantees_; }
   const TGrantees& Grantees() const { return *grantees_; }
@@ -85,12 +84,12 @@ class TUserInfo : public TDataObject {
 class TOrder : public TDataObject {
  public:
   static constexpr const char* kElementName = "ORDER";
+  // OrderInfo, SearchSets, UserInfo, Events; Assign copies none of them.
+  static const TChildDef kChildren[4];
   explicit TOrder(TObject* owner = nullptr);
   ~TOrder() override;
   const char* ElementName() const override { return kElementName; }
-
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   TOrderInfo& OrderInfo() { return *orderInfo_; }
   const TOrderInfo& OrderInfo() const { return *orderInfo_; }
@@ -178,14 +177,12 @@ std::string CleanColumnValue(std::string_view text);
 class TLayout : public TDataObject {
  public:
   static constexpr const char* kElementName = "Layout";
+  // Columns, SortItems, IconLinks.
+  static const TChildDef kChildren[3];
   explicit TLayout(TObject* owner = nullptr);
   ~TLayout() override;
   const char* ElementName() const override { return kElementName; }
-
-  // Deep copies of the three lists.
-  void Assign(const TDataObject& source) override;
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  TChildTable Children() const override { return kChildren; }
 
   TColumns& Columns() { return columns_; }
   const TColumns& Columns() const { return columns_; }

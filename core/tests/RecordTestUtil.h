@@ -31,14 +31,18 @@ inline void ExpectRoundTrip(const TDataObject& original, TDataObject& copy) {
   EXPECT_EQ(copy.ToXMLString(), xml);
 }
 
-inline std::string ReadFixture(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(CORVINEL_FIXTURES) / "core" / name;
+// A file under tests/fixtures ("client/settings/mail/MAIL").
+inline std::string ReadFixtureFile(const std::string& relative) {
+  const std::filesystem::path path = std::filesystem::path(CORVINEL_FIXTURES) / relative;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+// A file under tests/fixtures/core.
+inline std::string ReadFixture(const std::string& name) { return ReadFixtureFile("core/" + name); }
 
 // A record round-trip case of a table: a name and a factory of a filled record.
 struct RoundTripCase {

@@ -215,6 +215,34 @@ TEST(CriteriaRecords, AssignCopiesEverythingButDuplicatesRemoved) {
   EXPECT_TRUE(setCopy.Indexes().Items(0)->Selected);
 }
 
+TEST(CriteriaRecords, AnAbsentCriteriaIsNotWrittenAndIsMadeWhenCopiedOrRead) {
+  TSearchSet without;
+  without.DateRun() = "01/02/2004";
+  without.SetCriteria(nullptr);
+  const std::string text = without.ToXMLString();
+  EXPECT_EQ(text.find("SearchCriteria"), std::string::npos) << text;
+
+  TSearchSet target;  // copying from a set without one leaves the target's own
+  target.Criteria()->SearchType() = "DOC";
+  target.Assign(without);
+  EXPECT_EQ(target.DateRun(), "01/02/2004");
+  EXPECT_EQ(target.Criteria()->SearchType(), "DOC");
+
+  TSearchSet source;
+  source.Criteria()->SearchType() = "BOOK";
+  without.Assign(source);  // copying into a set without one makes one it owns
+  ASSERT_NE(without.Criteria(), nullptr);
+  EXPECT_EQ(without.Criteria()->Owner(), &without);
+  EXPECT_EQ(without.Criteria()->SearchType(), "BOOK");
+
+  TSearchSet read;  // reading makes one even from an element without it
+  read.SetCriteria(nullptr);
+  read.FromXMLString(text);
+  ASSERT_NE(read.Criteria(), nullptr);
+  EXPECT_EQ(read.Criteria()->Owner(), &read);
+  EXPECT_EQ(read.DateRun(), "01/02/2004");
+}
+
 TEST(CriteriaRecords, SubRecordsOwnedElsewhereAreNotFreed) {
   // Sanitizer builds catch a wrong free or a leak here.
   auto shared = std::make_unique<TSearchOptions>();

@@ -99,7 +99,7 @@ TEST(RecordXml, FieldValuesRoundTripTable) {
       {"A\rB\nC", "sMemo=\"ABC\"", "ABC"},  // lone CR and LF are dropped
       {"!**!", "", ""},                     // never written
       {"\r\n", "sMemo=\"!**!\"", ""},       // reads back as "keep": a fresh record stays empty
-      {"a&b<c>d\"e'f", "sMemo=\"a&amp;b&lt;c&gt;d&quot;e'f\"", "a&b<c>d\"e'f"},
+      {"a&b<c>d\"e'f", "sMemo=\"a&amp;b&lt;c&gt;d&quot;e&apos;f\"", "a&b<c>d\"e'f"},
       {"&amp;", "sMemo=\"&amp;amp;\"", "&amp;"},
       {"caf\xE9 \x80\xFF", "sMemo=\"caf\xE9 \x80\xFF\"", "caf\xE9 \x80\xFF"},
       {"x\x01y", "sMemo=\"x&#57345;y\"", "x\x01y"},
@@ -119,6 +119,36 @@ TEST(RecordXml, FieldValuesRoundTripTable) {
     back.FromXMLString(xml);
     EXPECT_EQ(back.Memo(), c.readBack) << xml;
     EXPECT_EQ(back.Name(), "n");
+  }
+}
+
+TEST(RecordXml, ApostrophesAreWrittenAsEntitiesAndReadBack) {
+  const struct {
+    std::string value;
+    std::string written;  // the attribute in the XML text
+  } cases[] = {
+      {"O'Neil", "sName=\"O&apos;Neil\""},
+      {"'", "sName=\"&apos;\""},
+      {"''x''", "sName=\"&apos;&apos;x&apos;&apos;\""},
+      {"D'Arcy & O'Neil's \"Co\"", "sName=\"D&apos;Arcy &amp; O&apos;Neil&apos;s &quot;Co&quot;\""},
+      {"O'\r\nNeil", "sName=\"O&apos;!**!Neil\""},
+      {"&apos;", "sName=\"&amp;apos;\""},  // the text of an entity is no apostrophe
+      {"caf\xE9'\x01", "sName=\"caf\xE9&apos;&#57345;\""},
+  };
+  for (const auto& c : cases) {
+    TRecs list;
+    TRec* rec = list.NewItem();
+    rec->Name() = c.value;
+    rec->Memo() = "M'";
+    const std::string xml = list.ToXMLString();
+    EXPECT_EQ(xml, kDecl + "<Body>\n  <Recs>\n    <Rec " + c.written +
+                       " sMemo=\"M&apos;\"/>\n  </Recs>\n</Body>\n");
+    TRecs back;
+    back.FromXMLString(xml);
+    ASSERT_EQ(back.Count(), 1) << xml;
+    EXPECT_EQ(back.Items(0)->Name(), c.value) << xml;
+    EXPECT_EQ(back.Items(0)->Memo(), "M'");
+    EXPECT_EQ(back.ToXMLString(), xml);
   }
 }
 
@@ -538,7 +568,7 @@ TEST(Helpers, AddXMLElementSkipEmptyAndOrder) {
   AddXMLElement(doc->Root(), "E", {{"b", "2"}, {"a", ""}, {"c", "x'y"}}, false);
   AddXMLElement(doc->Root(), "E", {{"b", "2"}, {"a", ""}}, true);
   EXPECT_EQ(doc->Serialize(),
-            kDecl + "<Body><E b=\"2\" a=\"\" c=\"x'y\"/><E b=\"2\"/></Body>\n");
+            kDecl + "<Body><E b=\"2\" a=\"\" c=\"x&apos;y\"/><E b=\"2\"/></Body>\n");
   EXPECT_EQ(doc->Root().FirstChild().GetAttribute("c"), "x'y");
 }
 

@@ -371,13 +371,32 @@ xmlAttrPtr FindAttribute(const xmlNode* element, std::string_view name, bool& as
   return nullptr;
 }
 
+bool IsTextNode(const xmlNode* n) {
+  return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
+}
+
+// A reference to a predefined entity that SetAttributeEscaped keeps: its content is the
+// character it stands for.
+bool IsKeptReference(const xmlNode* n) {
+  return n->type == XML_ENTITY_REF_NODE && n->children == nullptr && n->content != nullptr;
+}
+
 // Appends the attribute's value as 8-bit text: what xmlGetProp gives, without its copy.
 void AppendAttributeValue(std::string& out, const xmlAttr* a) {
   const xmlNode* c = a->children;
   if (c == nullptr) return;
-  if (c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
+  if (c->next == nullptr && IsTextNode(c)) {
     if (c->content != nullptr)
       AppendUtf8AsLatin1(out, reinterpret_cast<const char*>(c->content), false);
+    return;
+  }
+  bool ownPieces = true;
+  for (const xmlNode* n = c; n != nullptr && ownPieces; n = n->next)
+    ownPieces = IsTextNode(n) || IsKeptReference(n);
+  if (ownPieces) {
+    for (const xmlNode* n = c; n != nullptr; n = n->next)
+      if (n->content != nullptr)
+        AppendUtf8AsLatin1(out, reinterpret_cast<const char*>(n->content), false);
     return;
   }
   xmlChar* s = xmlNodeListGetString(a->doc, c, 1);
@@ -439,6 +458,18 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   if (xmlSetProp(node_, X(n), X(v)) == nullptr) throw Exception("Cannot set XML attribute.");
 }
 
+namespace {
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
+  if (IsPlainAscii(text)) {  // the bytes are their own UTF-8
+    const char* bytes = text.empty() ? "" : text.data();
+    return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(bytes),
+                            static_cast<int>(text.size()));
+  }
+  std::string utf8 = Latin1ToUtf8(text);
+  return xmlNewDocTextLen(doc, X(utf8), static_cast<int>(utf8.size()));
+}
+}  // namespace
+
 static std::string UnescapeXml(std::string_view escaped) {
   if (escaped.find('&') == std::string_view::npos) return std::string(escaped);
   static const struct {
@@ -466,7 +497,53 @@ static std::string UnescapeXml(std::string_view escaped) {
 }
 
 void Node::SetAttributeEscaped(std::string_view name, std::string_view escapedValue) {
-  SetAttribute(name, UnescapeXml(escapedValue));
+  // The serialiser escapes & < > " by itself but writes an apostrophe plain: each &apos; of
+  // the text becomes a reference node between the text pieces, which it writes as "&apos;".
+  static constexpr std::string_view kApos = "&apos;";
+  if (escapedValue.find(kApos) == std::string_view::npos) {
+    SetAttribute(name, UnescapeXml(escapedValue));
+    return;
+  }
+  Require(node_);
+  if (node_->type != XML_ELEMENT_NODE) throw Exception("Only elements carry attributes.");
+  std::string n = CheckedName(name, "attribute");
+  // Built apart and put in place whole, so a failure leaves the element as it was.
+  xmlNodePtr first = nullptr;
+  xmlNodePtr last = nullptr;
+  auto append = [&](xmlNodePtr piece) {
+    if (piece == nullptr) {
+      xmlFreeNodeList(first);
+      throw Exception("Cannot set XML attribute.");
+    }
+    if (last == nullptr) {
+      first = piece;
+    } else {
+      last->next = piece;
+      piece->prev = last;
+    }
+    last = piece;
+  };
+  for (size_t start = 0;;) {
+    const size_t at = escapedValue.find(kApos, start);
+    const std::string_view piece =
+        escapedValue.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    if (!piece.empty()) append(NewTextNode(node_->doc, UnescapeXml(piece)));
+    if (at == std::string_view::npos) break;
+    xmlNodePtr ref = xmlNewReference(node_->doc, reinterpret_cast<const xmlChar*>("&apos;"));
+    // The predefined entity is found by its name when needed; no node points at it, so moving
+    // the element to another document never touches the shared entity.
+    if (ref != nullptr) ref->children = ref->last = nullptr;
+    append(ref);
+    start = at + kApos.size();
+  }
+  xmlAttrPtr attr = xmlSetProp(node_, X(n), nullptr);  // an old value goes; no children yet
+  if (attr == nullptr) {
+    xmlFreeNodeList(first);
+    throw Exception("Cannot set XML attribute.");
+  }
+  attr->children = first;
+  attr->last = last;
+  for (xmlNodePtr p = first; p != nullptr; p = p->next) p->parent = reinterpret_cast<xmlNodePtr>(attr);
 }
 
 Node Node::FirstChildElement(std::string_view name) const {
@@ -504,18 +581,6 @@ Node Node::NewElement(std::string_view name) const {
   if (e == nullptr) throw Exception("Cannot create XML element.");
   return Node(e);
 }
-
-namespace {
-xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
-  if (IsPlainAscii(text)) {  // the bytes are their own UTF-8
-    const char* bytes = text.empty() ? "" : text.data();
-    return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(bytes),
-                            static_cast<int>(text.size()));
-  }
-  std::string utf8 = Latin1ToUtf8(text);
-  return xmlNewDocTextLen(doc, X(utf8), static_cast<int>(utf8.size()));
-}
-}  // namespace
 
 Node Node::NewText(std::string_view text) const {
   Require(node_);

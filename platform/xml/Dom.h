@@ -54,10 +54,10 @@ class Node {
   bool HasAttribute(std::string_view name) const;
   void SetAttribute(std::string_view name, std::string_view value);
   // Takes text that is already escaped ("&amp;", "&apos;"...; what CleanXMLValue gives): the
-  // five entities are decoded and the serialiser escapes once, so GetAttribute gives the
-  // original text. The serialised attribute shows &amp; &lt; &gt; &quot;; an apostrophe
-  // needs no escape inside double quotes and is written as it stands.
-  // Element and attribute names that are not XML names throw Exception.
+  // five entities are decoded, so GetAttribute gives the original text, and the serialised
+  // attribute shows each escape once: &amp; &lt; &gt; &quot; as the serialiser writes them,
+  // and &apos; where the text has it (kept as a reference in the tree; a plain apostrophe
+  // stays plain). Element and attribute names that are not XML names throw Exception.
   void SetAttributeEscaped(std::string_view name, std::string_view escapedValue);
 
   // Calls visit(name, value) for every attribute of an element in document order, both as

@@ -91,7 +91,36 @@ TEST(XmlSerialize, DeclarationAndExactEscaping) {
   std::string xml = doc->Serialize();
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-            "<Body><Rec v=\"a&amp;b&lt;c&gt;d&quot;e'f\"/></Body>\n");
+            "<Body><Rec v=\"a&amp;b&lt;c&gt;d&quot;e&apos;f\"/></Body>\n");
+}
+
+TEST(XmlSerialize, EscapedApostrophesStayEscapedEverywhere) {
+  auto doc = Document::Create("Body");
+  Node e = doc->Root().AppendElement("Rec");
+  e.SetAttribute("v", "old");
+  e.SetAttributeEscaped("v", "&apos;O&apos;Neil&apos;s x&apos;");  // replaces the old value
+  e.SetAttributeEscaped("w", "it's");                               // a plain one stays plain
+  e.SetAttributeEscaped("z", "&apos;&apos;");
+  const std::string attrs = "v=\"&apos;O&apos;Neil&apos;s x&apos;\" w=\"it's\" z=\"&apos;&apos;\"";
+  EXPECT_EQ(e.GetAttribute("v"), "'O'Neil's x'");
+  EXPECT_EQ(e.GetAttribute("z"), "''");
+  std::string seen;
+  e.ForEachAttribute([&](std::string_view n, std::string_view v) {
+    seen.append(n).append("=").append(v).append(";");
+  });
+  EXPECT_EQ(seen, "v='O'Neil's x';w=it's;z='';");
+  EXPECT_EQ(e.Xml(), "<Rec " + attrs + "/>");
+  EXPECT_THAT(doc->Serialize(), HasSubstr(attrs));
+  EXPECT_THAT(doc->SerializeIndented(), HasSubstr(attrs));
+  EXPECT_EQ(Document::Parse(doc->Serialize())->Root().FirstChild().GetAttribute("v"),
+            "'O'Neil's x'");
+
+  // Moved into another document, the element keeps its escapes; its old document can go.
+  auto other = Document::Create("Other");
+  other->Root().AppendChild(e);
+  doc.reset();
+  EXPECT_THAT(other->Serialize(), HasSubstr(attrs));
+  EXPECT_EQ(other->Root().FirstChild().GetAttribute("v"), "'O'Neil's x'");
 }
 
 TEST(XmlSerialize, PlainSetAttributeEscapesWhatItIsGiven) {
