@@ -34,11 +34,11 @@ function(corvinel_library)
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <label> [GUI] SOURCES ... DEPS ...)
+# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] SOURCES ... DEPS ...)
 # One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
 # makes a QApplication and run offscreen.
 function(corvinel_tests)
-  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
@@ -58,9 +58,15 @@ function(corvinel_tests)
     CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVINEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
+  # One label, the folder's name (ctest -L core); the test program's name when it is the folder's.
+  # (A list of labels would not survive the discovery script.)
+  set(label ${A_NAME})
+  if(A_LABEL)
+    set(label ${A_LABEL})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${A_NAME};${A_LABELS}" ENVIRONMENT "${environment}"
+    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
