@@ -120,7 +120,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   client.Compression = 0;
   corvinel::testing::ScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
-  imaging::TfraImage frame;
+  TfraImage frame;
   frame.resize(700, 800);
   frame.show();
   frame.Client = &client;

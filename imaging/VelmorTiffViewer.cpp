@@ -22,8 +22,6 @@
 
 namespace corvinel {
 
-namespace imaging {
-
 uint8_t PageSelectionOf(const std::string& Pages) {
   const std::string mode = text::UpperCase(Pages);
   if (mode == "FIRST") return psFirst;
@@ -38,8 +36,6 @@ std::unique_ptr<TPersistValues> gPersistValues;
 
 TPersistValues* GlobalPersistValues() { return gPersistValues.get(); }
 
-}  // namespace imaging
-
 // ---------------------------------------------------------------------------------------------
 // The form
 
@@ -48,19 +44,19 @@ struct TVelmorTiffViewer::TForm {
 
   TVelmorTiffViewer& Owner;
   QPointer<QWidget> Root;
-  imaging::TfraImage* fraImage = nullptr;
-  imaging::TVelmorThumbNails* uthThumbs = nullptr;
+  TfraImage* fraImage = nullptr;
+  TVelmorThumbNails* uthThumbs = nullptr;
 
   void Build() {
     Root = Owner.CreateForm({"VelmorTiffViewer", "VelmorTiffViewer", 386, 603, 10});
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    fraImage = new imaging::TfraImage(Root);
+    fraImage = new TfraImage(Root);
     fraImage->setObjectName("fraImage");
     fraImage->resize(386, 445);
     layout->addWidget(fraImage, 1);
-    uthThumbs = new imaging::TVelmorThumbNails(Root);
+    uthThumbs = new TVelmorThumbNails(Root);
     uthThumbs->setObjectName("uthThumbs");
     uthThumbs->setFixedHeight(158);
     uthThumbs->SetAutoMove(false);
@@ -77,10 +73,10 @@ struct TVelmorTiffViewer::TForm {
 // The control
 
 TVelmorTiffViewer::TVelmorTiffViewer()
-    : TFormControl(imaging::IID_IVelmorTiffViewer, imaging::DIID_IVelmorTiffViewerEvents),
+    : TFormControl(IID_IVelmorTiffViewer, DIID_IVelmorTiffViewerEvents),
       form_(std::make_unique<TForm>(*this)) {
   form_->Build();
-  events_.Fire(imaging::evOnCreate);
+  events_.Fire(evOnCreate);
 }
 
 TVelmorTiffViewer::~TVelmorTiffViewer() {
@@ -93,8 +89,8 @@ TVelmorTiffViewer::TForm& TVelmorTiffViewer::Form() const {
 }
 
 QWidget* TVelmorTiffViewer::Widget() const { return form_->Root.data(); }
-imaging::TfraImage* TVelmorTiffViewer::fraImage() const { return Form().fraImage; }
-imaging::TVelmorThumbNails* TVelmorTiffViewer::uthThumbs() const { return Form().uthThumbs; }
+TfraImage* TVelmorTiffViewer::fraImage() const { return Form().fraImage; }
+TVelmorThumbNails* TVelmorTiffViewer::uthThumbs() const { return Form().uthThumbs; }
 
 void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
                                 const std::string& County, const std::string& LinkURI,
@@ -102,12 +98,12 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
                                 const std::string& UserName, const std::string& OrderId,
                                 const std::string& CompanyName) {
   TForm& form = Form();
-  imaging::TfraImage& frame = *form.fraImage;
+  TfraImage& frame = *form.fraImage;
   // A call that arrives while the frame pumps messages during its fetch must not pull the
   // client out from under it.
   if (frame.Fetching()) throw Exception("The pages of a document are still being fetched.");
 
-  frame.PageSelection = imaging::PageSelectionOf(Pages);
+  frame.PageSelection = PageSelectionOf(Pages);
   TConnection connection;
   connection.Compression = 0;  // the viewer asks for uncompressed answers
   connection.LinkURI = LinkURI;
@@ -140,11 +136,11 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   frame.ScanVisible = false;
   frame.CanShowThumbs = true;
   frame.SetThumbNails(form.uthThumbs);
-  frame.SetZoomType(imaging::ztFitWidth);
+  frame.SetZoomType(ztFitWidth);
   frame.DisplayPage();
 }
 
-void TVelmorTiffViewer::AboutBox() { imaging::ShowImagingAbout(); }
+void TVelmorTiffViewer::AboutBox() { ShowImagingAbout(); }
 
 // ---------------------------------------------------------------------------------------------
 // Dispatch interface, coclass and units
@@ -177,8 +173,6 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
   return table;
 }
 
-namespace imaging {
-
 namespace {
 const ui::TControlClass kViewerClass{"VelmorTiffViewer", CLSID_VelmorTiffViewer,
                                      IID_IVelmorTiffViewer, DIID_IVelmorTiffViewerEvents,
@@ -199,7 +193,5 @@ void RegisterViewerUnit() {
         [] { gPersistValues.reset(); });
   });
 }
-
-}  // namespace imaging
 
 }  // namespace corvinel

@@ -21,8 +21,6 @@ namespace com {
 struct CoClassInfo;
 }
 
-namespace imaging {
-
 class TfraImage;
 class TVelmorThumbNails;
 
@@ -49,8 +47,6 @@ struct TPersistValues {
 // Alive between the unit's initialization and finalization; null otherwise.
 TPersistValues* GlobalPersistValues();
 
-}  // namespace imaging
-
 class TVelmorTiffViewer : public ui::TFormControl {
  public:
   TVelmorTiffViewer();
@@ -59,8 +55,8 @@ class TVelmorTiffViewer : public ui::TFormControl {
   // The form: embed it in the host's window (the control deletes it unless Qt already did);
   // null once the host has deleted it.
   QWidget* Widget() const;
-  imaging::TfraImage* fraImage() const;
-  imaging::TVelmorThumbNails* uthThumbs() const;
+  TfraImage* fraImage() const;
+  TVelmorThumbNails* uthThumbs() const;
   // The client of the last Display (owned by the control), or null.
   TSearchManagerClient* Client() const { return client_.get(); }
 

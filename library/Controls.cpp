@@ -16,17 +16,17 @@
 #include "imaging/VelmorTiffViewer.h"
 #endif
 
-namespace corvinel::library {
+namespace corvinel {
 
 void RegisterControlUnits() {
 #ifdef HAVE_CORVINEL_SEARCHMANAGER
   RegisterSearchManagerUnit();
 #endif
 #ifdef HAVE_CORVINEL_ORDERFORM
-  orderform::RegisterOrderFormUnit();
+  RegisterOrderFormUnit();
 #endif
 #ifdef HAVE_CORVINEL_IMAGING
-  imaging::RegisterViewerUnit();
+  RegisterViewerUnit();
 #endif
 }
 
@@ -35,4 +35,4 @@ QWidget* ControlWidget(com::DispatchObject* object) {
   return dynamic_cast<QWidget*>(object);
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel

@@ -50,7 +50,7 @@ class TControlHandle final : public THandle<IControlHandle> {
     ConnectionPoint* point = object_->FindConnectionPoint(eventsIid);
     return point ? point->Unadvise(cookie) : CONNECT_E_NOCONNECTION;
   }
-  QWidget* Widget() override { return library::ControlWidget(object_.get()); }
+  QWidget* Widget() override { return ControlWidget(object_.get()); }
 
  private:
   std::shared_ptr<DispatchObject> object_;
@@ -81,9 +81,9 @@ class TFactoryHandle final : public THandle<IClassFactoryHandle> {
 
 class THostServices final : public IHostServices {
  public:
-  void SetUnattended(bool on) override { library::SetUnattended(on); }
-  std::vector<std::string> TakeMessages() override { return library::TakeMessages(); }
-  std::vector<std::string> LoadLog() override { return library::LoadLog(); }
+  void SetUnattended(bool on) override { corvinel::SetUnattended(on); }
+  std::vector<std::string> TakeMessages() override { return corvinel::TakeMessages(); }
+  std::vector<std::string> LoadLog() override { return corvinel::LoadLog(); }
 };
 
 // The library file's own path, for the registry's server entries.
@@ -107,9 +107,9 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!clsid || !iid) return E_POINTER;
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
   try {
-    corvinel::library::ArmUnload();
+    corvinel::ArmUnload();
     std::shared_ptr<ClassFactory> factory;
     const HResult hr = GetClassObject(*clsid, *iid, factory);
     if (Failed(hr)) return hr;
@@ -123,25 +123,25 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
 }
 
 __attribute__((visibility("default"))) HResult DllCanUnloadNow() {
-  corvinel::library::ArmUnload();
+  corvinel::ArmUnload();
   return CanUnloadNow();
 }
 
 __attribute__((visibility("default"))) HResult DllRegisterServer() {
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
-  corvinel::library::ArmUnload();
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
+  corvinel::ArmUnload();
   return RegisterServer(LibraryPath());
 }
 
 __attribute__((visibility("default"))) HResult DllUnregisterServer() {
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
-  corvinel::library::ArmUnload();
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
+  corvinel::ArmUnload();
   return UnregisterServer();
 }
 
 __attribute__((visibility("default"))) HResult CorvinelHostServices(void** object) {
   if (!object) return E_POINTER;
-  corvinel::library::ArmUnload();
+  corvinel::ArmUnload();
   static THostServices services;
   *object = static_cast<IHostServices*>(&services);
   return S_OK;

@@ -11,7 +11,7 @@ struct TypeLibraryInfo;
 class DispatchObject;
 }
 
-namespace corvinel::library {
+namespace corvinel {
 
 // "CorvinelLib" with its eight controls (three of them creatable).
 com::TypeLibraryInfo CorvinelTypeLibrary();
@@ -39,4 +39,4 @@ std::vector<std::string> LoadLog();
 void SetUnattended(bool on);
 std::vector<std::string> TakeMessages();
 
-}  // namespace corvinel::library
+}  // namespace corvinel

@@ -22,7 +22,7 @@
 #include "platform/ui/QtUi.h"
 #endif
 
-namespace corvinel::library {
+namespace corvinel {
 
 namespace {
 
@@ -229,18 +229,18 @@ std::vector<std::string> TakeMessages() {
 #endif
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel
 
 // Runs when the library is loaded. The unload is registered with atexit from here: such a handler of
 // a shared library runs at dlclose and at exit, before the static objects made earlier (the unit
 // list, the server) are destroyed, which a destructor function would not guarantee at exit.
 __attribute__((constructor)) static void CorvinelLibraryLoad() {
-  corvinel::library::LoadLibraryUnits();
-  std::atexit(corvinel::library::UnloadLibraryUnits);
+  corvinel::LoadLibraryUnits();
+  std::atexit(corvinel::UnloadLibraryUnits);
 }
 
 // At dlclose the destructor functions run before the library's static objects are destroyed,
 // so the unload comes first there even when no entry point armed it (see ArmUnload).
 __attribute__((destructor)) static void CorvinelLibraryUnload() {
-  corvinel::library::UnloadLibraryUnits();
+  corvinel::UnloadLibraryUnits();
 }

@@ -2,7 +2,7 @@
 #include "library/Library.h"
 #include "platform/com/Server.h"
 
-namespace corvinel::library {
+namespace corvinel {
 
 com::TypeLibraryInfo CorvinelTypeLibrary() {
   using namespace corvinel::com;
@@ -29,4 +29,4 @@ com::TypeLibraryInfo CorvinelTypeLibrary() {
   return lib;
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel

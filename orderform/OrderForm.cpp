@@ -217,11 +217,11 @@ void TOrderForm::TForm::Build() {
 // The control
 
 TOrderForm::TOrderForm()
-    : TFormControl(orderform::IID_IOrderForm, orderform::DIID_IOrderFormEvents),
+    : TFormControl(IID_IOrderForm, DIID_IOrderFormEvents),
       form_(std::make_unique<TForm>(*this)) {
   form_->Build();
   edtBookChange();
-  events_.Fire(orderform::evOnCreate);
+  events_.Fire(evOnCreate);
 }
 
 TOrderForm::~TOrderForm() { DestroyForm(); }
@@ -342,7 +342,7 @@ void TOrderForm::LoadOrders() {
 
 void TOrderForm::FireRequest(const char* act) {
   Act = act;
-  events_.Fire(orderform::evOnDblClick);
+  events_.Fire(evOnDblClick);
 }
 
 void TOrderForm::ShowActionError(const std::exception& e) {
@@ -516,8 +516,6 @@ const com::DispatchTable& TOrderForm::Table() const {
   return table;
 }
 
-namespace orderform {
-
 namespace {
 const ui::TControlClass kOrderFormClass{"OrderForm", CLSID_OrderForm, IID_IOrderForm,
                                         DIID_IOrderFormEvents, "OrderFormImpl1"};
@@ -526,7 +524,5 @@ const ui::TControlClass kOrderFormClass{"OrderForm", CLSID_OrderForm, IID_IOrder
 com::CoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
 
 void RegisterOrderFormUnit() { ui::AddControlUnit(kOrderFormClass, ui::CreatorOf<TOrderForm>()); }
-
-}  // namespace orderform
 
 }  // namespace corvinel

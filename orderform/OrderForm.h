@@ -19,8 +19,6 @@ namespace com {
 struct CoClassInfo;
 }
 
-namespace orderform {
-
 // Dispids of IOrderFormEvents: the standard form events.
 using enum ui::TFormEvent;
 
@@ -30,8 +28,6 @@ com::CoClassInfo OrderFormCoClass();
 // Adds the unit that registers the control's class factory (stage Controls) to com::Units();
 // a second call does nothing. The library calls it before initializing the units.
 void RegisterOrderFormUnit();
-
-}  // namespace orderform
 
 class TOrderForm : public ui::TFormControl {
  public:

@@ -13,7 +13,6 @@
 #include "script/Script.h"
 
 namespace corvinel {
-namespace script {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -259,8 +258,6 @@ std::string JoinTokens(const TTokenList& tokens) {
   return s;
 }
 
-}  // namespace script
-
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -284,16 +281,16 @@ Variant ReadLiteral(const std::string& token) {
   return Variant(token == "TRUE");
 }
 
-const std::string& SecondToken(const script::TTokenList& tokens) {
+const std::string& SecondToken(const TTokenList& tokens) {
   if (tokens.size() < 2) throw Exception("List index out of bounds (1)");
   return tokens[1];
 }
 
-bool IsSkipped(const script::TTokenList& tokens) { return tokens.empty() || tokens[0][0] == '.'; }
+bool IsSkipped(const TTokenList& tokens) { return tokens.empty() || tokens[0][0] == '.'; }
 
 // Reads statement lines into `block` up to its END; DECLARE and PARAM go to `owner`, the function
 // whose body is being read (the script at the top).
-void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock& block, TFunction& owner,
+void ParseBlock(TScript& script, std::vector<TTokenList>& lines, TBlock& block, TFunction& owner,
                 int nesting) {
   if (nesting > kMaxBlockNesting) throw Exception("Blocks nested too deeply");
   int& line = script.CompileLine();
@@ -301,7 +298,7 @@ void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock&
   while (line < count) {
     while (line < count && IsSkipped(lines[line])) ++line;
     if (line >= count) return;
-    script::TTokenList& tokens = lines[line];
+    TTokenList& tokens = lines[line];
     ++line;
     const std::string& first = tokens[0];
     if (first == "END") return;
@@ -330,7 +327,7 @@ void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock&
       }
     }
     if (tokens.size() > kMaxLineTokens) throw Exception("Line too long");
-    script::PrepareStatement(tokens);
+    PrepareStatement(tokens);
     std::unique_ptr<TElement> element = CreateElement(&script, tokens[0]);
     TElement& statement = *element;
     block.Statements.push_back(std::move(element));
@@ -373,11 +370,11 @@ void TElement::ParseElement(const std::vector<std::string>& tokens, size_t& posi
 void TScript::Compile(std::string_view text) {
   if (running_) throw Exception("The script is running");
   const std::string upper = text::AnsiUpperCase(text);
-  const std::vector<std::string> sourceLines = script::SplitLines(upper);
-  std::vector<script::TTokenList> lines(sourceLines.size());
+  const std::vector<std::string> sourceLines = SplitLines(upper);
+  std::vector<TTokenList> lines(sourceLines.size());
   for (size_t i = 0; i < sourceLines.size(); ++i) {
     lineIndex_ = static_cast<int>(i);
-    script::TokenizeLine(sourceLines[i], lines[i]);
+    TokenizeLine(sourceLines[i], lines[i]);
   }
   lineIndex_ = 0;
   ParseBlock(*this, lines, *this, *this, 0);

@@ -9,7 +9,7 @@
 #include "platform/xml/DataBinding.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 using testing_support::AnswerEnvelope;
@@ -194,4 +194,4 @@ TEST_F(CvlMailTest, FailuresReachTheCaller) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -10,7 +10,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -380,4 +380,4 @@ TEST(PageCacheMove, AcrossFileSystems) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -48,7 +48,7 @@ struct TFired {
 class OrderFormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    orderform::RegisterOrderFormUnit();
+    RegisterOrderFormUnit();
     com::Units().Initialize();
   }
   static void TearDownTestSuite() { com::Units().Finalize(); }
@@ -88,11 +88,11 @@ class OrderFormTest : public ::testing::Test {
     });
     service_->Start();
 
-    control_ = CreateControl<TOrderForm>(orderform::CLSID_OrderForm, orderform::IID_IOrderForm);
+    control_ = CreateControl<TOrderForm>(CLSID_OrderForm, IID_IOrderForm);
     ASSERT_TRUE(control_);
     // Requests only: the form's other events (paint, activation, destruction) carry none.
     auto handler = [this](com::DispId id, com::Arguments&) {
-      if (id != orderform::evOnDblClick) return;
+      if (id != evOnDblClick) return;
       TFired f;
       f.Id = id;
       f.Act = Get("Act");
@@ -101,7 +101,7 @@ class OrderFormTest : public ::testing::Test {
       f.BusyDepth = ui_.BusyDepth();
       fired_.push_back(f);
     };
-    sink_ = AdviseSink(*control_, orderform::DIID_IOrderFormEvents, handler, cookie_);
+    sink_ = AdviseSink(*control_, DIID_IOrderFormEvents, handler, cookie_);
   }
 
   void TearDown() override {

@@ -42,7 +42,7 @@ class OrderFormActions : public OrderFormTest {
 TEST_F(OrderFormActions, RefreshAsksTheHostOnly) {
   Click("btnRefresh");
   ASSERT_EQ(fired_.size(), 1u);
-  EXPECT_EQ(fired_[0].Id, orderform::evOnDblClick);
+  EXPECT_EQ(fired_[0].Id, evOnDblClick);
   EXPECT_EQ(fired_[0].Act, "Refresh");
   EXPECT_EQ(fired_[0].BusyDepth, 1);  // the wait cursor is on while the host works
   EXPECT_EQ(ui_.BusyDepth(), 0);
@@ -314,7 +314,7 @@ TEST_F(OrderFormTest, NeitherKindEnabledKeepsViewDisabled) {
 }
 
 TEST_F(OrderFormTest, RequestsWorkWithoutAnEventSink) {
-  ASSERT_EQ(control_->FindConnectionPoint(orderform::DIID_IOrderFormEvents)->Unadvise(cookie_),
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IOrderFormEvents)->Unadvise(cookie_),
             com::S_OK);
   Setting("SearchByBook", "TRUE");
   Configure();
@@ -340,12 +340,12 @@ TEST_F(OrderFormTest, HostCanChangeOrSwallowAKeyPress) {
   auto* edit = Find<QLineEdit>("edtOrderNo");
   // The host swallows "x" and turns "a" into "b".
   sink_ = std::make_shared<com::FunctionSink>([](com::DispId id, com::Arguments& args) {
-    if (id != orderform::evOnKeyPress) return;
+    if (id != evOnKeyPress) return;
     const auto key = args[0].ToInt16();
     if (key == 'x') args[0] = com::Variant(std::int16_t{0});
     if (key == 'a') args[0] = com::Variant(std::int16_t{'b'});
   });
-  auto* point = control_->FindConnectionPoint(orderform::DIID_IOrderFormEvents);
+  auto* point = control_->FindConnectionPoint(DIID_IOrderFormEvents);
   point->Unadvise(cookie_);
   point->Advise(sink_, cookie_);
   for (const char* ch : {"x", "a", "c"}) {

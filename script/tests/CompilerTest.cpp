@@ -9,12 +9,9 @@
 namespace corvinel {
 namespace {
 
-using script::JoinTokens;
-using script::TTokenList;
-
 std::string Tokens(std::string_view line) {
   TTokenList tokens;
-  script::TokenizeLine(line, tokens);
+  TokenizeLine(line, tokens);
   return JoinTokens(tokens);
 }
 
@@ -35,7 +32,7 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
   EXPECT_THROW(
       {
         try {
-          script::TokenizeLine("X := \"ABC", tokens);
+          TokenizeLine("X := \"ABC", tokens);
         } catch (const Exception& e) {
           EXPECT_STREQ(e.what(), "Missing \"");
           throw;
@@ -44,7 +41,7 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
       Exception);
   tokens.clear();
   try {
-    script::TokenizeLine("X := #1/1/2005", tokens);
+    TokenizeLine("X := #1/1/2005", tokens);
     FAIL();
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Missing #");
@@ -52,9 +49,9 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
 }
 
 TEST(SplitLines, BreaksAtCrLfOrBoth) {
-  const auto lines = script::SplitLines("A\r\nB\rC\nD\n\rE\r\n");
+  const auto lines = SplitLines("A\r\nB\rC\nD\n\rE\r\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"A", "B", "C", "D", "", "E"}));
-  EXPECT_TRUE(script::SplitLines("").empty());
+  EXPECT_TRUE(SplitLines("").empty());
 }
 
 struct RewriteCase {
@@ -67,12 +64,12 @@ class Rewrite : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(Rewrite, MatchesTheLanguage) {
   TTokenList tokens;
-  script::TokenizeLine(GetParam().line, tokens);
-  script::RewriteOperators(tokens);
+  TokenizeLine(GetParam().line, tokens);
+  RewriteOperators(tokens);
   if (GetParam().rewritten) {
     EXPECT_EQ(JoinTokens(tokens), GetParam().rewritten);
   }
-  script::CheckParentheses(tokens);
+  CheckParentheses(tokens);
   EXPECT_EQ(JoinTokens(tokens), GetParam().checked);
 }
 

@@ -141,28 +141,28 @@ ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
 ServiceAnswer MailAnswer(const net::TSoapMessage& m) {
   net::TSoapParts out;
   if (m.Operation.Name == "echoDebug") {
-    auto value = m.Parts.Get<std::unique_ptr<imaging::TDebugAction>>("Value");
-    imaging::TDebugAction answer;
+    auto value = m.Parts.Get<std::unique_ptr<TDebugAction>>("Value");
+    TDebugAction answer;
     if (value) answer.Action = value->Action;
-    if (answer.Action == imaging::TDebugActionType::daGetVersion) answer.sResult = Wide(kVersion);
+    if (answer.Action == TDebugActionType::daGetVersion) answer.sResult = Wide(kVersion);
     out.Add("return", answer);
     return Envelope(m.Operation, out);
   }
-  auto request = m.Parts.Get<std::unique_ptr<imaging::TCvlMailEx>>("Request");
-  imaging::TCvlMailEx answer;
+  auto request = m.Parts.Get<std::unique_ptr<TCvlMailEx>>("Request");
+  TCvlMailEx answer;
   answer.sServiceVersion = Wide(kVersion);
   if (request) answer.sRequestId = request->sRequestId;
   try {
     if (!request || request->sRequestData.empty())
       throw Exception("The request carries no EMailRequest document");
     auto mail = xml::TXMLDocument::LoadFromXML(request->sRequestData)
-                    ->GetDocBinding<imaging::TXMLEMailRequest>("EMailRequest");
+                    ->GetDocBinding<TXMLEMailRequest>("EMailRequest");
     answer.iRequestResult = 200;
-    answer.iResponseType = imaging::TResponseType::rrOK;
+    answer.iResponseType = TResponseType::rrOK;
     answer.sRequestResultMessage = u"Queued for " + mail->Get_sSendTo();
   } catch (const Exception& e) {
     answer.iRequestResult = 400;
-    answer.iResponseType = imaging::TResponseType::rrError;
+    answer.iResponseType = TResponseType::rrError;
     answer.sRequestResultMessage = xml::Utf8ToWide(text::AnsiToUtf8(e.what()));
   }
   out.Add("return", answer);
@@ -192,7 +192,7 @@ const std::vector<SoapEndpoint>& SoapEndpoints() {
        "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector",
        "/VelmorDataCollector_EXE.VelmorDataCollector/wsdl/IVelmorDataCollector",
        "IVelmorDataCollectorservice", "IVelmorDataCollectorPort", ""},
-      {&imaging::ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
+      {&ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
        "/cvlmail/cvlmail.dll/wsdl/ICvlMail", "ICvlMailservice", "ICvlMailPort", ""},
   };
   return endpoints;

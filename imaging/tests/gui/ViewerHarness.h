@@ -47,7 +47,7 @@ namespace fs = std::filesystem;
 class ViewerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    imaging::RegisterViewerUnit();
+    RegisterViewerUnit();
     com::Units().Initialize();
   }
   static void TearDownTestSuite() { com::Units().Finalize(); }
@@ -92,8 +92,8 @@ class ViewerTest : public ::testing::Test {
     });
     service_->Start();
 
-    control_ = CreateControl<TVelmorTiffViewer>(imaging::CLSID_VelmorTiffViewer,
-                                                imaging::IID_IVelmorTiffViewer);
+    control_ = CreateControl<TVelmorTiffViewer>(CLSID_VelmorTiffViewer,
+                                                IID_IVelmorTiffViewer);
     ASSERT_TRUE(control_);
     control_->Widget()->resize(700, 800);
     control_->Widget()->show();
@@ -132,7 +132,7 @@ class ViewerTest : public ::testing::Test {
     return hr;
   }
 
-  imaging::TfraImage& Frame() { return *control_->fraImage(); }
+  TfraImage& Frame() { return *control_->fraImage(); }
   QAction* Act(const char* name) {
     QAction* a = Frame().Action(name);
     EXPECT_TRUE(a) << name;
@@ -148,7 +148,7 @@ class ViewerTest : public ::testing::Test {
   std::string ShownFile() { return Frame().ImageHandler->FileName().filename().string(); }
   double Scale() { return Frame().ImageHandler->ScalePercent(); }
 
-  fs::path CacheFolder() { return imaging::PageCacheRoot() / service::kSampleCounty; }
+  fs::path CacheFolder() { return PageCacheRoot() / service::kSampleCounty; }
   std::vector<std::string> PagesAsked() {
     std::vector<std::string> pages;
     for (const auto& r : service_->Requests())

@@ -24,7 +24,7 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -337,9 +337,9 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 // The About action of the pop-up menu and Help > About both show the imaging About box.
@@ -362,4 +362,4 @@ TEST_F(ImageFrame, AboutShowsTheAboutBox) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

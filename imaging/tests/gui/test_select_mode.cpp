@@ -21,7 +21,7 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -396,4 +396,4 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -25,7 +25,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   ASSERT_EQ(Display(id, "ALL"), com::S_OK);
 
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "4", "2", "3"}));
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
   EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002", stem + "003",
                                                     stem + "004"}));
   for (int p = 1; p <= 4; ++p) {
@@ -46,7 +46,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   EXPECT_TRUE(f.panProgress->isHidden());
   EXPECT_EQ(Text(f.panProgressCaption), " Download completed.");
   EXPECT_EQ(f.gagProgress->value(), 100);
-  EXPECT_EQ(f.ZoomType(), imaging::ztFitWidth);
+  EXPECT_EQ(f.ZoomType(), ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   EXPECT_FALSE(f.RefreshTimer->isActive());
@@ -105,7 +105,7 @@ TEST_F(ViewerDisplay, RequestsNameTheDisplayedOrderUncompressed) {
 TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
   const int32_t id = SampleImage(4);
   ASSERT_EQ(Display(id, "all"), com::S_OK);
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
 
   const struct {
     const char* action;
@@ -178,7 +178,7 @@ TEST_F(ViewerDisplay, ZoomTypesAndSteps) {
     in.push_back(Scale());
   }
   EXPECT_EQ(in, (std::vector<double>{125, 156, 195, 243, 303, 303, 303}));
-  EXPECT_EQ(Frame().ZoomType(), imaging::ztFree);
+  EXPECT_EQ(Frame().ZoomType(), ztFree);
   for (const char* a : {"actFitWidth", "actBestFit", "actZoom1"})
     EXPECT_FALSE(Act(a)->isChecked()) << a;
 
@@ -349,7 +349,7 @@ TEST_F(ViewerDisplay, ASecondDisplayShowsOnlyTheSecondDocument) {
   ASSERT_EQ(Display(a, "ALL"), com::S_OK);
   Run("actLast");
   ASSERT_EQ(Display(b, "ALL"), com::S_OK);
-  const std::string stem = "D" + imaging::TImageIds::IdToText(b) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(b) + ".";
   EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002"}));
   EXPECT_EQ(PageLabel(), "1/2");
   EXPECT_EQ(ShownFile(), stem + "001");
@@ -365,7 +365,7 @@ TEST_F(ViewerDisplay, ADisplayArrivingDuringTheFetchIsRefused) {
   // The host calls again while the frame works on the next document (as messages are pumped).
   com::HResult nested = com::S_OK;
   std::string error;
-  Frame().OnHasImageChange = [&](imaging::TfraImage& f) {
+  Frame().OnHasImageChange = [&](TfraImage& f) {
     if (f.Fetching() && nested == com::S_OK) nested = Display(a, "ALL", &error);
   };
   ASSERT_EQ(Display(b, "ALL"), com::S_OK);
@@ -411,12 +411,12 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   bool swallow = false;
   auto sink = std::make_shared<com::FunctionSink>([&](com::DispId id, com::Arguments& args) {
     fired.push_back(id);
-    if (id != imaging::evOnKeyPress) return;
+    if (id != evOnKeyPress) return;
     seenKey = args[0].ToInt16();
     if (swallow) args[0] = com::Variant(std::int16_t{0});
   });
   std::uint32_t cookie = 0;
-  ASSERT_EQ(control_->FindConnectionPoint(imaging::DIID_IVelmorTiffViewerEvents)
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IVelmorTiffViewerEvents)
                 ->Advise(sink, cookie),
             com::S_OK);
   EXPECT_FALSE(send("b"));
@@ -424,9 +424,9 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   swallow = true;
   EXPECT_TRUE(send("c"));
   EXPECT_EQ(seenKey, 'c');
-  EXPECT_EQ(std::count(fired.begin(), fired.end(), imaging::evOnKeyPress), 2);
+  EXPECT_EQ(std::count(fired.begin(), fired.end(), evOnKeyPress), 2);
   EXPECT_EQ(com::GetProperty(*control_, "Caption").ToAnsi(), "VelmorTiffViewer");
-  EXPECT_EQ(control_->FindConnectionPoint(imaging::IID_IVelmorTiffViewer), nullptr);
+  EXPECT_EQ(control_->FindConnectionPoint(IID_IVelmorTiffViewer), nullptr);
   control_->Events().Unadvise(cookie);
 }
 
@@ -453,7 +453,7 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   watch.stop();
 
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
   std::vector<std::string> expected;
   for (int p = 1; p <= 5; ++p) {
     expected.push_back(stem + "00" + std::to_string(p));
@@ -597,7 +597,7 @@ TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
   // Every Display starts at Fit Width, also after the user chose another zoom.
   Run("actBestFit");
   ASSERT_EQ(Display(a, "ALL"), com::S_OK);
-  EXPECT_EQ(Frame().ZoomType(), imaging::ztFitWidth);
+  EXPECT_EQ(Frame().ZoomType(), ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   ExpectFitWidth();
@@ -628,7 +628,7 @@ TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
     EXPECT_TRUE(Frame().lblMessage->isHidden()) << Text(Frame().lblMessage);
     EXPECT_TRUE(Enabled("actPrint") || !Frame().CanPrintImage);
     EXPECT_TRUE(Enabled("actRot90"));
-    EXPECT_EQ(ShownFile(), "D" + imaging::TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
+    EXPECT_EQ(ShownFile(), "D" + TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
   }
 }
 
