@@ -268,7 +268,7 @@ std::string BuildDefaultLayout() {
 
 std::span<const TSettingDefault> DefaultSettings() { return kDefaults; }
 
-void WriteDefaultSettings(TStringList& list) {
+void WriteDefaultSettings(rtl::TStringList& list) {
   for (const TSettingDefault& d : kDefaults) list.SetValues(d.Name, d.Value);
 }
 
@@ -306,7 +306,7 @@ class CompanyRestorer {
 
 // ---- settings ----
 
-TStringList& TSearchManagerClient::GetSettings() {
+rtl::TStringList& TSearchManagerClient::GetSettings() {
   if (Settings.Count() > 0) return Settings;
   SetDefaultSettings(Settings);
   try {
@@ -331,7 +331,7 @@ TStringList& TSearchManagerClient::GetSettings() {
   return Settings;
 }
 
-void TSearchManagerClient::SetDefaultSettings(TStringList& List) { WriteDefaultSettings(List); }
+void TSearchManagerClient::SetDefaultSettings(rtl::TStringList& List) { WriteDefaultSettings(List); }
 
 void TSearchManagerClient::ApplySettingsToCriteria(TCriteria& Criteria) {
   if (!Criteria.SearchOptions()) throw Exception("The search criteria have no search options.");

@@ -295,7 +295,7 @@ void TCriteria::BuildNameVariations() {
       // Copies: adding variants may not disturb the party read from.
       const std::string last = variations.Items(i)->Last();
       const std::string middle = variations.Items(i)->Middle();
-      std::unique_ptr<TStringList> nicks = GlobalNickNames().Variants(variations.Items(i)->First());
+      std::unique_ptr<rtl::TStringList> nicks = GlobalNickNames().Variants(variations.Items(i)->First());
       for (int n = 0; nicks && n < nicks->Count(); ++n) addVariant(last, nicks->Strings(n), middle);
     }
   }

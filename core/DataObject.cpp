@@ -32,7 +32,7 @@ std::string MoneySortKey(std::string_view text) {
   digits.reserve(text.size());
   for (char c : text)
     if (c != '$' && c != ',') digits += c;
-  Currency amount;
+  rtl::Currency amount;
   if (!rtl::TryStrToCurr(digits, amount)) return {};
   return rtl::Format("%10.2f", static_cast<double>(amount.ToDouble()));
 }

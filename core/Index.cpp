@@ -175,7 +175,7 @@ std::string TParties::Describe() {
       result = JoinPairs(result, " &", {{" ", firstMiddle}});
     }
     if (UseNickNames) {
-      std::unique_ptr<TStringList> variants = GlobalNickNames().Variants(party->First());
+      std::unique_ptr<rtl::TStringList> variants = GlobalNickNames().Variants(party->First());
       for (int v = 0; variants && v < variants->Count(); ++v) {
         const std::string name = text::Trim(variants->Strings(v));
         result = JoinPairs(result, " &", {{" ", name}});

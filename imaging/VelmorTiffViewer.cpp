@@ -125,7 +125,7 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   frame.ToolBar->SetButtonVisible("btnSave", false);
   frame.CurrentPage = 0;
 
-  TStringList& settings = client_->GetSettings();
+  rtl::TStringList& settings = client_->GetSettings();
   frame.CanPrintImage = rtl::StrToBool(settings.Values("CanPrintImage"));
   frame.CanEmailImage = rtl::StrToBool(settings.Values("CanEmailImage"));
   frame.CanSaveImage = rtl::StrToBool(settings.Values("CanSaveImage"));

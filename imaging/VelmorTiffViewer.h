@@ -41,7 +41,7 @@ void RegisterViewerUnit();
 
 // Values kept for the process; nothing in the library reads them.
 struct TPersistValues {
-  TStringList Values;
+  rtl::TStringList Values;
   std::mutex Lock;
 };
 // Alive between the unit's initialization and finalization; null otherwise.

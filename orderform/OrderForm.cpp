@@ -319,9 +319,9 @@ void TOrderForm::LoadOrders() {
   std::string lines = answer;
   for (char& c : lines)
     if (c == '|') c = '\n';
-  TStringList orders;
+  rtl::TStringList orders;
   orders.SetSorted(true);
-  orders.SetDuplicates(TDuplicates::dupAccept);
+  orders.SetDuplicates(rtl::TDuplicates::dupAccept);
   orders.SetText(lines);
   f.lstOrders->clear();
   for (int i = 0; i < orders.Count(); ++i) f.lstOrders->addItem(ui::ToQString(orders[i]));

@@ -47,7 +47,7 @@ Variant Variant::Null() noexcept {
   return v;
 }
 
-Variant Variant::FromDate(TDateTime date) noexcept {
+Variant Variant::FromDate(rtl::TDateTime date) noexcept {
   Variant v(date);
   v.kind_ = VarKind::Date;
   return v;
@@ -180,7 +180,7 @@ std::string Variant::ToText() const {
     case VarKind::Null: return {};
     case VarKind::Integer: return std::to_string(p_.integer);
     case VarKind::Double: return FloatToStr(p_.real);
-    case VarKind::Currency: return rtl::CurrToStr(Currency{p_.currency});
+    case VarKind::Currency: return rtl::CurrToStr(rtl::Currency{p_.currency});
     case VarKind::Date:
       if (!IsValidDate(p_.real)) CastError(kind_, "String");
       return rtl::DateTimeToStr(p_.real);
@@ -235,30 +235,30 @@ int32_t Variant::ToInteger() const {
   return 0;
 }
 
-Currency Variant::ToCurrency() const {
+rtl::Currency Variant::ToCurrency() const {
   auto fromDouble = [this](long double v) {
     if (!std::isfinite(v) || v > kCurrencyLimit || v < -kCurrencyLimit) CastError(kind_, "Currency");
-    return Currency::FromDouble(v);
+    return rtl::Currency::FromDouble(v);
   };
   switch (kind_) {
-    case VarKind::Empty: return Currency{0};
+    case VarKind::Empty: return rtl::Currency{0};
     case VarKind::Null: CastError(kind_, "Currency");
-    case VarKind::Integer: return Currency{static_cast<int64_t>(p_.integer) * 10000};
-    case VarKind::Boolean: return Currency{p_.boolean ? -10000 : 0};
-    case VarKind::Currency: return Currency{p_.currency};
+    case VarKind::Integer: return rtl::Currency{static_cast<int64_t>(p_.integer) * 10000};
+    case VarKind::Boolean: return rtl::Currency{p_.boolean ? -10000 : 0};
+    case VarKind::Currency: return rtl::Currency{p_.currency};
     case VarKind::Double:
     case VarKind::Date: return fromDouble(p_.real);
     case VarKind::Text: {
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Currency");
-      if (n.Kind() == VarKind::Integer) return Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
+      if (n.Kind() == VarKind::Integer) return rtl::Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
       return fromDouble(n.AsDouble());
     }
   }
-  return Currency{0};
+  return rtl::Currency{0};
 }
 
-TDateTime Variant::ToDate() const {
+rtl::TDateTime Variant::ToDate() const {
   switch (kind_) {
     case VarKind::Empty: return 0;
     case VarKind::Null: CastError(kind_, "Date");
@@ -268,7 +268,7 @@ TDateTime Variant::ToDate() const {
     case VarKind::Date: return p_.real;
     case VarKind::Currency: return ToDouble();
     case VarKind::Text: {
-      TDateTime d = 0;
+      rtl::TDateTime d = 0;
       if (rtl::TryStrToDateTime(AsText(), d)) return d;
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Date");
@@ -354,7 +354,7 @@ Num ToNum(const Variant& v, bool partnerIsDate) {
   if (v.Kind() != VarKind::Text) return FromNumberVariant(v);
   Variant n;
   if (TextToNumber(v.AsText(), n)) return FromNumberVariant(n);
-  TDateTime d = 0;
+  rtl::TDateTime d = 0;
   if (partnerIsDate && rtl::TryStrToDateTime(v.AsText(), d)) {
     Num r;
     r.kind = Num::Dat;
@@ -429,7 +429,7 @@ Variant Arithmetic(Op op, const Variant& a, const Variant& b) {
         break;
     }
     if (overflow) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
-    return Variant(Currency{r});
+    return Variant(rtl::Currency{r});
   }
   int64_t r = 0;
   switch (op) {

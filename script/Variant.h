@@ -46,12 +46,12 @@ class Variant {
   Variant(int32_t value) noexcept : kind_(VarKind::Integer) { p_.integer = value; }
   Variant(double value) noexcept : kind_(VarKind::Double) { p_.real = value; }
   Variant(bool value) noexcept : kind_(VarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
-  Variant(Currency value) noexcept : kind_(VarKind::Currency) { p_.currency = value.raw; }
+  Variant(rtl::Currency value) noexcept : kind_(VarKind::Currency) { p_.currency = value.raw; }
   Variant(std::string_view text);
   Variant(const char* text) : Variant(std::string_view(text)) {}
   Variant(const std::string& text) : Variant(std::string_view(text)) {}
   static Variant Null() noexcept;
-  static Variant FromDate(TDateTime date) noexcept;
+  static Variant FromDate(rtl::TDateTime date) noexcept;
 
   Variant(const Variant& other) noexcept : kind_(other.kind_), p_(other.p_) { AddRef(); }
   Variant(Variant&& other) noexcept : kind_(other.kind_), p_(other.p_) {
@@ -87,8 +87,8 @@ class Variant {
   // The stored payload of each kind (0, "" or false when the value is of another kind).
   int32_t AsInteger() const { return kind_ == VarKind::Integer ? p_.integer : 0; }
   double AsDouble() const { return kind_ == VarKind::Double ? p_.real : 0; }
-  Currency AsCurrency() const { return Currency{kind_ == VarKind::Currency ? p_.currency : 0}; }
-  TDateTime AsDate() const { return kind_ == VarKind::Date ? p_.real : 0; }
+  rtl::Currency AsCurrency() const { return rtl::Currency{kind_ == VarKind::Currency ? p_.currency : 0}; }
+  rtl::TDateTime AsDate() const { return kind_ == VarKind::Date ? p_.real : 0; }
   bool AsBoolean() const { return kind_ == VarKind::Boolean && p_.boolean; }
   std::string_view AsText() const {
     if (kind_ != VarKind::Text || !p_.text) return {};
@@ -99,8 +99,8 @@ class Variant {
   std::string ToText() const;
   double ToDouble() const;
   int32_t ToInteger() const;   // fractions rounded, halves to the even neighbour
-  Currency ToCurrency() const;
-  TDateTime ToDate() const;
+  rtl::Currency ToCurrency() const;
+  rtl::TDateTime ToDate() const;
   bool ToBoolean() const;
 
   // Kind and payload identical (not the script's "="; that is VarCompare). For tests and caches.

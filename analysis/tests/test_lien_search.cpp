@@ -22,7 +22,7 @@ namespace {
 
 using testing::ClientTest;
 
-std::unique_ptr<TAnalysisIndex> Conveyance(int32_t id, TDateTime date, const char* grantor,
+std::unique_ptr<TAnalysisIndex> Conveyance(int32_t id, rtl::TDateTime date, const char* grantor,
                                            const char* grantee) {
   auto record = std::make_unique<TAnalysisIndex>();
   record->iRecordID = id;
@@ -327,7 +327,7 @@ TEST_F(FakeLienSearch, EachSearchTakesTheSettingsThenItsOwnOptions) {
 // still has its grantees searched, not its grantors, and older ones nothing.
 TEST_F(FakeLienSearch, TheCutoffEndsTheWalkBackAlongTheChain) {
   struct Case {
-    TDateTime cutoff;
+    rtl::TDateTime cutoff;
     std::vector<std::string> names;
   } cases[] = {
       {-1.0, {"DOE, DAN;", "CRUZ, CAL;", "BELL, BEA;", "ADAMS, AL;"}},

@@ -34,7 +34,7 @@ class RecordingUI {
 struct RecordRow {
   int32_t id;
   const char* docType;
-  TDateTime date;
+  rtl::TDateTime date;
   std::vector<std::string> grantors;
   std::vector<std::string> grantees;
   const char* doc = "";

@@ -29,7 +29,7 @@ inline fs::path ClientFixtures(const std::string& name) {
 class ClientTest : public ::testing::Test {
  protected:
   // 4 March 2024, 1:05:09 PM: the time every report and event of these tests carries.
-  static TDateTime PinnedTime() {
+  static rtl::TDateTime PinnedTime() {
     return rtl::EncodeDate(2024, 3, 4) + rtl::EncodeTime(13, 5, 9, 0);
   }
 

@@ -31,14 +31,14 @@ TEST(SettingsDefaults, TableHas142RowsOf131Lines) {
   EXPECT_STREQ(rows.back().Name, "ShowOrderDeleteButton");
 
   // The lines, in the table's order, are exactly the expected list.
-  TStringList list;
+  rtl::TStringList list;
   WriteDefaultSettings(list);
   EXPECT_EQ(list.Count(), 131);
   EXPECT_EQ(list.Text(), ReadBytes(SettingsFixtures() / "default_settings.txt"));
 }
 
 TEST(SettingsDefaults, ValuesThatMatter) {
-  TStringList list;
+  rtl::TStringList list;
   WriteDefaultSettings(list);
   struct Case {
     const char* name;
@@ -81,7 +81,7 @@ TEST(SettingsDefaults, ValuesThatMatter) {
 
 TEST(SettingsDefaults, WritingOverAListReplacesValuesAndDropsEmptyOnes) {
   TSearchManagerClient client;
-  TStringList list;
+  rtl::TStringList list;
   list.Add("MaxRows=12");
   list.Add("MailPassword=secret");  // no default: writing the empty value removes it
   list.Add("Custom=kept");
@@ -101,7 +101,7 @@ class SettingsLoad : public ClientHarness {
 };
 
 TEST_F(SettingsLoad, ThreeRequestsWithTheCompanySwap) {
-  TStringList& settings = client_->GetSettings();
+  rtl::TStringList& settings = client_->GetSettings();
   EXPECT_EQ(&settings, &client_->Settings);
 
   const auto requests = Requests();

@@ -62,7 +62,7 @@ class OrderFormTest : public ::testing::Test {
     service_ = std::make_unique<service::TService>(options);
     // The settings come back as sent, overlaid with the test's values.
     auto overlay = [this](const service::ServiceRequest& r) {
-      TStringList list;
+      rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
       for (const auto& [name, value] : settings_) {

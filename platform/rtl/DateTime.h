@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 using TDateTime = double;
-
-namespace rtl {
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
@@ -67,5 +65,4 @@ double UtcOffsetDays(TDateTime utc);
 // A UTC time moved into local time with UtcOffsetDays.
 TDateTime UtcToLocal(TDateTime utc);
 
-}  // namespace rtl
-}  // namespace corvinel
+}  // namespace corvinel::rtl

@@ -6,7 +6,7 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/text/Text.h"
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 namespace {
 
@@ -366,4 +366,4 @@ bool TStringList::LoadFromFile(const std::string& path) {
 
 void TStringList::SaveToFile(const std::string& path) const { rtl::WriteFileAtomic(path, Text()); }
 
-}  // namespace corvinel
+}  // namespace corvinel::rtl

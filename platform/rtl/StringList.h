@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
@@ -99,4 +99,4 @@ class TStringList {
   void QuickSort(int lo, int hi, const std::function<int(const TStringList&, int, int)>& compare);
 };
 
-}  // namespace corvinel
+}  // namespace corvinel::rtl

@@ -63,7 +63,7 @@ const ScriptCase kScripts[] = {
      "Could not convert variant of type (String) into type (Double)"},
     {"DatePlusDays", "RESULT := #1/31/2005# + 1", Day(2005, 2, 1), nullptr},
     {"DatesCompare", "RESULT := #1/2/2005# > #1/1/2005#", true, nullptr},
-    {"CurrencyLiteral", "RESULT := $12.50 * 2", Variant(Currency{250000}), nullptr},
+    {"CurrencyLiteral", "RESULT := $12.50 * 2", Variant(rtl::Currency{250000}), nullptr},
     {"RealLiteral", "RESULT := 1.5 + 1", 2.5, nullptr},
     {"DivisionByZero", "RESULT := 1 / 0", Variant(), "Floating point division by zero"},
     {"EmptyEqualsEmptyText", "DECLARE X\nRESULT := X = \"\"", true, nullptr},

@@ -9,7 +9,7 @@
 namespace corvinel {
 namespace {
 
-Variant Cur(double v) { return Variant(Currency::FromDouble(v)); }
+Variant Cur(double v) { return Variant(rtl::Currency::FromDouble(v)); }
 Variant Day(int y, int m, int d) { return Variant::FromDate(rtl::EncodeDate(y, m, d)); }
 
 using BinaryOp = Variant (*)(const Variant&, const Variant&);

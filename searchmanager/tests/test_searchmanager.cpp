@@ -74,9 +74,9 @@ class SearchManagerTest : public ::testing::Test {
     // The service lays its overlays over the settings list the client sends.
     auto overlay = [](std::string* extra) {
       return [extra](const service::ServiceRequest& r) {
-        TStringList list;
+        rtl::TStringList list;
         list.SetText(r.Body);
-        TStringList more;
+        rtl::TStringList more;
         more.SetText(*extra);
         for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
         service::ServiceAnswer a;

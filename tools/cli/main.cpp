@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     } else if (command == "search-doc") {
       status = RunSearch(client, "DOC", args);
     } else if (command == "settings") {
-      const TStringList& settings = client.GetSettings();
+      const rtl::TStringList& settings = client.GetSettings();
       for (int i = 0; i < settings.Count(); ++i) std::cout << settings[i] << "\n";
       status = 0;
     } else {

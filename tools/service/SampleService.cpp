@@ -518,7 +518,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   });
   // The settings overlays: the list as sent, with the sample county's choices written over it.
   on("LOADCOUNTYMASTEROPTIONS", [svc, mode](const ServiceRequest& r) {
-    TStringList list;
+    rtl::TStringList list;
     list.SetText(r.Body);
     const std::string base = svc->BaseURL();
     list.SetValues("AllowQuickImages", "True");
@@ -531,7 +531,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return Text(list.Text());
   });
   on("LOADCOUNTYOPTIONS", [](const ServiceRequest& r) {
-    TStringList list;
+    rtl::TStringList list;
     list.SetText(r.Body);
     list.SetValues("MaxRows", "1000");
     list.SetValues("EnableIndexViewer", "TRUE");

@@ -77,7 +77,7 @@ class ViewerTest : public ::testing::Test {
     service::InstallSampleMode(*service_, root_);
     // The county options come back as sent, overlaid with the test's values.
     service_->SetHandler("LOADCOUNTYOPTIONS", [this](const service::ServiceRequest& r) {
-      TStringList list;
+      rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
       for (const auto& [name, value] : settings_) {

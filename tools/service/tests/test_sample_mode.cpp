@@ -389,7 +389,7 @@ TEST_F(SampleModeTest, LayoutsAnalysesAndSettingsAreKept) {
   client->GetDefaultLayout(layout);
   EXPECT_EQ(layout, "");
 
-  TStringList& settings = client->GetSettings();
+  rtl::TStringList& settings = client->GetSettings();
   EXPECT_EQ(settings.Values("AllowQuickImages"), "True");
   EXPECT_EQ(settings.Values("MaxRows"), "1000");
   EXPECT_EQ(settings.Values("PlantStartDate"), "01/01/2004");
