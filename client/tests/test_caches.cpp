@@ -106,7 +106,7 @@ TEST_F(PickListCache, FailuresPassToTheCallerAndLeaveNoFile) {
   for (const Case& c : cases) {
     service_->ClearFailures();
     if (c.rule)
-      service_->SetFailure("GETPICKLIST", service::ParseFailRule(c.rule));
+      service_->SetFailure("GETPICKLIST", tools::ParseFailRule(c.rule));
     else
       Answer("GETPICKLIST", c.answer);
     rtl::TStringList items;
@@ -238,7 +238,7 @@ TEST_F(NickNameRefresh, EmptyDownloadChangesNothing) {
 
 TEST_F(NickNameRefresh, FailuresPassToTheCaller) {
   Answer("GETNICKNAMEFILEVERSION", "9");
-  service_->SetFailure("GETNICKNAMEFILE", service::ParseFailRule("status:500:No file"));
+  service_->SetFailure("GETNICKNAMEFILE", tools::ParseFailRule("status:500:No file"));
   WriteBytes(NickNameFilePath(), "KEPT\r\n");
   EXPECT_THROW(client_->RefreshNickNameFile(0), Exception);
   EXPECT_EQ(ReadBytes(NickNameFilePath()), "KEPT\r\n");

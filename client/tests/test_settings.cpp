@@ -163,7 +163,7 @@ TEST_F(SettingsLoad, FailedOverlayIsRaisedLoggedAndKeptForLife) {
     service_->ClearFailures();
     fs::remove(LogFile());
     client_ = MakeClient();
-    service::FailRule rule = service::ParseFailRule("status:503:Overlay down");
+    tools::FailRule rule = tools::ParseFailRule("status:503:Overlay down");
     service_->SetFailure(c.failing, rule);
 
     try {
@@ -361,7 +361,7 @@ TEST_F(ApplySettings, PrinterSettingsTouchOnlyThePrinterFields) {
 }
 
 TEST_F(ApplySettings, FailedRowLimitRequestPassesToTheCaller) {
-  service_->SetFailure("THINCLIENTMAXROWS", service::ParseFailRule("status:500"));
+  service_->SetFailure("THINCLIENTMAXROWS", tools::ParseFailRule("status:500"));
   TCriteria criteria;
   EXPECT_THROW(client_->ApplySettingsToCriteria(criteria), Exception);
 }
@@ -423,7 +423,7 @@ TEST_F(LayoutRequests, FailuresMakeNoLayout) {
   for (const Case& c : cases) {
     service_->ClearFailures();
     if (c.rule)
-      service_->SetFailure("GETDEFAULTLAYOUT", service::ParseFailRule(c.rule));
+      service_->SetFailure("GETDEFAULTLAYOUT", tools::ParseFailRule(c.rule));
     else
       Answer("GETDEFAULTLAYOUT", c.answer);
     EXPECT_THROW(client_->GetLayout(), Exception);

@@ -13,14 +13,14 @@ namespace {
 using ui::TMsgDlgType;
 
 // The order record a request carried.
-std::unique_ptr<TOrder> SentOrder(const service::ServiceRequest& r) {
+std::unique_ptr<TOrder> SentOrder(const tools::ServiceRequest& r) {
   auto order = std::make_unique<TOrder>(nullptr);
   order->FromXMLString(r.Body);
   return order;
 }
 
 // The user travels with the order (the trimmed name); the reader does not take it back.
-void ExpectSentUser(const service::ServiceRequest& r) {
+void ExpectSentUser(const tools::ServiceRequest& r) {
   EXPECT_NE(r.Body.find("\"u17\""), std::string::npos) << r.Body;
   EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
 }
@@ -149,7 +149,7 @@ TEST_F(OrderFormTest, RequestURLsNameTheOrderOnlyWhenTheyAreAboutIt) {
   ASSERT_FALSE(lists.empty());
   ASSERT_EQ(deletes.size(), 1u);
   struct Case {
-    const service::ServiceRequest& request;
+    const tools::ServiceRequest& request;
     const char* orderId;
     const char* company;
   } cases[] = {{lists.back(), "", ""}, {deletes[0], "1001", "Smith & Co."}};
@@ -204,7 +204,7 @@ TEST_F(OrderFormActions, FailedRequestsShowTheClientsMessageAndFireNothing) {
     ui_.Clear();
     fired_.clear();
     service_->ClearFailures();
-    service_->SetFailure(c.action, service::ParseFailRule("reset"));
+    service_->SetFailure(c.action, tools::ParseFailRule("reset"));
     c.run();
     EXPECT_FALSE(Requests(c.action).empty());
     const auto messages = ui_.Messages();

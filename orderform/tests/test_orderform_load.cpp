@@ -184,7 +184,7 @@ TEST_F(OrderFormTest, FailingListRequestFailsTheStoreAndKeepsTheList) {
   Orders("1001");
   Configure();
   ASSERT_EQ(Entries(), std::vector<std::string>{"1001"});
-  service_->SetFailure("GETORDERS", service::ParseFailRule("reset"));
+  service_->SetFailure("GETORDERS", tools::ParseFailRule("reset"));
   Orders("2002");
   try {
     Set("County", "Kane");

@@ -18,9 +18,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/UiServices.h"
 
-namespace {
+namespace corvinel::tools {
 
-using namespace corvinel;
+namespace {
 
 constexpr const char* kUsage =
     "usage: corvinel-cli --home URL --link URL --county C --user U --company C --order N\n"
@@ -95,7 +95,7 @@ int RunSearch(TSearchManagerClient& client, const std::string& type,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CliMain(int argc, char** argv) {
   std::map<std::string, std::string> options{{"--compression", "1"}};
   const std::vector<std::string> required = {"--home", "--link",    "--county",
                                              "--user", "--company", "--order"};
@@ -191,3 +191,7 @@ int main(int argc, char** argv) {
   ui::SetUi(nullptr);
   return status;
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::CliMain(argc, argv); }

@@ -12,7 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
 
-namespace corvinel::host {
+namespace corvinel::tools {
 
 namespace {
 
@@ -185,4 +185,4 @@ void TPropertiesDialog::Edit(const std::string& Name, const std::string& Text) {
 
 std::string TPropertiesDialog::Status() const { return FromQt(lblStatus_->text()); }
 
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

@@ -10,7 +10,7 @@
 class QLabel;
 class QTableWidget;
 
-namespace corvinel::host {
+namespace corvinel::tools {
 
 class TPropertiesDialog : public QDialog {
   Q_OBJECT
@@ -51,4 +51,4 @@ class TPropertiesDialog : public QDialog {
   QLabel* lblStatus_ = nullptr;
 };
 
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

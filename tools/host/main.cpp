@@ -41,6 +41,8 @@
 #include "library/ComAdapter.h"
 #include "tools/host/PropertiesDialog.h"
 
+namespace corvinel::tools {
+
 namespace {
 
 using namespace corvinel::com;
@@ -355,10 +357,10 @@ class Host {
   }
 
   // Opens (or brings up) the property sheet of a control; it stays open beside the window.
-  corvinel::host::TPropertiesDialog* ShowProperties(Control& control, const char* name) {
-    QPointer<corvinel::host::TPropertiesDialog>& sheet = sheets_[name];
+  corvinel::tools::TPropertiesDialog* ShowProperties(Control& control, const char* name) {
+    QPointer<corvinel::tools::TPropertiesDialog>& sheet = sheets_[name];
     if (!sheet) {
-      sheet = new corvinel::host::TPropertiesDialog(name, *control.dispatch,
+      sheet = new corvinel::tools::TPropertiesDialog(name, *control.dispatch,
                                                     control.handle->Members(), &window_);
       sheet->setAttribute(Qt::WA_DeleteOnClose);
     } else {
@@ -746,7 +748,7 @@ class Host {
       return false;
     }
     open->trigger();
-    corvinel::host::TPropertiesDialog* sheet = sheets_["SearchManager"];
+    corvinel::tools::TPropertiesDialog* sheet = sheets_["SearchManager"];
     if (!sheet) return false;
     Say("property sheet rows: " + std::to_string(sheet->tblProperties().rowCount()) +
         ", HomeURI = " + sheet->Value("HomeURI"));
@@ -764,13 +766,13 @@ class Host {
   QMainWindow window_;
   QTabWidget* pages_ = nullptr;
   Control orders_, searchManager_, viewer_;
-  std::map<std::string, QPointer<corvinel::host::TPropertiesDialog>> sheets_;
+  std::map<std::string, QPointer<corvinel::tools::TPropertiesDialog>> sheets_;
   std::string currentOrder_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int HostMain(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     Usage();
@@ -801,3 +803,7 @@ int main(int argc, char** argv) {
   library.Close();
   return rc;
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::HostMain(argc, argv); }

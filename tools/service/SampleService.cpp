@@ -16,7 +16,7 @@
 #include "tools/service/SampleStore.h"
 #include "tools/service/Service.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -562,4 +562,4 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   });
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -18,7 +18,7 @@
 #include "tools/service/RawConnection.h"
 #include "tools/service/SoapEndpoints.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -642,4 +642,4 @@ void TService::ClearRequests() {
   impl_->requests.clear();
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 // A failure to play instead of the answer.
 struct FailRule {
@@ -116,4 +116,4 @@ class TService {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

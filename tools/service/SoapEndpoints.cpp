@@ -12,7 +12,7 @@
 #include "services/DataCollector.h"
 #include "services/SearchWS.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -260,4 +260,4 @@ std::string ContentCharset(std::string_view contentType) {
   return value.empty() ? "utf-8" : value;
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -14,7 +14,7 @@ struct TInterfaceInfo;
 struct TSoapMessage;
 }  // namespace corvinel::net
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 struct SoapEndpoint {
   const net::TInterfaceInfo* Interface;
@@ -42,4 +42,4 @@ ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& 
 // The charset of a Content-Type header ("utf-8" when it names none).
 std::string ContentCharset(std::string_view contentType);
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -54,7 +54,7 @@ class ViewerTest : public ::testing::Test {
 
   // An image of the sample plant with exactly `pages` pages, else the first with more.
   static int32_t SampleImage(int pages) {
-    static const service::TSamplePlant plant;
+    static const tools::TSamplePlant plant;
     int32_t more = 0;
     for (int i = 0; i < plant.Records().Count(); ++i) {
       const int32_t id = rtl::StrToInt(plant.Records().Items(i)->ImageID());
@@ -71,12 +71,12 @@ class ViewerTest : public ::testing::Test {
     ui_.Clear();
     settings_.clear();
 
-    service::ServiceOptions options;
+    tools::ServiceOptions options;
     options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<service::TService>(options);
-    service::InstallSampleMode(*service_, root_);
+    service_ = std::make_unique<tools::TService>(options);
+    tools::InstallSampleMode(*service_, root_);
     // The county options come back as sent, overlaid with the test's values.
-    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const service::ServiceRequest& r) {
+    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const tools::ServiceRequest& r) {
       rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
@@ -88,7 +88,7 @@ class ViewerTest : public ::testing::Test {
           list.SetValues(name, value);
         }
       }
-      return service::ServiceAnswer{200, "", list.Text()};
+      return tools::ServiceAnswer{200, "", list.Text()};
     });
     service_->Start();
 
@@ -116,7 +116,7 @@ class ViewerTest : public ::testing::Test {
   com::HResult Display(int32_t imageID, const std::string& pages, std::string* error = nullptr) {
     com::Arguments args{com::Variant(imageID),
                         com::Variant::FromAnsi(pages),
-                        com::Variant::FromAnsi(service::kSampleCounty),
+                        com::Variant::FromAnsi(tools::kSampleCounty),
                         com::Variant::FromAnsi(service_->BaseURL("/link")),
                         com::Variant::FromAnsi(service_->BaseURL("/home")),
                         com::Variant::FromAnsi("u17"),
@@ -148,7 +148,7 @@ class ViewerTest : public ::testing::Test {
   std::string ShownFile() { return Frame().ImageHandler->FileName().filename().string(); }
   double Scale() { return Frame().ImageHandler->ScalePercent(); }
 
-  fs::path CacheFolder() { return PageCacheRoot() / service::kSampleCounty; }
+  fs::path CacheFolder() { return PageCacheRoot() / tools::kSampleCounty; }
   std::vector<std::string> PagesAsked() {
     std::vector<std::string> pages;
     for (const auto& r : service_->Requests())
@@ -164,7 +164,7 @@ class ViewerTest : public ::testing::Test {
   fs::path root_;
   ScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TVelmorTiffViewer> control_;
   std::mutex lock_;
   std::map<std::string, std::string> settings_;

@@ -93,7 +93,7 @@ TEST_F(ViewerDisplay, RequestsNameTheDisplayedOrderUncompressed) {
     EXPECT_EQ(r.Param("OrderID"), "1001");
     EXPECT_EQ(r.Param("Company"), "Smith & Co.");
     EXPECT_EQ(r.Param("UserID"), "u17");
-    EXPECT_EQ(r.Param("County"), service::kSampleCounty);
+    EXPECT_EQ(r.Param("County"), tools::kSampleCounty);
     if (r.Action == "LOGEVENTS" && r.Body.find("VIEW") != std::string::npos) {
       viewEvent = true;
       EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
@@ -289,7 +289,7 @@ TEST_F(ViewerDisplay, ADocumentWithoutPages) {
 }
 
 TEST_F(ViewerDisplay, FailedRequestsAreShownInTheFrame) {
-  service_->SetFailure("GETDOCINFOFROMIMGID", service::ParseFailRule("status:500:Busy"));
+  service_->SetFailure("GETDOCINFOFROMIMGID", tools::ParseFailRule("status:500:Busy"));
   ASSERT_EQ(Display(SampleImage(2), "ALL"), com::S_OK);  // the host hears nothing of it
   ASSERT_GE(ui_.MessageCount(), 1u);
   EXPECT_EQ(ui_.Texts()[0].rfind("Error: ", 0), 0u) << ui_.Texts()[0];
@@ -353,7 +353,7 @@ TEST_F(ViewerDisplay, ASecondDisplayShowsOnlyTheSecondDocument) {
   EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002"}));
   EXPECT_EQ(PageLabel(), "1/2");
   EXPECT_EQ(ShownFile(), stem + "001");
-  EXPECT_EQ(control_->Client()->County, service::kSampleCounty);
+  EXPECT_EQ(control_->Client()->County, tools::kSampleCounty);
   EXPECT_EQ(control_->Client()->Compression, 0);
   EXPECT_EQ(control_->Client()->Order->OrderInfo().Company(), "Smith & Co.");
 }
@@ -433,12 +433,12 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
 TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   // The plant's documents are shorter: one of them is answered as five G4 pages.
   const int32_t id = SampleImage(2);
-  static const service::TSamplePlant plant;
+  static const tools::TSamplePlant plant;
   const std::string body = plant.PageImage(id, 1);
   ASSERT_FALSE(body.empty());
-  service_->SetHandler("GETIMAGEPAGE", [body](const service::ServiceRequest& r) {
+  service_->SetHandler("GETIMAGEPAGE", [body](const tools::ServiceRequest& r) {
     const int page = std::atoi(r.Param("PageNo").c_str());
-    return service::ServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
+    return tools::ServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
   });
   // The progress caption as the fetch shows it between its steps (it pumps messages).
   std::vector<std::string> captions;

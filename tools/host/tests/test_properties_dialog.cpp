@@ -13,7 +13,7 @@
 #include "platform/rtl/Exception.h"
 #include "tools/host/PropertiesDialog.h"
 
-namespace corvinel::host {
+namespace corvinel::tools {
 namespace {
 
 using com::Variant;
@@ -142,4 +142,4 @@ TEST(PropertiesDialog, OkClosesOnlyWhenEverythingWasWritten) {
 }
 
 }  // namespace
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

@@ -20,7 +20,7 @@
 #include "tools/service/SampleStore.h"
 #include "tools/service/Service.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -429,4 +429,4 @@ TEST(SamplePlantTest, TheSamePlantEveryTime) {
 }
 
 }  // namespace
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -11,7 +11,7 @@
 #include "tools/service/Service.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +208,4 @@ TEST_F(SoapEndpointTest, WSDLOfEachService) {
 }
 
 }  // namespace
-}  // namespace corvinel::service
+}  // namespace corvinel::tools
