@@ -13,9 +13,9 @@
 namespace corvinel {
 namespace {
 
-using testing_run::AddRecord;
-using testing_run::Descriptions;
-using testing_run::RecordingUI;
+using testing::AddRecord;
+using testing::Descriptions;
+using testing::RecordingUI;
 
 // Script lines are "|"-separated in the settings text, as the server keeps them.
 std::string RuleSettings(const std::string& code, const char* inactive = "0") {

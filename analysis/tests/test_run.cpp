@@ -15,10 +15,10 @@
 namespace corvinel {
 namespace {
 
-using testing_run::AddRecord;
-using testing_run::Descriptions;
-using testing_run::Ids;
-using testing_run::RecordingUI;
+using testing::AddRecord;
+using testing::Descriptions;
+using testing::Ids;
+using testing::RecordingUI;
 using ui::kMessageBoxName;
 using ui::mrNo;
 using ui::mrOK;
@@ -63,7 +63,7 @@ class AnalysisRun : public ::testing::Test {
 
 struct ChainCase {
   const char* name;
-  std::vector<testing_run::RecordRow> records;
+  std::vector<testing::RecordRow> records;
   std::vector<int32_t> chain;
   std::string vesting;
   // Finding descriptions per chain record, in chain order.

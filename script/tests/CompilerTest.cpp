@@ -9,6 +9,9 @@
 namespace corvinel {
 namespace {
 
+using testing::Outcome;
+using testing::RunScript;
+
 std::string Tokens(std::string_view line) {
   TTokenList tokens;
   TokenizeLine(line, tokens);
@@ -60,7 +63,7 @@ struct RewriteCase {
   const char* checked;    // after the parenthesis check
 };
 
-class Rewrite : public testing::TestWithParam<RewriteCase> {};
+class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(Rewrite, MatchesTheLanguage) {
   TTokenList tokens;
@@ -91,7 +94,7 @@ const RewriteCase kRewrites[] = {
     {"X := NOT F(1) AND G", nullptr, ":= ( X , AND ( NOT ( F ( 1 ) ) , G ) )"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Rewrite, testing::ValuesIn(kRewrites));
+INSTANTIATE_TEST_SUITE_P(Table, Rewrite, ::testing::ValuesIn(kRewrites));
 
 struct CompileErrorCase {
   const char* name;
@@ -100,7 +103,7 @@ struct CompileErrorCase {
   int line;  // LineIndex after the error
 };
 
-class CompileErrors : public testing::TestWithParam<CompileErrorCase> {};
+class CompileErrors : public ::testing::TestWithParam<CompileErrorCase> {};
 
 TEST_P(CompileErrors, StopWithMessageAndLine) {
   const CompileErrorCase& c = GetParam();
@@ -140,7 +143,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"ErrorInsideFunction", "FUNCTION F\nPARAM P\nRESULT := P +\nEND", "Missing paranthesis", 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, testing::ValuesIn(kCompileErrors),
+INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CompileLimits, HostileNestingAndLengthStopCleanly) {

@@ -12,7 +12,7 @@
 
 #include "tools/service/Service.h"
 
-namespace corvinel::testing_support {
+namespace corvinel::testing {
 
 namespace fs = std::filesystem;
 
@@ -85,4 +85,4 @@ inline std::string AnswerEnvelope(const std::string& body) {
          body + "\n </soapenv:Body>\n</soapenv:Envelope>\n";
 }
 
-}  // namespace corvinel::testing_support
+}  // namespace corvinel::testing

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using net::THttpClient;
-using testing_support::AnswerEnvelope;
+using testing::AnswerEnvelope;
 
 const std::string kSanctionsNs = "http://sanctions.corvinel.example.com/";
 const std::string kSearchPath = "/services/Search";
@@ -30,7 +30,7 @@ std::string SearchRequest(const std::string& lastName, const std::string& ns = k
          "></s:Body></s:Envelope>";
 }
 
-class SoapEndpointTest : public testing_support::SoapServiceTest {
+class SoapEndpointTest : public testing::SoapServiceTest {
  protected:
   net::HttpResponse Post(const std::string& path, const std::string& body,
                          const std::string& soapAction = "\"\"") {
@@ -110,7 +110,7 @@ TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
   }
   fs::remove(dir_ / "fixtures" / "Search.xml");
   EXPECT_THAT(returned(Post(kSearchPath, SearchRequest("JONES"))),
-              testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}"));  // built in
+              ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}"));  // built in
   svc_->SetHandler("Search", [&](const ServiceRequest& request) {
     return ServiceAnswer{200, "", answerDated("handled " + request.SoapAction)};
   });
@@ -194,10 +194,10 @@ TEST_F(SoapEndpointTest, WSDLOfEachService) {
     SCOPED_TRACE(c.path);
     auto r = client_.Get(Url(c.path));
     EXPECT_EQ(r.StatusCode, 200);
-    EXPECT_THAT(r.Body, testing::HasSubstr("<service name=\"" + c.service + "\">"));
-    EXPECT_THAT(r.Body, testing::HasSubstr("<port name=\"" + c.port + "\""));
-    EXPECT_THAT(r.Body, testing::HasSubstr("location=\"" + Url(c.endpoint) + "\""));
-    EXPECT_THAT(r.Body, testing::HasSubstr("soapAction=\"" + c.action + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("<service name=\"" + c.service + "\">"));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("<port name=\"" + c.port + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("location=\"" + Url(c.endpoint) + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("soapAction=\"" + c.action + "\""));
     // What a proxy reads from it.
     auto rio = std::make_shared<net::THTTPRIO>();
     rio->WSDLLocation = Url(c.path);
