@@ -517,8 +517,8 @@ void TAnalysisManager::MergeDuplicateIndexes() {
   for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
   // Every later record of the same document joins the first one, wherever the sort put it.
   // Sameness is an equivalence, so one pass with the first record of each document suffices.
-  using DocumentKey = std::tuple<std::string, std::string, std::string>;
-  std::map<DocumentKey, TAnalysisIndex*> firsts;
+  using TDocumentKey = std::tuple<std::string, std::string, std::string>;
+  std::map<TDocumentKey, TAnalysisIndex*> firsts;
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
@@ -529,7 +529,7 @@ void TAnalysisManager::MergeDuplicateIndexes() {
       continue;
     }
     const auto [at, added] =
-        firsts.try_emplace(DocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
+        firsts.try_emplace(TDocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
     if (added) {
       kept.push_back(std::move(owned));
       continue;

@@ -80,8 +80,8 @@ const std::vector<std::string>& PageBodies() {
 // The service answers of one 20-page document.
 void InstallDocument(tools::TService& server) {
   const auto& bodies = PageBodies();
-  server.SetHandler("GETIMAGEPAGE", [&bodies](const tools::ServiceRequest& r) {
-    tools::ServiceAnswer a;
+  server.SetHandler("GETIMAGEPAGE", [&bodies](const tools::TServiceRequest& r) {
+    tools::TServiceAnswer a;
     const int page = std::atoi(r.Param("PageNo").c_str());
     if (page == -1)
       a.Body = std::to_string(kPages);
@@ -89,23 +89,23 @@ void InstallDocument(tools::TService& server) {
       a.Body = bodies[page - 1];
     return a;
   });
-  server.SetHandler("GETDOCINFOFROMIMGID", [](const tools::ServiceRequest&) {
-    return tools::ServiceAnswer{
+  server.SetHandler("GETDOCINFOFROMIMGID", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{
         200, "",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
         "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>"};
   });
-  server.SetHandler("GETIMAGEPATH", [](const tools::ServiceRequest&) {
-    return tools::ServiceAnswer{200, "", "\\\\plant\\images\\1234"};
+  server.SetHandler("GETIMAGEPATH", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{200, "", "\\\\plant\\images\\1234"};
   });
-  server.SetHandler("IMAGEFROMWHERE", [](const tools::ServiceRequest&) {
-    return tools::ServiceAnswer{200, "", "plant"};
+  server.SetHandler("IMAGEFROMWHERE", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{200, "", "plant"};
   });
 }
 
 void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   PageBodies();
-  tools::ServiceOptions options;
+  tools::TServiceOptions options;
   options.KeepRequests = false;
   tools::TService server(options);
   InstallDocument(server);
@@ -118,7 +118,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   client.UserID = "bench";
   client.Order->OrderInfo().OrderID() = "1001";
   client.Compression = 0;
-  corvinel::testing::ScriptedGuiResponder ui;
+  corvinel::testing::TScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
   TfraImage frame;
   frame.resize(700, 800);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     }
     // The service of BM_FetchTwentyPagesAndShowTheFirst on its own, until killed.
     if (std::strcmp(argv[i], "--serve") == 0) {
-      corvinel::tools::ServiceOptions options;
+      corvinel::tools::TServiceOptions options;
       options.KeepRequests = false;
       corvinel::tools::TService server(options);
       corvinel::InstallDocument(server);

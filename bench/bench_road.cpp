@@ -46,7 +46,7 @@ const std::string& Body() {
 }
 
 void BM_RoadFiveMegabytes(benchmark::State& state) {
-  tools::ServiceOptions options;
+  tools::TServiceOptions options;
   options.KeepRequests = false;
   tools::TService server(options);
   server.Start();

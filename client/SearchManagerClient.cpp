@@ -166,7 +166,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
     retry = false;
     transportFailed = false;
     try {
-      net::HttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
+      net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
     } catch (const net::ETransportError& e) {
       retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");

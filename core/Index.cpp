@@ -223,7 +223,7 @@ enum SubListKind {
   kRangeCount = 7,
 };
 
-struct ColumnRange {
+struct TColumnRange {
   const char* Section;  // without the "."
   int First;
   TFieldTable Table;
@@ -258,7 +258,7 @@ class TIndexColumnMap {
     }
     return -1;
   }
-  const ColumnRange& Range(int kind) const { return ranges_[kind]; }
+  const TColumnRange& Range(int kind) const { return ranges_[kind]; }
 
   int IndexOf(std::string_view name) const {
     std::string_view section;
@@ -277,7 +277,7 @@ class TIndexColumnMap {
       }
     }
     if (kind < 0) return -1;
-    const ColumnRange& range = ranges_[kind];
+    const TColumnRange& range = ranges_[kind];
     for (size_t i = 0; i < range.Table.size(); ++i) {
       if (field == range.Table[i].Name) return range.First + static_cast<int>(i);
     }
@@ -297,7 +297,7 @@ class TIndexColumnMap {
   }
 
  private:
-  ColumnRange ranges_[kRangeCount];
+  TColumnRange ranges_[kRangeCount];
   int high_ = -1;
 };
 

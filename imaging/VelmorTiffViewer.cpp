@@ -145,12 +145,12 @@ void TVelmorTiffViewer::AboutBox() { ShowImagingAbout(); }
 // ---------------------------------------------------------------------------------------------
 // Dispatch interface, coclass and units
 
-const com::DispatchTable& TVelmorTiffViewer::Table() const {
-  static const com::DispatchTable table = [] {
-    com::DispatchTable t("IVelmorTiffViewer");
+const com::TDispatchTable& TVelmorTiffViewer::Table() const {
+  static const com::TDispatchTable table = [] {
+    com::TDispatchTable t("IVelmorTiffViewer");
     using V = com::Variant;
     using F = TVelmorTiffViewer;
-    com::DispatchBuilder<F> b(t);
+    com::TDispatchBuilder<F> b(t);
 
     // Standard properties of the form.
     ui::TFormMembers form;
@@ -179,7 +179,7 @@ const ui::TControlClass kViewerClass{"VelmorTiffViewer", CLSID_VelmorTiffViewer,
                                      "VelmorTiffViewerImp"};
 }  // namespace
 
-com::CoClassInfo VelmorTiffViewerCoClass() { return ui::CoClassOf(kViewerClass); }
+com::TCoClassInfo VelmorTiffViewerCoClass() { return ui::CoClassOf(kViewerClass); }
 
 void RegisterViewerUnit() {
   static std::once_flag once;

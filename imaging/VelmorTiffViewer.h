@@ -18,7 +18,7 @@ namespace corvinel {
 class TSearchManagerClient;
 
 namespace com {
-struct CoClassInfo;
+struct TCoClassInfo;
 }
 
 class TfraImage;
@@ -32,7 +32,7 @@ using enum ui::TFormEvent;
 uint8_t PageSelectionOf(const std::string& Pages);
 
 // The coclass as the type library declares it.
-com::CoClassInfo VelmorTiffViewerCoClass();
+com::TCoClassInfo VelmorTiffViewerCoClass();
 
 // Adds the units of the viewer (stage Controls) to com::Units(): the control's class factory
 // with the process-wide persisted values, and the page cache purge at unload. A second call
@@ -70,7 +70,7 @@ class TVelmorTiffViewer : public ui::TFormControl {
   void AboutBox();
 
  protected:
-  const com::DispatchTable& Table() const override;
+  const com::TDispatchTable& Table() const override;
 
  private:
   struct TForm;

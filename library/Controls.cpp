@@ -30,7 +30,7 @@ void RegisterControlUnits() {
 #endif
 }
 
-QWidget* ControlWidget(com::DispatchObject* object) {
+QWidget* ControlWidget(com::TDispatchObject* object) {
   if (auto* control = dynamic_cast<ui::TFormControl*>(object)) return control->FormWindow();
   return dynamic_cast<QWidget*>(object);
 }

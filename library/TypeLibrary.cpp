@@ -4,9 +4,9 @@
 
 namespace corvinel {
 
-com::TypeLibraryInfo CorvinelTypeLibrary() {
+com::TTypeLibraryInfo CorvinelTypeLibrary() {
   using namespace corvinel::com;
-  TypeLibraryInfo lib;
+  TTypeLibraryInfo lib;
   lib.name = "CorvinelLib";
   lib.libid = LIBID_CorvinelLib;
   lib.major = 1;

@@ -472,9 +472,9 @@ void TOrderForm::btnVeiwImagesClick() {
 // ---------------------------------------------------------------------------------------------
 // Dispatch interface, coclass and unit
 
-const com::DispatchTable& TOrderForm::Table() const {
-  static const com::DispatchTable table = [] {
-    com::DispatchTable t("IOrderForm");
+const com::TDispatchTable& TOrderForm::Table() const {
+  static const com::TDispatchTable table = [] {
+    com::TDispatchTable t("IOrderForm");
     using V = com::Variant;
     using F = TOrderForm;
     auto text = [](std::string (*get)(F&), void (*put)(F&, const std::string&)) {
@@ -482,7 +482,7 @@ const com::DispatchTable& TOrderForm::Table() const {
           std::function<V(F&)>([get](F& o) { return V::FromAnsi(get(o)); }),
           std::function<void(F&, const V&)>([put](F& o, const V& v) { put(o, v.ToAnsi()); }));
     };
-    com::DispatchBuilder<F> b(t);
+    com::TDispatchBuilder<F> b(t);
     auto own = [&](const char* name, com::DispId id, std::string (*get)(F&),
                    void (*put)(F&, const std::string&)) {
       auto [g, p] = text(get, put);
@@ -521,7 +521,7 @@ const ui::TControlClass kOrderFormClass{"OrderForm", CLSID_OrderForm, IID_IOrder
                                         DIID_IOrderFormEvents, "OrderFormImpl1"};
 }  // namespace
 
-com::CoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
+com::TCoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
 
 void RegisterOrderFormUnit() { ui::AddControlUnit(kOrderFormClass, ui::CreatorOf<TOrderForm>()); }
 

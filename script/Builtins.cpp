@@ -338,12 +338,12 @@ std::unique_ptr<TElement> Make(TScript* script) {
   return std::make_unique<T>(script);
 }
 
-struct KeywordRow {
+struct TKeywordRow {
   const char* Keyword;
   std::unique_ptr<TElement> (*Create)(TScript* script);
 };
 
-const KeywordRow KeywordTable[] = {
+const TKeywordRow KeywordTable[] = {
     {"IF", Make<TS_IF>},
     {"WHILE", Make<TS_While>},
     {"FOR", Make<TS_For>},
@@ -376,7 +376,7 @@ static_assert(std::size(KeywordTable) == 26);
 }  // namespace
 
 std::unique_ptr<TElement> CreateElement(TScript* script, const std::string& token) {
-  for (const KeywordRow& row : KeywordTable)
+  for (const TKeywordRow& row : KeywordTable)
     if (token == row.Keyword) return row.Create(script);
   return std::make_unique<TElement>(script);
 }

@@ -240,7 +240,7 @@ class TScript : public TFunction {
     const TFunction* Owner = nullptr;  // its layout: Owner's locals, parameters and RESULT
     TFrame Vars;
   };
-  struct NamedFunction {
+  struct TNamedFunction {
     int32_t Symbol;
     std::unique_ptr<TFunction> Function;
   };
@@ -253,7 +253,7 @@ class TScript : public TFunction {
   [[noreturn]] void DepthExceeded();
 
   std::unordered_map<std::string, int32_t> symbols_;
-  std::vector<NamedFunction> functions_;
+  std::vector<TNamedFunction> functions_;
   std::unordered_map<int32_t, TFunction*> functionIndex_;  // the first function of each name
   TFrame globals_;
   std::unordered_map<int32_t, int32_t> globalIndex_;  // the first global of each name

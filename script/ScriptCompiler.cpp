@@ -84,13 +84,13 @@ constexpr CodeSet Set(std::initializer_list<Code> codes) {
 }
 bool In(int32_t code, CodeSet set) { return code < cFirstOther && ((set >> code) & 1u) != 0; }
 
-struct OperatorPass {
+struct TOperatorPass {
   CodeSet operators;
   bool prefix;
   CodeSet stops;
 };
 
-const OperatorPass kPasses[] = {
+const TOperatorPass kPasses[] = {
     {Set({cMultiply, cDivide}), false,
      Set({cPlus, cMinus, cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr, cAssign})},
     {Set({cPlus, cMinus}), false,
@@ -127,7 +127,7 @@ void Insert(Codes& codes, size_t at, std::initializer_list<int32_t> items) {
 }
 
 void Rewrite(Codes& t) {
-  for (const OperatorPass& pass : kPasses) {
+  for (const TOperatorPass& pass : kPasses) {
     size_t i = 1;
     while (i < t.size()) {
       if (!In(t[i], pass.operators)) {

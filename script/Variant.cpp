@@ -14,9 +14,9 @@ namespace corvinel {
 
 // ---- shared text ----
 
-Variant::TextRep* Variant::MakeText(size_t size) {
-  void* raw = ::operator new(sizeof(TextRep) + size);
-  auto* rep = new (raw) TextRep;
+Variant::TTextRep* Variant::MakeText(size_t size) {
+  void* raw = ::operator new(sizeof(TTextRep) + size);
+  auto* rep = new (raw) TTextRep;
   rep->refs.store(1, std::memory_order_relaxed);
   rep->size = size;
   return rep;
@@ -33,7 +33,7 @@ Variant::Variant(std::string_view text) : kind_(VarKind::Text) {
 Variant Variant::Concat(std::string_view a, std::string_view b) {
   Variant v{std::string_view()};
   if (a.size() + b.size() > 0) {
-    TextRep* rep = MakeText(a.size() + b.size());
+    TTextRep* rep = MakeText(a.size() + b.size());
     if (!a.empty()) std::memcpy(rep->Data(), a.data(), a.size());
     if (!b.empty()) std::memcpy(rep->Data() + a.size(), b.data(), b.size());
     v.p_.text = rep;
@@ -53,9 +53,9 @@ Variant Variant::FromDate(rtl::TDateTime date) noexcept {
   return v;
 }
 
-void Variant::Drop(TextRep* rep) noexcept {
+void Variant::Drop(TTextRep* rep) noexcept {
   if (rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    rep->~TextRep();
+    rep->~TTextRep();
     ::operator delete(rep);
   }
 }

@@ -113,7 +113,7 @@ class Variant {
 
  private:
   // Shared text: a reference count, the length, then the bytes.
-  struct TextRep {
+  struct TTextRep {
     std::atomic<int32_t> refs;
     size_t size;
     char* Data() { return reinterpret_cast<char*>(this + 1); }
@@ -123,7 +123,7 @@ class Variant {
     double real;  // Double and Date
     int64_t currency;
     bool boolean;
-    TextRep* text;  // nullptr for ""
+    TTextRep* text;  // nullptr for ""
   };
   VarKind kind_ = VarKind::Empty;
   Payload p_;
@@ -134,9 +134,9 @@ class Variant {
   void Release() noexcept {
     if (kind_ == VarKind::Text && p_.text) Drop(p_.text);
   }
-  static void AddRef(TextRep* rep) noexcept { rep->refs.fetch_add(1, std::memory_order_relaxed); }
-  static void Drop(TextRep* rep) noexcept;
-  static TextRep* MakeText(size_t size);
+  static void AddRef(TTextRep* rep) noexcept { rep->refs.fetch_add(1, std::memory_order_relaxed); }
+  static void Drop(TTextRep* rep) noexcept;
+  static TTextRep* MakeText(size_t size);
 };
 
 Variant VarAdd(const Variant& a, const Variant& b);

@@ -208,10 +208,10 @@ std::string TSearchManager::LastPID() const {
   return LastRecord->Lands().Items(0)->PID();
 }
 
-const com::DispatchTable& TSearchManager::Table() const {
-  static const com::DispatchTable table = [] {
+const com::TDispatchTable& TSearchManager::Table() const {
+  static const com::TDispatchTable table = [] {
     using T = TSearchManager;
-    com::DispatchTable t("ISearchManager");
+    com::TDispatchTable t("ISearchManager");
     auto ignore = [](T&, const Variant&) {};
     // Standard properties of the form; the form paints with its colour.
     ui::TFormMembers form;
@@ -223,7 +223,7 @@ const com::DispatchTable& TSearchManager::Table() const {
       static_cast<T&>(c).TheForm().SetColor(static_cast<ui::TColor>(v.ToInt32()));
     };
     AddFormMembers(t, form);
-    com::DispatchBuilder<T>(t)
+    com::TDispatchBuilder<T>(t)
         // The control's own members.
         .Method("Display", 18, 2,
                 [](T& c, com::Arguments& a) {
@@ -251,9 +251,9 @@ const com::DispatchTable& TSearchManager::Table() const {
   return table;
 }
 
-com::CoClassInfo SearchManagerCoClass() { return ui::CoClassOf(kSearchManagerClass); }
+com::TCoClassInfo SearchManagerCoClass() { return ui::CoClassOf(kSearchManagerClass); }
 
-std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory() {
+std::shared_ptr<com::TClassFactory> MakeSearchManagerFactory() {
   return ui::MakeControlFactory(kSearchManagerClass, ui::CreatorOf<TSearchManager>());
 }
 

@@ -127,8 +127,8 @@ void ExpectSent(const TCriteria& c, const SentSearch& expected) {
 TEST_F(LienSearchTest, SendsTheExactCriteriaAndAddsEachHitOnce) {
   TAnalysis analysis;
   Prepare(analysis);
-  Service().SetHandler("SEARCH", [](const tools::ServiceRequest& request) {
-    tools::ServiceAnswer answer;
+  Service().SetHandler("SEARCH", [](const tools::TServiceRequest& request) {
+    tools::TServiceAnswer answer;
     const bool related = request.Body.find("RELATED") != std::string::npos;
     answer.Body = related ? AnswerWith("501", "RELEASE") : AnswerWith("500", "JUDGMENT");
     return answer;
@@ -177,8 +177,8 @@ TEST_F(LienSearchTest, AFailedSearchLeavesTheAnalysisAsItWas) {
   TAnalysis analysis;
   Prepare(analysis);
   int calls = 0;
-  Service().SetHandler("SEARCH", [&calls](const tools::ServiceRequest&) {
-    tools::ServiceAnswer answer;
+  Service().SetHandler("SEARCH", [&calls](const tools::TServiceRequest&) {
+    tools::TServiceAnswer answer;
     if (++calls >= 3) {
       answer.Status = 500;
       return answer;

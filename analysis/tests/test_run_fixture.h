@@ -25,7 +25,7 @@ class RecordingUI {
     return shown;
   }
 
-  ScriptedResponder Script;
+  TScriptedResponder Script;
 
  private:
   ui::TScopedUi installed_{Script};

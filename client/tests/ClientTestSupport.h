@@ -56,7 +56,7 @@ class ClientTest : public ::testing::Test {
   // Starts the service (fixtures from tests/fixtures/client/<fixtures>, none when empty) and
   // makes a client of it: link "/link", home "/home".
   TSearchManagerClient& Start(const std::string& fixtures = "") {
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     if (!fixtures.empty()) options.Fixtures = ClientFixtures(fixtures);
     options.HoldLimit = std::chrono::milliseconds(3000);
     service_ = std::make_unique<tools::TService>(options);
@@ -79,17 +79,17 @@ class ClientTest : public ::testing::Test {
 
   tools::TService& Service() { return *service_; }
   TSearchManagerClient& Client() { return *client_; }
-  ScriptedResponder& Ui() { return ui_; }
+  TScriptedResponder& Ui() { return ui_; }
   const fs::path& Root() const { return root_; }
 
-  std::vector<tools::ServiceRequest> Requests() const { return service_->Requests(); }
+  std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
     std::vector<std::string> actions;
     for (const auto& r : service_->Requests()) actions.push_back(r.Action);
     return actions;
   }
-  std::vector<tools::ServiceRequest> RequestsOf(const std::string& action) const {
-    std::vector<tools::ServiceRequest> found;
+  std::vector<tools::TServiceRequest> RequestsOf(const std::string& action) const {
+    std::vector<tools::TServiceRequest> found;
     for (const auto& r : service_->Requests())
       if (r.Action == action) found.push_back(r);
     return found;
@@ -97,8 +97,8 @@ class ClientTest : public ::testing::Test {
 
   // Answers one action with a fixed text.
   void Answer(const std::string& action, std::string body) {
-    service_->SetHandler(action, [body](const tools::ServiceRequest&) {
-      tools::ServiceAnswer a;
+    service_->SetHandler(action, [body](const tools::TServiceRequest&) {
+      tools::TServiceAnswer a;
       a.Body = body;
       return a;
     });
@@ -111,7 +111,7 @@ class ClientTest : public ::testing::Test {
   fs::path root_;
   std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
-  ScriptedResponder ui_;
+  TScriptedResponder ui_;
 };
 
 }  // namespace corvinel::testing

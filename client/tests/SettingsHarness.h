@@ -54,7 +54,7 @@ class ClientHarness : public ::testing::Test {
     // 5 March 2024, 9:30:00 AM
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 30, 0, 0); });
 
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     if (!FixtureFolder().empty()) options.Fixtures = SettingsFixtures() / FixtureFolder();
     service_ = std::make_unique<tools::TService>(options);
     service_->Start();
@@ -84,7 +84,7 @@ class ClientHarness : public ::testing::Test {
     return client;
   }
 
-  std::vector<tools::ServiceRequest> Requests() const { return service_->Requests(); }
+  std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
     std::vector<std::string> actions;
     for (const auto& r : service_->Requests()) actions.push_back(r.Action);
@@ -95,8 +95,8 @@ class ClientHarness : public ::testing::Test {
   void Answer(const std::string& action, std::string body, int status = 200,
               std::string reason = "") {
     service_->SetHandler(action, [body = std::move(body), status, reason](
-                                     const tools::ServiceRequest&) {
-      return tools::ServiceAnswer{status, reason, body};
+                                     const tools::TServiceRequest&) {
+      return tools::TServiceAnswer{status, reason, body};
     });
   }
 

@@ -396,7 +396,7 @@ TEST_F(PlainOperations, PingShowsTheAnswer) {
 TEST_F(PlainOperations, WithoutItsOwnUiTheClientAsksTheInstalledOne) {
   auto& client = Start();
   client.Ui = nullptr;
-  ScriptedResponder installed;
+  TScriptedResponder installed;
   const ui::TScopedUi scope(installed);
   Answer("PING", "PONG 1.2");
   client.Ping();

@@ -46,7 +46,7 @@ class MailThreadTest : public ClientHarness {
     return errors;
   }
 
-  ScriptedResponder ui_;
+  TScriptedResponder ui_;
 };
 
 TEST_F(MailThreadTest, SendsItsOwnCopyWithoutOrderOrCompany) {
@@ -142,7 +142,7 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
     SCOPED_TRACE(std::string(c.action) + " " + (c.rule ? c.rule : c.answer));
     service_->ClearFailures();
     service_->SetHandler("MAIL", nullptr);
-    ScriptedResponder ui;
+    TScriptedResponder ui;
     client_->Ui = &ui;
     if (c.rule)
       service_->SetFailure(c.action, tools::ParseFailRule(c.rule));

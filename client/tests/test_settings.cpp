@@ -163,7 +163,7 @@ TEST_F(SettingsLoad, FailedOverlayIsRaisedLoggedAndKeptForLife) {
     service_->ClearFailures();
     fs::remove(LogFile());
     client_ = MakeClient();
-    tools::FailRule rule = tools::ParseFailRule("status:503:Overlay down");
+    tools::TFailRule rule = tools::ParseFailRule("status:503:Overlay down");
     service_->SetFailure(c.failing, rule);
 
     try {

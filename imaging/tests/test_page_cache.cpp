@@ -138,8 +138,8 @@ class PageFetch : public ClientTest {
            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
            "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>");
     Answer("GETIMAGEPATH", "\\\\plant\\images\\1234");
-    Service().SetHandler("GETIMAGEPAGE", [this, count](const tools::ServiceRequest& r) {
-      tools::ServiceAnswer a;
+    Service().SetHandler("GETIMAGEPAGE", [this, count](const tools::TServiceRequest& r) {
+      tools::TServiceAnswer a;
       const std::string page = r.Param("PageNo");
       a.Body = page == "-1"                ? count
                : multiPage.count(page) > 0 ? ThreePageTiff()
@@ -285,8 +285,8 @@ TEST_F(PageFetch, OnePageDocumentNeverAsks) {
 
 TEST_F(PageFetch, FailedDownloadAbortsAndKeepsEarlierPages) {
   auto& client = Document("4");
-  Service().SetHandler("GETIMAGEPAGE", [](const tools::ServiceRequest& r) {
-    tools::ServiceAnswer a;
+  Service().SetHandler("GETIMAGEPAGE", [](const tools::TServiceRequest& r) {
+    tools::TServiceAnswer a;
     const std::string page = r.Param("PageNo");
     a.Body = page == "-1" ? "4" : page == "2" ? "" : "page " + page;
     return a;

@@ -57,11 +57,11 @@ class OrderFormTest : public ::testing::Test {
     root_ = MakeTestRoot("orderform");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     options.HoldLimit = std::chrono::milliseconds(2000);
     service_ = std::make_unique<tools::TService>(options);
     // The settings come back as sent, overlaid with the test's values.
-    auto overlay = [this](const tools::ServiceRequest& r) {
+    auto overlay = [this](const tools::TServiceRequest& r) {
       rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
@@ -74,17 +74,17 @@ class OrderFormTest : public ::testing::Test {
           list.SetValues(name, value);
         }
       }
-      return tools::ServiceAnswer{200, "", list.Text()};
+      return tools::TServiceAnswer{200, "", list.Text()};
     };
     service_->SetHandler("LOADCOUNTYMASTEROPTIONS", overlay);
     service_->SetHandler("LOADCOUNTYOPTIONS", overlay);
-    service_->SetHandler("GETORDERS", [this](const tools::ServiceRequest&) {
+    service_->SetHandler("GETORDERS", [this](const tools::TServiceRequest&) {
       std::lock_guard<std::mutex> hold(lock_);
-      return tools::ServiceAnswer{200, "", orders_};
+      return tools::TServiceAnswer{200, "", orders_};
     });
-    service_->SetHandler("QUICKIMAGESEARCH", [this](const tools::ServiceRequest&) {
+    service_->SetHandler("QUICKIMAGESEARCH", [this](const tools::TServiceRequest&) {
       std::lock_guard<std::mutex> hold(lock_);
-      return tools::ServiceAnswer{200, "", quickImage_};
+      return tools::TServiceAnswer{200, "", quickImage_};
     });
     service_->Start();
 
@@ -162,19 +162,19 @@ class OrderFormTest : public ::testing::Test {
   bool Shown(const char* name) { return !Find(name)->isHidden(); }
   bool Enabled(const char* name) { return Find(name)->isEnabled(); }
 
-  std::vector<tools::ServiceRequest> Requests(const std::string& action) {
-    std::vector<tools::ServiceRequest> out;
+  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
+    std::vector<tools::TServiceRequest> out;
     for (auto& r : service_->Requests())
       if (r.Action == action) out.push_back(r);
     return out;
   }
 
   fs::path root_;
-  ScriptedGuiResponder ui_;
+  TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TOrderForm> control_;
-  std::shared_ptr<com::FunctionSink> sink_;
+  std::shared_ptr<com::TFunctionSink> sink_;
   std::uint32_t cookie_ = 0;
   std::vector<TFired> fired_;
 

@@ -13,14 +13,14 @@ namespace {
 using ui::TMsgDlgType;
 
 // The order record a request carried.
-std::unique_ptr<TOrder> SentOrder(const tools::ServiceRequest& r) {
+std::unique_ptr<TOrder> SentOrder(const tools::TServiceRequest& r) {
   auto order = std::make_unique<TOrder>(nullptr);
   order->FromXMLString(r.Body);
   return order;
 }
 
 // The user travels with the order (the trimmed name); the reader does not take it back.
-void ExpectSentUser(const tools::ServiceRequest& r) {
+void ExpectSentUser(const tools::TServiceRequest& r) {
   EXPECT_NE(r.Body.find("\"u17\""), std::string::npos) << r.Body;
   EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
 }
@@ -149,7 +149,7 @@ TEST_F(OrderFormTest, RequestURLsNameTheOrderOnlyWhenTheyAreAboutIt) {
   ASSERT_FALSE(lists.empty());
   ASSERT_EQ(deletes.size(), 1u);
   struct Case {
-    const tools::ServiceRequest& request;
+    const tools::TServiceRequest& request;
     const char* orderId;
     const char* company;
   } cases[] = {{lists.back(), "", ""}, {deletes[0], "1001", "Smith & Co."}};
@@ -339,7 +339,7 @@ TEST_F(OrderFormTest, HostCanChangeOrSwallowAKeyPress) {
   com::SetProperty(Dispatch(), "KeyPreview", com::Variant(true));
   auto* edit = Find<QLineEdit>("edtOrderNo");
   // The host swallows "x" and turns "a" into "b".
-  sink_ = std::make_shared<com::FunctionSink>([](com::DispId id, com::Arguments& args) {
+  sink_ = std::make_shared<com::TFunctionSink>([](com::DispId id, com::Arguments& args) {
     if (id != evOnKeyPress) return;
     const auto key = args[0].ToInt16();
     if (key == 'x') args[0] = com::Variant(std::int16_t{0});

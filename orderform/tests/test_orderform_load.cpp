@@ -37,7 +37,7 @@ TEST_F(OrderFormTest, FactoryDeclaresTheInterfaceWithItsDispids) {
 
 TEST_F(OrderFormTest, UnitRemovesItsFactoryWhenFinalized) {
   com::Units().Finalize();
-  std::shared_ptr<com::ClassFactory> factory;
+  std::shared_ptr<com::TClassFactory> factory;
   EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory),
             com::CLASS_E_CLASSNOTAVAILABLE);
   com::Units().Initialize();

@@ -24,10 +24,10 @@ void GlobalInit() {
   });
 }
 
-struct EasyDeleter {
+struct TEasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
-struct ListDeleter {
+struct TListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
@@ -130,16 +130,16 @@ std::string NoProxyList() {
 
 THttpClient::THttpClient() { GlobalInit(); }
 
-HttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
+THttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
   return Perform(url, &body, {});
 }
 
-HttpResponse THttpClient::Post(const std::string& url, std::string_view body,
-                               const HttpHeaders& headers) {
+THttpResponse THttpClient::Post(const std::string& url, std::string_view body,
+                               const THttpHeaders& headers) {
   return Perform(url, &body, headers);
 }
 
-HttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr, {}); }
+THttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr, {}); }
 
 namespace {
 // A header line must stay one line: no CR, LF or NUL anywhere, a name of visible characters.
@@ -161,8 +161,8 @@ bool SameHeaderName(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-HttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
-                                  const HttpHeaders& extraHeaders) {
+THttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
+                                  const THttpHeaders& extraHeaders) {
   responseCode_ = 0;
   responseText_.clear();
   bool ownContentType = false;
@@ -171,13 +171,13 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
     if (SameHeaderName(name, "Content-Type")) ownContentType = true;
   }
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
   if (!easy) throw ETransportError(0, "HTTP request failed: no transfer handle");
   CURL* h = easy.get();
 
   curl_slist* raw = curl_slist_append(
       nullptr, ownContentType ? "Expect:" : "Content-Type: application/octet-stream");
-  std::unique_ptr<curl_slist, ListDeleter> headers(raw);
+  std::unique_ptr<curl_slist, TListDeleter> headers(raw);
   // No "Expect: 100-continue" round trip before large bodies.
   if (raw && !ownContentType && !curl_slist_append(raw, "Expect:")) raw = nullptr;
   for (const auto& [name, value] : extraHeaders) {
@@ -239,7 +239,7 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   responseCode_ = static_cast<int>(code);
 
-  HttpResponse r;
+  THttpResponse r;
   char* contentType = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
     r.ContentType = contentType;

@@ -64,7 +64,7 @@ void AppendEscaped(std::string& out, std::string_view utf8, bool inAttribute) {
       continue;
     }
     // Broken UTF-8 and the two non-characters are no XML text: one "?" per byte.
-    const text::Utf8Char ch = text::DecodeUtf8(utf8, i);
+    const text::TUtf8Char ch = text::DecodeUtf8(utf8, i);
     if (!ch.valid || ch.cp == 0xFFFE || ch.cp == 0xFFFF) {
       out += '?';
       ++i;

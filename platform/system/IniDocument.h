@@ -8,10 +8,10 @@
 
 namespace corvinel::sys::detail {
 
-class IniDocument {
+class TIniDocument {
  public:
   // A missing or unreadable file gives an empty document.
-  static IniDocument Load(const std::filesystem::path& path);
+  static TIniDocument Load(const std::filesystem::path& path);
   // Writes atomically with CR LF line ends; throws Exception("Unable to write to <path>").
   void Save(const std::filesystem::path& path) const;
 

@@ -183,14 +183,14 @@ const char* ParseEncoding(std::string_view text) {
   return nullptr;
 }
 
-struct ParseState {
+struct TParseState {
   bool doctype = false;
   std::string firstError;  // the first error explains best; later ones follow from it
 };
 
 void CaptureError(void* userData, xmlErrorPtr err) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-  auto* state = static_cast<ParseState*>(ctxt->_private);
+  auto* state = static_cast<TParseState*>(ctxt->_private);
   if (state->firstError.empty() && err != nullptr && err->level >= XML_ERR_ERROR)
     state->firstError = ErrorText(err);
 }
@@ -199,7 +199,7 @@ void CaptureError(void* userData, xmlErrorPtr err) {
 // attacks and external subsets before they are read.
 void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<ParseState*>(ctxt->_private)->doctype = true;
+  static_cast<TParseState*>(ctxt->_private)->doctype = true;
   xmlStopParser(ctxt);
 }
 
@@ -213,23 +213,23 @@ void IgnoreError(void*, const char*, ...) {}
 
 // libxml2 reports some errors (encoding conversion) through its generic channel, which prints
 // to stderr; we raise our own exceptions instead. The channel is per thread.
-class QuietErrors {
+class TQuietErrors {
  public:
-  QuietErrors() : handler_((EnsureInit(), xmlGenericError)), context_(xmlGenericErrorContext) {
+  TQuietErrors() : handler_((EnsureInit(), xmlGenericError)), context_(xmlGenericErrorContext) {
     xmlSetGenericErrorFunc(nullptr, IgnoreError);
   }
-  ~QuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
+  ~TQuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  TQuietErrors(const TQuietErrors&) = delete;
+  TQuietErrors& operator=(const TQuietErrors&) = delete;
 
  private:
   xmlGenericErrorFunc handler_;
   void* context_;
 };
 
-struct SaveBuffer {
+struct TSaveBuffer {
   xmlBufferPtr buf = xmlBufferCreate();
-  ~SaveBuffer() {
+  ~TSaveBuffer() {
     if (buf) xmlBufferFree(buf);
   }
 };
@@ -429,7 +429,7 @@ bool Node::HasAttribute(std::string_view name) const {
   return xmlHasProp(node_, X(n)) != nullptr;
 }
 
-void Node::ForEachAttribute(AttributeVisitor visit, void* context) const {
+void Node::ForEachAttribute(TAttributeVisitor visit, void* context) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return;
   std::string name;
   std::string value;
@@ -593,8 +593,8 @@ Node Node::AppendElement(std::string_view name) { return AppendChild(NewElement(
 
 std::string Node::Xml() const {
   if (node_ == nullptr) return {};
-  QuietErrors quiet;
-  SaveBuffer out;
+  TQuietErrors quiet;
+  TSaveBuffer out;
   if (out.buf == nullptr) throw Exception("Error creating XML.");
   // Without a document encoding libxml2 writes attribute characters above ASCII as references;
   // name one for the dump so the bytes come out plain and convert like the rest.
@@ -640,10 +640,10 @@ std::unique_ptr<Document> Document::CreateForOutput(std::string_view rootName) {
 namespace {
 std::unique_ptr<Document> ParseDocument(std::string_view text, bool dictionary) {
   if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("XML document too large.");
-  QuietErrors quiet;
+  TQuietErrors quiet;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw Exception("Cannot create XML parser.");
-  ParseState state;
+  TParseState state;
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = CaptureError;
@@ -700,18 +700,18 @@ Node Document::CreateTextNode(std::string_view text) {
 namespace {
 
 // The serialiser's indentation settings are per-thread globals: pin them for one call.
-class TwoSpaceIndent {
+class TTwoSpaceIndent {
  public:
-  TwoSpaceIndent() : string_(xmlTreeIndentString), output_(xmlIndentTreeOutput) {
+  TTwoSpaceIndent() : string_(xmlTreeIndentString), output_(xmlIndentTreeOutput) {
     xmlTreeIndentString = "  ";
     xmlIndentTreeOutput = 1;
   }
-  ~TwoSpaceIndent() {
+  ~TTwoSpaceIndent() {
     xmlTreeIndentString = string_;
     xmlIndentTreeOutput = output_;
   }
-  TwoSpaceIndent(const TwoSpaceIndent&) = delete;
-  TwoSpaceIndent& operator=(const TwoSpaceIndent&) = delete;
+  TTwoSpaceIndent(const TTwoSpaceIndent&) = delete;
+  TTwoSpaceIndent& operator=(const TTwoSpaceIndent&) = delete;
 
  private:
   const char* string_;
@@ -720,11 +720,11 @@ class TwoSpaceIndent {
 
 std::string DumpDocument(xmlDocPtr doc, std::string_view encoding, bool indent) {
   std::string enc(encoding);
-  QuietErrors quiet;
+  TQuietErrors quiet;
   xmlChar* mem = nullptr;
   int size = 0;
   if (indent) {
-    TwoSpaceIndent layout;
+    TTwoSpaceIndent layout;
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 1);
   } else {
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 0);

@@ -64,8 +64,8 @@ class Node {
   // 8-bit text (the name is the local name, as GetAttribute matches it). The views live only
   // during the call, and the visitor must not change this node's attributes. One pass over
   // the attributes, for readers that want many of them.
-  using AttributeVisitor = void (*)(void* context, std::string_view name, std::string_view value);
-  void ForEachAttribute(AttributeVisitor visit, void* context) const;
+  using TAttributeVisitor = void (*)(void* context, std::string_view name, std::string_view value);
+  void ForEachAttribute(TAttributeVisitor visit, void* context) const;
   template <class F>
   void ForEachAttribute(F&& visit) const {
     using Fn = std::remove_reference_t<F>;

@@ -62,7 +62,7 @@ class SearchManagerTest : public ::testing::Test {
     root_ = testing::MakeTestRoot("sm");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     options.Fixtures = fs::path(CORVINEL_FIXTURES) / "searchmanager";
     options.HoldLimit = std::chrono::milliseconds(2000);
     service_ = std::make_unique<tools::TService>(options);
@@ -73,13 +73,13 @@ class SearchManagerTest : public ::testing::Test {
     ASSERT_TRUE(control_);
     // The service lays its overlays over the settings list the client sends.
     auto overlay = [](std::string* extra) {
-      return [extra](const tools::ServiceRequest& r) {
+      return [extra](const tools::TServiceRequest& r) {
         rtl::TStringList list;
         list.SetText(r.Body);
         rtl::TStringList more;
         more.SetText(*extra);
         for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
-        tools::ServiceAnswer a;
+        tools::TServiceAnswer a;
         a.Body = list.Text();
         return a;
       };
@@ -122,8 +122,8 @@ class SearchManagerTest : public ::testing::Test {
     com::CallMethod(*control_, "Display", {Variant::FromAnsi(order), Variant::FromAnsi(county)});
   }
   void Answer(const std::string& action, const std::string& body) {
-    service_->SetHandler(action, [body](const tools::ServiceRequest&) {
-      tools::ServiceAnswer a;
+    service_->SetHandler(action, [body](const tools::TServiceRequest&) {
+      tools::TServiceAnswer a;
       a.Body = body;
       return a;
     });
@@ -151,7 +151,7 @@ class SearchManagerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TSearchManager> control_;
@@ -616,11 +616,11 @@ TEST(SearchManagerFactory, RegisteredAsAControlsUnit) {
   com::Units().Clear();
   RegisterSearchManagerUnit();
   com::Units().Initialize();
-  std::shared_ptr<com::ClassFactory> factory;
+  std::shared_ptr<com::TClassFactory> factory;
   ASSERT_EQ(com::GetClassObject(CLSID_SearchManager, com::IID_IClassFactory, factory), com::S_OK);
   EXPECT_EQ(factory->Info().toolboxBitmap, 6);
   EXPECT_EQ(factory->Info().miscStatus, 0x12000u);
-  std::shared_ptr<com::DispatchObject> object;
+  std::shared_ptr<com::TDispatchObject> object;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_ISearchManager, object), com::S_OK);
   EXPECT_NE(object->FindConnectionPoint(DIID_ISearchManagerEvents), nullptr);
   object.reset();

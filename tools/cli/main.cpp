@@ -47,7 +47,7 @@ constexpr const char* kUsage =
 
 // Messages the client would show in a box go to stderr; every question and prompt is cancelled,
 // as a host without screens answers.
-class ConsoleUi final : public ui::THeadlessUi {
+class TConsoleUi final : public ui::THeadlessUi {
  public:
   int MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
                  const std::string& name, const std::string& caption) override {
@@ -135,7 +135,7 @@ int CliMain(int argc, char** argv) {
   if (args.size() < known->second.min || args.size() > known->second.max)
     return Usage("wrong number of arguments for " + command);
 
-  ConsoleUi console;
+  TConsoleUi console;
   ui::SetUi(&console);
   int status = 1;
   try {

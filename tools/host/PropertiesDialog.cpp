@@ -28,11 +28,11 @@ std::string ErrorText(com::HResult hr, const com::ExcepInfo& excep) {
 }  // namespace
 
 TPropertiesDialog::TPropertiesDialog(const std::string& ControlName, com::IDispatch& Control,
-                                     std::vector<com::MemberInfo> Members, QWidget* Parent)
+                                     std::vector<com::TMemberInfo> Members, QWidget* Parent)
     : QDialog(Parent), control_(Control) {
   setObjectName("dlgProperties");
   setWindowTitle(ToQt(ControlName + " Properties"));
-  for (com::MemberInfo& m : Members)
+  for (com::TMemberInfo& m : Members)
     if (!m.isMethod && (m.readable || m.writable)) rows_.push_back({std::move(m), {}, {}, false});
   std::stable_sort(rows_.begin(), rows_.end(), [](const TRow& a, const TRow& b) {
     return text::CompareText(a.Member.name, b.Member.name) < 0;

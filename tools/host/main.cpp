@@ -134,10 +134,10 @@ class Library {
       std::fprintf(stderr, "corvinel-host: cannot load %s: %s\n", file.c_str(), dlerror());
       return false;
     }
-    getClassObject = reinterpret_cast<DllGetClassObjectProc>(dlsym(handle_, "DllGetClassObject"));
-    canUnloadNow = reinterpret_cast<DllCanUnloadNowProc>(dlsym(handle_, "DllCanUnloadNow"));
+    getClassObject = reinterpret_cast<TDllGetClassObjectProc>(dlsym(handle_, "DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<TDllCanUnloadNowProc>(dlsym(handle_, "DllCanUnloadNow"));
     auto services =
-        reinterpret_cast<CorvinelHostServicesProc>(dlsym(handle_, "CorvinelHostServices"));
+        reinterpret_cast<TCorvinelHostServicesProc>(dlsym(handle_, "CorvinelHostServices"));
     void* raw = nullptr;
     if (services && Succeeded(services(&raw))) host = static_cast<IHostServices*>(raw);
     if (!getClassObject || !canUnloadNow || !host) {
@@ -177,8 +177,8 @@ class Library {
     return AdoptHandle<IControlHandle>(raw);
   }
 
-  DllGetClassObjectProc getClassObject = nullptr;
-  DllCanUnloadNowProc canUnloadNow = nullptr;
+  TDllGetClassObjectProc getClassObject = nullptr;
+  TDllCanUnloadNowProc canUnloadNow = nullptr;
   IHostServices* host = nullptr;
 
  private:
@@ -234,7 +234,7 @@ struct Control {
   QWidget* Widget() const { return handle ? handle->Widget() : nullptr; }
   void Connect(const char* name, const InterfaceId& eventsIid,
                std::function<void(DispId)> handler) {
-    auto sink = std::make_shared<FunctionSink>(
+    auto sink = std::make_shared<TFunctionSink>(
         [handler = std::move(handler)](DispId id, Arguments&) { handler(id); });
     if (Failed(handle->Advise(eventsIid, sink, cookie))) {
       Say(std::string(name) + " has no events to connect");

@@ -47,7 +47,7 @@ std::u16string Now() {
   return Wide(text);
 }
 
-ServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& parts) {
+TServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& parts) {
   return {200, "", net::WriteResponseEnvelope(operation, parts), "text/xml; charset=\"utf-8\""};
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<SearchCriteria> Criteria(const std::u16string& first,
   return c;
 }
 
-ServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
+TServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
   const std::string& op = m.Operation.Name;
   net::TSoapParts out;
   if (op == "SearchSdns" || op == "SearchSdnsRefined" || op == "SearchAlerts" ||
@@ -108,7 +108,7 @@ ServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
 
 // ---- Data collector: a plain-text report of what was asked ----
 
-ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
+TServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
   auto request = m.Parts.Get<std::unique_ptr<TVelmorDataExchange>>("Request");
   TVelmorDataExchange answer;
   answer.sServiceVersion = Wide(kVersion);
@@ -138,7 +138,7 @@ ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
 
 // ---- Mail service: accepts every well-formed e-mail request ----
 
-ServiceAnswer MailAnswer(const net::TSoapMessage& m) {
+TServiceAnswer MailAnswer(const net::TSoapMessage& m) {
   net::TSoapParts out;
   if (m.Operation.Name == "echoDebug") {
     auto value = m.Parts.Get<std::unique_ptr<TDebugAction>>("Value");
@@ -169,7 +169,7 @@ ServiceAnswer MailAnswer(const net::TSoapMessage& m) {
   return Envelope(m.Operation, out);
 }
 
-std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::string& name) {
+std::optional<TServiceAnswer> FixtureFile(const fs::path& folder, const std::string& name) {
   if (name.size() > 255 || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos)
     return std::nullopt;
@@ -178,14 +178,14 @@ std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::stri
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return ServiceAnswer{500, "Fixture file unreadable", {}, {}};
-  return ServiceAnswer{200, "", std::move(bytes), "text/xml; charset=\"utf-8\""};
+  if (in.bad()) return TServiceAnswer{500, "Fixture file unreadable", {}, {}};
+  return TServiceAnswer{200, "", std::move(bytes), "text/xml; charset=\"utf-8\""};
 }
 
 }  // namespace
 
-const std::vector<SoapEndpoint>& SoapEndpoints() {
-  static const std::vector<SoapEndpoint> endpoints{
+const std::vector<TSoapEndpoint>& SoapEndpoints() {
+  static const std::vector<TSoapEndpoint> endpoints{
       {&SearchWSInterface(), "/services/Search", "/services/Search", "Search",
        "SearchPort", "lastName"},
       {&IVelmorDataCollectorInterface(),
@@ -198,7 +198,7 @@ const std::vector<SoapEndpoint>& SoapEndpoints() {
   return endpoints;
 }
 
-std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpointURL) {
+std::string EndpointWSDL(const TSoapEndpoint& endpoint, const std::string& endpointURL) {
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string ns = Escape(intf.Namespace);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
@@ -221,13 +221,13 @@ std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpoi
   return out;
 }
 
-ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
+TServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
   return {500, "Internal Server Error",
           net::WriteFaultEnvelope(net::ESoapFault(faultCode, faultString)),
           "text/xml; charset=\"utf-8\""};
 }
 
-ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& message,
+TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage& message,
                          const fs::path& fixtures) {
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string& op = message.Operation.Name;

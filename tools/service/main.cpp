@@ -53,7 +53,7 @@ int Usage(const std::string& error) {
 }  // namespace
 
 int ServiceMain(int argc, char** argv) {
-  tools::ServiceOptions options;
+  tools::TServiceOptions options;
   options.KeepRequests = false;  // a long demo run must not grow without end
   bool sample = false;
   std::string root;

@@ -71,12 +71,12 @@ class ViewerTest : public ::testing::Test {
     ui_.Clear();
     settings_.clear();
 
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     options.HoldLimit = std::chrono::milliseconds(2000);
     service_ = std::make_unique<tools::TService>(options);
     tools::InstallSampleMode(*service_, root_);
     // The county options come back as sent, overlaid with the test's values.
-    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const tools::ServiceRequest& r) {
+    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const tools::TServiceRequest& r) {
       rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
@@ -88,7 +88,7 @@ class ViewerTest : public ::testing::Test {
           list.SetValues(name, value);
         }
       }
-      return tools::ServiceAnswer{200, "", list.Text()};
+      return tools::TServiceAnswer{200, "", list.Text()};
     });
     service_->Start();
 
@@ -162,7 +162,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  ScriptedGuiResponder ui_;
+  TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TVelmorTiffViewer> control_;

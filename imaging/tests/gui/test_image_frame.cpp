@@ -75,7 +75,7 @@ class ImageFrame : public ::testing::Test {
   std::string PageLabel() { return ui::FromQString(frame_->lblPage->text()); }
 
   fs::path dir_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;

@@ -216,7 +216,7 @@ class SelectMode : public ::testing::Test {
 
   fs::path dir_;
   QImage page_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;

@@ -587,7 +587,7 @@ TEST(AboutBox, FormTexts) {
 }
 
 TEST(AboutBox, ShowAboutPutsTheBuildAndRunsModally) {
-  corvinel::testing::ScriptedGuiResponder ui;
+  corvinel::testing::TScriptedGuiResponder ui;
   corvinel::ui::TScopedUi scope(ui);
   std::string shown;
   ui.AnswerModal("frmAbout", [&](QDialog& dialog) {

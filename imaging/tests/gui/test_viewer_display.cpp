@@ -409,7 +409,7 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   std::vector<com::DispId> fired;
   std::int16_t seenKey = 0;
   bool swallow = false;
-  auto sink = std::make_shared<com::FunctionSink>([&](com::DispId id, com::Arguments& args) {
+  auto sink = std::make_shared<com::TFunctionSink>([&](com::DispId id, com::Arguments& args) {
     fired.push_back(id);
     if (id != evOnKeyPress) return;
     seenKey = args[0].ToInt16();
@@ -436,9 +436,9 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   static const tools::TSamplePlant plant;
   const std::string body = plant.PageImage(id, 1);
   ASSERT_FALSE(body.empty());
-  service_->SetHandler("GETIMAGEPAGE", [body](const tools::ServiceRequest& r) {
+  service_->SetHandler("GETIMAGEPAGE", [body](const tools::TServiceRequest& r) {
     const int page = std::atoi(r.Param("PageNo").c_str());
-    return tools::ServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
+    return tools::TServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
   });
   // The progress caption as the fetch shows it between its steps (it pumps messages).
   std::vector<std::string> captions;

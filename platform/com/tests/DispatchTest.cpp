@@ -14,7 +14,7 @@ const InterfaceId kIidSampleEvents = Guid::Parse("{1B7D0C5E-2A44-4F1D-9E0B-6C3A5
 
 // A control as the library declares one: plain fields, a read-only property, methods and an
 // event interface.
-class TSample : public DispatchObject {
+class TSample : public TDispatchObject {
  public:
   std::string SMAction;
   std::string HomeURI;
@@ -22,7 +22,7 @@ class TSample : public DispatchObject {
   bool Visible = true;
   bool Active = false;
   std::vector<std::string> displayed;
-  ConnectionPoint events{kIidSampleEvents};
+  TConnectionPoint events{kIidSampleEvents};
 
   // Sets the request and tells the host, as a view request does.
   void RequestViewImage(std::int32_t image) {
@@ -31,15 +31,15 @@ class TSample : public DispatchObject {
     events.Fire(5);
   }
 
-  ConnectionPoint* FindConnectionPoint(const InterfaceId& iid) override {
+  TConnectionPoint* FindConnectionPoint(const InterfaceId& iid) override {
     return iid == events.Iid() ? &events : nullptr;
   }
 
  protected:
-  const DispatchTable& Table() const override {
-    static const DispatchTable table = [] {
-      DispatchTable t("ISample");
-      DispatchBuilder<TSample>(t)
+  const TDispatchTable& Table() const override {
+    static const TDispatchTable table = [] {
+      TDispatchTable t("ISample");
+      TDispatchBuilder<TSample>(t)
           .Boolean("Visible", 1, &TSample::Visible)
           .Boolean("Active", 9, &TSample::Active, true)
           .Text("SMAction", 15, &TSample::SMAction)
@@ -88,15 +88,15 @@ TEST(Dispatch, NamesResolveToDispidsIgnoringCase) {
 
 TEST(Dispatch, AHostReadsTheMemberTableThroughTheBase) {
   TSample c;
-  const DispatchObject& object = c;
-  const DispatchTable& table = object.MemberTable();
+  const TDispatchObject& object = c;
+  const TDispatchTable& table = object.MemberTable();
   EXPECT_EQ(table.InterfaceName(), "ISample");
-  const DispMember* active = table.Find(u"active");
+  const TDispMember* active = table.Find(u"active");
   ASSERT_TRUE(active);
   EXPECT_EQ(active->id, 9);
   EXPECT_TRUE(active->get);
   EXPECT_FALSE(active->put);  // read-only
-  const DispMember* display = table.Find(18);
+  const TDispMember* display = table.Find(18);
   ASSERT_TRUE(display);
   EXPECT_TRUE(display->isMethod);
   EXPECT_EQ(display->argCount, 2u);
@@ -217,8 +217,8 @@ TEST(Dispatch, AMemberThatThrowsReturnsItsStatusAndErrorText) {
 }
 
 TEST(Dispatch, ATableRefusesDuplicateNamesAndDispids) {
-  DispatchTable t("IDup");
-  DispatchBuilder<TSample> b(t);
+  TDispatchTable t("IDup");
+  TDispatchBuilder<TSample> b(t);
   b.Text("HomeURI", 16, &TSample::HomeURI);
   EXPECT_THROW(b.Text("homeuri", 40, &TSample::HomeURI), Exception);
   EXPECT_THROW(b.Text("LinkURI", 16, &TSample::HomeURI), Exception);
@@ -240,7 +240,7 @@ TEST(Dispatch, ObjectsSayWhichInterfacesTheySupport) {
 // Records each event it receives into a shared log.
 std::shared_ptr<IDispatch> Recorder(std::vector<std::string>& log, std::string name,
                                     std::function<void(Arguments&)> also = {}) {
-  return std::make_shared<FunctionSink>([&log, name, also](DispId id, Arguments& args) {
+  return std::make_shared<TFunctionSink>([&log, name, also](DispId id, Arguments& args) {
     log.push_back(name + ":" + std::to_string(id));
     if (also) also(args);
   });
@@ -249,7 +249,7 @@ std::shared_ptr<IDispatch> Recorder(std::vector<std::string>& log, std::string n
 TEST(Events, FireSynchronouslyToEverySinkInOrder) {
   auto c = std::make_shared<TSample>();
   std::vector<std::string> log;
-  ConnectionPoint* cp = c->FindConnectionPoint(kIidSampleEvents);
+  TConnectionPoint* cp = c->FindConnectionPoint(kIidSampleEvents);
   ASSERT_NE(cp, nullptr);
   std::uint32_t a = 0, b = 0, d = 0;
   ASSERT_EQ(cp->Advise(Recorder(log, "a"), a), S_OK);
@@ -280,7 +280,7 @@ TEST(Events, FireSynchronouslyToEverySinkInOrder) {
 }
 
 TEST(Events, ByReferenceArgumentsComeBackAndEachSinkSeesTheLastValue) {
-  ConnectionPoint cp(kIidSampleEvents);
+  TConnectionPoint cp(kIidSampleEvents);
   std::vector<std::string> log;
   std::uint32_t cookie = 0;
   cp.Advise(Recorder(log, "upper", [](Arguments& a) { a[0] = Variant(std::int16_t('K')); }),
@@ -298,7 +298,7 @@ TEST(Events, ByReferenceArgumentsComeBackAndEachSinkSeesTheLastValue) {
 }
 
 TEST(Events, NoSinkMeansNothingHappensAndAFailingSinkDoesNotStopTheOthers) {
-  ConnectionPoint cp(kIidSampleEvents);
+  TConnectionPoint cp(kIidSampleEvents);
   EXPECT_FALSE(cp.HasSinks());
   EXPECT_EQ(cp.Fire(5), S_OK);
 

@@ -20,15 +20,15 @@ Guid Id(int n) {
   return g;
 }
 
-class TControl : public DispatchObject {
+class TControl : public TDispatchObject {
  public:
   std::string Caption;
 
  protected:
-  const DispatchTable& Table() const override {
-    static const DispatchTable table = [] {
-      DispatchTable t("IControl");
-      DispatchBuilder<TControl>(t).Text("Caption", -518, &TControl::Caption);
+  const TDispatchTable& Table() const override {
+    static const TDispatchTable table = [] {
+      TDispatchTable t("IControl");
+      TDispatchBuilder<TControl>(t).Text("Caption", -518, &TControl::Caption);
       return t;
     }();
     return table;
@@ -37,8 +37,8 @@ class TControl : public DispatchObject {
 };
 
 // The type library of the library: three controls with factories, five without.
-TypeLibraryInfo Library() {
-  TypeLibraryInfo lib;
+TTypeLibraryInfo Library() {
+  TTypeLibraryInfo lib;
   lib.name = "CorvinelLib";
   lib.libid = kLibId;
   const char* names[] = {"SearchManager", "VelmorTiffViewer", "OrderForm",    "VelmorGrid",
@@ -52,10 +52,10 @@ TypeLibraryInfo Library() {
   return lib;
 }
 
-std::shared_ptr<ClassFactory> Factory(const CoClassInfo& c, int bitmap,
+std::shared_ptr<TClassFactory> Factory(const TCoClassInfo& c, int bitmap,
                                       ThreadingModel model = ThreadingModel::Single) {
-  return std::make_shared<ClassFactory>(
-      FactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
+  return std::make_shared<TClassFactory>(
+      TFactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
       [] { return std::make_shared<TControl>(); });
 }
 
@@ -89,18 +89,18 @@ class ComServerTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  TypeLibraryInfo lib_;
-  ComServer server_;
+  TTypeLibraryInfo lib_;
+  TComServer server_;
 };
 
 TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[1].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(factory->Info().className, "VelmorTiffViewer");
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IUnknown, factory), S_OK);
   EXPECT_EQ(factory->Info().className, "SearchManager");
 
-  std::shared_ptr<DispatchObject> obj;
+  std::shared_ptr<TDispatchObject> obj;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, obj), S_OK);
   SetProperty(*obj, "caption", Variant(u"SearchManager"));
   EXPECT_EQ(GetProperty(*obj, "Caption").ToAnsi(), "SearchManager");
@@ -120,13 +120,13 @@ TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
 
 TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
   for (std::size_t i = 3; i < lib_.coclasses.size(); ++i) {
-    std::shared_ptr<ClassFactory> factory;
+    std::shared_ptr<TClassFactory> factory;
     EXPECT_EQ(server_.GetClassObject(lib_.coclasses[i].clsid, IID_IClassFactory, factory),
               CLASS_E_CLASSNOTAVAILABLE)
         << lib_.coclasses[i].name;
     EXPECT_EQ(factory, nullptr);
   }
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   EXPECT_EQ(server_.GetClassObject(Id(200), IID_IClassFactory, factory),
             CLASS_E_CLASSNOTAVAILABLE);
   server_.RemoveFactory(lib_.coclasses[0].clsid);
@@ -135,44 +135,44 @@ TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
 }
 
 TEST_F(ComServerTest, AFailingConstructionReturnsItsStatusAndText) {
-  ClassFactory broken(FactoryInfo{Id(201), "Broken", "Broken Control"},
-                      []() -> std::shared_ptr<DispatchObject> {
+  TClassFactory broken(TFactoryInfo{Id(201), "Broken", "Broken Control"},
+                      []() -> std::shared_ptr<TDispatchObject> {
                         throw Exception("Cannot create the form");
                       });
-  std::shared_ptr<DispatchObject> obj;
+  std::shared_ptr<TDispatchObject> obj;
   ExcepInfo excep;
   EXPECT_EQ(broken.CreateInstance(nullptr, IID_IDispatch, obj, &excep), E_UNEXPECTED);
   EXPECT_EQ(obj, nullptr);
   EXPECT_EQ(excep.code, E_UNEXPECTED);
   EXPECT_EQ(excep.description, u"Cannot create the form");
-  ClassFactory empty(FactoryInfo{Id(202), "Empty", ""}, nullptr);
+  TClassFactory empty(TFactoryInfo{Id(202), "Empty", ""}, nullptr);
   EXPECT_EQ(empty.CreateInstance(nullptr, IID_IDispatch, obj), E_UNEXPECTED);
 }
 
 TEST_F(ComServerTest, TheLibraryMayUnloadOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(server_.CanUnloadNow(), S_OK);
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[2].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);  // a factory alone holds nothing
-  std::shared_ptr<DispatchObject> a, b;
+  std::shared_ptr<TDispatchObject> a, b;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, a), S_OK);
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, b), S_OK);
-  EXPECT_EQ(DispatchObject::LiveObjects(), 2);
+  EXPECT_EQ(TDispatchObject::LiveObjects(), 2);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
   a.reset();
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
   b.reset();
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);
 
-  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
-  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(true), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
-  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(false), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
-  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(false), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);
-  EXPECT_EQ(ClassFactory::LockServer(false), E_UNEXPECTED);  // no lock to release
-  EXPECT_EQ(ClassFactory::Locks(), 0);
+  EXPECT_EQ(TClassFactory::LockServer(false), E_UNEXPECTED);  // no lock to release
+  EXPECT_EQ(TClassFactory::Locks(), 0);
 }
 
 TEST_F(ComServerTest, RegistrationWritesTheClassesAndTheTypeLibrary) {
@@ -249,7 +249,7 @@ TEST_F(ComServerTest, ARegistryThatCannotBeWrittenFailsRegistration) {
 TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
   com::Server().SetTypeLibrary(lib_);
   com::Server().AddFactory(Factory(lib_.coclasses[0], 6));
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   EXPECT_EQ(GetClassObject(lib_.coclasses[0].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(GetClassObject(lib_.coclasses[4].clsid, IID_IClassFactory, factory),
             CLASS_E_CLASSNOTAVAILABLE);
@@ -263,7 +263,7 @@ TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
 }
 
 TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
-  UnitList units;
+  TUnitList units;
   std::vector<std::string> log;
   auto add = [&](const std::string& name, UnitStage stage) {
     units.Add(name, stage, [&log, name] { log.push_back("init " + name); },
@@ -292,7 +292,7 @@ TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
 }
 
 TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
-  UnitList units;
+  TUnitList units;
   std::vector<std::string> log;
   units.Add("a", UnitStage::CoreRecords, [&] { log.push_back("init a"); },
             [&] { log.push_back("fini a"); });
@@ -310,7 +310,7 @@ TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
   EXPECT_FALSE(units.Initialized());
   EXPECT_EQ(log, (std::vector<std::string>{"init a", "init b", "fini a"}));
 
-  UnitList second;
+  TUnitList second;
   log.clear();
   second.Add("a", UnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
   second.Add("b", UnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });

@@ -24,7 +24,7 @@ class SoapServiceTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "fixtures");
-    tools::ServiceOptions options;
+    tools::TServiceOptions options;
     options.Fixtures = dir_ / "fixtures";
     options.HoldLimit = std::chrono::seconds(5);
     svc_ = std::make_unique<tools::TService>(options);
@@ -40,7 +40,7 @@ class SoapServiceTest : public ::testing::Test {
   }
   // The address of a path on the service, under a prefix of its own.
   std::string Url(const std::string& path) const { return svc_->BaseURL("/outside") + path; }
-  tools::ServiceRequest LastRequest() const {
+  tools::TServiceRequest LastRequest() const {
     auto requests = svc_->Requests();
     if (requests.empty()) {
       ADD_FAILURE() << "no request arrived";

@@ -42,7 +42,7 @@ class SampleModeTest : public ::testing::Test {
 
   void StartService(const fs::path& fixtures = {}) {
     service_.reset();
-    ServiceOptions options;
+    TServiceOptions options;
     options.Fixtures = fixtures;
     service_ = std::make_unique<TService>(options);
     InstallSampleMode(*service_, root_, fixtures);

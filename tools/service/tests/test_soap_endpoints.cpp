@@ -32,13 +32,13 @@ std::string SearchRequest(const std::string& lastName, const std::string& ns = k
 
 class SoapEndpointTest : public testing::SoapServiceTest {
  protected:
-  net::HttpResponse Post(const std::string& path, const std::string& body,
+  net::THttpResponse Post(const std::string& path, const std::string& body,
                          const std::string& soapAction = "\"\"") {
     return client_.Post(Url(path), body,
                         {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", soapAction}});
   }
   // The fault of an answer: code and string; empty when it is none.
-  static std::pair<std::string, std::string> FaultOf(const net::HttpResponse& r) {
+  static std::pair<std::string, std::string> FaultOf(const net::THttpResponse& r) {
     try {
       net::ReadEnvelope(r.Body);
     } catch (const net::ESoapFault& e) {
@@ -51,7 +51,7 @@ class SoapEndpointTest : public testing::SoapServiceTest {
 
 TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
   svc_.reset();
-  ServiceOptions options;
+  TServiceOptions options;
   options.Fixtures = dir_ / "fixtures";
   options.Record = dir_ / "record.jsonl";
   svc_ = std::make_unique<TService>(options);
@@ -85,7 +85,7 @@ TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
 }
 
 TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
-  auto returned = [](const net::HttpResponse& r) {
+  auto returned = [](const net::THttpResponse& r) {
     return net::ReadEnvelope(r.Body).Parts.Return().Find("currentDate")->Text();
   };
   auto answerDated = [](const std::string& date) {
@@ -111,8 +111,8 @@ TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
   fs::remove(dir_ / "fixtures" / "Search.xml");
   EXPECT_THAT(returned(Post(kSearchPath, SearchRequest("JONES"))),
               ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}"));  // built in
-  svc_->SetHandler("Search", [&](const ServiceRequest& request) {
-    return ServiceAnswer{200, "", answerDated("handled " + request.SoapAction)};
+  svc_->SetHandler("Search", [&](const TServiceRequest& request) {
+    return TServiceAnswer{200, "", answerDated("handled " + request.SoapAction)};
   });
   EXPECT_EQ(returned(Post(kSearchPath, SearchRequest("SMITH"))), "handled \"\"");
 }
@@ -151,7 +151,7 @@ TEST_F(SoapEndpointTest, BadRequestsGetClientFaults) {
 }
 
 TEST_F(SoapEndpointTest, FaultRule) {
-  EXPECT_EQ(ParseFailRule("fault").kind, FailRule::Kind::Fault);
+  EXPECT_EQ(ParseFailRule("fault").kind, TFailRule::Kind::Fault);
   EXPECT_EQ(ParseFailRule("fault").reason, "The service failed");
   EXPECT_EQ(ParseFailRule("fault:List down: try later").reason, "List down: try later");
   EXPECT_THROW(ParseFailRule("faults"), Exception);
