@@ -274,9 +274,9 @@ class TScript : public TFunction {
 inline void TScript::EvaluateChild(TElement& element, Variant& result) {
   if (--stepsLeft_ < 0) StepsExceeded();
   if (++depth_ > limits_.MaxDepth) DepthExceeded();
-  struct Leave {
+  struct TLeave {
     int& depth;
-    ~Leave() { --depth; }
+    ~TLeave() { --depth; }
   } leave{depth_};
   element.Evaluate(result);
 }

@@ -74,20 +74,20 @@ enum Code : int32_t {
 };
 const char* const kCodeText[cFirstOther] = {"(", ")", ",", "*", "/", "+", "-", "=", "<", ">",
                                             ">=", "<=", "NOT", "AND", "OR", ":="};
-using Codes = std::vector<int32_t>;
-using CodeSet = uint32_t;  // bit per code below cFirstOther
+using TCodes = std::vector<int32_t>;
+using TCodeSet = uint32_t;  // bit per code below cFirstOther
 
-constexpr CodeSet Set(std::initializer_list<Code> codes) {
-  CodeSet set = 0;
+constexpr TCodeSet Set(std::initializer_list<Code> codes) {
+  TCodeSet set = 0;
   for (Code c : codes) set |= 1u << c;
   return set;
 }
-bool In(int32_t code, CodeSet set) { return code < cFirstOther && ((set >> code) & 1u) != 0; }
+bool In(int32_t code, TCodeSet set) { return code < cFirstOther && ((set >> code) & 1u) != 0; }
 
 struct TOperatorPass {
-  CodeSet operators;
+  TCodeSet operators;
   bool prefix;
-  CodeSet stops;
+  TCodeSet stops;
 };
 
 const TOperatorPass kPasses[] = {
@@ -101,8 +101,8 @@ const TOperatorPass kPasses[] = {
     {Set({cAssign}), false, 0},
 };
 
-Codes Encode(const TTokenList& tokens) {
-  Codes codes(tokens.size());
+TCodes Encode(const TTokenList& tokens) {
+  TCodes codes(tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
     codes[i] = static_cast<int32_t>(cFirstOther + i);
     for (int32_t c = 0; c < cFirstOther; ++c)
@@ -114,7 +114,7 @@ Codes Encode(const TTokenList& tokens) {
   return codes;
 }
 
-void Decode(const Codes& codes, TTokenList& tokens) {
+void Decode(const TCodes& codes, TTokenList& tokens) {
   TTokenList out;
   out.reserve(codes.size());
   for (int32_t c : codes)
@@ -122,11 +122,11 @@ void Decode(const Codes& codes, TTokenList& tokens) {
   tokens = std::move(out);
 }
 
-void Insert(Codes& codes, size_t at, std::initializer_list<int32_t> items) {
+void Insert(TCodes& codes, size_t at, std::initializer_list<int32_t> items) {
   codes.insert(codes.begin() + static_cast<ptrdiff_t>(at), items);
 }
 
-void Rewrite(Codes& t) {
+void Rewrite(TCodes& t) {
   for (const TOperatorPass& pass : kPasses) {
     size_t i = 1;
     while (i < t.size()) {
@@ -182,7 +182,7 @@ void Rewrite(Codes& t) {
 }
 
 // Removes the "(" at `open` and the ")" that closes it.
-void DeleteGroup(Codes& t, size_t open) {
+void DeleteGroup(TCodes& t, size_t open) {
   int count = 0;
   for (size_t k = open; k < t.size(); ++k) {
     if (t[k] == cOpen)
@@ -196,7 +196,7 @@ void DeleteGroup(Codes& t, size_t open) {
   throw Exception("Missing )");
 }
 
-void Check(Codes& t) {
+void Check(TCodes& t) {
   int balance = 0;
   for (int32_t c : t) {
     if (c == cOpen)
@@ -231,19 +231,19 @@ void Check(Codes& t) {
 }  // namespace
 
 void RewriteOperators(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Rewrite(codes);
   Decode(codes, tokens);
 }
 
 void CheckParentheses(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Check(codes);
   Decode(codes, tokens);
 }
 
 void PrepareStatement(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Rewrite(codes);
   Check(codes);
   Decode(codes, tokens);

@@ -314,7 +314,7 @@ std::string Variant::Describe() const {
 namespace {
 
 // One operand of an arithmetic operator or comparison, as a number.
-struct Num {
+struct TNum {
   enum Kind { Int, Curr, Dbl, Dat } kind = Int;
   int64_t i = 0;   // Int: the value; Curr: ten-thousandths
   double d = 0;    // Dbl, Dat
@@ -336,28 +336,28 @@ struct Num {
   int64_t CurrencyRaw() const { return kind == Curr ? i : i * 10000; }
 };
 
-Num FromNumberVariant(const Variant& v) {
-  Num n;
+TNum FromNumberVariant(const Variant& v) {
+  TNum n;
   switch (v.Kind()) {
     case VarKind::Integer: n.i = v.AsInteger(); break;
     case VarKind::Boolean: n.i = v.AsBoolean() ? -1 : 0; break;
-    case VarKind::Double: n.kind = Num::Dbl; n.d = v.AsDouble(); break;
-    case VarKind::Date: n.kind = Num::Dat; n.d = v.AsDate(); break;
-    case VarKind::Currency: n.kind = Num::Curr; n.i = v.AsCurrency().raw; break;
+    case VarKind::Double: n.kind = TNum::Dbl; n.d = v.AsDouble(); break;
+    case VarKind::Date: n.kind = TNum::Dat; n.d = v.AsDate(); break;
+    case VarKind::Currency: n.kind = TNum::Curr; n.i = v.AsCurrency().raw; break;
     default: break;  // Empty counts 0
   }
   return n;
 }
 
 // A text read as a number; beside a date a text that is no number may read as a date.
-Num ToNum(const Variant& v, bool partnerIsDate) {
+TNum ToNum(const Variant& v, bool partnerIsDate) {
   if (v.Kind() != VarKind::Text) return FromNumberVariant(v);
   Variant n;
   if (TextToNumber(v.AsText(), n)) return FromNumberVariant(n);
   rtl::TDateTime d = 0;
   if (partnerIsDate && rtl::TryStrToDateTime(v.AsText(), d)) {
-    Num r;
-    r.kind = Num::Dat;
+    TNum r;
+    r.kind = TNum::Dat;
     r.d = d;
     return r;
   }
@@ -405,24 +405,24 @@ Variant Arithmetic(Op op, const Variant& a, const Variant& b) {
     if (a.AsText().empty()) return b;
     return Variant::Concat(a.AsText(), b.AsText());
   }
-  const Num x = ToNum(a, b.Kind() == VarKind::Date);
-  const Num y = ToNum(b, a.Kind() == VarKind::Date);
+  const TNum x = ToNum(a, b.Kind() == VarKind::Date);
+  const TNum y = ToNum(b, a.Kind() == VarKind::Date);
 
-  if (x.kind == Num::Dat || y.kind == Num::Dat) {
+  if (x.kind == TNum::Dat || y.kind == TNum::Dat) {
     const double r = ApplyReal(op, x.Real(), y.Real());
-    const bool dateResult = op == Op::Add || (op == Op::Subtract && !(x.kind == Num::Dat && y.kind == Num::Dat));
+    const bool dateResult = op == Op::Add || (op == Op::Subtract && !(x.kind == TNum::Dat && y.kind == TNum::Dat));
     if (!std::isfinite(r)) throw Exception("Floating point overflow");
     return dateResult ? Variant::FromDate(r) : Variant(r);
   }
-  if (x.kind == Num::Dbl || y.kind == Num::Dbl) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
-  if (x.kind == Num::Curr || y.kind == Num::Curr) {
+  if (x.kind == TNum::Dbl || y.kind == TNum::Dbl) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
+  if (x.kind == TNum::Curr || y.kind == TNum::Curr) {
     int64_t r = 0;
     bool overflow = false;
     switch (op) {
       case Op::Add: overflow = __builtin_add_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
       case Op::Subtract: overflow = __builtin_sub_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
       case Op::Multiply:
-        if (x.kind == Num::Curr && y.kind == Num::Curr)
+        if (x.kind == TNum::Curr && y.kind == TNum::Curr)
           overflow = !MultiplyCurrency(x.i, y.i, r);
         else
           overflow = __builtin_mul_overflow(x.i, y.i, &r);  // ten-thousandths times a whole number
@@ -506,12 +506,12 @@ int VarCompare(const Variant& a, const Variant& b) {
     const int c = a.AsText().compare(b.AsText());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  Num x, y;
+  TNum x, y;
   if (a.Kind() == VarKind::Boolean || b.Kind() == VarKind::Boolean) {
     // Booleans count -1 and 0; a text beside one reads as a Boolean.
     auto asNum = [](const Variant& v) {
       if (v.Kind() == VarKind::Text) {
-        Num n;
+        TNum n;
         n.i = v.ToBoolean() ? -1 : 0;
         return n;
       }
@@ -523,8 +523,8 @@ int VarCompare(const Variant& a, const Variant& b) {
     x = ToNum(a, b.Kind() == VarKind::Date);
     y = ToNum(b, a.Kind() == VarKind::Date);
   }
-  if (x.kind == Num::Int && y.kind == Num::Int) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
-  if ((x.kind == Num::Int || x.kind == Num::Curr) && (y.kind == Num::Int || y.kind == Num::Curr)) {
+  if (x.kind == TNum::Int && y.kind == TNum::Int) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+  if ((x.kind == TNum::Int || x.kind == TNum::Curr) && (y.kind == TNum::Int || y.kind == TNum::Curr)) {
     const int64_t p = x.CurrencyRaw(), q = y.CurrencyRaw();
     return p < q ? -1 : (p > q ? 1 : 0);
   }

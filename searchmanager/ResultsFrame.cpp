@@ -312,12 +312,12 @@ void TfraSMResults::FillRows() {
   grdResults_->setVisible(false);
   if (!SearchSet || !Layout || grid.ColCount() == 0) return;
 
-  struct Cleanup {
+  struct TCleanup {
     TfraSMResults& frame;
     bool painting = false;
     bool cursor = false;
     bool done = false;
-    ~Cleanup() {
+    ~TCleanup() {
       if (cursor) QApplication::restoreOverrideCursor();
       if (painting) frame.grdResults_->Grid().EndUpdate();
       if (!done) frame.grdResults_->Grid().SetPictures({});

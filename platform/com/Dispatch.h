@@ -202,8 +202,8 @@ class TConnectionPoint {
 // A sink that hands every event to a function: what a host writes for its handlers.
 class TFunctionSink : public IDispatch {
  public:
-  using Handler = std::function<void(DispId, Arguments&)>;
-  explicit TFunctionSink(Handler handler) : handler_(std::move(handler)) {}
+  using THandler = std::function<void(DispId, Arguments&)>;
+  explicit TFunctionSink(THandler handler) : handler_(std::move(handler)) {}
   HResult GetIDsOfNames(std::u16string_view, DispId&) const override {
     return DISP_E_UNKNOWNNAME;
   }
@@ -211,7 +211,7 @@ class TFunctionSink : public IDispatch {
                  ExcepInfo* excep) override;
 
  private:
-  Handler handler_;
+  THandler handler_;
 };
 
 // Host-side helpers by member name (8-bit): they throw EOleError with the member's status and

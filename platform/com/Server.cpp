@@ -62,7 +62,7 @@ std::string Folder(std::string_view path) {
 
 }  // namespace
 
-TClassFactory::TClassFactory(TFactoryInfo info, Creator creator)
+TClassFactory::TClassFactory(TFactoryInfo info, TCreator creator)
     : info_(std::move(info)), creator_(std::move(creator)) {}
 
 HResult TClassFactory::CreateInstance(const void* outer, const InterfaceId& iid,

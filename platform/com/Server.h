@@ -50,8 +50,8 @@ struct TFactoryInfo {
 
 class TClassFactory {
  public:
-  using Creator = std::function<std::shared_ptr<TDispatchObject>()>;
-  TClassFactory(TFactoryInfo info, Creator creator);
+  using TCreator = std::function<std::shared_ptr<TDispatchObject>()>;
+  TClassFactory(TFactoryInfo info, TCreator creator);
   const TFactoryInfo& Info() const { return info_; }
 
   // CLASS_E_NOAGGREGATION when an outer object is given; E_NOINTERFACE when the new object does
@@ -68,7 +68,7 @@ class TClassFactory {
 
  private:
   TFactoryInfo info_;
-  Creator creator_;
+  TCreator creator_;
 };
 
 class TComServer {
@@ -136,13 +136,13 @@ class TUnitList {
   void Clear();  // forgets the units (tests)
 
  private:
-  struct Unit {
+  struct TUnit {
     std::string name;
     UnitStage stage;
     std::function<void()> init;
     std::function<void()> fini;
   };
-  std::vector<Unit> units_;
+  std::vector<TUnit> units_;
   std::vector<std::size_t> done_;  // indexes of initialized units, in order
   bool initialized_ = false;
 };

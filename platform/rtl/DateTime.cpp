@@ -255,7 +255,7 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int leve
 }
 
 // The runtime's date and time scanners: blanks before each part are skipped.
-struct Scanner {
+struct TScanner {
   std::string_view s;
   size_t pos = 0;
 
@@ -301,7 +301,7 @@ int CurrentYear() {
   return y;
 }
 
-bool ScanDate(Scanner& sc, TDateTime& date) {
+bool ScanDate(TScanner& sc, TDateTime& date) {
   const TFormatSettings& loc = Locale();
   int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
   if (!(sc.Number(n1, l1) && sc.Char(loc.DateSeparator) && sc.Number(n2, l2))) return false;
@@ -325,7 +325,7 @@ bool ScanDate(Scanner& sc, TDateTime& date) {
   return TryEncodeDate(year, month, day, date);
 }
 
-bool ScanTime(Scanner& sc, TDateTime& time) {
+bool ScanTime(TScanner& sc, TDateTime& time) {
   const TFormatSettings& loc = Locale();
   int baseHour = -1;
   if (sc.String(loc.TimeAMString) || sc.String("AM")) {
@@ -364,8 +364,8 @@ std::mutex& ClockMutex() {
   return m;
 }
 
-Clock& TheClock() {
-  static Clock clock;
+TClock& TheClock() {
+  static TClock clock;
   return clock;
 }
 
@@ -498,7 +498,7 @@ std::string TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
 std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
 
 bool TryStrToDate(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime d = 0;
   if (!ScanDate(sc, d) || !sc.AtEnd()) return false;
   result = d;
@@ -506,7 +506,7 @@ bool TryStrToDate(std::string_view s, TDateTime& result) {
 }
 
 bool TryStrToTime(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime t = 0;
   if (!ScanTime(sc, t) || !sc.AtEnd()) return false;
   result = t;
@@ -514,7 +514,7 @@ bool TryStrToTime(std::string_view s, TDateTime& result) {
 }
 
 bool TryStrToDateTime(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime date = 0;
   TDateTime time = 0;
   if (ScanDate(sc, date) && (sc.AtEnd() || (ScanTime(sc, time) && sc.AtEnd()))) {
@@ -543,7 +543,7 @@ TDateTime StrToDateTime(std::string_view s) {
 }
 
 TDateTime Now() {
-  Clock clock;
+  TClock clock;
   {
     std::lock_guard<std::mutex> lock(ClockMutex());
     clock = TheClock();
@@ -553,7 +553,7 @@ TDateTime Now() {
 
 TDateTime Date() { return DateOf(Now()); }
 
-void SetClock(Clock clock) {
+void SetClock(TClock clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());
   TheClock() = std::move(clock);
 }

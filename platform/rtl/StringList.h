@@ -87,11 +87,11 @@ class TStringList {
   void SaveToFile(const std::string& path) const;
 
  private:
-  struct Item {
+  struct TItem {
     std::string text;
     void* object = nullptr;
   };
-  std::vector<Item> items_;
+  std::vector<TItem> items_;
   bool sorted_ = false;
   bool caseSensitive_ = false;
   TDuplicates duplicates_ = TDuplicates::dupIgnore;

@@ -32,8 +32,8 @@ void CheckValue(std::string_view value) {
   if (HasLineBreak(value)) throw Exception("Invalid value '" + std::string(value) + "'");
 }
 
-TIniDocument::Line TIniDocument::Parse(std::string raw) {
-  Line line;
+TIniDocument::TLine TIniDocument::Parse(std::string raw) {
+  TLine line;
   const std::string t = text::TrimLeft(raw);
   if (!t.empty() && t[0] == '[') {
     const size_t close = t.find(']');
@@ -69,7 +69,7 @@ TIniDocument TIniDocument::Load(const std::filesystem::path& path) {
 
 void TIniDocument::Save(const std::filesystem::path& path) const {
   std::string bytes;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     bytes += line.raw;
     bytes += "\r\n";
   }
@@ -99,7 +99,7 @@ bool TIniDocument::HasSection(std::string_view section) const { return FindSecti
 
 std::vector<std::string> TIniDocument::Sections() const {
   std::vector<std::string> out;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind != Kind::Section) continue;
     bool seen = false;
     for (const std::string& s : out) seen = seen || text::SameText(s, line.name);
@@ -111,7 +111,7 @@ std::vector<std::string> TIniDocument::Sections() const {
 std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
   std::vector<std::string> out;
   bool inSection = false;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind == Kind::Section) {
       inSection = text::SameText(line.name, section);
     } else if (inSection && line.kind == Kind::Key) {
@@ -126,7 +126,7 @@ std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
 bool TIniDocument::Find(std::string_view section, std::string_view key, std::string& value) const {
   const std::string k = text::Trim(key);
   bool inSection = false;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind == Kind::Section) {
       inSection = text::SameText(line.name, section);
     } else if (inSection && line.kind == Kind::Key && text::SameText(line.name, k)) {
@@ -155,7 +155,7 @@ void TIniDocument::Set(std::string_view section, std::string_view key, std::stri
   }
   // The first line of the key in any section of that name is the one readers see.
   bool inSection = false;
-  for (Line& l : lines_) {
+  for (TLine& l : lines_) {
     if (l.kind == Kind::Section) {
       inSection = text::SameText(l.name, section);
     } else if (inSection && l.kind == Kind::Key && text::SameText(l.name, k)) {
@@ -175,7 +175,7 @@ bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
   bool inSection = false;
   bool erased = false;
   for (size_t i = 0; i < lines_.size();) {
-    const Line& l = lines_[i];
+    const TLine& l = lines_[i];
     if (l.kind == Kind::Section) {
       inSection = text::SameText(l.name, section);
     } else if (inSection && l.kind == Kind::Key && text::SameText(l.name, k)) {

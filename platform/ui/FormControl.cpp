@@ -269,7 +269,7 @@ com::TCoClassInfo CoClassOf(const TControlClass& Class) {
 }
 
 std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::TClassFactory::Creator Create) {
+                                                      com::TClassFactory::TCreator Create) {
   com::TFactoryInfo info;
   info.clsid = Class.Clsid;
   info.className = Class.Name;
@@ -280,7 +280,7 @@ std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Clas
   return std::make_shared<com::TClassFactory>(info, std::move(Create));
 }
 
-void AddControlUnit(const TControlClass& Class, com::TClassFactory::Creator Create,
+void AddControlUnit(const TControlClass& Class, com::TClassFactory::TCreator Create,
                     std::function<void()> Init, std::function<void()> Fini) {
   static std::mutex lock;
   static std::set<std::string> added;

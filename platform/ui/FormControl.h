@@ -72,26 +72,26 @@ struct TControlClass {
 com::TCoClassInfo CoClassOf(const TControlClass& Class);
 // The control's class factory (single-threaded, miscellaneous status 0x12000).
 std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::TClassFactory::Creator Create);
+                                                      com::TClassFactory::TCreator Create);
 template <class T>
-com::TClassFactory::Creator CreatorOf() {
+com::TClassFactory::TCreator CreatorOf() {
   return [] { return std::shared_ptr<com::TDispatchObject>(std::make_shared<T>()); };
 }
 // Adds the control's unit (stage Controls) to com::Units(): at load Init, then the class
 // factory; at unload the factory goes (so the library can be loaded again in the same
 // process), then Fini. A second call for the same class does nothing.
-void AddControlUnit(const TControlClass& Class, com::TClassFactory::Creator Create,
+void AddControlUnit(const TControlClass& Class, com::TClassFactory::TCreator Create,
                     std::function<void()> Init = {}, std::function<void()> Fini = {});
 
 // How the standard members reach a control's window, and the members a control keeps its own
 // way. A Color left empty reads and writes the stored value. The Font is always the window's
 // font, as a font object (see FontObject).
 struct TFormMembers {
-  using Get = std::function<com::Variant(TFormControl&)>;
-  using Put = std::function<void(TFormControl&, const com::Variant&)>;
+  using TGet = std::function<com::Variant(TFormControl&)>;
+  using TPut = std::function<void(TFormControl&, const com::Variant&)>;
   std::function<QWidget&(TFormControl&)> Form;  // throws when the window is gone
-  Get GetColor;
-  Put PutColor;
+  TGet GetColor;
+  TPut PutColor;
 };
 
 // The font of a widget as a dispatch object: Name (0), Size in points (2), Bold (3), Italic (4),

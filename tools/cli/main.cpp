@@ -124,10 +124,10 @@ int CliMain(int argc, char** argv) {
 
   const std::string command = rest[0];
   const std::vector<std::string> args(rest.begin() + 1, rest.end());
-  struct Arity {
+  struct TArity {
     size_t min, max;
   };
-  const std::map<std::string, Arity> commands = {
+  const std::map<std::string, TArity> commands = {
       {"load", {0, 0}},        {"search-name", {1, 2}}, {"search-book", {2, 2}},
       {"search-doc", {1, 1}},  {"settings", {0, 0}},    {"page", {3, 3}}};
   auto known = commands.find(command);

@@ -326,11 +326,11 @@ struct TService::Impl {
   std::condition_variable wake;
   std::map<std::string, TFailRule> failures;
   std::map<std::string, TActionHandler> handlers;
-  struct Pending {
+  struct TPending {
     std::string bytes;
     int parts = 0;
   };
-  std::map<std::string, Pending> pending;  // PARTIALXML chunks by order
+  std::map<std::string, TPending> pending;  // PARTIALXML chunks by order
   std::vector<TServiceRequest> requests;
   std::ofstream record;
 
@@ -383,7 +383,7 @@ struct TService::Impl {
       r.Body = req.body;
       if (carriedOut) {
         std::lock_guard lock(mutex);
-        Pending& p = pending[ChunkKey(r)];
+        TPending& p = pending[ChunkKey(r)];
         if (p.bytes.size() + req.body.size() > kMaxPendingBody) {
           pending.erase(ChunkKey(r));
           tooLarge = true;
