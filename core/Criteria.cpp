@@ -385,7 +385,7 @@ void TProblemMessage::Assign(const TDataObject& source) {
   }
 }
 
-xml::Node TProblemMessage::WriteXML(xml::Node parent) const {
+xml::TNode TProblemMessage::WriteXML(xml::TNode parent) const {
   const std::string landID = std::to_string(LandID);
   return AddXMLElement(parent, kElementName,
                        {{"LandID", landID},
@@ -394,7 +394,7 @@ xml::Node TProblemMessage::WriteXML(xml::Node parent) const {
                        false);
 }
 
-void TProblemMessage::ReadXML(xml::Node element) {
+void TProblemMessage::ReadXML(xml::TNode element) {
   if (!element) return;
   LandID = StrToIntLoose(element.GetAttribute("LandID"));
   IsValidated = TextToBool(element.GetAttribute("IsValidated"));

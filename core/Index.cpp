@@ -131,7 +131,7 @@ TRelated::TRelated(TObject* owner) : TDataObject(owner, kFields) {}
 
 TParty::TParty(TObject* owner) : TDataObject(owner, kFields) {}
 
-void TParty::ReadXML(xml::Node element) {
+void TParty::ReadXML(xml::TNode element) {
   TDataObject::ReadXML(element);
   if (element) Normalize();
 }
@@ -353,13 +353,13 @@ bool TIndexRecord::Equals(const TDataObject& other) const {
   return true;
 }
 
-xml::Node TIndexRecord::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
+xml::TNode TIndexRecord::WriteXML(xml::TNode parent) const {
+  xml::TNode element = TDataObject::WriteXML(parent);
   element.SetAttribute("Selected", BoolToText(Selected));
   return element;
 }
 
-void TIndexRecord::ReadXML(xml::Node element) {
+void TIndexRecord::ReadXML(xml::TNode element) {
   if (!element) return;
   TDataObject::ReadXML(element);
   Selected = TextToBool(element.GetAttribute("Selected"));

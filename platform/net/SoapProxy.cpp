@@ -73,9 +73,9 @@ void THTTPRIO::LoadWSDL() {
   const std::string where = " (WSDL " + WSDLLocation + ")";
   if (r.StatusCode < 200 || r.StatusCode >= 300)
     throw ESoapHttpError(r.StatusCode, r.StatusText);
-  std::unique_ptr<xml::Document> doc;
+  std::unique_ptr<xml::TDocument> doc;
   try {
-    doc = xml::Document::Parse(r.Body);
+    doc = xml::TDocument::Parse(r.Body);
   } catch (const Exception& e) {
     throw Exception(std::string("The WSDL is not well-formed XML: ") + e.what() + where);
   }
