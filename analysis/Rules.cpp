@@ -23,7 +23,7 @@ int ZeroBased(const Variant& value) { return VarSubtract(value, Variant(int32_t{
 }
 
 Variant UpperText(Variant value) {
-  if (value.Kind() == VarKind::Text) return Variant(text::AnsiUpperCase(value.AsText()));
+  if (value.Kind() == TVarKind::Text) return Variant(text::AnsiUpperCase(value.AsText()));
   return value;
 }
 

@@ -119,7 +119,7 @@ bool ReadDate(std::string_view text, rtl::TDateTime& date) {
 }
 
 std::string LandValueText(const Variant& value) {
-  if (value.Kind() == VarKind::Text) return std::string(value.AsText());
+  if (value.Kind() == TVarKind::Text) return std::string(value.AsText());
   if (value.IsEmpty() || value.IsNull()) return {};
   try {
     return value.ToText();

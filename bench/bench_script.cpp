@@ -94,7 +94,7 @@ void DoField(TExternalFunction&, std::span<Variant* const> p, Variant& result) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
   const Record& r = records[static_cast<size_t>(index)];
   std::string buffer;
-  const std::string_view name = p[1]->Kind() == VarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
+  const std::string_view name = p[1]->Kind() == TVarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
   if (name == "DOC TYPE")
     result = Variant(r.docType);
   else if (name == "DATE")

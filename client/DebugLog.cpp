@@ -27,7 +27,7 @@ std::string WithBackslash(std::string text) {
 
 std::string ReadRegistryString(const char* key, const char* name) {
   try {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (!reg.OpenKeyReadOnly(key)) return {};
     std::string value = reg.ValueExists(name) ? reg.ReadString(name) : std::string();
     reg.CloseKey();

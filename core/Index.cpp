@@ -212,7 +212,7 @@ TUserField::TUserField(TObject* owner) : TDataObject(owner, kFields) {}
 
 namespace {
 
-enum SubListKind {
+enum TSubListKind {
   kOwn = 0,
   kRelatedList = 1,
   kGrantorList = 2,

@@ -159,11 +159,11 @@ const com::TDispatchTable& TVelmorTiffViewer::Table() const {
     };
     AddFormMembers(t, form);
 
-    b.Method("AboutBox", -552, 0, [](F& o, com::Arguments&) {
+    b.Method("AboutBox", -552, 0, [](F& o, com::TArguments&) {
       o.AboutBox();
       return V();
     });
-    b.Method("Display", 16, 9, [](F& o, com::Arguments& a) {
+    b.Method("Display", 16, 9, [](F& o, com::TArguments& a) {
       o.Display(a[0].ToInt32(), a[1].ToAnsi(), a[2].ToAnsi(), a[3].ToAnsi(), a[4].ToAnsi(),
                 a[5].ToAnsi(), a[6].ToAnsi(), a[7].ToAnsi(), a[8].ToAnsi());
       return V();
@@ -185,7 +185,7 @@ void RegisterViewerUnit() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The cached page files go when the library unloads.
-    com::Units().Add("ImageFrame", com::UnitStage::Controls, [] {},
+    com::Units().Add("ImageFrame", com::TUnitStage::Controls, [] {},
                      [] { PurgeImageCache(); });
     ui::AddControlUnit(
         kViewerClass, ui::CreatorOf<TVelmorTiffViewer>(),

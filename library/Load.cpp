@@ -39,15 +39,15 @@ TLog& Log() {
 }
 bool g_loaded = false;
 
-const char* StageName(com::UnitStage stage) {
+const char* StageName(com::TUnitStage stage) {
   switch (stage) {
-    case com::UnitStage::CoreRecords: return "CoreRecords";
-    case com::UnitStage::Ocr: return "Ocr";
-    case com::UnitStage::MailService: return "MailService";
-    case com::UnitStage::LegalParser: return "LegalParser";
-    case com::UnitStage::OutsideServices: return "OutsideServices";
-    case com::UnitStage::Controls: return "Controls";
-    case com::UnitStage::LookupService: return "LookupService";
+    case com::TUnitStage::CoreRecords: return "CoreRecords";
+    case com::TUnitStage::Ocr: return "Ocr";
+    case com::TUnitStage::MailService: return "MailService";
+    case com::TUnitStage::LegalParser: return "LegalParser";
+    case com::TUnitStage::OutsideServices: return "OutsideServices";
+    case com::TUnitStage::Controls: return "Controls";
+    case com::TUnitStage::LookupService: return "LookupService";
   }
   return "?";
 }
@@ -120,7 +120,7 @@ TUnattendedUi& Unattended() {
 void AddLibraryUnits() {
   auto& units = com::Units();
   units.Add(
-      "CorvinelLib", com::UnitStage::CoreRecords,
+      "CorvinelLib", com::TUnitStage::CoreRecords,
       [] {
         com::Server().SetTypeLibrary(CorvinelTypeLibrary());
         sys::TempFolder();  // the temporary-path object
@@ -141,9 +141,9 @@ void AddLibraryUnits() {
         com::Server().Clear();
         Trace("fini CoreRecords: factories left " + FactoryNames());
       });
-  for (auto stage : {com::UnitStage::CoreRecords, com::UnitStage::Ocr, com::UnitStage::MailService,
-                     com::UnitStage::LegalParser, com::UnitStage::OutsideServices,
-                     com::UnitStage::Controls, com::UnitStage::LookupService}) {
+  for (auto stage : {com::TUnitStage::CoreRecords, com::TUnitStage::Ocr, com::TUnitStage::MailService,
+                     com::TUnitStage::LegalParser, com::TUnitStage::OutsideServices,
+                     com::TUnitStage::Controls, com::TUnitStage::LookupService}) {
     const std::string name = StageName(stage);
     units.Add(
         "stage " + name, stage, [name] { Trace("stage " + name + ": factories " + FactoryNames()); },

@@ -285,7 +285,7 @@ inline void TElement::EvaluateParam(size_t index, Variant& value) {
   if (index >= Params.size()) MissingParameter();
   Script->EvaluateChild(*Params[index], value);
   // Keywords do work in proportion to the texts they read.
-  if (value.Kind() == VarKind::Text) Script->ChargeText(value.AsText().size());
+  if (value.Kind() == TVarKind::Text) Script->ChargeText(value.AsText().size());
 }
 
 // A new element for a token: the keyword's class when the token is one of the 26 keywords,

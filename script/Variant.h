@@ -35,18 +35,18 @@
 
 namespace corvinel {
 
-enum class VarKind : uint8_t { Empty, Null, Integer, Double, Currency, Date, Text, Boolean };
+enum class TVarKind : uint8_t { Empty, Null, Integer, Double, Currency, Date, Text, Boolean };
 
 // "Empty", "Null", "Integer", "Double", "Currency", "Date", "String", "Boolean".
-const char* VarKindName(VarKind kind);
+const char* VarKindName(TVarKind kind);
 
 class Variant {
  public:
   Variant() noexcept { p_.currency = 0; }
-  Variant(int32_t value) noexcept : kind_(VarKind::Integer) { p_.integer = value; }
-  Variant(double value) noexcept : kind_(VarKind::Double) { p_.real = value; }
-  Variant(bool value) noexcept : kind_(VarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
-  Variant(rtl::Currency value) noexcept : kind_(VarKind::Currency) { p_.currency = value.raw; }
+  Variant(int32_t value) noexcept : kind_(TVarKind::Integer) { p_.integer = value; }
+  Variant(double value) noexcept : kind_(TVarKind::Double) { p_.real = value; }
+  Variant(bool value) noexcept : kind_(TVarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
+  Variant(rtl::Currency value) noexcept : kind_(TVarKind::Currency) { p_.currency = value.raw; }
   Variant(std::string_view text);
   Variant(const char* text) : Variant(std::string_view(text)) {}
   Variant(const std::string& text) : Variant(std::string_view(text)) {}
@@ -55,7 +55,7 @@ class Variant {
 
   Variant(const Variant& other) noexcept : kind_(other.kind_), p_(other.p_) { AddRef(); }
   Variant(Variant&& other) noexcept : kind_(other.kind_), p_(other.p_) {
-    other.kind_ = VarKind::Empty;
+    other.kind_ = TVarKind::Empty;
     other.p_.currency = 0;
   }
   Variant& operator=(const Variant& other) noexcept {
@@ -70,28 +70,28 @@ class Variant {
       Release();
       kind_ = other.kind_;
       p_ = other.p_;
-      other.kind_ = VarKind::Empty;
+      other.kind_ = TVarKind::Empty;
       other.p_.currency = 0;
     }
     return *this;
   }
   ~Variant() { Release(); }
 
-  VarKind Kind() const { return kind_; }
-  bool IsEmpty() const { return kind_ == VarKind::Empty; }
-  bool IsNull() const { return kind_ == VarKind::Null; }
+  TVarKind Kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == TVarKind::Empty; }
+  bool IsNull() const { return kind_ == TVarKind::Null; }
   // True only for the Boolean True: the one value that makes IF, WHILE and a rule fire.
-  bool IsTrue() const { return kind_ == VarKind::Boolean && p_.boolean; }
+  bool IsTrue() const { return kind_ == TVarKind::Boolean && p_.boolean; }
   void Clear() noexcept { *this = Variant(); }
 
   // The stored payload of each kind (0, "" or false when the value is of another kind).
-  int32_t AsInteger() const { return kind_ == VarKind::Integer ? p_.integer : 0; }
-  double AsDouble() const { return kind_ == VarKind::Double ? p_.real : 0; }
-  rtl::Currency AsCurrency() const { return rtl::Currency{kind_ == VarKind::Currency ? p_.currency : 0}; }
-  rtl::TDateTime AsDate() const { return kind_ == VarKind::Date ? p_.real : 0; }
-  bool AsBoolean() const { return kind_ == VarKind::Boolean && p_.boolean; }
+  int32_t AsInteger() const { return kind_ == TVarKind::Integer ? p_.integer : 0; }
+  double AsDouble() const { return kind_ == TVarKind::Double ? p_.real : 0; }
+  rtl::Currency AsCurrency() const { return rtl::Currency{kind_ == TVarKind::Currency ? p_.currency : 0}; }
+  rtl::TDateTime AsDate() const { return kind_ == TVarKind::Date ? p_.real : 0; }
+  bool AsBoolean() const { return kind_ == TVarKind::Boolean && p_.boolean; }
   std::string_view AsText() const {
-    if (kind_ != VarKind::Text || !p_.text) return {};
+    if (kind_ != TVarKind::Text || !p_.text) return {};
     return {p_.text->Data(), p_.text->size};
   }
 
@@ -125,14 +125,14 @@ class Variant {
     bool boolean;
     TTextRep* text;  // nullptr for ""
   };
-  VarKind kind_ = VarKind::Empty;
+  TVarKind kind_ = TVarKind::Empty;
   Payload p_;
 
   void AddRef() const noexcept {
-    if (kind_ == VarKind::Text && p_.text) AddRef(p_.text);
+    if (kind_ == TVarKind::Text && p_.text) AddRef(p_.text);
   }
   void Release() noexcept {
-    if (kind_ == VarKind::Text && p_.text) Drop(p_.text);
+    if (kind_ == TVarKind::Text && p_.text) Drop(p_.text);
   }
   static void AddRef(TTextRep* rep) noexcept { rep->refs.fetch_add(1, std::memory_order_relaxed); }
   static void Drop(TTextRep* rep) noexcept;

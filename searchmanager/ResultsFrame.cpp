@@ -72,7 +72,7 @@ std::string CellText(const rtl::TStringList& lines) {
 std::string ComputeReportFolder() {
   std::string folder = (sys::HostProgramFolder() / "TempSL").string() + "/";
   try {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix") && reg.ValueExists("UseProfile") &&
         text::UpperCase(text::Trim(reg.ReadString("UseProfile").substr(0, 256))) == "TRUE") {
       folder = text::Trim(sys::GetEnv("UserProfile"));

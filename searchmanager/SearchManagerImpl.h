@@ -64,7 +64,7 @@ class TSearchManager : public ui::TFormControl {
   TfraSearchManager& fraSearchManager() const { return *frame_; }
   // Fires an event when a host listens; events without a sink are skipped.
   void FireEvent(com::DispId Id);
-  void FireEvent(com::DispId Id, com::Arguments& Args);
+  void FireEvent(com::DispId Id, com::TArguments& Args);
 
  protected:
   const com::TDispatchTable& Table() const override;

@@ -419,7 +419,7 @@ TEST_F(IndexRecordTest, AssignFromIndex) {
       {"SUBDIVISION", "OAK PARK"}, {"PLAT TYPE", "PB"}, {"ABSTRACT #", "A-1"}, {"UNIT", "U"},
       {"PARCEL", ""}};
   for (const auto& [name, value] : values) {
-    EXPECT_EQ(land.GetValue(name).Kind(), VarKind::Text) << name;
+    EXPECT_EQ(land.GetValue(name).Kind(), TVarKind::Text) << name;
     EXPECT_EQ(land.GetValue(name).ToText(), value) << name;
   }
   for (std::string_view name : LandFieldNames) EXPECT_NO_THROW(land.GetValue(name));

@@ -185,7 +185,7 @@ TEST_F(LibraryTest, ClassObjectOnlyForCreatableControls) {
 
 TEST_F(LibraryTest, RegisterWritesAndUnregisterRemovesTheRegistryEntries) {
   Load();
-  sys::TRegistry reg(sys::RootKey::LocalMachine);
+  sys::TRegistry reg(sys::TRootKey::LocalMachine);
   const std::string classes(kClassesRoot);
   // Somebody else's class stays untouched.
   ASSERT_TRUE(reg.OpenKey(classes + "\\CLSID\\{11111111-2222-3333-4444-555555555555}", true));
@@ -270,7 +270,7 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   EXPECT_EQ(GetProperty(*dispatch, "HomeURI").ToAnsi(), "http://127.0.0.1:1/home");
   EXPECT_THROW(SetProperty(*dispatch, "NoSuchProperty", Variant(1)), EOleError);
 
-  auto sink = std::make_shared<TFunctionSink>([](DispId, Arguments&) {});
+  auto sink = std::make_shared<TFunctionSink>([](DispId, TArguments&) {});
   std::uint32_t cookie = 0;
   EXPECT_EQ(control->Advise(DIID_IOrderFormEvents, sink, cookie), CONNECT_E_NOCONNECTION);
   ASSERT_EQ(control->Advise(DIID_ISearchManagerEvents, sink, cookie), S_OK);
@@ -349,7 +349,7 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
 
     // Put by reference: the previous control's font (Arial 9) becomes this one's.
     if (previousFont) {
-      Arguments args{Variant(previousFont)};
+      TArguments args{Variant(previousFont)};
       EXPECT_EQ(dispatch->Invoke(id, DISPATCH_PROPERTYPUTREF, args, nullptr, nullptr), S_OK);
       EXPECT_EQ(widget->font().family().toStdString(), "Arial");
       EXPECT_EQ(widget->font().pointSize(), 9);

@@ -91,7 +91,7 @@ class OrderFormTest : public ::testing::Test {
     control_ = CreateControl<TOrderForm>(CLSID_OrderForm, IID_IOrderForm);
     ASSERT_TRUE(control_);
     // Requests only: the form's other events (paint, activation, destruction) carry none.
-    auto handler = [this](com::DispId id, com::Arguments&) {
+    auto handler = [this](com::DispId id, com::TArguments&) {
       if (id != evOnDblClick) return;
       TFired f;
       f.Id = id;

@@ -339,7 +339,7 @@ TEST_F(OrderFormTest, HostCanChangeOrSwallowAKeyPress) {
   com::SetProperty(Dispatch(), "KeyPreview", com::Variant(true));
   auto* edit = Find<QLineEdit>("edtOrderNo");
   // The host swallows "x" and turns "a" into "b".
-  sink_ = std::make_shared<com::TFunctionSink>([](com::DispId id, com::Arguments& args) {
+  sink_ = std::make_shared<com::TFunctionSink>([](com::DispId id, com::TArguments& args) {
     if (id != evOnKeyPress) return;
     const auto key = args[0].ToInt16();
     if (key == 'x') args[0] = com::Variant(std::int16_t{0});

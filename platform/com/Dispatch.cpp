@@ -60,7 +60,7 @@ HResult TDispatchTable::GetIDsOfNames(std::u16string_view name, DispId& id) cons
   return m ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HResult TDispatchTable::Invoke(TDispatchObject& self, DispId id, unsigned flags, Arguments& args,
+HResult TDispatchTable::Invoke(TDispatchObject& self, DispId id, unsigned flags, TArguments& args,
                               Variant* result, ExcepInfo* excep) const {
   const TDispMember* m = Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
@@ -105,7 +105,7 @@ HResult TDispatchObject::GetIDsOfNames(std::u16string_view name, DispId& id) con
   return Table().GetIDsOfNames(name, id);
 }
 
-HResult TDispatchObject::Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+HResult TDispatchObject::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                                ExcepInfo* excep) {
   return Table().Invoke(*this, id, flags, args, result, excep);
 }
@@ -134,7 +134,7 @@ HResult TConnectionPoint::Unadvise(std::uint32_t cookie) {
   return S_OK;
 }
 
-HResult TConnectionPoint::Fire(DispId id, Arguments& args) {
+HResult TConnectionPoint::Fire(DispId id, TArguments& args) {
   // A copy: a handler may unadvise while the event is under way; the copy also keeps every
   // sink alive until it has returned.
   const auto sinks = sinks_;
@@ -151,7 +151,7 @@ HResult TConnectionPoint::Fire(DispId id, Arguments& args) {
   return first;
 }
 
-HResult TFunctionSink::Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+HResult TFunctionSink::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                              ExcepInfo* excep) {
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   if (handler_) handler_(id, args);
@@ -160,7 +160,7 @@ HResult TFunctionSink::Invoke(DispId id, unsigned flags, Arguments& args, Varian
 
 namespace {
 
-Variant Call(IDispatch& obj, std::string_view name, unsigned flags, Arguments& args) {
+Variant Call(IDispatch& obj, std::string_view name, unsigned flags, TArguments& args) {
   DispId id = DISPID_UNKNOWN;
   HResult hr = obj.GetIDsOfNames(text::AnsiToWide(name), id);
   if (Failed(hr)) throw EOleError(hr, StatusText(hr));
@@ -175,16 +175,16 @@ Variant Call(IDispatch& obj, std::string_view name, unsigned flags, Arguments& a
 }  // namespace
 
 Variant GetProperty(IDispatch& obj, std::string_view name) {
-  Arguments none;
+  TArguments none;
   return Call(obj, name, DISPATCH_PROPERTYGET, none);
 }
 
 void SetProperty(IDispatch& obj, std::string_view name, const Variant& value) {
-  Arguments args{value};
+  TArguments args{value};
   Call(obj, name, DISPATCH_PROPERTYPUT, args);
 }
 
-Variant CallMethod(IDispatch& obj, std::string_view name, Arguments args) {
+Variant CallMethod(IDispatch& obj, std::string_view name, TArguments args) {
   return Call(obj, name, DISPATCH_METHOD, args);
 }
 

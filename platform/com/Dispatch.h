@@ -35,13 +35,13 @@ struct ExcepInfo {
 
 // Arguments are in call order (first argument first); a member may write back into them,
 // which is how by-reference parameters (an event's Key) return a value.
-using Arguments = std::vector<Variant>;
+using TArguments = std::vector<Variant>;
 
 class IDispatch {
  public:
   virtual ~IDispatch() = default;
   virtual HResult GetIDsOfNames(std::u16string_view name, DispId& id) const = 0;
-  virtual HResult Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+  virtual HResult Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                          ExcepInfo* excep) = 0;
 };
 
@@ -56,7 +56,7 @@ struct TDispMember {
   bool putByRef = false;     // a property that also takes DISPATCH_PROPERTYPUTREF
   std::function<Variant(TDispatchObject&)> get;
   std::function<void(TDispatchObject&, const Variant&)> put;
-  std::function<Variant(TDispatchObject&, Arguments&)> call;
+  std::function<Variant(TDispatchObject&, TArguments&)> call;
 };
 
 // The members of one dispatch interface. Names and dispids must be unique (Exception otherwise).
@@ -70,7 +70,7 @@ class TDispatchTable {
   const std::vector<TDispMember>& Members() const { return members_; }
 
   HResult GetIDsOfNames(std::u16string_view name, DispId& id) const;
-  HResult Invoke(TDispatchObject& self, DispId id, unsigned flags, Arguments& args,
+  HResult Invoke(TDispatchObject& self, DispId id, unsigned flags, TArguments& args,
                  Variant* result, ExcepInfo* excep) const;
 
  private:
@@ -82,7 +82,7 @@ class TDispatchTable {
 //   TDispatchBuilder<TMyControl>(table)
 //       .Text("HomeURI", 16, &TMyControl::HomeURI)
 //       .Property("Visible", 1, &TMyControl::GetVisible, &TMyControl::SetVisible)
-//       .Method("Display", 18, 2, [](TMyControl& c, Arguments& a) { ...; return Variant(); });
+//       .Method("Display", 18, 2, [](TMyControl& c, TArguments& a) { ...; return Variant(); });
 template <class T>
 class TDispatchBuilder {
  public:
@@ -123,13 +123,13 @@ class TDispatchBuilder {
                                    [field](T& o, const Variant& v) { o.*field = v.ToInt32(); }));
   }
   TDispatchBuilder& Method(std::string name, DispId id, std::size_t argCount,
-                          std::function<Variant(T&, Arguments&)> call) {
+                          std::function<Variant(T&, TArguments&)> call) {
     TDispMember m;
     m.name = std::move(name);
     m.id = id;
     m.isMethod = true;
     m.argCount = argCount;
-    m.call = [call](TDispatchObject& o, Arguments& a) { return call(static_cast<T&>(o), a); };
+    m.call = [call](TDispatchObject& o, TArguments& a) { return call(static_cast<T&>(o), a); };
     table_.Add(std::move(m));
     return *this;
   }
@@ -150,7 +150,7 @@ class TDispatchObject : public IDispatch {
   TDispatchObject& operator=(const TDispatchObject&) = delete;
 
   HResult GetIDsOfNames(std::u16string_view name, DispId& id) const override;
-  HResult Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+  HResult Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                  ExcepInfo* excep) override;
 
   // IUnknown, IDispatch and the object's own interfaces.
@@ -187,9 +187,9 @@ class TConnectionPoint {
   // Fires to every sink present when the call starts (a sink may unadvise itself or others);
   // nothing happens without sinks. Returns S_OK, or the first failing status of a sink;
   // a failing or throwing sink does not stop the others.
-  HResult Fire(DispId id, Arguments& args);
+  HResult Fire(DispId id, TArguments& args);
   HResult Fire(DispId id) {
-    Arguments none;
+    TArguments none;
     return Fire(id, none);
   }
 
@@ -202,12 +202,12 @@ class TConnectionPoint {
 // A sink that hands every event to a function: what a host writes for its handlers.
 class TFunctionSink : public IDispatch {
  public:
-  using THandler = std::function<void(DispId, Arguments&)>;
+  using THandler = std::function<void(DispId, TArguments&)>;
   explicit TFunctionSink(THandler handler) : handler_(std::move(handler)) {}
   HResult GetIDsOfNames(std::u16string_view, DispId&) const override {
     return DISP_E_UNKNOWNNAME;
   }
-  HResult Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+  HResult Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                  ExcepInfo* excep) override;
 
  private:
@@ -218,6 +218,6 @@ class TFunctionSink : public IDispatch {
 // error text (or the dispatch status, such as DISP_E_UNKNOWNNAME) when the call fails.
 Variant GetProperty(IDispatch& obj, std::string_view name);
 void SetProperty(IDispatch& obj, std::string_view name, const Variant& value);
-Variant CallMethod(IDispatch& obj, std::string_view name, Arguments args = {});
+Variant CallMethod(IDispatch& obj, std::string_view name, TArguments args = {});
 
 }  // namespace corvinel::com

@@ -25,12 +25,12 @@ std::string Version(const TTypeLibraryInfo& lib) {
   return std::to_string(lib.major) + "." + std::to_string(lib.minor);
 }
 
-const char* ThreadingName(ThreadingModel m) {
+const char* ThreadingName(TThreadingModel m) {
   switch (m) {
-    case ThreadingModel::Apartment: return "Apartment";
-    case ThreadingModel::Both: return "Both";
-    case ThreadingModel::Free: return "Free";
-    case ThreadingModel::Single: break;
+    case TThreadingModel::Apartment: return "Apartment";
+    case TThreadingModel::Both: return "Both";
+    case TThreadingModel::Free: return "Free";
+    case TThreadingModel::Single: break;
   }
   return nullptr;
 }
@@ -38,7 +38,7 @@ const char* ThreadingName(ThreadingModel m) {
 // HKEY_CLASSES_ROOT in the machine store of the file-backed registry.
 class TClassesRoot {
  public:
-  TClassesRoot() : reg_(sys::RootKey::LocalMachine) {}
+  TClassesRoot() : reg_(sys::TRootKey::LocalMachine) {}
   // Creates the key and sets its default value and any named ones.
   void Write(const std::string& key, std::string_view defaultValue,
              std::initializer_list<std::pair<const char*, std::string>> values = {}) {
@@ -231,7 +231,7 @@ HResult CanUnloadNow() { return Server().CanUnloadNow(); }
 HResult RegisterServer(std::string_view serverPath) { return Server().RegisterServer(serverPath); }
 HResult UnregisterServer() { return Server().UnregisterServer(); }
 
-void TUnitList::Add(std::string name, UnitStage stage, std::function<void()> init,
+void TUnitList::Add(std::string name, TUnitStage stage, std::function<void()> init,
                    std::function<void()> fini) {
   if (initialized_) throw Exception("Unit " + name + " added after the library was loaded");
   units_.push_back({std::move(name), stage, std::move(init), std::move(fini)});

@@ -36,7 +36,7 @@ struct TTypeLibraryInfo {
   std::vector<TCoClassInfo> coclasses;
 };
 
-enum class ThreadingModel { Single, Apartment, Both, Free };
+enum class TThreadingModel { Single, Apartment, Both, Free };
 
 // What registration writes for a creatable control.
 struct TFactoryInfo {
@@ -45,7 +45,7 @@ struct TFactoryInfo {
   std::string description;  // the class key's default value
   int toolboxBitmap = 1;    // resource number after the server path
   std::uint32_t miscStatus = 0x12000;  // simple frame + acts like label
-  ThreadingModel threading = ThreadingModel::Single;  // Single writes no ThreadingModel
+  TThreadingModel threading = TThreadingModel::Single;  // Single writes no TThreadingModel
 };
 
 class TClassFactory {
@@ -112,7 +112,7 @@ HResult RegisterServer(std::string_view serverPath);
 HResult UnregisterServer();
 
 // The stages of loading, in the order the units initialize.
-enum class UnitStage : int {
+enum class TUnitStage : int {
   CoreRecords = 100,     // temporary path, nickname table, pick-list cache sweep
   Ocr = 200,             // OCR settings and form list
   MailService = 300,     // mail-service interface
@@ -128,7 +128,7 @@ enum class UnitStage : int {
 // A throwing finalization does not stop the others; the first exception is rethrown at the end.
 class TUnitList {
  public:
-  void Add(std::string name, UnitStage stage, std::function<void()> init,
+  void Add(std::string name, TUnitStage stage, std::function<void()> init,
            std::function<void()> fini);
   void Initialize();
   void Finalize();
@@ -138,7 +138,7 @@ class TUnitList {
  private:
   struct TUnit {
     std::string name;
-    UnitStage stage;
+    TUnitStage stage;
     std::function<void()> init;
     std::function<void()> fini;
   };

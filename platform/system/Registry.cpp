@@ -132,11 +132,11 @@ bool DecodeBinary(std::string_view s, std::string& bytes) {
 
 }  // namespace
 
-TRegistry::TRegistry(RootKey root) : root_(root) {}
+TRegistry::TRegistry(TRootKey root) : root_(root) {}
 
 fs::path TRegistry::FilePath() const {
   return sys::Root() / "registry" /
-         (root_ == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE.ini" : "HKEY_CURRENT_USER.ini");
+         (root_ == TRootKey::LocalMachine ? "HKEY_LOCAL_MACHINE.ini" : "HKEY_CURRENT_USER.ini");
 }
 
 std::string TRegistry::AbsoluteKey(std::string_view key) const {

@@ -276,7 +276,7 @@ std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Clas
   info.description = std::string(Class.Name) + " Control";
   info.toolboxBitmap = Class.ToolboxBitmap;
   info.miscStatus = 0x12000;
-  info.threading = com::ThreadingModel::Single;
+  info.threading = com::TThreadingModel::Single;
   return std::make_shared<com::TClassFactory>(info, std::move(Create));
 }
 
@@ -289,7 +289,7 @@ void AddControlUnit(const TControlClass& Class, com::TClassFactory::TCreator Cre
     if (!added.insert(Class.Name).second) return;
   }
   com::Units().Add(
-      Class.Unit, com::UnitStage::Controls,
+      Class.Unit, com::TUnitStage::Controls,
       [Class, Create = std::move(Create), Init = std::move(Init)] {
         if (Init) Init();
         com::Server().AddFactory(MakeControlFactory(Class, Create));
@@ -349,7 +349,7 @@ class TFormEvents::TFilter : public QObject {
     if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
     const std::string ansi = FromQString(event->text());
     const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
-    com::Arguments args{Variant(static_cast<std::int16_t>(code))};
+    com::TArguments args{Variant(static_cast<std::int16_t>(code))};
     events.Fire(evOnKeyPress, args);
     std::int16_t left = static_cast<std::int16_t>(code);
     try {

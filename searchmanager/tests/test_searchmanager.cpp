@@ -92,7 +92,7 @@ class SearchManagerTest : public ::testing::Test {
     Set("UserName", "Jane Examiner");
     Set("CompanyName", "Acme Title");
 
-    auto handler = [this](com::DispId id, com::Arguments&) {
+    auto handler = [this](com::DispId id, com::TArguments&) {
       // The host reads the request's properties inside its handler.
       if (id != evOnDblClick) {
         events_.push_back({id, "", 0, "", ""});
@@ -420,7 +420,7 @@ TEST_F(SearchManagerTest, DisplayFailsWithTheClientsMessage) {
   service_->SetFailure("LOADORDER", tools::ParseFailRule("status:500:Busy"));
   com::DispId id = 0;
   ASSERT_EQ(control_->GetIDsOfNames(u"display", id), com::S_OK);
-  com::Arguments args{Variant::FromAnsi("1001"), Variant::FromAnsi("Du Page")};
+  com::TArguments args{Variant::FromAnsi("1001"), Variant::FromAnsi("Du Page")};
   com::ExcepInfo excep;
   Variant result;
   EXPECT_EQ(control_->Invoke(id, com::DISPATCH_METHOD, args, &result, &excep),

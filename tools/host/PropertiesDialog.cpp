@@ -75,7 +75,7 @@ void TPropertiesDialog::Reload() {
     row.ReadText.clear();
     row.Readable = false;
     if (!row.Member.readable) continue;
-    com::Arguments none;
+    com::TArguments none;
     com::ExcepInfo excep;
     const com::HResult hr =
         control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &row.Read, &excep);
@@ -133,7 +133,7 @@ int TPropertiesDialog::Apply() {
     if (typed == row.ReadText) continue;
     std::string error;
     try {
-      com::Arguments args{Coerce(row, typed)};
+      com::TArguments args{Coerce(row, typed)};
       com::ExcepInfo excep;
       const com::HResult hr =
           control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYPUT, args, nullptr, &excep);
@@ -147,7 +147,7 @@ int TPropertiesDialog::Apply() {
     }
     ++written;
     // The control may have kept something else than what was typed: show what it holds now.
-    com::Arguments none;
+    com::TArguments none;
     com::Variant now;
     if (row.Member.readable &&
         com::Succeeded(control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &now,

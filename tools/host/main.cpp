@@ -235,7 +235,7 @@ struct TControl {
   void Connect(const char* name, const InterfaceId& eventsIid,
                std::function<void(DispId)> handler) {
     auto sink = std::make_shared<TFunctionSink>(
-        [handler = std::move(handler)](DispId id, Arguments&) { handler(id); });
+        [handler = std::move(handler)](DispId id, TArguments&) { handler(id); });
     if (Failed(handle->Advise(eventsIid, sink, cookie))) {
       Say(std::string(name) + " has no events to connect");
       return;

@@ -114,7 +114,7 @@ class ViewerTest : public ::testing::Test {
 
   // Display through the dispatch interface; the status it returned.
   com::HResult Display(int32_t imageID, const std::string& pages, std::string* error = nullptr) {
-    com::Arguments args{com::Variant(imageID),
+    com::TArguments args{com::Variant(imageID),
                         com::Variant::FromAnsi(pages),
                         com::Variant::FromAnsi(tools::kSampleCounty),
                         com::Variant::FromAnsi(service_->BaseURL("/link")),

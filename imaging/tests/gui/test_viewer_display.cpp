@@ -409,7 +409,7 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   std::vector<com::DispId> fired;
   std::int16_t seenKey = 0;
   bool swallow = false;
-  auto sink = std::make_shared<com::TFunctionSink>([&](com::DispId id, com::Arguments& args) {
+  auto sink = std::make_shared<com::TFunctionSink>([&](com::DispId id, com::TArguments& args) {
     fired.push_back(id);
     if (id != evOnKeyPress) return;
     seenKey = args[0].ToInt16();

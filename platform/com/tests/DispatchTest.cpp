@@ -48,16 +48,16 @@ class TSample : public TDispatchObject {
           .Property("LastCity", 21, [](TSample&) { return Variant(u""); },
                     [](TSample&, const Variant&) {})
           .Method("Display", 18, 2,
-                  [](TSample& c, Arguments& a) {
+                  [](TSample& c, TArguments& a) {
                     c.displayed.push_back(a[0].ToAnsi() + "/" + a[1].ToAnsi());
                     return Variant();
                   })
           .Method("Fail", 30, 0,
-                  [](TSample&, Arguments&) -> Variant {
+                  [](TSample&, TArguments&) -> Variant {
                     throw Exception(
                         "This County is not available at this time.  Please try again later.");
                   })
-          .Method("Refuse", 31, 0, [](TSample&, Arguments&) -> Variant {
+          .Method("Refuse", 31, 0, [](TSample&, TArguments&) -> Variant {
             throw EOleError(E_INVALIDARG, "Order number missing");
           });
       return t;
@@ -124,7 +124,7 @@ TEST(Dispatch, InvokeRefusesWhatTheMemberDoesNotOffer) {
       {"indexed read", 15, DISPATCH_PROPERTYGET, 1, DISP_E_BADPARAMCOUNT},
   };
   for (const Case& k : cases) {
-    Arguments args(k.argCount, Variant(u"x"));
+    TArguments args(k.argCount, Variant(u"x"));
     Variant result(7);
     EXPECT_EQ(c.Invoke(k.id, k.flags, args, &result, nullptr), k.status) << k.what;
     EXPECT_EQ(result, Variant(7)) << k.what;
@@ -132,7 +132,7 @@ TEST(Dispatch, InvokeRefusesWhatTheMemberDoesNotOffer) {
   EXPECT_TRUE(c.displayed.empty());
   EXPECT_EQ(c.SMAction, "");
   // A host that asks "call or read" gets the property.
-  Arguments none;
+  TArguments none;
   Variant result;
   c.HomeURI = "http://h";
   EXPECT_EQ(c.Invoke(16, DISPATCH_METHOD | DISPATCH_PROPERTYGET, none, &result, nullptr), S_OK);
@@ -162,7 +162,7 @@ TEST(Dispatch, PropertiesRoundTripWithBooleanAndTextConversion) {
   EXPECT_EQ(GetProperty(c, "LastCity").ToWide(), u"");
 
   // A value that does not convert is the coercion status; the field keeps its value.
-  Arguments args{Variant(u"twelve")};
+  TArguments args{Variant(u"twelve")};
   ExcepInfo excep;
   EXPECT_EQ(c.Invoke(17, DISPATCH_PROPERTYPUT, args, nullptr, &excep), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(c.ImageID, 1234567);
@@ -190,7 +190,7 @@ TEST(Dispatch, AMemberThatThrowsReturnsItsStatusAndErrorText) {
       {31, E_INVALIDARG, u"Order number missing"},
   };
   for (const Case& k : cases) {
-    Arguments none;
+    TArguments none;
     ExcepInfo excep;
     EXPECT_EQ(c.Invoke(k.id, DISPATCH_METHOD, none, nullptr, &excep), DISP_E_EXCEPTION);
     EXPECT_EQ(excep.code, k.code);
@@ -239,8 +239,8 @@ TEST(Dispatch, ObjectsSayWhichInterfacesTheySupport) {
 
 // Records each event it receives into a shared log.
 std::shared_ptr<IDispatch> Recorder(std::vector<std::string>& log, std::string name,
-                                    std::function<void(Arguments&)> also = {}) {
-  return std::make_shared<TFunctionSink>([&log, name, also](DispId id, Arguments& args) {
+                                    std::function<void(TArguments&)> also = {}) {
+  return std::make_shared<TFunctionSink>([&log, name, also](DispId id, TArguments& args) {
     log.push_back(name + ":" + std::to_string(id));
     if (also) also(args);
   });
@@ -255,7 +255,7 @@ TEST(Events, FireSynchronouslyToEverySinkInOrder) {
   ASSERT_EQ(cp->Advise(Recorder(log, "a"), a), S_OK);
   // The host reads the control's properties inside its handler, while the event is under way.
   ASSERT_EQ(cp->Advise(Recorder(log, "b",
-                                [&](Arguments&) {
+                                [&](TArguments&) {
                                   log.push_back(GetProperty(*c, "SMAction").ToAnsi() + " " +
                                                 GetProperty(*c, "ImageID").ToAnsi());
                                 }),
@@ -283,15 +283,15 @@ TEST(Events, ByReferenceArgumentsComeBackAndEachSinkSeesTheLastValue) {
   TConnectionPoint cp(kIidSampleEvents);
   std::vector<std::string> log;
   std::uint32_t cookie = 0;
-  cp.Advise(Recorder(log, "upper", [](Arguments& a) { a[0] = Variant(std::int16_t('K')); }),
+  cp.Advise(Recorder(log, "upper", [](TArguments& a) { a[0] = Variant(std::int16_t('K')); }),
             cookie);
   cp.Advise(Recorder(log, "swallow",
-                     [&](Arguments& a) {
+                     [&](TArguments& a) {
                        log.push_back("saw " + std::to_string(a[0].ToInt16()));
                        a[0] = Variant(std::int16_t(0));
                      }),
             cookie);
-  Arguments key{Variant(std::int16_t('k'))};
+  TArguments key{Variant(std::int16_t('k'))};
   EXPECT_EQ(cp.Fire(11, key), S_OK);
   EXPECT_EQ(key[0].ToInt16(), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"upper:11", "swallow:11", "saw 75"}));
@@ -307,12 +307,12 @@ TEST(Events, NoSinkMeansNothingHappensAndAFailingSinkDoesNotStopTheOthers) {
   // The first sink disconnects itself and the third during the event: both were present when
   // it started, so both still get this event, and neither gets the next.
   cp.Advise(Recorder(log, "first",
-                     [&](Arguments&) {
+                     [&](TArguments&) {
                        cp.Unadvise(first);
                        cp.Unadvise(third);
                      }),
             first);
-  cp.Advise(Recorder(log, "thrower", [](Arguments&) { throw Exception("host failed"); }),
+  cp.Advise(Recorder(log, "thrower", [](TArguments&) { throw Exception("host failed"); }),
             second);
   cp.Advise(Recorder(log, "third"), third);
   EXPECT_EQ(cp.Fire(5), E_UNEXPECTED);

@@ -53,7 +53,7 @@ TTypeLibraryInfo Library() {
 }
 
 std::shared_ptr<TClassFactory> Factory(const TCoClassInfo& c, int bitmap,
-                                      ThreadingModel model = ThreadingModel::Single) {
+                                      TThreadingModel model = TThreadingModel::Single) {
   return std::make_shared<TClassFactory>(
       TFactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
       [] { return std::make_shared<TControl>(); });
@@ -70,7 +70,7 @@ class ComServerTest : public ::testing::Test {
     server_.SetTypeLibrary(lib_);
     server_.AddFactory(Factory(lib_.coclasses[0], 6));
     server_.AddFactory(Factory(lib_.coclasses[1], 1));
-    server_.AddFactory(Factory(lib_.coclasses[2], 1, ThreadingModel::Apartment));
+    server_.AddFactory(Factory(lib_.coclasses[2], 1, TThreadingModel::Apartment));
   }
   void TearDown() override {
     sys::SetRoot({});
@@ -79,12 +79,12 @@ class ComServerTest : public ::testing::Test {
 
   // The default value of a key under HKEY_CLASSES_ROOT, or "<missing>".
   static std::string Value(const std::string& key, const std::string& name = "") {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (!reg.OpenKeyReadOnly(std::string(kClassesRoot) + "\\" + key)) return "<missing>";
     return reg.ValueExists(name) ? reg.ReadString(name) : "<no value>";
   }
   static bool KeyExists(const std::string& key) {
-    return sys::TRegistry(sys::RootKey::LocalMachine)
+    return sys::TRegistry(sys::TRootKey::LocalMachine)
         .KeyExists(std::string(kClassesRoot) + "\\" + key);
   }
 
@@ -213,7 +213,7 @@ TEST_F(ComServerTest, RegistrationWritesTheClassesAndTheTypeLibrary) {
 TEST_F(ComServerTest, UnregistrationRemovesExactlyWhatRegistrationWrote) {
   // Entries of other programs and of the library's own settings stay.
   {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(std::string(kClassesRoot) + "\\CLSID\\" + Id(250).ToString(), true));
     reg.WriteString("", "Other Control");
     ASSERT_TRUE(reg.OpenKey("\\Software\\Velmor\\OCR", true));
@@ -231,7 +231,7 @@ TEST_F(ComServerTest, UnregistrationRemovesExactlyWhatRegistrationWrote) {
   }
   EXPECT_FALSE(KeyExists("TypeLib\\" + kLibId.ToString()));
   EXPECT_EQ(Value("CLSID\\" + Id(250).ToString()), "Other Control");
-  sys::TRegistry reg(sys::RootKey::LocalMachine);
+  sys::TRegistry reg(sys::TRootKey::LocalMachine);
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmor\\OCR"));
   EXPECT_EQ(reg.ReadString("Path"), "C:\\OCR");
   // Unregistering what is not there succeeds.
@@ -265,17 +265,17 @@ TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
 TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
   TUnitList units;
   std::vector<std::string> log;
-  auto add = [&](const std::string& name, UnitStage stage) {
+  auto add = [&](const std::string& name, TUnitStage stage) {
     units.Add(name, stage, [&log, name] { log.push_back("init " + name); },
               [&log, name] { log.push_back("fini " + name); });
   };
   // Added out of order, as units of different folders register themselves.
-  add("SearchManagerImpl", UnitStage::Controls);
-  add("DataObjects", UnitStage::CoreRecords);
-  add("VelmorTiffViewerImp", UnitStage::Controls);
-  add("LookupService", UnitStage::LookupService);
-  add("NickNames", UnitStage::CoreRecords);
-  add("LegalParser", UnitStage::LegalParser);
+  add("SearchManagerImpl", TUnitStage::Controls);
+  add("DataObjects", TUnitStage::CoreRecords);
+  add("VelmorTiffViewerImp", TUnitStage::Controls);
+  add("LookupService", TUnitStage::LookupService);
+  add("NickNames", TUnitStage::CoreRecords);
+  add("LegalParser", TUnitStage::LegalParser);
   units.Initialize();
   units.Initialize();  // once only
   EXPECT_TRUE(units.Initialized());
@@ -294,13 +294,13 @@ TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
 TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
   TUnitList units;
   std::vector<std::string> log;
-  units.Add("a", UnitStage::CoreRecords, [&] { log.push_back("init a"); },
+  units.Add("a", TUnitStage::CoreRecords, [&] { log.push_back("init a"); },
             [&] { log.push_back("fini a"); });
-  units.Add("b", UnitStage::Ocr, [&] { log.push_back("init b"); },
+  units.Add("b", TUnitStage::Ocr, [&] { log.push_back("init b"); },
             [&] { throw Exception("b cannot finish"); });
-  units.Add("c", UnitStage::Controls, [&] { throw Exception("c cannot start"); },
+  units.Add("c", TUnitStage::Controls, [&] { throw Exception("c cannot start"); },
             [&] { log.push_back("fini c"); });
-  units.Add("d", UnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
+  units.Add("d", TUnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
   try {
     units.Initialize();
     ADD_FAILURE();
@@ -312,10 +312,10 @@ TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
 
   TUnitList second;
   log.clear();
-  second.Add("a", UnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
-  second.Add("b", UnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });
+  second.Add("a", TUnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
+  second.Add("b", TUnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });
   second.Initialize();
-  EXPECT_THROW(second.Add("late", UnitStage::Controls, nullptr, nullptr), Exception);
+  EXPECT_THROW(second.Add("late", TUnitStage::Controls, nullptr, nullptr), Exception);
   EXPECT_THROW(second.Finalize(), Exception);
   EXPECT_EQ(log, (std::vector<std::string>{"fini a"}));
   EXPECT_FALSE(second.Initialized());

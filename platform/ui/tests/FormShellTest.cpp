@@ -57,7 +57,7 @@ TEST(FormShell, DestroyFiresOnDestroyAndDeletesTheFormOnce) {
     std::vector<com::DispId> fired;
     std::uint32_t cookie = 0;
     auto sink = testing::AdviseSink(
-        *control, kEventsIid, [&](com::DispId id, com::Arguments&) { fired.push_back(id); },
+        *control, kEventsIid, [&](com::DispId id, com::TArguments&) { fired.push_back(id); },
         cookie);
     QPointer<QWidget> form = control->FormWindow();
     if (hostDeletes) {
@@ -105,7 +105,7 @@ TEST(FormShell, TheUnitAddsAndRemovesTheFactory) {
   EXPECT_EQ(factory->Info().description, "Shell Control");
   EXPECT_EQ(factory->Info().toolboxBitmap, 4);
   EXPECT_EQ(factory->Info().miscStatus, 0x12000u);
-  EXPECT_EQ(factory->Info().threading, com::ThreadingModel::Single);
+  EXPECT_EQ(factory->Info().threading, com::TThreadingModel::Single);
   auto control = testing::CreateControl<TShellControl>(*factory, kIid);
   ASSERT_TRUE(control);
   EXPECT_EQ(control->FormWindow()->objectName().toStdString(), "ShellForm");

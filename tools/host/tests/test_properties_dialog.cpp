@@ -56,7 +56,7 @@ class TSample : public com::TDispatchObject {
                       o.Code = s;
                       ++o.Puts;
                     })
-          .Method("Refresh", 6, 0, [](TSample&, com::Arguments&) { return Variant(); });
+          .Method("Refresh", 6, 0, [](TSample&, com::TArguments&) { return Variant(); });
       return t;
     }();
     return table;
