@@ -83,7 +83,7 @@ struct TAnalysisResults {
   TExceptList AddedManually;            // owned: the examiner's findings
   std::unique_ptr<TChanged> Changed;    // comparison with the previous run
   std::unique_ptr<TOwners> Owners;      // subjects of the lien search
-  TDateTime CutoffDate = 0;             // last GetScore's cutoff
+  rtl::TDateTime CutoffDate = 0;             // last GetScore's cutoff
   std::string Notes;                    // kept with the stored analysis
   std::string Buyers;                   // names separated by "; "
   std::string Others;
@@ -117,7 +117,7 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   void Analyze(bool lienSearch);
   void BuildChainOfTitle();
 
-  TDateTime GetCutoffDate() const;
+  rtl::TDateTime GetCutoffDate() const;
   int32_t GetScore();
   bool IsApproved();
   // The listed findings (the caller frees the list, not the items), renumbered.
@@ -131,7 +131,7 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   // Hides the records whose legal matches `legal` below LegalMatchPercent; true when any was.
   bool FilterLegals(std::string_view legal);
   // Document types of Assignments, then of ReleaseTypes.
-  TStringList GetEncumbranceDocTypes() const;
+  rtl::TStringList GetEncumbranceDocTypes() const;
 
   // Index of `index` in Indexes, or -1.
   int IndexOf(const TAnalysisIndex* index) const;

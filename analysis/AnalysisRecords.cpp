@@ -353,7 +353,7 @@ void TAnalysisIndex::Assign(const TAnalysisIndex& source) {
   Legal = source.Legal;
 }
 
-std::string JoinNames(const TStringList& names) {
+std::string JoinNames(const rtl::TStringList& names) {
   std::string text;
   for (int i = 0; i < names.Count(); ++i) {
     if (i > 0) text += "; ";

@@ -138,23 +138,23 @@ class TAnalysisIndex {
   TAnalysisIndex& operator=(const TAnalysisIndex&) = delete;
 
   int32_t iRecordID = 0;
-  TDateTime Date = 0;        // filed date; 0 when unknown
+  rtl::TDateTime Date = 0;        // filed date; 0 when unknown
   std::string BookType;
   std::string Book;
   std::string Page;
   std::string DocType;
   std::string Doc;
-  TDateTime InstrDate = 0;   // 0 when unknown
-  Currency Consideration;
+  rtl::TDateTime InstrDate = 0;   // 0 when unknown
+  rtl::Currency Consideration;
   std::string RBookType;     // the first related document
   std::string RBook;
   std::string RPage;
   std::string RDocType;
   std::string RDoc;
   TExceptList Exceptions;    // findings attached to this record
-  TStringList Grantors;      // "LAST, FIRST MIDDLE", in source order
-  TStringList Grantees;      // sorted, ignoring case; equal names kept once
-  TStringList MissingParties;  // sorted: grantees of the previous conveyance not conveying here
+  rtl::TStringList Grantors;      // "LAST, FIRST MIDDLE", in source order
+  rtl::TStringList Grantees;      // sorted, ignoring case; equal names kept once
+  rtl::TStringList MissingParties;  // sorted: grantees of the previous conveyance not conveying here
   uint8_t AssType = 0;       // encumbrance kind; 0 = no encumbrance
   TAnalysisIndexRefs Releases;  // release records of this encumbrance (not owned)
   bool Released = false;
@@ -213,7 +213,7 @@ class TAssignment {
 
   std::string DocType;
   std::unique_ptr<TExcept> Exception;  // the finding of an open encumbrance (a template)
-  TStringList Releases;                // sorted: the document types that release it
+  rtl::TStringList Releases;                // sorted: the document types that release it
   TTimeInterval Expires;               // after the filed date; all zero = never
   uint8_t AssType = 0;                 // 1: Liens list; else Judgements; 2: lien-searched
 };
@@ -231,6 +231,6 @@ class TSpecialType {
 };
 
 // "a; b; c" of a list's names.
-std::string JoinNames(const TStringList& names);
+std::string JoinNames(const rtl::TStringList& names);
 
 }  // namespace corvinel

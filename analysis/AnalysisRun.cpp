@@ -23,9 +23,9 @@ namespace corvinel {
 namespace {
 
 // Before every real record: the cutoff when no prior is active.
-constexpr TDateTime kNoCutoff = -149000.0;
+constexpr rtl::TDateTime kNoCutoff = -149000.0;
 
-bool InList(const TStringList& list, std::string_view s) { return list.IndexOf(s) >= 0; }
+bool InList(const rtl::TStringList& list, std::string_view s) { return list.IndexOf(s) >= 0; }
 
 using TIndexMap = std::unordered_map<const TAnalysisIndex*, TAnalysisIndex*>;
 
@@ -197,7 +197,7 @@ void TAnalysis::BuildChainOfTitle() {
 
   const int count = static_cast<int>(Chain.size());
   for (int p = 0; p + 1 < count; ++p) {
-    TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
+    rtl::TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
     for (int i = 0; i < Chain[p]->Grantees.Count(); ++i) remaining.Add(Chain[p]->Grantees[i]);
     const int granteeCount = remaining.Count();
 
@@ -270,7 +270,7 @@ void TAnalysis::CarryLienSearchRecords() {
 }
 
 void TAnalysis::ClassifyEncumbrances() {
-  const TDateTime today = rtl::Now();
+  const rtl::TDateTime today = rtl::Now();
   std::unordered_map<const TAssignment*, TAnalysisIndexRefs> releasesOf;
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();
@@ -355,8 +355,8 @@ void TAnalysis::RunRules() {
 
 // ---- score and findings ----
 
-TDateTime TAnalysis::GetCutoffDate() const {
-  TDateTime cutoff = kNoCutoff;
+rtl::TDateTime TAnalysis::GetCutoffDate() const {
+  rtl::TDateTime cutoff = kNoCutoff;
   for (const TAnalysisIndex* prior : PriorIndexes)
     if (prior->IsActivePrior) cutoff = prior->Date;
   return cutoff;
@@ -383,7 +383,7 @@ TExceptRefs TAnalysis::ListedFindings(uint8_t apply) {
     return e.Apply() == apply && !e.Ignore() && !text.empty();
   };
   TExceptRefs list;
-  const TDateTime cutoff = GetCutoffDate();
+  const rtl::TDateTime cutoff = GetCutoffDate();
   for (const auto& index : Indexes) {
     if (index->IsHidden || (index->Date < cutoff && !index->IsSpecial)) continue;
     for (const auto& e : index->Exceptions)
@@ -469,8 +469,8 @@ bool TAnalysis::FilterLegals(std::string_view legal) {
   return hidden > 0;
 }
 
-TStringList TAnalysis::GetEncumbranceDocTypes() const {
-  TStringList list;
+rtl::TStringList TAnalysis::GetEncumbranceDocTypes() const {
+  rtl::TStringList list;
   for (int i = 0; i < Assignments.Count(); ++i) list.Add(Assignments.Names(i));
   for (int i = 0; i < ReleaseTypes.Count(); ++i) list.Add(ReleaseTypes[i]);
   return list;
@@ -517,8 +517,8 @@ void TAnalysisManager::MergeDuplicateIndexes() {
   for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
   // Every later record of the same document joins the first one, wherever the sort put it.
   // Sameness is an equivalence, so one pass with the first record of each document suffices.
-  using DocumentKey = std::tuple<std::string, std::string, std::string>;
-  std::map<DocumentKey, TAnalysisIndex*> firsts;
+  using TDocumentKey = std::tuple<std::string, std::string, std::string>;
+  std::map<TDocumentKey, TAnalysisIndex*> firsts;
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
@@ -529,7 +529,7 @@ void TAnalysisManager::MergeDuplicateIndexes() {
       continue;
     }
     const auto [at, added] =
-        firsts.try_emplace(DocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
+        firsts.try_emplace(TDocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
     if (added) {
       kept.push_back(std::move(owned));
       continue;

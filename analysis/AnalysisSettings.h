@@ -26,7 +26,7 @@ class TRuleSettings {
   TRuleSettings& operator=(const TRuleSettings&) = delete;
 
   std::string Name;
-  TStringList Code;                    // the script's lines
+  rtl::TStringList Code;                    // the script's lines
   std::unique_ptr<TExcept> Exception;  // the rule's finding (a template)
   bool InActive = false;
 };
@@ -47,10 +47,10 @@ class TAnalysisSettings {
 
   std::vector<std::unique_ptr<TRuleSettings>> Rules;  // in settings order
   TNamedList<TAssignment> Assignments{true};    // sorted by document type; the first kept
-  TStringList ReleaseTypes;                     // sorted: every release document type
+  rtl::TStringList ReleaseTypes;                     // sorted: every release document type
   TNamedList<TSpecialType> SpecialTypes{true};  // sorted by document type
-  TStringList PriorTypes;                       // sorted
-  TStringList Conveyances;                      // sorted
+  rtl::TStringList PriorTypes;                       // sorted
+  rtl::TStringList Conveyances;                      // sorted
   TNamedList<TExcept> ManualExceptions{false};  // by Description, in settings order
   std::unique_ptr<TExcept> ConveyanceMissing;   // templates of the chain-of-title findings
   std::unique_ptr<TExcept> ConveyanceOOO;

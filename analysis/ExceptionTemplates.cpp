@@ -126,7 +126,7 @@ const std::string& OrMissing(const std::string& value) {
   return value.empty() ? TemplateMissingValueText() : value;
 }
 
-std::string FormatDate(std::string_view format, TDateTime date) {
+std::string FormatDate(std::string_view format, rtl::TDateTime date) {
   // Day counts of 1 January 0001 and 31 December 9999.
   if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0) {
     return TemplateMissingValueText();
@@ -152,7 +152,7 @@ void ReplaceNames(TTemplateText& text, std::string_view name, std::string_view n
   text.Replace(Placeholder(name), firstLast);
 }
 
-void ReplaceDate(TTemplateText& text, std::string_view name, TDateTime date) {
+void ReplaceDate(TTemplateText& text, std::string_view name, rtl::TDateTime date) {
   std::string format;
   while (text.FirstModifier(name, format)) {
     const std::string formatted = FormatDate(format, date);
@@ -166,7 +166,7 @@ void ReplaceMissingDate(TTemplateText& text, std::string_view name) {
   text.Replace(Placeholder(name), TemplateMissingValueText());
 }
 
-void ReplaceConsideration(TTemplateText& text, std::string_view name, Currency amount) {
+void ReplaceConsideration(TTemplateText& text, std::string_view name, rtl::Currency amount) {
   text.Replace(Placeholder(name), FormatConsideration(amount));
   text.Replace("{" + std::string(name) + "!Long}", AmountToWords(amount));
 }
@@ -201,14 +201,14 @@ std::string ReplaceNamesPlaceholder(std::string_view text, std::string_view name
   return result.Text();
 }
 
-std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, TDateTime date) {
+std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, rtl::TDateTime date) {
   TTemplateText result(text);
   ReplaceDate(result, name, date);
   return result.Text();
 }
 
 std::string ReplaceConsiderationPlaceholder(std::string_view text, std::string_view name,
-                                            Currency amount) {
+                                            rtl::Currency amount) {
   TTemplateText result(text);
   ReplaceConsideration(result, name, amount);
   return result.Text();
@@ -268,12 +268,12 @@ std::string NumberToWords(int64_t n) {
   return text;
 }
 
-std::string AmountToWords(Currency amount) {
+std::string AmountToWords(rtl::Currency amount) {
   return NumberToWords(amount.raw / 10000) + " Dollars and " +
          NumberToWords((amount.raw / 100) % 100) + " Cents";
 }
 
-std::string FormatConsideration(Currency amount) {
+std::string FormatConsideration(rtl::Currency amount) {
   const uint64_t cents = (Magnitude(amount.raw) + 50) / 100;  // half away from zero
   std::string whole = std::to_string(cents / 100);
   for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, ",");

@@ -38,10 +38,10 @@ std::string ReplaceNamesPlaceholder(std::string_view text, std::string_view name
                                     std::string_view names);
 // Every "{Name!F}" (Name in its own spelling) := the date formatted with F; then every "{Name}"
 // := the date as mm/dd/yyyy. A date outside the years 1 to 9999 gives the missing-value text.
-std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, TDateTime date);
+std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, rtl::TDateTime date);
 // "{Name}" := the amount as currency ("$1,250.50"); "{Name!Long}" := it in words.
 std::string ReplaceConsiderationPlaceholder(std::string_view text, std::string_view name,
-                                            Currency amount);
+                                            rtl::Currency amount);
 
 // S by the name case: upper case, or capitalised after every blank and ".".
 std::string ApplyNameCase(std::string_view s);
@@ -54,9 +54,9 @@ std::string NumberToWords(int64_t n);
 // The words of n modulo 1000 (of its magnitude for a negative n); "" for 0.
 std::string ThreeDigitsToWords(int64_t n);
 // "Dollars and ... Cents" of an amount: One Thousand Two Hundred Fifty Dollars and Fifty Cents.
-std::string AmountToWords(Currency amount);
+std::string AmountToWords(rtl::Currency amount);
 // The locale's currency format with two decimals: "$1,250.50", "($3.00)" for a negative amount.
-std::string FormatConsideration(Currency amount);
+std::string FormatConsideration(rtl::Currency amount);
 
 // Every run of letters and digits with its first character upper case and the rest lower case
 // (o'brien -> O'Brien).

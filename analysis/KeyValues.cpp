@@ -24,7 +24,7 @@ void TKeyValues::SetText(std::string_view text) {
   }
 }
 
-void TKeyValues::SetLines(const TStringList& lines) {
+void TKeyValues::SetLines(const rtl::TStringList& lines) {
   values_.clear();
   for (int i = 0; i < lines.Count(); ++i) AddLine(lines[i]);
 }
@@ -39,7 +39,7 @@ bool TKeyValues::Has(std::string_view key) const {
   return values_.count(text::AnsiUpperCase(key)) != 0;
 }
 
-void SplitBarList(std::string_view value, TStringList& list) {
+void SplitBarList(std::string_view value, rtl::TStringList& list) {
   list.SetText(text::StringReplace(value, "|", "\r\n"));
 }
 

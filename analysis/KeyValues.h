@@ -7,7 +7,9 @@
 
 namespace corvinel {
 
+namespace rtl {
 class TStringList;
+}
 
 class TKeyValues {
  public:
@@ -18,7 +20,7 @@ class TKeyValues {
   // ignoring letter case); the first line with a key gives its value; lines without "=" count
   // for nothing.
   void SetText(std::string_view text);
-  void SetLines(const TStringList& lines);
+  void SetLines(const rtl::TStringList& lines);
 
   // The value, or "" for a missing key.
   const std::string& Value(std::string_view key) const;
@@ -31,7 +33,7 @@ class TKeyValues {
 
 // A value list inside a value: "|" separates the items (read like lines, so "a||b" holds an
 // empty item and a final "|" adds none).
-void SplitBarList(std::string_view value, TStringList& list);
+void SplitBarList(std::string_view value, rtl::TStringList& list);
 
 // The exact form of a value that a plain key=value form cannot carry, kept under "<key>%":
 // every separator of the plain forms ("%", "|", "!", "~", ",", CR, LF) as "%" and two hex

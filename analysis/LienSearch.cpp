@@ -33,7 +33,7 @@ void AddNames(TOwner& owner, const std::vector<std::string>& names) {
   }
 }
 
-std::vector<std::string> NamesOf(const TStringList& list) {
+std::vector<std::string> NamesOf(const rtl::TStringList& list) {
   std::vector<std::string> names;
   for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);
   return names;
@@ -73,7 +73,7 @@ class TLienSearchRun {
 
   void Search() {
     const TAnalysisIndexRefs& chain = analysis_.Chain;
-    const TDateTime cutoff = analysis_.CutoffDate;
+    const rtl::TDateTime cutoff = analysis_.CutoffDate;
     bool stop = false;
     for (int q = static_cast<int>(chain.size()) - 1; q >= 0; --q) {
       const TAnalysisIndex& conveyance = *chain[static_cast<size_t>(q)];
@@ -226,8 +226,8 @@ class TLienSearchRun {
   IAnalysisClient& client_;
   const std::function<void(const std::string&, const std::string&)>& progress_;
   std::string encumbranceTypes_;
-  TStringList searched_;  // upper-cased names already searched
-  TStringList known_;     // record ids in the analysis or found
+  rtl::TStringList searched_;  // upper-cased names already searched
+  rtl::TStringList known_;     // record ids in the analysis or found
   std::vector<std::unique_ptr<TAnalysisIndex>> found_;
 };
 

@@ -10,7 +10,9 @@
 namespace corvinel {
 
 class TAnalysis;
+namespace rtl {
 class TStringList;
+}
 
 // One name's first or middle part as searched: a single letter, or a letter and ".", becomes a
 // prefix pattern ("J" and "J." give "J%"); other parts stay.

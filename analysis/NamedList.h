@@ -16,7 +16,7 @@ class TNamedList {
  public:
   explicit TNamedList(bool sorted) {
     names_.SetSorted(sorted);
-    names_.SetDuplicates(TDuplicates::dupIgnore);
+    names_.SetDuplicates(rtl::TDuplicates::dupIgnore);
   }
   TNamedList(const TNamedList&) = delete;
   TNamedList& operator=(const TNamedList&) = delete;
@@ -24,7 +24,7 @@ class TNamedList {
   int Count() const { return names_.Count(); }
   const std::string& Names(int i) const { return names_[i]; }
   T* Items(int i) const { return static_cast<T*>(names_.Objects(i)); }
-  const TStringList& NameList() const { return names_; }
+  const rtl::TStringList& NameList() const { return names_; }
 
   // -1 when absent; on a sorted list the first of equal names.
   int IndexOf(std::string_view name) const {
@@ -55,7 +55,7 @@ class TNamedList {
   }
 
  private:
-  TStringList names_;
+  rtl::TStringList names_;
   std::vector<std::unique_ptr<T>> store_;
 };
 

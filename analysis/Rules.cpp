@@ -23,7 +23,7 @@ int ZeroBased(const Variant& value) { return VarSubtract(value, Variant(int32_t{
 }
 
 Variant UpperText(Variant value) {
-  if (value.Kind() == VarKind::Text) return Variant(text::AnsiUpperCase(value.AsText()));
+  if (value.Kind() == TVarKind::Text) return Variant(text::AnsiUpperCase(value.AsText()));
   return value;
 }
 
@@ -50,8 +50,8 @@ void TRule::Compile() {
     Script->Clear();
     throw;
   }
-  auto handler = [this](void (TRule::*method)(Params, Variant&)) {
-    return [this, method](TExternalFunction&, Params params, Variant& result) {
+  auto handler = [this](void (TRule::*method)(TParams, Variant&)) {
+    return [this, method](TExternalFunction&, TParams params, Variant& result) {
       (this->*method)(params, result);
     };
   };
@@ -70,9 +70,9 @@ bool TRule::Execute() {
   if (InActive) return false;
   Variant result;
   try {
-    struct Release {
+    struct TRelease {
       TRule& rule;
-      ~Release() {
+      ~TRelease() {
         rule.Indexes.clear();
         rule.Flagged.clear();
       }
@@ -82,7 +82,7 @@ bool TRule::Execute() {
     Indexes.clear();
     for (const auto& index : Analysis->Indexes) Indexes.push_back(index.get());
     Flagged.assign(Indexes.size(), false);
-    Release release{*this};
+    TRelease release{*this};
     Script->Execute("", result);
   } catch (const std::exception& e) {
     Analysis->ShowMessage("Error executing rule " + Name + ": " + e.what());
@@ -97,43 +97,43 @@ TAnalysisIndex& TRule::IndexArg(const Variant& value) {
   return *Indexes[static_cast<size_t>(i)];
 }
 
-void TRule::DoField(Params params, Variant& result) {
+void TRule::DoField(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
   result = UpperText(index.GetFieldValue(params[1]->ToText()));
 }
 
-void TRule::DoLandField(Params params, Variant& result) {
+void TRule::DoLandField(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
   const int land = ZeroBased(*params[1]);
   if (land < 0 || land >= Count(index.Lands.size())) ListIndexError(land);
   result = UpperText(index.Lands[static_cast<size_t>(land)]->GetValue(params[2]->ToText()));
 }
 
-void TRule::DoGrantor(Params params, Variant& result) {
+void TRule::DoGrantor(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
   result = Variant(text::AnsiUpperCase(index.Grantors[ZeroBased(*params[1])]));
 }
 
-void TRule::DoGrantee(Params params, Variant& result) {
+void TRule::DoGrantee(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
   result = Variant(text::AnsiUpperCase(index.Grantees[ZeroBased(*params[1])]));
 }
 
-void TRule::DoIndexCount(Params, Variant& result) { result = Variant(Count(Indexes.size())); }
+void TRule::DoIndexCount(TParams, Variant& result) { result = Variant(Count(Indexes.size())); }
 
-void TRule::DoLandCount(Params params, Variant& result) {
+void TRule::DoLandCount(TParams params, Variant& result) {
   result = Variant(Count(IndexArg(*params[0]).Lands.size()));
 }
 
-void TRule::DoGrantorCount(Params params, Variant& result) {
+void TRule::DoGrantorCount(TParams params, Variant& result) {
   result = Variant(int32_t{IndexArg(*params[0]).Grantors.Count()});
 }
 
-void TRule::DoGranteeCount(Params params, Variant& result) {
+void TRule::DoGranteeCount(TParams params, Variant& result) {
   result = Variant(int32_t{IndexArg(*params[0]).Grantees.Count()});
 }
 
-void TRule::DoFlagIndex(Params params, Variant& result) {
+void TRule::DoFlagIndex(TParams params, Variant& result) {
   TAnalysisIndex& index = IndexArg(*params[0]);
   const size_t i = static_cast<size_t>(ZeroBased(*params[0]));
   if (Flagged[i]) return;  // once per record; the result stays as handed in

@@ -36,16 +36,16 @@ class TRule : public TRuleSettings {
   bool Execute();
 
  private:
-  using Params = std::span<Variant* const>;
-  void DoField(Params params, Variant& result);
-  void DoLandField(Params params, Variant& result);
-  void DoGrantor(Params params, Variant& result);
-  void DoGrantee(Params params, Variant& result);
-  void DoIndexCount(Params params, Variant& result);
-  void DoLandCount(Params params, Variant& result);
-  void DoGrantorCount(Params params, Variant& result);
-  void DoGranteeCount(Params params, Variant& result);
-  void DoFlagIndex(Params params, Variant& result);
+  using TParams = std::span<Variant* const>;
+  void DoField(TParams params, Variant& result);
+  void DoLandField(TParams params, Variant& result);
+  void DoGrantor(TParams params, Variant& result);
+  void DoGrantee(TParams params, Variant& result);
+  void DoIndexCount(TParams params, Variant& result);
+  void DoLandCount(TParams params, Variant& result);
+  void DoGrantorCount(TParams params, Variant& result);
+  void DoGranteeCount(TParams params, Variant& result);
+  void DoFlagIndex(TParams params, Variant& result);
   // The record numbered (from 1) by a script argument.
   TAnalysisIndex& IndexArg(const Variant& value);
 };

@@ -32,7 +32,7 @@ bool HasLineOrBar(std::string_view value) {
 }
 
 // Names, each escaped and followed by ",": an empty list and a list of one empty name differ.
-std::string EscapeNames(const TStringList& names) {
+std::string EscapeNames(const rtl::TStringList& names) {
   std::string out;
   for (int i = 0; i < names.Count(); ++i) {
     out += EscapeExact(names[i]);
@@ -41,7 +41,7 @@ std::string EscapeNames(const TStringList& names) {
   return out;
 }
 
-void UnescapeNames(std::string_view text, TStringList& names) {
+void UnescapeNames(std::string_view text, rtl::TStringList& names) {
   names.Clear();
   size_t start = 0;
   while (start < text.size()) {
@@ -52,7 +52,7 @@ void UnescapeNames(std::string_view text, TStringList& names) {
   }
 }
 
-bool SameNames(const TStringList& a, const TStringList& b) {
+bool SameNames(const rtl::TStringList& a, const rtl::TStringList& b) {
   if (a.Count() != b.Count()) return false;
   for (int i = 0; i < a.Count(); ++i) {
     if (a[i] != b[i]) return false;
@@ -92,10 +92,10 @@ std::string ValueOf(const TKeyValues& values, const std::string& key) {
   return values.Value(key);
 }
 
-std::string DateText(TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
+std::string DateText(rtl::TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
 
 // "mm/dd/yyyy" as written now, else the locale's short date as older texts may hold.
-bool ReadDate(std::string_view text, TDateTime& date) {
+bool ReadDate(std::string_view text, rtl::TDateTime& date) {
   int parts[3] = {0, 0, 0};
   int digits[3] = {0, 0, 0};
   int part = 0;
@@ -119,7 +119,7 @@ bool ReadDate(std::string_view text, TDateTime& date) {
 }
 
 std::string LandValueText(const Variant& value) {
-  if (value.Kind() == VarKind::Text) return std::string(value.AsText());
+  if (value.Kind() == TVarKind::Text) return std::string(value.AsText());
   if (value.IsEmpty() || value.IsNull()) return {};
   try {
     return value.ToText();
@@ -188,10 +188,10 @@ std::string TAnalysisIndex::GetText() const {
   w.Field("RBook", RBook);
   w.Field("RPage", RPage);
   w.Field("RDoc", RDoc);
-  for (const auto& [key, names] : {std::pair<const char*, const TStringList*>{"Grantors", &Grantors},
+  for (const auto& [key, names] : {std::pair<const char*, const rtl::TStringList*>{"Grantors", &Grantors},
                                    {"Grantees", &Grantees}}) {
     const std::string comma = names->CommaText();
-    TStringList reread;
+    rtl::TStringList reread;
     reread.SetCommaText(comma);
     if (HasLineOrBar(comma) || !SameNames(reread, *names)) {
       w.Plain(key, BlankSeparators(comma, "|\r\n"));
@@ -239,7 +239,7 @@ void TAnalysisIndex::LoadFromText(std::string_view text) {
   RPage = value("RPage");
   RDoc = value("RDoc");
   for (const auto& [key, names] :
-       {std::pair<const char*, TStringList*>{"Grantors", &Grantors}, {"Grantees", &Grantees}}) {
+       {std::pair<const char*, rtl::TStringList*>{"Grantors", &Grantors}, {"Grantees", &Grantees}}) {
     const std::string exactKey = std::string(key) + "%";
     if (values.Has(exactKey)) {
       UnescapeNames(values.Value(exactKey), *names);
@@ -371,13 +371,13 @@ void TAnalysis::LoadFromText(std::string_view text) {
 namespace {
 
 // Record texts without flags, sorted ignoring case, each with its record.
-void SortedTexts(const std::vector<std::unique_ptr<TAnalysisIndex>>& records, TStringList& list) {
+void SortedTexts(const std::vector<std::unique_ptr<TAnalysisIndex>>& records, rtl::TStringList& list) {
   list.SetSorted(true);
-  list.SetDuplicates(TDuplicates::dupAccept);
+  list.SetDuplicates(rtl::TDuplicates::dupAccept);
   for (const auto& record : records) list.AddObject(record->GetText(), record.get());
 }
 
-TAnalysisIndex* Twin(const TStringList& list, std::string_view text) {
+TAnalysisIndex* Twin(const rtl::TStringList& list, std::string_view text) {
   int index = 0;
   return list.Find(text, index) ? static_cast<TAnalysisIndex*>(list.Objects(index)) : nullptr;
 }
@@ -409,8 +409,8 @@ void TChanged::Compare(TAnalysis& analysis) {
   PriorAnalysis->LoadFromText(analysis.PriorAnalysis);
   TAnalysis& prior = *PriorAnalysis;
 
-  TStringList current;
-  TStringList previous;
+  rtl::TStringList current;
+  rtl::TStringList previous;
   SortedTexts(analysis.Indexes, current);
   SortedTexts(prior.Indexes, previous);
 

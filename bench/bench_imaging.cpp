@@ -56,12 +56,12 @@ std::string ReadFile(const fs::path& file) {
 // Page n of the sample plant's first records drawn at 300 dpi: letter size, 2550 x 3300, G4.
 const std::vector<std::string>& PageBodies() {
   static const std::vector<std::string> bodies = [] {
-    const service::TSamplePlant plant;
+    const tools::TSamplePlant plant;
     std::vector<std::string> out;
     for (int i = 0; i < kPages; ++i) {
       const fs::path small = WorkFolder() / ("small" + std::to_string(i) + ".tif");
       const fs::path big = WorkFolder() / ("page" + std::to_string(i) + ".tif");
-      service::TSamplePlant::DrawPage(*plant.Records().Items(i % plant.Records().Count()), 1,
+      tools::TSamplePlant::DrawPage(*plant.Records().Items(i % plant.Records().Count()), 1,
                                       small);
       const QImage page = image::ReadQImage(small, 0).scaled(2550, 3300);
       image::TTiffPageOptions options;
@@ -78,10 +78,10 @@ const std::vector<std::string>& PageBodies() {
 }
 
 // The service answers of one 20-page document.
-void InstallDocument(service::TService& server) {
+void InstallDocument(tools::TService& server) {
   const auto& bodies = PageBodies();
-  server.SetHandler("GETIMAGEPAGE", [&bodies](const service::ServiceRequest& r) {
-    service::ServiceAnswer a;
+  server.SetHandler("GETIMAGEPAGE", [&bodies](const tools::TServiceRequest& r) {
+    tools::TServiceAnswer a;
     const int page = std::atoi(r.Param("PageNo").c_str());
     if (page == -1)
       a.Body = std::to_string(kPages);
@@ -89,25 +89,25 @@ void InstallDocument(service::TService& server) {
       a.Body = bodies[page - 1];
     return a;
   });
-  server.SetHandler("GETDOCINFOFROMIMGID", [](const service::ServiceRequest&) {
-    return service::ServiceAnswer{
+  server.SetHandler("GETDOCINFOFROMIMGID", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{
         200, "",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
         "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>"};
   });
-  server.SetHandler("GETIMAGEPATH", [](const service::ServiceRequest&) {
-    return service::ServiceAnswer{200, "", "\\\\plant\\images\\1234"};
+  server.SetHandler("GETIMAGEPATH", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{200, "", "\\\\plant\\images\\1234"};
   });
-  server.SetHandler("IMAGEFROMWHERE", [](const service::ServiceRequest&) {
-    return service::ServiceAnswer{200, "", "plant"};
+  server.SetHandler("IMAGEFROMWHERE", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{200, "", "plant"};
   });
 }
 
 void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   PageBodies();
-  service::ServiceOptions options;
+  tools::TServiceOptions options;
   options.KeepRequests = false;
-  service::TService server(options);
+  tools::TService server(options);
   InstallDocument(server);
   server.Start();
   sys::SetRoot(WorkFolder() / "root");
@@ -118,9 +118,9 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
   client.UserID = "bench";
   client.Order->OrderInfo().OrderID() = "1001";
   client.Compression = 0;
-  corvinel::testing::ScriptedGuiResponder ui;
+  corvinel::testing::TScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
-  imaging::TfraImage frame;
+  TfraImage frame;
   frame.resize(700, 800);
   frame.show();
   frame.Client = &client;
@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     }
     // The service of BM_FetchTwentyPagesAndShowTheFirst on its own, until killed.
     if (std::strcmp(argv[i], "--serve") == 0) {
-      corvinel::service::ServiceOptions options;
+      corvinel::tools::TServiceOptions options;
       options.KeepRequests = false;
-      corvinel::service::TService server(options);
+      corvinel::tools::TService server(options);
       corvinel::InstallDocument(server);
       server.Start();
       fs::remove_all(corvinel::WorkFolder());

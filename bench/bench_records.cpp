@@ -200,7 +200,7 @@ void BM_LibxmlParse(benchmark::State& state) {
 void BM_DomParse(benchmark::State& state) {
   const std::string& text = SearchSetText();
   for (auto _ : state) {
-    auto doc = xml::Document::Parse(text);
+    auto doc = xml::TDocument::Parse(text);
     benchmark::DoNotOptimize(doc.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -46,9 +46,9 @@ const std::string& Body() {
 }
 
 void BM_RoadFiveMegabytes(benchmark::State& state) {
-  service::ServiceOptions options;
+  tools::TServiceOptions options;
   options.KeepRequests = false;
-  service::TService server(options);
+  tools::TService server(options);
   server.Start();
   TSearchManagerClient client;
   client.LinkURI = server.BaseURL("/link");

@@ -19,7 +19,7 @@ using namespace corvinel;
 
 struct Record {
   std::string docType;
-  TDateTime date;
+  rtl::TDateTime date;
   std::string book;
   int64_t consideration;  // ten-thousandths
 };
@@ -37,7 +37,7 @@ const std::vector<Record>& Records() {
 }
 
 // DATEDIFF's whole years, months and days from `earlier` to `later`, both in the calendar.
-void DateParts(TDateTime later, TDateTime earlier, int& years, int& months, int& days) {
+void DateParts(rtl::TDateTime later, rtl::TDateTime earlier, int& years, int& months, int& days) {
   years = months = days = 0;
   if (earlier >= later) return;
   int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
@@ -94,7 +94,7 @@ void DoField(TExternalFunction&, std::span<Variant* const> p, Variant& result) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
   const Record& r = records[static_cast<size_t>(index)];
   std::string buffer;
-  const std::string_view name = p[1]->Kind() == VarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
+  const std::string_view name = p[1]->Kind() == TVarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
   if (name == "DOC TYPE")
     result = Variant(r.docType);
   else if (name == "DATE")
@@ -102,7 +102,7 @@ void DoField(TExternalFunction&, std::span<Variant* const> p, Variant& result) {
   else if (name == "BOOK")
     result = Variant(r.book);
   else if (name == "CONSIDERATION")
-    result = Variant(Currency{r.consideration});
+    result = Variant(rtl::Currency{r.consideration});
   else
     throw Exception("Field " + std::string(name) + " not found in index collection.");
 }

@@ -92,7 +92,7 @@ std::string PickListFileName(std::string_view County, int32_t Kind) {
   return safe;
 }
 
-void TSearchManagerClient::GetPickList(int32_t Kind, TStringList& Items) {
+void TSearchManagerClient::GetPickList(int32_t Kind, rtl::TStringList& Items) {
   TDebuggingModule log;
   std::string fileName = PickListFileName(County, Kind);
   log.Log("sFN: " + fileName);
@@ -129,7 +129,7 @@ void TSearchManagerClient::RefreshNickNameFile(int32_t /*Unused*/) {
   std::string answer;
   SendRequest(acGetNickNameFile, std::string(), answer, false);
   if (answer.empty()) return;
-  TStringList lines;
+  rtl::TStringList lines;
   lines.SetText(answer);
   sys::WriteFileAtomic(file, lines.Text());
   versions.WriteInteger("MAIN", "NICKNAMEFILEVERSION", remote);

@@ -27,7 +27,7 @@ std::string WithBackslash(std::string text) {
 
 std::string ReadRegistryString(const char* key, const char* name) {
   try {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (!reg.OpenKeyReadOnly(key)) return {};
     std::string value = reg.ValueExists(name) ? reg.ReadString(name) : std::string();
     reg.CloseKey();
@@ -44,12 +44,12 @@ fs::path FolderOf(const std::string& windowsText, const fs::path& mapped) {
   return sys::MapWindowsPath(windowsText);
 }
 
-struct Profile {
+struct TProfile {
   std::string text;  // Windows text with a trailing "\" (or the mapped path's text)
   fs::path mapped;   // set when the environment names no profile folder
 };
 
-Profile FindProfile() {
+TProfile FindProfile() {
   std::string use = ReadRegistryString(kCitrixKey, "UseProfile");
   if (text::UpperCase(text::Trim(use)) != "TRUE") return {};
   std::string env = text::Trim(sys::GetEnv("UserProfile"));
@@ -74,7 +74,7 @@ TDebuggingModule::TDebuggingModule() {
   // A switch that cannot be read (no file, a broken path, "yes") leaves tracing off rather than
   // failing the action that wanted to trace.
   try {
-    Profile profile = FindProfile();
+    TProfile profile = FindProfile();
     fs::path folder = profile.text.empty() ? sys::WindowsFolder()
                                            : FolderOf(profile.text, profile.mapped);
     sys::TIniFile ini(folder / "corvnl.ini");
@@ -87,7 +87,7 @@ TDebuggingModule::TDebuggingModule() {
 }
 
 void TDebuggingModule::UpdateLogFileName() {
-  Profile profile = FindProfile();
+  TProfile profile = FindProfile();
   ProfileDir = profile.text;
   fs::path base;
   if (!profile.text.empty()) {

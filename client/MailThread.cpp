@@ -20,15 +20,15 @@ namespace {
 // error on, and the unloading thread is the one waiting for it.
 std::atomic<bool> gUnloading{false};
 
-struct RunningMail {
+struct TRunningMail {
   const TSearchManagerClient* origin = nullptr;
   std::thread thread;
   std::shared_ptr<std::atomic<bool>> done;
 };
 
-class MailThreadList {
+class TMailThreadList {
  public:
-  ~MailThreadList() {
+  ~TMailThreadList() {
     gUnloading = true;
     Wait(nullptr);
   }
@@ -36,7 +36,7 @@ class MailThreadList {
   void Start(std::unique_ptr<TClientMailThread> mail, const TSearchManagerClient* origin) {
     ReapFinished();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    RunningMail entry;
+    TRunningMail entry;
     entry.origin = origin;
     entry.done = done;
     try {
@@ -54,7 +54,7 @@ class MailThreadList {
   }
 
   void Wait(const TSearchManagerClient* origin) {
-    std::list<RunningMail> mine;
+    std::list<TRunningMail> mine;
     {
       std::lock_guard lock(mutex_);
       const std::thread::id self = std::this_thread::get_id();
@@ -65,12 +65,12 @@ class MailThreadList {
         it = next;
       }
     }
-    for (RunningMail& m : mine) m.thread.join();
+    for (TRunningMail& m : mine) m.thread.join();
   }
 
  private:
   void ReapFinished() {
-    std::list<RunningMail> finished;
+    std::list<TRunningMail> finished;
     {
       std::lock_guard lock(mutex_);
       for (auto it = running_.begin(); it != running_.end();) {
@@ -79,15 +79,15 @@ class MailThreadList {
         it = next;
       }
     }
-    for (RunningMail& m : finished) m.thread.join();  // already past its work
+    for (TRunningMail& m : finished) m.thread.join();  // already past its work
   }
 
   std::mutex mutex_;
-  std::list<RunningMail> running_;
+  std::list<TRunningMail> running_;
 };
 
-MailThreadList& MailThreads() {
-  static MailThreadList list;
+TMailThreadList& MailThreads() {
+  static TMailThreadList list;
   return list;
 }
 

@@ -166,7 +166,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
     retry = false;
     transportFailed = false;
     try {
-      net::HttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
+      net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
     } catch (const net::ETransportError& e) {
       retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
@@ -205,8 +205,8 @@ void TSearchManagerClient::SendPartialXml(const std::string& Chunk, bool UseLink
 // Time-out reports
 
 void TSearchManagerClient::SendTimeOutReport(const std::string& Title, const std::string& Message,
-                                             const std::string& Description, TDateTime StartTime) {
-  const TDateTime end = rtl::Now();
+                                             const std::string& Description, rtl::TDateTime StartTime) {
+  const rtl::TDateTime end = rtl::Now();
   std::string report;
   auto line = [&report](std::string_view text) {
     report += text;
@@ -232,7 +232,7 @@ void TSearchManagerClient::ReportError(const std::string& Report) {
 // Order operations
 
 void TSearchManagerClient::LoadOrder() {
-  const TDateTime start = rtl::Now();
+  const rtl::TDateTime start = rtl::Now();
   try {
     std::string answer;
     SendRequest(acLoadOrder, "", answer, true);
@@ -304,7 +304,7 @@ void TSearchManagerClient::LoadPreviousOrders(std::string& Answer) {
 
 std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criteria) {
   auto set = std::make_unique<TSearchSet>(nullptr);
-  const TDateTime start = rtl::Now();
+  const rtl::TDateTime start = rtl::Now();
   try {
     std::string answer;
     SendRequest(acSearch, Criteria.ToXMLString(), answer, true);
@@ -335,7 +335,7 @@ std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criter
 std::unique_ptr<TValidationSearchSet> TSearchManagerClient::Validate(uint8_t Action,
                                                                      const TCriteria& Criteria) {
   auto set = std::make_unique<TValidationSearchSet>(nullptr);
-  const TDateTime start = rtl::Now();
+  const rtl::TDateTime start = rtl::Now();
   try {
     std::string answer;
     SendRequest(Action, Criteria.ToXMLString(), answer, true);
@@ -407,8 +407,8 @@ void TSearchManagerClient::LogLookup(const TDataObjectList& List) {
 // ---------------------------------------------------------------------------------------------
 // Page images
 
-void TSearchManagerClient::LogViewEvent(TDateTime StartTime) {
-  const TDateTime end = rtl::Now();
+void TSearchManagerClient::LogViewEvent(rtl::TDateTime StartTime) {
+  const rtl::TDateTime end = rtl::Now();
   const int64_t millis = rtl::Round((end - StartTime) * 86400000.0L);
   std::string source;
   ImageFromWhere(source);
@@ -433,7 +433,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
                                            TProgressEvent AOnProgress) {
   LastPageError.clear();
   try {
-    const TDateTime start = rtl::Now();
+    const rtl::TDateTime start = rtl::Now();
     OnProgress = std::move(AOnProgress);
     if (OnProgress) OnProgress(this, 0);
     ImageID = AImageID;
@@ -470,7 +470,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
 
 void TSearchManagerClient::GetPreparedImage(int32_t AImageID, int32_t APageNo,
                                             std::string& Data) {
-  const TDateTime start = rtl::Now();
+  const rtl::TDateTime start = rtl::Now();
   TCompressionOff plain(Compression);
   ImageID = AImageID;
   PageNo = APageNo;
@@ -518,13 +518,13 @@ void TSearchManagerClient::SaveLayout(const std::string& LayoutXml) {
   SendRequest(acSaveLayout, LayoutXml, answer, true);
 }
 
-void TSearchManagerClient::LoadCountyMasterOptions(TStringList& List) {
+void TSearchManagerClient::LoadCountyMasterOptions(rtl::TStringList& List) {
   std::string answer;
   SendRequest(acLoadCountyMasterOptions, List.Text(), answer, false);
   List.SetText(answer);
 }
 
-void TSearchManagerClient::LoadCountyOptions(TStringList& List) {
+void TSearchManagerClient::LoadCountyOptions(rtl::TStringList& List) {
   std::string answer;
   SendRequest(acLoadCountyOptions, List.Text(), answer, true);
   List.SetText(answer);

@@ -86,7 +86,7 @@ class TSearchManagerBase : public TObject {
   // ---- shared state (read and written directly by the controls) ----
   TLayout* Layout = nullptr;        // current results-grid layout, made by GetLayout
   int32_t IISMaxLength = 0;         // split bodies above this size; 0 or less = never
-  TStringList Settings;             // "Name=Value" lines; filled by GetSettings
+  rtl::TStringList Settings;             // "Name=Value" lines; filled by GetSettings
   std::string AFWLinkHost;
   int32_t AFWLinkPort = 0;
   bool AFWLinkEnabled = false;
@@ -103,8 +103,8 @@ class TSearchManagerBase : public TObject {
   // ---- service operations, in slot order ----
   virtual void GetDefaultLayout(std::string& LayoutXml) = 0;
   virtual void SaveLayout(const std::string& LayoutXml) = 0;
-  virtual void LoadCountyMasterOptions(TStringList& List) = 0;
-  virtual void LoadCountyOptions(TStringList& List) = 0;
+  virtual void LoadCountyMasterOptions(rtl::TStringList& List) = 0;
+  virtual void LoadCountyOptions(rtl::TStringList& List) = 0;
   virtual void AFWSendReq(const std::string& Data) = 0;
   virtual void AFWSendExcept(const std::string& Data) = 0;
   virtual void AFWSendLegal(const std::string& Data) = 0;
@@ -129,7 +129,7 @@ class TSearchManagerBase : public TObject {
   virtual void SADataSave(const std::string& Text) = 0;
   virtual std::unique_ptr<TLFOptions> GetLFOptions() = 0;
   virtual bool DefaultFlag() { return false; }
-  virtual void GetPickList(int32_t Kind, TStringList& Items) = 0;
+  virtual void GetPickList(int32_t Kind, rtl::TStringList& Items) = 0;
   virtual void RefreshNickNameFile(int32_t Unused) = 0;  // the argument is ignored
   virtual void GetNickNameFileVersion(std::string& Version) = 0;
   virtual void GetCompanies(const std::string& Data, std::string& Answer) = 0;
@@ -200,8 +200,8 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   std::string RequestURL(uint8_t Action, bool UseLinkURI) const;
 
   // ---- settings (Settings.cpp) ----
-  TStringList& GetSettings();
-  void SetDefaultSettings(TStringList& List);
+  rtl::TStringList& GetSettings();
+  void SetDefaultSettings(rtl::TStringList& List);
   void ApplySettingsToCriteria(TCriteria& Criteria) override;
   void ApplyPrinterSettings(TCriteria& Criteria);
 
@@ -211,8 +211,8 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   // ---- operations ----
   void GetDefaultLayout(std::string& LayoutXml) override;
   void SaveLayout(const std::string& LayoutXml) override;
-  void LoadCountyMasterOptions(TStringList& List) override;
-  void LoadCountyOptions(TStringList& List) override;
+  void LoadCountyMasterOptions(rtl::TStringList& List) override;
+  void LoadCountyOptions(rtl::TStringList& List) override;
   void AFWSendReq(const std::string& Data) override;
   void AFWSendExcept(const std::string& Data) override;
   void AFWSendLegal(const std::string& Data) override;
@@ -236,7 +236,7 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   void SADataLoad(std::string& Text) override;
   void SADataSave(const std::string& Text) override;
   std::unique_ptr<TLFOptions> GetLFOptions() override;
-  void GetPickList(int32_t Kind, TStringList& Items) override;  // Caches.cpp
+  void GetPickList(int32_t Kind, rtl::TStringList& Items) override;  // Caches.cpp
   void RefreshNickNameFile(int32_t Unused) override;            // Caches.cpp
   void GetNickNameFileVersion(std::string& Version) override;
   void GetCompanies(const std::string& Data, std::string& Answer) override;
@@ -279,10 +279,10 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   void SaveOrderAs(uint8_t Action);
   void RefreshIISMaxLength();
   // The VIEW usage event of a page download that started at StartTime.
-  void LogViewEvent(TDateTime StartTime);
+  void LogViewEvent(rtl::TDateTime StartTime);
   // Sends a time-out report; its failure is what the caller then sees.
   void SendTimeOutReport(const std::string& Title, const std::string& Message,
-                         const std::string& Description, TDateTime StartTime);
+                         const std::string& Description, rtl::TDateTime StartTime);
 };
 
 }  // namespace corvinel

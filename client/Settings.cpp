@@ -268,7 +268,7 @@ std::string BuildDefaultLayout() {
 
 std::span<const TSettingDefault> DefaultSettings() { return kDefaults; }
 
-void WriteDefaultSettings(TStringList& list) {
+void WriteDefaultSettings(rtl::TStringList& list) {
   for (const TSettingDefault& d : kDefaults) list.SetValues(d.Name, d.Value);
 }
 
@@ -289,12 +289,12 @@ void LogOverlayFailure(uint8_t action, const char* kept, const std::exception& e
 }
 
 // Puts the company name back into the order header whatever happens in between.
-class CompanyRestorer {
+class TCompanyRestorer {
  public:
-  explicit CompanyRestorer(std::string& company) : company_(company), saved_(company) {}
-  ~CompanyRestorer() { company_ = saved_; }
-  CompanyRestorer(const CompanyRestorer&) = delete;
-  CompanyRestorer& operator=(const CompanyRestorer&) = delete;
+  explicit TCompanyRestorer(std::string& company) : company_(company), saved_(company) {}
+  ~TCompanyRestorer() { company_ = saved_; }
+  TCompanyRestorer(const TCompanyRestorer&) = delete;
+  TCompanyRestorer& operator=(const TCompanyRestorer&) = delete;
   const std::string& Saved() const { return saved_; }
 
  private:
@@ -306,7 +306,7 @@ class CompanyRestorer {
 
 // ---- settings ----
 
-TStringList& TSearchManagerClient::GetSettings() {
+rtl::TStringList& TSearchManagerClient::GetSettings() {
   if (Settings.Count() > 0) return Settings;
   SetDefaultSettings(Settings);
   try {
@@ -316,7 +316,7 @@ TStringList& TSearchManagerClient::GetSettings() {
     throw;
   }
   // While the county options load, the URL's Company parameter carries the company id.
-  CompanyRestorer restore(Order->OrderInfo().Company());
+  TCompanyRestorer restore(Order->OrderInfo().Company());
   uint8_t step = acGetCompanyID;
   try {
     std::string companyID;
@@ -331,7 +331,7 @@ TStringList& TSearchManagerClient::GetSettings() {
   return Settings;
 }
 
-void TSearchManagerClient::SetDefaultSettings(TStringList& List) { WriteDefaultSettings(List); }
+void TSearchManagerClient::SetDefaultSettings(rtl::TStringList& List) { WriteDefaultSettings(List); }
 
 void TSearchManagerClient::ApplySettingsToCriteria(TCriteria& Criteria) {
   if (!Criteria.SearchOptions()) throw Exception("The search criteria have no search options.");

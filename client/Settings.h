@@ -7,7 +7,9 @@
 
 namespace corvinel {
 
+namespace rtl {
 class TStringList;
+}
 
 struct TSettingDefault {
   const char* Name;
@@ -19,7 +21,7 @@ std::span<const TSettingDefault> DefaultSettings();
 
 // Writes the defaults into list by name (an empty default adds nothing): 131 lines on an
 // empty list.
-void WriteDefaultSettings(TStringList& list);
+void WriteDefaultSettings(rtl::TStringList& list);
 
 // The layout used when the service sends none: one line, no declaration, 67 column formats,
 // a sort on "Index.FiledDate" descending and the image icon link.

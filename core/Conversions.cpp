@@ -79,9 +79,9 @@ bool HasWildcard(std::string_view text) {
 
 // ---- dates and times ----
 
-std::string DateToText(TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
+std::string DateToText(rtl::TDateTime date) { return rtl::FormatDateTime("mm/dd/yyyy", date); }
 
-std::string TimeToText(TDateTime time) { return rtl::FormatDateTime("hh:nn", time); }
+std::string TimeToText(rtl::TDateTime time) { return rtl::FormatDateTime("hh:nn", time); }
 
 bool IsEmptyDate(std::string_view text) {
   std::string t = text::Trim(text);
@@ -96,20 +96,20 @@ std::string ValidDateOrEmpty(std::string_view text) {
   return rtl::IsValidDate(text) ? std::string(text) : std::string();
 }
 
-TDateTime TextToDate(std::string_view text) {
+rtl::TDateTime TextToDate(std::string_view text) {
   // Read from the same parts the check accepted, so both agree on the century of
   // two-digit years and on "-" as a separator.
   int y = 0, m = 0, d = 0;
-  TDateTime result = 0;
+  rtl::TDateTime result = 0;
   if (rtl::ReadDateText(text, y, m, d) && rtl::TryEncodeDate(y, m, d, result)) return result;
   return 0;
 }
 
-TDateTime UTCToLocal(TDateTime utc) { return rtl::UtcToLocal(utc); }
+rtl::TDateTime UTCToLocal(rtl::TDateTime utc) { return rtl::UtcToLocal(utc); }
 
 std::string UTCTextToLocalText(std::string_view text) {
   if (text.empty()) return {};
-  TDateTime utc = 0;
+  rtl::TDateTime utc = 0;
   if (!rtl::TryStrToDateTime(text, utc)) return {};
   return rtl::FormatDateTime("mm/dd/yyyy hh:nn", UTCToLocal(utc));
 }
@@ -137,7 +137,7 @@ void TTimeInterval::SetValue(std::string_view text) {
   Days = static_cast<int32_t>(v & 0xFFFF);
 }
 
-TDateTime TTimeInterval::AddTo(TDateTime date) const {
+rtl::TDateTime TTimeInterval::AddTo(rtl::TDateTime date) const {
   return rtl::IncMonth(date, Years * 12 + Months) + Days;
 }
 

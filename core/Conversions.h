@@ -37,16 +37,16 @@ bool HasWildcard(std::string_view text);
 
 // ---- dates and times (day counts from 30 December 1899) ----
 
-std::string DateToText(TDateTime date);  // "mm/dd/yyyy"
-std::string TimeToText(TDateTime time);  // "hh:mm", 24-hour
+std::string DateToText(rtl::TDateTime date);  // "mm/dd/yyyy"
+std::string TimeToText(rtl::TDateTime time);  // "hh:mm", 24-hour
 // Blank or the empty date mask "/  /".
 bool IsEmptyDate(std::string_view text);
 // Blank, the empty date mask, or a valid date by rtl::IsValidDate.
 bool IsEmptyOrValidDate(std::string_view text);
 std::string ValidDateOrEmpty(std::string_view text);
 // The date of a valid date text; 0 otherwise.
-TDateTime TextToDate(std::string_view text);
-TDateTime UTCToLocal(TDateTime utc);
+rtl::TDateTime TextToDate(std::string_view text);
+rtl::TDateTime UTCToLocal(rtl::TDateTime utc);
 // "" for ""; else the text read as a date-time, moved to local time, "mm/dd/yyyy hh:mm";
 // "" when the text does not convert.
 std::string UTCTextToLocalText(std::string_view text);
@@ -77,7 +77,7 @@ class TTimeInterval {
 
   void SetValue(std::string_view text);
   // Moves the date forward by Years*12+Months months (day clipped to the month), then Days.
-  TDateTime AddTo(TDateTime date) const;
+  rtl::TDateTime AddTo(rtl::TDateTime date) const;
   bool IsZero() const { return Days == 0 && Months == 0 && Years == 0; }
 };
 

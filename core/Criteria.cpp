@@ -295,7 +295,7 @@ void TCriteria::BuildNameVariations() {
       // Copies: adding variants may not disturb the party read from.
       const std::string last = variations.Items(i)->Last();
       const std::string middle = variations.Items(i)->Middle();
-      std::unique_ptr<TStringList> nicks = GlobalNickNames().Variants(variations.Items(i)->First());
+      std::unique_ptr<rtl::TStringList> nicks = GlobalNickNames().Variants(variations.Items(i)->First());
       for (int n = 0; nicks && n < nicks->Count(); ++n) addVariant(last, nicks->Strings(n), middle);
     }
   }
@@ -385,7 +385,7 @@ void TProblemMessage::Assign(const TDataObject& source) {
   }
 }
 
-xml::Node TProblemMessage::WriteXML(xml::Node parent) const {
+xml::TNode TProblemMessage::WriteXML(xml::TNode parent) const {
   const std::string landID = std::to_string(LandID);
   return AddXMLElement(parent, kElementName,
                        {{"LandID", landID},
@@ -394,7 +394,7 @@ xml::Node TProblemMessage::WriteXML(xml::Node parent) const {
                        false);
 }
 
-void TProblemMessage::ReadXML(xml::Node element) {
+void TProblemMessage::ReadXML(xml::TNode element) {
   if (!element) return;
   LandID = StrToIntLoose(element.GetAttribute("LandID"));
   IsValidated = TextToBool(element.GetAttribute("IsValidated"));

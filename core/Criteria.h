@@ -227,8 +227,8 @@ class TProblemMessage : public TDataObject {
 
   void Assign(const TDataObject& source) override;
   // Writes all three attributes, empty or not.
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  xml::TNode WriteXML(xml::TNode parent) const override;
+  void ReadXML(xml::TNode element) override;
 
   int32_t LandID = 0;
   bool IsValidated = false;

@@ -32,7 +32,7 @@ std::string MoneySortKey(std::string_view text) {
   digits.reserve(text.size());
   for (char c : text)
     if (c != '$' && c != ',') digits += c;
-  Currency amount;
+  rtl::Currency amount;
   if (!rtl::TryStrToCurr(digits, amount)) return {};
   return rtl::Format("%10.2f", static_cast<double>(amount.ToDouble()));
 }
@@ -40,7 +40,7 @@ std::string MoneySortKey(std::string_view text) {
 // Sets the attribute to CleanXMLValue(value). Without a line break or an apostrophe its
 // escapes are exactly the serialiser's own, so the value goes in as it stands: the common case,
 // and no copy.
-void SetCleanAttribute(xml::Node element, std::string_view name, std::string_view value) {
+void SetCleanAttribute(xml::TNode element, std::string_view name, std::string_view value) {
   if (value.find_first_of("\r\n'") == std::string_view::npos)
     element.SetAttribute(name, value);
   else
@@ -50,16 +50,16 @@ void SetCleanAttribute(xml::Node element, std::string_view name, std::string_vie
 // True when every node under `node` is an element, none deeper than the serialiser indents
 // (30 levels below the root): then its own layout gives exactly the text that IndentXMLNode's
 // whitespace gives, without a text node per line.
-bool HoldsElementsOnly(xml::Node node, int depth) {
-  for (xml::Node child = node.FirstChild(); child; child = child.NextSibling()) {
-    if (child.Type() != xml::NodeType::Element || depth >= 30) return false;
+bool HoldsElementsOnly(xml::TNode node, int depth) {
+  for (xml::TNode child = node.FirstChild(); child; child = child.NextSibling()) {
+    if (child.Type() != xml::TDomNodeType::Element || depth >= 30) return false;
     if (!HoldsElementsOnly(child, depth + 1)) return false;
   }
   return true;
 }
 
 // XMLDocToString for a document built here and dropped after.
-std::string DocumentText(xml::Document& doc) {
+std::string DocumentText(xml::TDocument& doc) {
   if (!HoldsElementsOnly(doc.Root(), 0)) return XMLDocToString(doc);
   try {
     return doc.SerializeIndented("ISO-8859-1");
@@ -119,10 +119,10 @@ std::string& TDataObject::Field(int i) {
   return fields_[i];
 }
 
-xml::Node TDataObject::WriteXML(xml::Node parent) const {
+xml::TNode TDataObject::WriteXML(xml::TNode parent) const {
   // Non-empty fields as attributes (a field holding just the marker writes nothing), CR LF
   // as the marker. Built straight on the element: this runs for every record of a result.
-  xml::Node element = parent.NewElement(ElementName());
+  xml::TNode element = parent.NewElement(ElementName());
   std::string marked;
   try {
     for (int i = 0; i <= FieldHigh(); ++i) {
@@ -150,7 +150,7 @@ xml::Node TDataObject::WriteXML(xml::Node parent) const {
   return element;
 }
 
-void TDataObject::ReadXML(xml::Node element) {
+void TDataObject::ReadXML(xml::TNode element) {
   if (!element) return;
   // One pass over the attributes. A field takes the first attribute of its name; a field
   // without one becomes empty; a field whose attribute is the marker keeps its text.
@@ -209,19 +209,19 @@ std::string TDataObject::DateSortKey(std::string_view text) {
 }
 
 std::string TDataObject::ToXMLString() const {
-  auto doc = xml::Document::CreateForOutput("Body");
+  auto doc = xml::TDocument::CreateForOutput("Body");
   WriteXML(doc->Root());
   return DocumentText(*doc);
 }
 
 void TDataObject::FromXMLString(std::string_view text) {
   if (text.empty()) return;
-  auto doc = xml::Document::ParseForInput(text);
+  auto doc = xml::TDocument::ParseForInput(text);
   ReadFromParent(doc->Root());
 }
 
-xml::Node TDataObject::ReadFromParent(xml::Node parent) {
-  xml::Node element = parent.FirstChildElement(ElementName());
+xml::TNode TDataObject::ReadFromParent(xml::TNode parent) {
+  xml::TNode element = parent.FirstChildElement(ElementName());
   if (element) ReadXML(element);
   return element;
 }
@@ -348,19 +348,19 @@ void TDataObjectList::Release(TDataObject* record) {
   if (record != nullptr && record->Owner() == this && IndexOf(record) < 0) delete record;
 }
 
-xml::Node TDataObjectList::WriteXML(xml::Node parent) const {
-  if (items_.empty()) return xml::Node();
-  xml::Node element = parent.AppendElement(ElementName());
+xml::TNode TDataObjectList::WriteXML(xml::TNode parent) const {
+  if (items_.empty()) return xml::TNode();
+  xml::TNode element = parent.AppendElement(ElementName());
   for (const TDataObject* item : items_) item->WriteXML(element);
   return element;
 }
 
-void TDataObjectList::ReadXML(xml::Node parent) {
+void TDataObjectList::ReadXML(xml::TNode parent) {
   Clear();
   const char* itemName = ItemElementName();
-  for (xml::Node list = parent.FirstChildElement(ElementName()); list;
+  for (xml::TNode list = parent.FirstChildElement(ElementName()); list;
        list = list.NextSiblingElement(ElementName())) {
-    for (xml::Node element = list.FirstChildElement(itemName); element;
+    for (xml::TNode element = list.FirstChildElement(itemName); element;
          element = element.NextSiblingElement(itemName)) {
       std::unique_ptr<TDataObject> item(CreateItem(this));
       item->ReadXML(element);
@@ -371,7 +371,7 @@ void TDataObjectList::ReadXML(xml::Node parent) {
 }
 
 std::string TDataObjectList::ToXMLString() const {
-  auto doc = xml::Document::CreateForOutput("Body");
+  auto doc = xml::TDocument::CreateForOutput("Body");
   WriteXML(doc->Root());
   return DocumentText(*doc);
 }
@@ -381,7 +381,7 @@ void TDataObjectList::FromXMLString(std::string_view text) {
     Clear();
     return;
   }
-  auto doc = xml::Document::ParseForInput(text);
+  auto doc = xml::TDocument::ParseForInput(text);
   ReadXML(doc->Root());
 }
 
@@ -435,9 +435,9 @@ std::string CleanXMLValue(std::string_view text) {
 
 namespace {
 template <class Pairs>
-xml::Node AddElement(xml::Node parent, std::string_view elementName, const Pairs& pairs,
+xml::TNode AddElement(xml::TNode parent, std::string_view elementName, const Pairs& pairs,
                      bool skipEmpty) {
-  xml::Node element = parent.NewElement(elementName);
+  xml::TNode element = parent.NewElement(elementName);
   try {
     for (const auto& [name, value] : pairs) {
       if (skipEmpty && value.empty()) continue;
@@ -451,32 +451,32 @@ xml::Node AddElement(xml::Node parent, std::string_view elementName, const Pairs
 }
 }  // namespace
 
-xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
                         std::initializer_list<TPair> pairs, bool skipEmpty) {
   return AddElement(parent, elementName, pairs, skipEmpty);
 }
 
-xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
                         const std::vector<std::pair<std::string, std::string>>& pairs,
                         bool skipEmpty) {
   return AddElement(parent, elementName, pairs, skipEmpty);
 }
 
-void IndentXMLNode(xml::Node node, int depth) {
+void IndentXMLNode(xml::TNode node, int depth) {
   if (!node) return;
   const std::string inner = "\n" + std::string(2 * static_cast<size_t>(depth + 1), ' ');
-  for (xml::Node child = node.FirstChild(); child; child = child.NextSibling()) {
+  for (xml::TNode child = node.FirstChild(); child; child = child.NextSibling()) {
     // A text child absorbs the break (libxml2 merges adjacent text), so `child` stays valid.
     node.InsertBefore(node.NewText(inner), child);
     IndentXMLNode(child, depth + 1);
   }
-  if (node.HasChildNodes() && node.LastChild().Type() != xml::NodeType::Text)
+  if (node.HasChildNodes() && node.LastChild().Type() != xml::TDomNodeType::Text)
     node.AppendChild(node.NewText("\n" + std::string(2 * static_cast<size_t>(depth), ' ')));
 }
 
-void IndentXMLDocument(xml::Document& doc) { IndentXMLNode(doc.Root(), 0); }
+void IndentXMLDocument(xml::TDocument& doc) { IndentXMLNode(doc.Root(), 0); }
 
-std::string XMLDocToString(xml::Document& doc) {
+std::string XMLDocToString(xml::TDocument& doc) {
   IndentXMLDocument(doc);
   try {
     return doc.Serialize("ISO-8859-1");
@@ -485,8 +485,8 @@ std::string XMLDocToString(xml::Document& doc) {
   }
 }
 
-std::unique_ptr<xml::Document> ParseXMLString(std::string_view text) {
-  return xml::Document::Parse(text);
+std::unique_ptr<xml::TDocument> ParseXMLString(std::string_view text) {
+  return xml::TDocument::Parse(text);
 }
 
 }  // namespace corvinel

@@ -99,9 +99,9 @@ class TDataObject : public TObject {
 
   // Appends the record under parent (its fields, then its children in table order) and returns
   // its element.
-  virtual xml::Node WriteXML(xml::Node parent) const;
+  virtual xml::TNode WriteXML(xml::TNode parent) const;
   // Reads the record's fields and children from element; a null element changes nothing.
-  virtual void ReadXML(xml::Node element);
+  virtual void ReadXML(xml::TNode element);
 
   const std::string& GetField(int i) const;
   void SetField(int i, std::string value);
@@ -115,7 +115,7 @@ class TDataObject : public TObject {
   std::string ToXMLString() const;
   void FromXMLString(std::string_view text);
   // Reads the first direct child of parent named ElementName; null when there is none.
-  xml::Node ReadFromParent(xml::Node parent);
+  xml::TNode ReadFromParent(xml::TNode parent);
 
  protected:
   std::vector<std::string> fields_;
@@ -161,8 +161,8 @@ class TDataObjectList : public TObject {
   TDataObject* Extract(int index);  // removes without freeing; the caller takes it
   void Clear();
 
-  virtual xml::Node WriteXML(xml::Node parent) const;
-  virtual void ReadXML(xml::Node parent);
+  virtual xml::TNode WriteXML(xml::TNode parent) const;
+  virtual void ReadXML(xml::TNode parent);
   std::string ToXMLString() const;
   void FromXMLString(std::string_view text);
 
@@ -286,14 +286,14 @@ inline int MinInt(int a, int b) { return a < b ? a : b; }
 
 // The record unit's DOM helpers.
 std::string CleanXMLValue(std::string_view text);
-xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
                         std::initializer_list<TPair> pairs, bool skipEmpty);
-xml::Node AddXMLElement(xml::Node parent, std::string_view elementName,
+xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
                         const std::vector<std::pair<std::string, std::string>>& pairs,
                         bool skipEmpty);
-void IndentXMLNode(xml::Node node, int depth);
-void IndentXMLDocument(xml::Document& doc);
-std::string XMLDocToString(xml::Document& doc);  // throws Exception("Error creating XML.")
-std::unique_ptr<xml::Document> ParseXMLString(std::string_view text);
+void IndentXMLNode(xml::TNode node, int depth);
+void IndentXMLDocument(xml::TDocument& doc);
+std::string XMLDocToString(xml::TDocument& doc);  // throws Exception("Error creating XML.")
+std::unique_ptr<xml::TDocument> ParseXMLString(std::string_view text);
 
 }  // namespace corvinel

@@ -131,7 +131,7 @@ TRelated::TRelated(TObject* owner) : TDataObject(owner, kFields) {}
 
 TParty::TParty(TObject* owner) : TDataObject(owner, kFields) {}
 
-void TParty::ReadXML(xml::Node element) {
+void TParty::ReadXML(xml::TNode element) {
   TDataObject::ReadXML(element);
   if (element) Normalize();
 }
@@ -175,7 +175,7 @@ std::string TParties::Describe() {
       result = JoinPairs(result, " &", {{" ", firstMiddle}});
     }
     if (UseNickNames) {
-      std::unique_ptr<TStringList> variants = GlobalNickNames().Variants(party->First());
+      std::unique_ptr<rtl::TStringList> variants = GlobalNickNames().Variants(party->First());
       for (int v = 0; variants && v < variants->Count(); ++v) {
         const std::string name = text::Trim(variants->Strings(v));
         result = JoinPairs(result, " &", {{" ", name}});
@@ -212,7 +212,7 @@ TUserField::TUserField(TObject* owner) : TDataObject(owner, kFields) {}
 
 namespace {
 
-enum SubListKind {
+enum TSubListKind {
   kOwn = 0,
   kRelatedList = 1,
   kGrantorList = 2,
@@ -223,7 +223,7 @@ enum SubListKind {
   kRangeCount = 7,
 };
 
-struct ColumnRange {
+struct TColumnRange {
   const char* Section;  // without the "."
   int First;
   TFieldTable Table;
@@ -258,7 +258,7 @@ class TIndexColumnMap {
     }
     return -1;
   }
-  const ColumnRange& Range(int kind) const { return ranges_[kind]; }
+  const TColumnRange& Range(int kind) const { return ranges_[kind]; }
 
   int IndexOf(std::string_view name) const {
     std::string_view section;
@@ -277,7 +277,7 @@ class TIndexColumnMap {
       }
     }
     if (kind < 0) return -1;
-    const ColumnRange& range = ranges_[kind];
+    const TColumnRange& range = ranges_[kind];
     for (size_t i = 0; i < range.Table.size(); ++i) {
       if (field == range.Table[i].Name) return range.First + static_cast<int>(i);
     }
@@ -297,7 +297,7 @@ class TIndexColumnMap {
   }
 
  private:
-  ColumnRange ranges_[kRangeCount];
+  TColumnRange ranges_[kRangeCount];
   int high_ = -1;
 };
 
@@ -353,13 +353,13 @@ bool TIndexRecord::Equals(const TDataObject& other) const {
   return true;
 }
 
-xml::Node TIndexRecord::WriteXML(xml::Node parent) const {
-  xml::Node element = TDataObject::WriteXML(parent);
+xml::TNode TIndexRecord::WriteXML(xml::TNode parent) const {
+  xml::TNode element = TDataObject::WriteXML(parent);
   element.SetAttribute("Selected", BoolToText(Selected));
   return element;
 }
 
-void TIndexRecord::ReadXML(xml::Node element) {
+void TIndexRecord::ReadXML(xml::TNode element) {
   if (!element) return;
   TDataObject::ReadXML(element);
   Selected = TextToBool(element.GetAttribute("Selected"));

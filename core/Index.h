@@ -56,7 +56,7 @@ class TParty : public TDataObject {
   const char* ElementName() const override { return kElementName; }
 
   // Reads the fields, then completes them (Normalize).
-  void ReadXML(xml::Node element) override;
+  void ReadXML(xml::TNode element) override;
   // Completes Full from Last/First/Middle, or Last/First/Middle from Full ("LAST, FIRST MIDDLE").
   void Normalize();
 
@@ -218,8 +218,8 @@ class TIndexRecord : public TDataObject {
   // Fields only, with this record's own Changed taken as empty (sub-lists are not compared).
   bool Equals(const TDataObject& other) const override;
   // Selected travels as an attribute after the fields, always written.
-  xml::Node WriteXML(xml::Node parent) const override;
-  void ReadXML(xml::Node element) override;
+  xml::TNode WriteXML(xml::TNode parent) const override;
+  void ReadXML(xml::TNode element) override;
 
   TGrantors& Grantors() { return grantors_; }
   const TGrantors& Grantors() const { return grantors_; }

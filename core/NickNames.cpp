@@ -12,16 +12,16 @@ namespace corvinel {
 
 namespace {
 
-std::unique_ptr<TStringList> NewGroup() {
-  auto group = std::make_unique<TStringList>();
+std::unique_ptr<rtl::TStringList> NewGroup() {
+  auto group = std::make_unique<rtl::TStringList>();
   group->SetSorted(true);
-  group->SetDuplicates(TDuplicates::dupIgnore);
+  group->SetDuplicates(rtl::TDuplicates::dupIgnore);
   return group;
 }
 
 // The names of a group text: commas and blanks (any control character too) separate them;
 // empty names are dropped.
-void AddNames(std::string_view names, TStringList& group) {
+void AddNames(std::string_view names, rtl::TStringList& group) {
   size_t i = 0;
   while (i < names.size()) {
     while (i < names.size() && (names[i] == ',' || static_cast<unsigned char>(names[i]) <= ' '))
@@ -42,7 +42,7 @@ std::vector<std::string> ReadNickNameFile() {
   } catch (const std::filesystem::filesystem_error&) {
     return {};
   }
-  TStringList lines;
+  rtl::TStringList lines;
   lines.SetText(bytes);
   std::vector<std::string> result;
   result.reserve(static_cast<size_t>(lines.Count()));
@@ -59,7 +59,7 @@ bool TNickNames::AddGroup(std::string_view names, bool fromFile) {
   auto group = NewGroup();
   AddNames(names, *group);
   if (group->Count() == 0) return false;  // a line without names makes no group
-  TStringList* g = group.get();
+  rtl::TStringList* g = group.get();
   for (int i = 0; i < g->Count(); ++i) NameIndex->AddObject(g->Strings(i), g);
   if (fromFile) {
     FileGroups->AddObject(g->Strings(0), g);
@@ -75,9 +75,9 @@ void TNickNames::Load() {
   std::lock_guard<std::mutex> lock(LoadLock);
   if (Loaded_) return;
 
-  NameIndex = std::make_unique<TStringList>();
-  NameIndex->SetDuplicates(TDuplicates::dupAccept);
-  FileGroups = std::make_unique<TStringList>();
+  NameIndex = std::make_unique<rtl::TStringList>();
+  NameIndex->SetDuplicates(rtl::TDuplicates::dupAccept);
+  FileGroups = std::make_unique<rtl::TStringList>();
 
   bool fromFile = false;
   for (const std::string& line : ReadNickNameFile()) {
@@ -112,14 +112,14 @@ int TNickNames::FirstIndexOf(std::string_view name) const {
   return index;
 }
 
-std::unique_ptr<TStringList> TNickNames::Variants(std::string_view firstName) {
+std::unique_ptr<rtl::TStringList> TNickNames::Variants(std::string_view firstName) {
   Load();
   auto result = NewGroup();
   const int first = FirstIndexOf(firstName);
   if (first < 0) return result;
   for (int i = first;
        i < NameIndex->Count() && text::CompareText(NameIndex->Strings(i), firstName) == 0; ++i) {
-    const auto* group = static_cast<const TStringList*>(NameIndex->Objects(i));
+    const auto* group = static_cast<const rtl::TStringList*>(NameIndex->Objects(i));
     for (int k = 0; k < group->Count(); ++k) result->Add(group->Strings(k));
   }
   int own = 0;
@@ -134,7 +134,7 @@ bool TNickNames::IsNickOf(std::string_view name, std::string_view other) {
   // Every group holding the name counts, whatever the case the name is given in.
   for (int i = first; i < NameIndex->Count() && text::CompareText(NameIndex->Strings(i), name) == 0;
        ++i) {
-    const auto* group = static_cast<const TStringList*>(NameIndex->Objects(i));
+    const auto* group = static_cast<const rtl::TStringList*>(NameIndex->Objects(i));
     int at = 0;
     if (group->Find(other, at)) return true;
   }

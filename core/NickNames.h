@@ -10,7 +10,9 @@
 
 namespace corvinel {
 
+namespace rtl {
 class TStringList;
+}
 
 class TNickNames {
  public:
@@ -27,7 +29,7 @@ class TNickNames {
 
   // Every name of every group holding firstName, each once, sorted, without firstName itself;
   // empty when no group holds it.
-  std::unique_ptr<TStringList> Variants(std::string_view firstName);
+  std::unique_ptr<rtl::TStringList> Variants(std::string_view firstName);
   // True when a group holding name also holds other.
   bool IsNickOf(std::string_view name, std::string_view other);
 
@@ -37,11 +39,11 @@ class TNickNames {
 
   std::mutex LoadLock;
 
-  std::vector<std::unique_ptr<TStringList>> BuiltInGroups;
+  std::vector<std::unique_ptr<rtl::TStringList>> BuiltInGroups;
   std::atomic<bool> Loaded_{false};
-  std::unique_ptr<TStringList> NameIndex;   // one entry per name per group, object = the group
-  std::unique_ptr<TStringList> FileGroups;  // first name of each file group, object = the group
-  std::vector<std::unique_ptr<TStringList>> FileGroupStore;
+  std::unique_ptr<rtl::TStringList> NameIndex;   // one entry per name per group, object = the group
+  std::unique_ptr<rtl::TStringList> FileGroups;  // first name of each file group, object = the group
+  std::vector<std::unique_ptr<rtl::TStringList>> FileGroupStore;
 };
 
 // The one table of the process, created empty and not loaded.

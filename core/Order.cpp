@@ -201,7 +201,7 @@ const TChildDef TLayout::kChildren[3] = {
 
 TPickListItem::TPickListItem(TObject* owner) : TDataObject(owner, kFields) {}
 
-void TPickList::ToStrings(TStringList& strings) const {
+void TPickList::ToStrings(rtl::TStringList& strings) const {
   strings.Clear();
   strings.BeginUpdate();
   for (int i = 0; i < Count(); ++i) strings.Add(Items(i)->v());

@@ -12,7 +12,9 @@
 
 namespace corvinel {
 
+namespace rtl {
 class TStringList;
+}
 class TIndexRecord;
 class TSearchSets;
 class TEvents;
@@ -210,7 +212,7 @@ class TPickListItem : public TDataObject {
 class TPickList : public TDataObjectListOf<TPickListItem, kPickListElement> {
  public:
   // Clears strings, then adds the value of every item in order.
-  void ToStrings(TStringList& strings) const;
+  void ToStrings(rtl::TStringList& strings) const;
 };
 
 class TStateInfo : public TDataObject {

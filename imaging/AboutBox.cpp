@@ -33,7 +33,7 @@
 #define CORVINEL_FILE_VERSION_BUILD 1
 #endif
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace {
 
@@ -233,4 +233,4 @@ void ShowImagingAbout() {
   box->ShowAbout();
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -14,7 +14,7 @@
 
 class QLabel;
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 // The fixed file version: major.minor in the most significant word, release.build in the least.
 struct TFileVersion {
@@ -72,4 +72,4 @@ class TfrmAbout : public QDialog {
 // (the frame's About commands).
 void ShowImagingAbout();
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -2,7 +2,7 @@
 // The fixed ids of the image viewer control: its class, its dispatch interface and its events.
 #include "platform/com/Guid.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 // VelmorTiffViewer {4E8A1C26-93D5-4B7F-A2E0-5C16F8B94D31}
 inline const com::ClassId CLSID_VelmorTiffViewer{
@@ -14,4 +14,4 @@ inline const com::InterfaceId IID_IVelmorTiffViewer{
 inline const com::InterfaceId DIID_IVelmorTiffViewerEvents{
     0x72C5E9A3, 0x1B84, 0x4D06, {0xB9, 0x3F, 0xE4, 0xA8, 0xD0, 0x26, 0x1C, 0x57}};
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -39,12 +39,12 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace fs = std::filesystem;
 using ui::FromQString;
 using ui::ToQString;
-using namespace frame;
+using namespace detail;
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -240,4 +240,4 @@ void TfraImage::RefreshTimerTimer() {
   ++refreshTimerTag_;
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

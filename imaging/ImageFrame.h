@@ -37,7 +37,7 @@ class TUiPopupMenu;
 }  // namespace ui
 }  // namespace corvinel
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 class TVelmorThumbNails;
 class TGraphicRect;
@@ -271,4 +271,4 @@ class TfraImage : public QWidget, private IPageFetchView {
 // The "Goto Page" dialog: a page between 1 and PageCount; Page when cancelled.
 int32_t GotoPageDialog(int32_t Page, int32_t PageCount);
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -40,12 +40,12 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace fs = std::filesystem;
 using ui::FromQString;
 using ui::ToQString;
-using namespace frame;
+using namespace detail;
 
 QAction* TfraImage::Act(const std::string& Name, const std::string& Caption,
                         const std::string& Hint, std::function<void()> OnExecute, int Tag) {
@@ -373,4 +373,4 @@ void TfraImage::mnuAboutClick() {
   }
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -40,12 +40,12 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/QtUi.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace fs = std::filesystem;
 using ui::FromQString;
 using ui::ToQString;
-using namespace frame;
+using namespace detail;
 
 // ---------------------------------------------------------------------------------------------
 // Display
@@ -449,4 +449,4 @@ void TfraImage::LoadThumb(int32_t Index) {
   ThumbNails->AddThumbFile(file);
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -40,12 +40,12 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace fs = std::filesystem;
 using ui::FromQString;
 using ui::ToQString;
-using namespace frame;
+using namespace detail;
 
 // ---------------------------------------------------------------------------------------------
 // Editing
@@ -163,4 +163,4 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   if (!BatchRunning && OnPageMove) OnPageMove(*this, FromIndex, ToIndex);
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

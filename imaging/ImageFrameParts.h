@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace corvinel::imaging::frame {
+namespace corvinel::detail {
 
 inline constexpr const char* kNoImage = "No Image";
 
@@ -20,4 +20,4 @@ inline bool IsFile(const std::string& name) {
   return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
-}  // namespace corvinel::imaging::frame
+}  // namespace corvinel::detail

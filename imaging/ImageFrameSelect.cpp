@@ -40,12 +40,12 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace fs = std::filesystem;
 using ui::FromQString;
 using ui::ToQString;
-using namespace frame;
+using namespace detail;
 
 // ---------------------------------------------------------------------------------------------
 // Modes
@@ -213,4 +213,4 @@ void TfraImage::actCopyExecute() {
   ClearSelection();
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

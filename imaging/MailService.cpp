@@ -2,7 +2,7 @@
 
 #include "platform/net/Soap.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::shared_ptr<ICvlMail> GetICvlMail(bool useWSDL, const std::string& addr,
       net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

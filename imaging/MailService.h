@@ -13,7 +13,7 @@ class THTTPRIO;
 struct TInterfaceInfo;
 }  // namespace corvinel::net
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 // ---- The "EMailRequest" document ----
 
@@ -123,4 +123,4 @@ std::string CvlMailDefaultWSDLAddress();  // kCvlMailHost + "/cvlmail/cvlmail.dl
 std::shared_ptr<ICvlMail> GetICvlMail(bool useWSDL = false, const std::string& addr = {},
                                       std::shared_ptr<net::THTTPRIO> rio = nullptr);
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

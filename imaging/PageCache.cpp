@@ -15,7 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,4 +310,4 @@ void TPageFetcher::DownloadAborted() {
   tempFile_.clear();
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

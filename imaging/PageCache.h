@@ -17,7 +17,7 @@ class TSearchManagerBase;
 class TIndex;
 }  // namespace corvinel
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 class TImageIds {
  public:
@@ -126,4 +126,4 @@ class TPageFetcher {
   bool fetching_ = false;
 };
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

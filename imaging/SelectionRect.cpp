@@ -7,7 +7,7 @@
 
 #include "platform/image/gui/DocumentImage.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace {
 
@@ -117,4 +117,4 @@ void TGraphicRect::Repaint() const {
   if (Image) Image->viewport()->update();
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -13,7 +13,7 @@ namespace corvinel::image {
 class TDocumentImage;
 }
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 // A rectangle with ordered sides; Right and Bottom are included.
 struct TBounds {
@@ -74,4 +74,4 @@ class TGraphicRect : public TGraphicBase {
   bool handles_ = false;
 };
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

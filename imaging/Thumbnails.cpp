@@ -14,7 +14,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 namespace {
 
@@ -587,4 +587,4 @@ void TVelmorThumbNails::SetDragCursor(bool On) {
   }
 }
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -21,7 +21,7 @@
 
 class QTimer;
 
-namespace corvinel::imaging {
+namespace corvinel {
 
 class TVelmorThumbNails;
 
@@ -44,7 +44,7 @@ struct TThumbRecord {
 };
 
 // (Sender, Progress in percent, what is being done in lower case, CancelProcess).
-using TProgressEvent =
+using TILMesProgress =
     std::function<void(TVelmorThumbNails& Sender, int16_t Progress, const std::string& PMessage,
                        bool& CancelProcess)>;
 // (Sender, Filename, Page 0-based, TifComp, TifCompStr): a page other than the highlighted one
@@ -78,7 +78,7 @@ class TVelmorThumbNails : public QScrollArea {
   void SetThumbNailHeight(int32_t Value);               // reloads FileName when changed
 
   // ---- events ----
-  TProgressEvent OnProgress;
+  TILMesProgress OnProgress;
   TOnThumbClick OnThumbClick;
   TThumbMoveEvent OnThumbMove;
   std::function<void(TVelmorThumbNails& Sender)> OnClick;     // a click on the surface
@@ -184,4 +184,4 @@ class TVelmorThumbNails : public QScrollArea {
   int32_t height_ = 100;
 };
 
-}  // namespace corvinel::imaging
+}  // namespace corvinel

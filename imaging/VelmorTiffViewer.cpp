@@ -22,8 +22,6 @@
 
 namespace corvinel {
 
-namespace imaging {
-
 uint8_t PageSelectionOf(const std::string& Pages) {
   const std::string mode = text::UpperCase(Pages);
   if (mode == "FIRST") return psFirst;
@@ -38,8 +36,6 @@ std::unique_ptr<TPersistValues> gPersistValues;
 
 TPersistValues* GlobalPersistValues() { return gPersistValues.get(); }
 
-}  // namespace imaging
-
 // ---------------------------------------------------------------------------------------------
 // The form
 
@@ -48,19 +44,19 @@ struct TVelmorTiffViewer::TForm {
 
   TVelmorTiffViewer& Owner;
   QPointer<QWidget> Root;
-  imaging::TfraImage* fraImage = nullptr;
-  imaging::TVelmorThumbNails* uthThumbs = nullptr;
+  TfraImage* fraImage = nullptr;
+  TVelmorThumbNails* uthThumbs = nullptr;
 
   void Build() {
     Root = Owner.CreateForm({"VelmorTiffViewer", "VelmorTiffViewer", 386, 603, 10});
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    fraImage = new imaging::TfraImage(Root);
+    fraImage = new TfraImage(Root);
     fraImage->setObjectName("fraImage");
     fraImage->resize(386, 445);
     layout->addWidget(fraImage, 1);
-    uthThumbs = new imaging::TVelmorThumbNails(Root);
+    uthThumbs = new TVelmorThumbNails(Root);
     uthThumbs->setObjectName("uthThumbs");
     uthThumbs->setFixedHeight(158);
     uthThumbs->SetAutoMove(false);
@@ -77,10 +73,10 @@ struct TVelmorTiffViewer::TForm {
 // The control
 
 TVelmorTiffViewer::TVelmorTiffViewer()
-    : TFormControl(imaging::IID_IVelmorTiffViewer, imaging::DIID_IVelmorTiffViewerEvents),
+    : TFormControl(IID_IVelmorTiffViewer, DIID_IVelmorTiffViewerEvents),
       form_(std::make_unique<TForm>(*this)) {
   form_->Build();
-  events_.Fire(imaging::evOnCreate);
+  events_.Fire(evOnCreate);
 }
 
 TVelmorTiffViewer::~TVelmorTiffViewer() {
@@ -93,8 +89,8 @@ TVelmorTiffViewer::TForm& TVelmorTiffViewer::Form() const {
 }
 
 QWidget* TVelmorTiffViewer::Widget() const { return form_->Root.data(); }
-imaging::TfraImage* TVelmorTiffViewer::fraImage() const { return Form().fraImage; }
-imaging::TVelmorThumbNails* TVelmorTiffViewer::uthThumbs() const { return Form().uthThumbs; }
+TfraImage* TVelmorTiffViewer::fraImage() const { return Form().fraImage; }
+TVelmorThumbNails* TVelmorTiffViewer::uthThumbs() const { return Form().uthThumbs; }
 
 void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
                                 const std::string& County, const std::string& LinkURI,
@@ -102,12 +98,12 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
                                 const std::string& UserName, const std::string& OrderId,
                                 const std::string& CompanyName) {
   TForm& form = Form();
-  imaging::TfraImage& frame = *form.fraImage;
+  TfraImage& frame = *form.fraImage;
   // A call that arrives while the frame pumps messages during its fetch must not pull the
   // client out from under it.
   if (frame.Fetching()) throw Exception("The pages of a document are still being fetched.");
 
-  frame.PageSelection = imaging::PageSelectionOf(Pages);
+  frame.PageSelection = PageSelectionOf(Pages);
   TConnection connection;
   connection.Compression = 0;  // the viewer asks for uncompressed answers
   connection.LinkURI = LinkURI;
@@ -129,7 +125,7 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   frame.ToolBar->SetButtonVisible("btnSave", false);
   frame.CurrentPage = 0;
 
-  TStringList& settings = client_->GetSettings();
+  rtl::TStringList& settings = client_->GetSettings();
   frame.CanPrintImage = rtl::StrToBool(settings.Values("CanPrintImage"));
   frame.CanEmailImage = rtl::StrToBool(settings.Values("CanEmailImage"));
   frame.CanSaveImage = rtl::StrToBool(settings.Values("CanSaveImage"));
@@ -140,21 +136,21 @@ void TVelmorTiffViewer::Display(int32_t ImageID, const std::string& Pages,
   frame.ScanVisible = false;
   frame.CanShowThumbs = true;
   frame.SetThumbNails(form.uthThumbs);
-  frame.SetZoomType(imaging::ztFitWidth);
+  frame.SetZoomType(ztFitWidth);
   frame.DisplayPage();
 }
 
-void TVelmorTiffViewer::AboutBox() { imaging::ShowImagingAbout(); }
+void TVelmorTiffViewer::AboutBox() { ShowImagingAbout(); }
 
 // ---------------------------------------------------------------------------------------------
 // Dispatch interface, coclass and units
 
-const com::DispatchTable& TVelmorTiffViewer::Table() const {
-  static const com::DispatchTable table = [] {
-    com::DispatchTable t("IVelmorTiffViewer");
+const com::TDispatchTable& TVelmorTiffViewer::Table() const {
+  static const com::TDispatchTable table = [] {
+    com::TDispatchTable t("IVelmorTiffViewer");
     using V = com::Variant;
     using F = TVelmorTiffViewer;
-    com::DispatchBuilder<F> b(t);
+    com::TDispatchBuilder<F> b(t);
 
     // Standard properties of the form.
     ui::TFormMembers form;
@@ -163,11 +159,11 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
     };
     AddFormMembers(t, form);
 
-    b.Method("AboutBox", -552, 0, [](F& o, com::Arguments&) {
+    b.Method("AboutBox", -552, 0, [](F& o, com::TArguments&) {
       o.AboutBox();
       return V();
     });
-    b.Method("Display", 16, 9, [](F& o, com::Arguments& a) {
+    b.Method("Display", 16, 9, [](F& o, com::TArguments& a) {
       o.Display(a[0].ToInt32(), a[1].ToAnsi(), a[2].ToAnsi(), a[3].ToAnsi(), a[4].ToAnsi(),
                 a[5].ToAnsi(), a[6].ToAnsi(), a[7].ToAnsi(), a[8].ToAnsi());
       return V();
@@ -177,21 +173,19 @@ const com::DispatchTable& TVelmorTiffViewer::Table() const {
   return table;
 }
 
-namespace imaging {
-
 namespace {
 const ui::TControlClass kViewerClass{"VelmorTiffViewer", CLSID_VelmorTiffViewer,
                                      IID_IVelmorTiffViewer, DIID_IVelmorTiffViewerEvents,
                                      "VelmorTiffViewerImp"};
 }  // namespace
 
-com::CoClassInfo VelmorTiffViewerCoClass() { return ui::CoClassOf(kViewerClass); }
+com::TCoClassInfo VelmorTiffViewerCoClass() { return ui::CoClassOf(kViewerClass); }
 
 void RegisterViewerUnit() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The cached page files go when the library unloads.
-    com::Units().Add("ImageFrame", com::UnitStage::Controls, [] {},
+    com::Units().Add("ImageFrame", com::TUnitStage::Controls, [] {},
                      [] { PurgeImageCache(); });
     ui::AddControlUnit(
         kViewerClass, ui::CreatorOf<TVelmorTiffViewer>(),
@@ -199,7 +193,5 @@ void RegisterViewerUnit() {
         [] { gPersistValues.reset(); });
   });
 }
-
-}  // namespace imaging
 
 }  // namespace corvinel

@@ -18,10 +18,8 @@ namespace corvinel {
 class TSearchManagerClient;
 
 namespace com {
-struct CoClassInfo;
+struct TCoClassInfo;
 }
-
-namespace imaging {
 
 class TfraImage;
 class TVelmorThumbNails;
@@ -34,7 +32,7 @@ using enum ui::TFormEvent;
 uint8_t PageSelectionOf(const std::string& Pages);
 
 // The coclass as the type library declares it.
-com::CoClassInfo VelmorTiffViewerCoClass();
+com::TCoClassInfo VelmorTiffViewerCoClass();
 
 // Adds the units of the viewer (stage Controls) to com::Units(): the control's class factory
 // with the process-wide persisted values, and the page cache purge at unload. A second call
@@ -43,13 +41,11 @@ void RegisterViewerUnit();
 
 // Values kept for the process; nothing in the library reads them.
 struct TPersistValues {
-  TStringList Values;
+  rtl::TStringList Values;
   std::mutex Lock;
 };
 // Alive between the unit's initialization and finalization; null otherwise.
 TPersistValues* GlobalPersistValues();
-
-}  // namespace imaging
 
 class TVelmorTiffViewer : public ui::TFormControl {
  public:
@@ -59,8 +55,8 @@ class TVelmorTiffViewer : public ui::TFormControl {
   // The form: embed it in the host's window (the control deletes it unless Qt already did);
   // null once the host has deleted it.
   QWidget* Widget() const;
-  imaging::TfraImage* fraImage() const;
-  imaging::TVelmorThumbNails* uthThumbs() const;
+  TfraImage* fraImage() const;
+  TVelmorThumbNails* uthThumbs() const;
   // The client of the last Display (owned by the control), or null.
   TSearchManagerClient* Client() const { return client_.get(); }
 
@@ -74,7 +70,7 @@ class TVelmorTiffViewer : public ui::TFormControl {
   void AboutBox();
 
  protected:
-  const com::DispatchTable& Table() const override;
+  const com::TDispatchTable& Table() const override;
 
  private:
   struct TForm;

@@ -28,7 +28,7 @@ class IUnknownHandle {
 // What DllGetClassObject hands out for IID_IClassFactory or IID_IUnknown.
 class IClassFactoryHandle : public IUnknownHandle {
  public:
-  // object receives an IControlHandle. Statuses as ClassFactory::CreateInstance; E_POINTER for
+  // object receives an IControlHandle. Statuses as TClassFactory::CreateInstance; E_POINTER for
   // a null object pointer.
   virtual HResult CreateInstance(const void* outer, const InterfaceId& iid, void** object,
                                  ExcepInfo* excep) = 0;
@@ -36,7 +36,7 @@ class IClassFactoryHandle : public IUnknownHandle {
 };
 
 // A member of a control's dispatch interface as a host's property sheet lists it.
-struct MemberInfo {
+struct TMemberInfo {
   std::string name;
   DispId id = 0;
   bool isMethod = false;
@@ -48,7 +48,7 @@ struct MemberInfo {
 class IControlHandle : public IUnknownHandle {
  public:
   // The members of the control's dispatch interface, in declaration order.
-  virtual std::vector<MemberInfo> Members() = 0;
+  virtual std::vector<TMemberInfo> Members() = 0;
   // The control's dispatch interface; keeps the control alive while the host holds it.
   virtual std::shared_ptr<IDispatch> Dispatch() = 0;
   // Connects a sink to the control's outgoing interface eventsIid (CONNECT_E_NOCONNECTION when
@@ -87,12 +87,12 @@ std::shared_ptr<T> AdoptHandle(void* raw) {
 
 // The entry points (C linkage, the only symbols libcorvinel.so exports).
 extern "C" {
-using DllGetClassObjectProc = corvinel::com::HResult (*)(const corvinel::com::Guid* clsid,
+using TDllGetClassObjectProc = corvinel::com::HResult (*)(const corvinel::com::Guid* clsid,
                                                          const corvinel::com::Guid* iid,
                                                          void** object);
-using DllCanUnloadNowProc = corvinel::com::HResult (*)();
-using DllRegisterServerProc = corvinel::com::HResult (*)();
-using DllUnregisterServerProc = corvinel::com::HResult (*)();
+using TDllCanUnloadNowProc = corvinel::com::HResult (*)();
+using TDllRegisterServerProc = corvinel::com::HResult (*)();
+using TDllUnregisterServerProc = corvinel::com::HResult (*)();
 // object receives the library's IHostServices (not reference-counted; valid until unload).
-using CorvinelHostServicesProc = corvinel::com::HResult (*)(void** object);
+using TCorvinelHostServicesProc = corvinel::com::HResult (*)(void** object);
 }

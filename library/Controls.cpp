@@ -16,23 +16,23 @@
 #include "imaging/VelmorTiffViewer.h"
 #endif
 
-namespace corvinel::library {
+namespace corvinel {
 
 void RegisterControlUnits() {
 #ifdef HAVE_CORVINEL_SEARCHMANAGER
   RegisterSearchManagerUnit();
 #endif
 #ifdef HAVE_CORVINEL_ORDERFORM
-  orderform::RegisterOrderFormUnit();
+  RegisterOrderFormUnit();
 #endif
 #ifdef HAVE_CORVINEL_IMAGING
-  imaging::RegisterViewerUnit();
+  RegisterViewerUnit();
 #endif
 }
 
-QWidget* ControlWidget(com::DispatchObject* object) {
+QWidget* ControlWidget(com::TDispatchObject* object) {
   if (auto* control = dynamic_cast<ui::TFormControl*>(object)) return control->FormWindow();
   return dynamic_cast<QWidget*>(object);
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel

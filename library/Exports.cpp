@@ -32,10 +32,10 @@ class THandle : public Interface {
 
 class TControlHandle final : public THandle<IControlHandle> {
  public:
-  explicit TControlHandle(std::shared_ptr<DispatchObject> object) : object_(std::move(object)) {}
-  std::vector<MemberInfo> Members() override {
-    std::vector<MemberInfo> members;
-    for (const DispMember& m : object_->MemberTable().Members())
+  explicit TControlHandle(std::shared_ptr<TDispatchObject> object) : object_(std::move(object)) {}
+  std::vector<TMemberInfo> Members() override {
+    std::vector<TMemberInfo> members;
+    for (const TDispMember& m : object_->MemberTable().Members())
       members.push_back({m.name, m.id, m.isMethod, !m.isMethod && static_cast<bool>(m.get),
                          !m.isMethod && static_cast<bool>(m.put)});
     return members;
@@ -43,27 +43,27 @@ class TControlHandle final : public THandle<IControlHandle> {
   std::shared_ptr<IDispatch> Dispatch() override { return object_; }
   HResult Advise(const InterfaceId& eventsIid, std::shared_ptr<IDispatch> sink,
                  std::uint32_t& cookie) override {
-    ConnectionPoint* point = object_->FindConnectionPoint(eventsIid);
+    TConnectionPoint* point = object_->FindConnectionPoint(eventsIid);
     return point ? point->Advise(std::move(sink), cookie) : CONNECT_E_NOCONNECTION;
   }
   HResult Unadvise(const InterfaceId& eventsIid, std::uint32_t cookie) override {
-    ConnectionPoint* point = object_->FindConnectionPoint(eventsIid);
+    TConnectionPoint* point = object_->FindConnectionPoint(eventsIid);
     return point ? point->Unadvise(cookie) : CONNECT_E_NOCONNECTION;
   }
-  QWidget* Widget() override { return library::ControlWidget(object_.get()); }
+  QWidget* Widget() override { return ControlWidget(object_.get()); }
 
  private:
-  std::shared_ptr<DispatchObject> object_;
+  std::shared_ptr<TDispatchObject> object_;
 };
 
 class TFactoryHandle final : public THandle<IClassFactoryHandle> {
  public:
-  explicit TFactoryHandle(std::shared_ptr<ClassFactory> factory) : factory_(std::move(factory)) {}
+  explicit TFactoryHandle(std::shared_ptr<TClassFactory> factory) : factory_(std::move(factory)) {}
   HResult CreateInstance(const void* outer, const InterfaceId& iid, void** object,
                          ExcepInfo* excep) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    std::shared_ptr<DispatchObject> made;
+    std::shared_ptr<TDispatchObject> made;
     const HResult hr = factory_->CreateInstance(outer, iid, made, excep);
     if (Failed(hr)) return hr;
     try {
@@ -73,17 +73,17 @@ class TFactoryHandle final : public THandle<IClassFactoryHandle> {
     }
     return hr;
   }
-  HResult LockServer(bool lock) override { return ClassFactory::LockServer(lock); }
+  HResult LockServer(bool lock) override { return TClassFactory::LockServer(lock); }
 
  private:
-  std::shared_ptr<ClassFactory> factory_;
+  std::shared_ptr<TClassFactory> factory_;
 };
 
 class THostServices final : public IHostServices {
  public:
-  void SetUnattended(bool on) override { library::SetUnattended(on); }
-  std::vector<std::string> TakeMessages() override { return library::TakeMessages(); }
-  std::vector<std::string> LoadLog() override { return library::LoadLog(); }
+  void SetUnattended(bool on) override { corvinel::SetUnattended(on); }
+  std::vector<std::string> TakeMessages() override { return corvinel::TakeMessages(); }
+  std::vector<std::string> LoadLog() override { return corvinel::LoadLog(); }
 };
 
 // The library file's own path, for the registry's server entries.
@@ -107,10 +107,10 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!clsid || !iid) return E_POINTER;
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
   try {
-    corvinel::library::ArmUnload();
-    std::shared_ptr<ClassFactory> factory;
+    corvinel::ArmUnload();
+    std::shared_ptr<TClassFactory> factory;
     const HResult hr = GetClassObject(*clsid, *iid, factory);
     if (Failed(hr)) return hr;
     *object = static_cast<IClassFactoryHandle*>(new TFactoryHandle(std::move(factory)));
@@ -123,25 +123,25 @@ __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* cls
 }
 
 __attribute__((visibility("default"))) HResult DllCanUnloadNow() {
-  corvinel::library::ArmUnload();
+  corvinel::ArmUnload();
   return CanUnloadNow();
 }
 
 __attribute__((visibility("default"))) HResult DllRegisterServer() {
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
-  corvinel::library::ArmUnload();
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
+  corvinel::ArmUnload();
   return RegisterServer(LibraryPath());
 }
 
 __attribute__((visibility("default"))) HResult DllUnregisterServer() {
-  if (!corvinel::library::Loaded()) return E_UNEXPECTED;
-  corvinel::library::ArmUnload();
+  if (!corvinel::Loaded()) return E_UNEXPECTED;
+  corvinel::ArmUnload();
   return UnregisterServer();
 }
 
 __attribute__((visibility("default"))) HResult CorvinelHostServices(void** object) {
   if (!object) return E_POINTER;
-  corvinel::library::ArmUnload();
+  corvinel::ArmUnload();
   static THostServices services;
   *object = static_cast<IHostServices*>(&services);
   return S_OK;

@@ -7,19 +7,19 @@
 class QWidget;
 
 namespace corvinel::com {
-struct TypeLibraryInfo;
-class DispatchObject;
+struct TTypeLibraryInfo;
+class TDispatchObject;
 }
 
-namespace corvinel::library {
+namespace corvinel {
 
 // "CorvinelLib" with its eight controls (three of them creatable).
-com::TypeLibraryInfo CorvinelTypeLibrary();
+com::TTypeLibraryInfo CorvinelTypeLibrary();
 
 // Adds the units of the controls linked in (stage Controls), before the load.
 void RegisterControlUnits();
 // The window of a control made by one of the factories; null when it has none.
-QWidget* ControlWidget(com::DispatchObject* object);
+QWidget* ControlWidget(com::TDispatchObject* object);
 
 // Adds the library's own units and initializes every unit; false when a unit failed (the
 // reason is in the load log and on stderr), and then the entry points refuse to work.
@@ -39,4 +39,4 @@ std::vector<std::string> LoadLog();
 void SetUnattended(bool on);
 std::vector<std::string> TakeMessages();
 
-}  // namespace corvinel::library
+}  // namespace corvinel

@@ -22,7 +22,7 @@
 #include "platform/ui/QtUi.h"
 #endif
 
-namespace corvinel::library {
+namespace corvinel {
 
 namespace {
 
@@ -39,15 +39,15 @@ TLog& Log() {
 }
 bool g_loaded = false;
 
-const char* StageName(com::UnitStage stage) {
+const char* StageName(com::TUnitStage stage) {
   switch (stage) {
-    case com::UnitStage::CoreRecords: return "CoreRecords";
-    case com::UnitStage::Ocr: return "Ocr";
-    case com::UnitStage::MailService: return "MailService";
-    case com::UnitStage::LegalParser: return "LegalParser";
-    case com::UnitStage::OutsideServices: return "OutsideServices";
-    case com::UnitStage::Controls: return "Controls";
-    case com::UnitStage::LookupService: return "LookupService";
+    case com::TUnitStage::CoreRecords: return "CoreRecords";
+    case com::TUnitStage::Ocr: return "Ocr";
+    case com::TUnitStage::MailService: return "MailService";
+    case com::TUnitStage::LegalParser: return "LegalParser";
+    case com::TUnitStage::OutsideServices: return "OutsideServices";
+    case com::TUnitStage::Controls: return "Controls";
+    case com::TUnitStage::LookupService: return "LookupService";
   }
   return "?";
 }
@@ -120,7 +120,7 @@ TUnattendedUi& Unattended() {
 void AddLibraryUnits() {
   auto& units = com::Units();
   units.Add(
-      "CorvinelLib", com::UnitStage::CoreRecords,
+      "CorvinelLib", com::TUnitStage::CoreRecords,
       [] {
         com::Server().SetTypeLibrary(CorvinelTypeLibrary());
         sys::TempFolder();  // the temporary-path object
@@ -141,9 +141,9 @@ void AddLibraryUnits() {
         com::Server().Clear();
         Trace("fini CoreRecords: factories left " + FactoryNames());
       });
-  for (auto stage : {com::UnitStage::CoreRecords, com::UnitStage::Ocr, com::UnitStage::MailService,
-                     com::UnitStage::LegalParser, com::UnitStage::OutsideServices,
-                     com::UnitStage::Controls, com::UnitStage::LookupService}) {
+  for (auto stage : {com::TUnitStage::CoreRecords, com::TUnitStage::Ocr, com::TUnitStage::MailService,
+                     com::TUnitStage::LegalParser, com::TUnitStage::OutsideServices,
+                     com::TUnitStage::Controls, com::TUnitStage::LookupService}) {
     const std::string name = StageName(stage);
     units.Add(
         "stage " + name, stage, [name] { Trace("stage " + name + ": factories " + FactoryNames()); },
@@ -229,18 +229,18 @@ std::vector<std::string> TakeMessages() {
 #endif
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel
 
 // Runs when the library is loaded. The unload is registered with atexit from here: such a handler of
 // a shared library runs at dlclose and at exit, before the static objects made earlier (the unit
 // list, the server) are destroyed, which a destructor function would not guarantee at exit.
 __attribute__((constructor)) static void CorvinelLibraryLoad() {
-  corvinel::library::LoadLibraryUnits();
-  std::atexit(corvinel::library::UnloadLibraryUnits);
+  corvinel::LoadLibraryUnits();
+  std::atexit(corvinel::UnloadLibraryUnits);
 }
 
 // At dlclose the destructor functions run before the library's static objects are destroyed,
 // so the unload comes first there even when no entry point armed it (see ArmUnload).
 __attribute__((destructor)) static void CorvinelLibraryUnload() {
-  corvinel::library::UnloadLibraryUnits();
+  corvinel::UnloadLibraryUnits();
 }

@@ -2,11 +2,11 @@
 #include "library/Library.h"
 #include "platform/com/Server.h"
 
-namespace corvinel::library {
+namespace corvinel {
 
-com::TypeLibraryInfo CorvinelTypeLibrary() {
+com::TTypeLibraryInfo CorvinelTypeLibrary() {
   using namespace corvinel::com;
-  TypeLibraryInfo lib;
+  TTypeLibraryInfo lib;
   lib.name = "CorvinelLib";
   lib.libid = LIBID_CorvinelLib;
   lib.major = 1;
@@ -29,4 +29,4 @@ com::TypeLibraryInfo CorvinelTypeLibrary() {
   return lib;
 }
 
-}  // namespace corvinel::library
+}  // namespace corvinel

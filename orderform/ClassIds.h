@@ -2,7 +2,7 @@
 // The fixed ids of the order-list control: its class, its dispatch interface and its events.
 #include "platform/com/Guid.h"
 
-namespace corvinel::orderform {
+namespace corvinel {
 
 // {6B1F3C52-8A0D-4E27-9C41-2D5E7A90B314}
 inline const com::ClassId CLSID_OrderForm{
@@ -14,4 +14,4 @@ inline const com::InterfaceId IID_IOrderForm{
 inline const com::InterfaceId DIID_IOrderFormEvents{
     0x3D9240E8, 0xB1F6, 0x47C3, {0xA0, 0x5E, 0x98, 0xB2, 0xC6, 0x1F, 0x4D, 0x7A}};
 
-}  // namespace corvinel::orderform
+}  // namespace corvinel

@@ -217,11 +217,11 @@ void TOrderForm::TForm::Build() {
 // The control
 
 TOrderForm::TOrderForm()
-    : TFormControl(orderform::IID_IOrderForm, orderform::DIID_IOrderFormEvents),
+    : TFormControl(IID_IOrderForm, DIID_IOrderFormEvents),
       form_(std::make_unique<TForm>(*this)) {
   form_->Build();
   edtBookChange();
-  events_.Fire(orderform::evOnCreate);
+  events_.Fire(evOnCreate);
 }
 
 TOrderForm::~TOrderForm() { DestroyForm(); }
@@ -319,9 +319,9 @@ void TOrderForm::LoadOrders() {
   std::string lines = answer;
   for (char& c : lines)
     if (c == '|') c = '\n';
-  TStringList orders;
+  rtl::TStringList orders;
   orders.SetSorted(true);
-  orders.SetDuplicates(TDuplicates::dupAccept);
+  orders.SetDuplicates(rtl::TDuplicates::dupAccept);
   orders.SetText(lines);
   f.lstOrders->clear();
   for (int i = 0; i < orders.Count(); ++i) f.lstOrders->addItem(ui::ToQString(orders[i]));
@@ -342,7 +342,7 @@ void TOrderForm::LoadOrders() {
 
 void TOrderForm::FireRequest(const char* act) {
   Act = act;
-  events_.Fire(orderform::evOnDblClick);
+  events_.Fire(evOnDblClick);
 }
 
 void TOrderForm::ShowActionError(const std::exception& e) {
@@ -472,9 +472,9 @@ void TOrderForm::btnVeiwImagesClick() {
 // ---------------------------------------------------------------------------------------------
 // Dispatch interface, coclass and unit
 
-const com::DispatchTable& TOrderForm::Table() const {
-  static const com::DispatchTable table = [] {
-    com::DispatchTable t("IOrderForm");
+const com::TDispatchTable& TOrderForm::Table() const {
+  static const com::TDispatchTable table = [] {
+    com::TDispatchTable t("IOrderForm");
     using V = com::Variant;
     using F = TOrderForm;
     auto text = [](std::string (*get)(F&), void (*put)(F&, const std::string&)) {
@@ -482,7 +482,7 @@ const com::DispatchTable& TOrderForm::Table() const {
           std::function<V(F&)>([get](F& o) { return V::FromAnsi(get(o)); }),
           std::function<void(F&, const V&)>([put](F& o, const V& v) { put(o, v.ToAnsi()); }));
     };
-    com::DispatchBuilder<F> b(t);
+    com::TDispatchBuilder<F> b(t);
     auto own = [&](const char* name, com::DispId id, std::string (*get)(F&),
                    void (*put)(F&, const std::string&)) {
       auto [g, p] = text(get, put);
@@ -516,17 +516,13 @@ const com::DispatchTable& TOrderForm::Table() const {
   return table;
 }
 
-namespace orderform {
-
 namespace {
 const ui::TControlClass kOrderFormClass{"OrderForm", CLSID_OrderForm, IID_IOrderForm,
                                         DIID_IOrderFormEvents, "OrderFormImpl1"};
 }  // namespace
 
-com::CoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
+com::TCoClassInfo OrderFormCoClass() { return ui::CoClassOf(kOrderFormClass); }
 
 void RegisterOrderFormUnit() { ui::AddControlUnit(kOrderFormClass, ui::CreatorOf<TOrderForm>()); }
-
-}  // namespace orderform
 
 }  // namespace corvinel

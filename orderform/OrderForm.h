@@ -16,22 +16,18 @@ namespace corvinel {
 class TSearchManagerClient;
 
 namespace com {
-struct CoClassInfo;
+struct TCoClassInfo;
 }
-
-namespace orderform {
 
 // Dispids of IOrderFormEvents: the standard form events.
 using enum ui::TFormEvent;
 
 // The coclass as the type library declares it.
-com::CoClassInfo OrderFormCoClass();
+com::TCoClassInfo OrderFormCoClass();
 
 // Adds the unit that registers the control's class factory (stage Controls) to com::Units();
 // a second call does nothing. The library calls it before initializing the units.
 void RegisterOrderFormUnit();
-
-}  // namespace orderform
 
 class TOrderForm : public ui::TFormControl {
  public:
@@ -66,7 +62,7 @@ class TOrderForm : public ui::TFormControl {
   void SetOrderId(const std::string& value);
 
  protected:
-  const com::DispatchTable& Table() const override;
+  const com::TDispatchTable& Table() const override;
 
  private:
   struct TForm;

@@ -19,7 +19,7 @@ Variant CounterValue(int64_t counter) {
 
 // The text of a value without copying a text.
 std::string_view TextOf(const Variant& v, std::string& buffer) {
-  if (v.Kind() == VarKind::Text) return v.AsText();
+  if (v.Kind() == TVarKind::Text) return v.AsText();
   buffer = v.ToText();
   return buffer;
 }
@@ -160,7 +160,7 @@ void SubText(const Variant& source, int64_t start, int64_t count, Variant& resul
     return;
   }
   count = std::min(count, length - start);
-  if (start == 0 && count == length && source.Kind() == VarKind::Text) {
+  if (start == 0 && count == length && source.Kind() == TVarKind::Text) {
     result = source;  // the whole text: share it
     return;
   }
@@ -248,7 +248,7 @@ class TS_Round : public TElement {
     Variant a;
     EvaluateParam(0, a);
     // Currency rounds exactly; everything else as a double, halves to the even neighbour.
-    result = Variant(a.Kind() == VarKind::Currency ? a.ToInteger() : Variant(a.ToDouble()).ToInteger());
+    result = Variant(a.Kind() == TVarKind::Currency ? a.ToInteger() : Variant(a.ToDouble()).ToInteger());
   }
 };
 
@@ -266,14 +266,14 @@ class TS_IsNull : public TElement {
     EvaluateParam(0, a);
     bool isNull = false;
     switch (a.Kind()) {
-      case VarKind::Empty:
-      case VarKind::Null: isNull = true; break;
-      case VarKind::Integer: isNull = a.AsInteger() == 0; break;
-      case VarKind::Double: isNull = a.AsDouble() == 0; break;
-      case VarKind::Currency: isNull = a.AsCurrency().raw == 0; break;
-      case VarKind::Date: isNull = a.AsDate() == 0; break;
-      case VarKind::Text: isNull = IsBlank(a.AsText()); break;
-      case VarKind::Boolean: isNull = false; break;
+      case TVarKind::Empty:
+      case TVarKind::Null: isNull = true; break;
+      case TVarKind::Integer: isNull = a.AsInteger() == 0; break;
+      case TVarKind::Double: isNull = a.AsDouble() == 0; break;
+      case TVarKind::Currency: isNull = a.AsCurrency().raw == 0; break;
+      case TVarKind::Date: isNull = a.AsDate() == 0; break;
+      case TVarKind::Text: isNull = IsBlank(a.AsText()); break;
+      case TVarKind::Boolean: isNull = false; break;
     }
     result = Variant(isNull);
   }
@@ -338,12 +338,12 @@ std::unique_ptr<TElement> Make(TScript* script) {
   return std::make_unique<T>(script);
 }
 
-struct KeywordRow {
+struct TKeywordRow {
   const char* Keyword;
   std::unique_ptr<TElement> (*Create)(TScript* script);
 };
 
-const KeywordRow KeywordTable[] = {
+const TKeywordRow KeywordTable[] = {
     {"IF", Make<TS_IF>},
     {"WHILE", Make<TS_While>},
     {"FOR", Make<TS_For>},
@@ -376,7 +376,7 @@ static_assert(std::size(KeywordTable) == 26);
 }  // namespace
 
 std::unique_ptr<TElement> CreateElement(TScript* script, const std::string& token) {
-  for (const KeywordRow& row : KeywordTable)
+  for (const TKeywordRow& row : KeywordTable)
     if (token == row.Keyword) return row.Create(script);
   return std::make_unique<TElement>(script);
 }

@@ -159,14 +159,14 @@ class TScript::RunScope {
 
 namespace {
 // Pops a pushed call frame on every way out.
-class FramePop {
+class TFramePop {
  public:
-  FramePop(TScript& s, TFunction& f, bool active) : s_(s), f_(f), active_(active) {}
-  ~FramePop() {
+  TFramePop(TScript& s, TFunction& f, bool active) : s_(s), f_(f), active_(active) {}
+  ~TFramePop() {
     if (active_) s_.PopFrame(f_);
   }
-  FramePop(const FramePop&) = delete;
-  FramePop& operator=(const FramePop&) = delete;
+  TFramePop(const TFramePop&) = delete;
+  TFramePop& operator=(const TFramePop&) = delete;
 
  private:
   TScript& s_;
@@ -363,7 +363,7 @@ void TScript::Call(std::string_view name, std::span<Variant* const> args, Varian
   RunScope run(*this);
   const bool pushed = function != this;
   if (pushed) PushFrame(*function);
-  FramePop pop(*this, *function, pushed);
+  TFramePop pop(*this, *function, pushed);
   const size_t n = std::min(args.size(), function->ParameterSymbols.size());
   for (size_t i = 0; i < n; ++i)
     if (args[i]) SetVar(function->ParameterSymbols[i], *args[i]);
@@ -383,7 +383,7 @@ Variant* TScript::FrameSlot(const TFunction& function, int32_t slot) {
 void TScript::CallScriptFunction(TFunction& function, const TElementList& args, Variant& result) {
   // The callee's frame comes first: its arguments are read, and written back, from there.
   PushFrame(function);
-  FramePop pop(*this, function, true);
+  TFramePop pop(*this, function, true);
   for (size_t i = 0; i < args.size(); ++i) {
     Variant value;
     EvaluateChild(*args[i], value);

@@ -240,7 +240,7 @@ class TScript : public TFunction {
     const TFunction* Owner = nullptr;  // its layout: Owner's locals, parameters and RESULT
     TFrame Vars;
   };
-  struct NamedFunction {
+  struct TNamedFunction {
     int32_t Symbol;
     std::unique_ptr<TFunction> Function;
   };
@@ -253,7 +253,7 @@ class TScript : public TFunction {
   [[noreturn]] void DepthExceeded();
 
   std::unordered_map<std::string, int32_t> symbols_;
-  std::vector<NamedFunction> functions_;
+  std::vector<TNamedFunction> functions_;
   std::unordered_map<int32_t, TFunction*> functionIndex_;  // the first function of each name
   TFrame globals_;
   std::unordered_map<int32_t, int32_t> globalIndex_;  // the first global of each name
@@ -274,9 +274,9 @@ class TScript : public TFunction {
 inline void TScript::EvaluateChild(TElement& element, Variant& result) {
   if (--stepsLeft_ < 0) StepsExceeded();
   if (++depth_ > limits_.MaxDepth) DepthExceeded();
-  struct Leave {
+  struct TLeave {
     int& depth;
-    ~Leave() { --depth; }
+    ~TLeave() { --depth; }
   } leave{depth_};
   element.Evaluate(result);
 }
@@ -285,7 +285,7 @@ inline void TElement::EvaluateParam(size_t index, Variant& value) {
   if (index >= Params.size()) MissingParameter();
   Script->EvaluateChild(*Params[index], value);
   // Keywords do work in proportion to the texts they read.
-  if (value.Kind() == VarKind::Text) Script->ChargeText(value.AsText().size());
+  if (value.Kind() == TVarKind::Text) Script->ChargeText(value.AsText().size());
 }
 
 // A new element for a token: the keyword's class when the token is one of the 26 keywords,

@@ -13,7 +13,6 @@
 #include "script/Script.h"
 
 namespace corvinel {
-namespace script {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -75,23 +74,23 @@ enum Code : int32_t {
 };
 const char* const kCodeText[cFirstOther] = {"(", ")", ",", "*", "/", "+", "-", "=", "<", ">",
                                             ">=", "<=", "NOT", "AND", "OR", ":="};
-using Codes = std::vector<int32_t>;
-using CodeSet = uint32_t;  // bit per code below cFirstOther
+using TCodes = std::vector<int32_t>;
+using TCodeSet = uint32_t;  // bit per code below cFirstOther
 
-constexpr CodeSet Set(std::initializer_list<Code> codes) {
-  CodeSet set = 0;
+constexpr TCodeSet Set(std::initializer_list<Code> codes) {
+  TCodeSet set = 0;
   for (Code c : codes) set |= 1u << c;
   return set;
 }
-bool In(int32_t code, CodeSet set) { return code < cFirstOther && ((set >> code) & 1u) != 0; }
+bool In(int32_t code, TCodeSet set) { return code < cFirstOther && ((set >> code) & 1u) != 0; }
 
-struct OperatorPass {
-  CodeSet operators;
+struct TOperatorPass {
+  TCodeSet operators;
   bool prefix;
-  CodeSet stops;
+  TCodeSet stops;
 };
 
-const OperatorPass kPasses[] = {
+const TOperatorPass kPasses[] = {
     {Set({cMultiply, cDivide}), false,
      Set({cPlus, cMinus, cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr, cAssign})},
     {Set({cPlus, cMinus}), false,
@@ -102,8 +101,8 @@ const OperatorPass kPasses[] = {
     {Set({cAssign}), false, 0},
 };
 
-Codes Encode(const TTokenList& tokens) {
-  Codes codes(tokens.size());
+TCodes Encode(const TTokenList& tokens) {
+  TCodes codes(tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
     codes[i] = static_cast<int32_t>(cFirstOther + i);
     for (int32_t c = 0; c < cFirstOther; ++c)
@@ -115,7 +114,7 @@ Codes Encode(const TTokenList& tokens) {
   return codes;
 }
 
-void Decode(const Codes& codes, TTokenList& tokens) {
+void Decode(const TCodes& codes, TTokenList& tokens) {
   TTokenList out;
   out.reserve(codes.size());
   for (int32_t c : codes)
@@ -123,12 +122,12 @@ void Decode(const Codes& codes, TTokenList& tokens) {
   tokens = std::move(out);
 }
 
-void Insert(Codes& codes, size_t at, std::initializer_list<int32_t> items) {
+void Insert(TCodes& codes, size_t at, std::initializer_list<int32_t> items) {
   codes.insert(codes.begin() + static_cast<ptrdiff_t>(at), items);
 }
 
-void Rewrite(Codes& t) {
-  for (const OperatorPass& pass : kPasses) {
+void Rewrite(TCodes& t) {
+  for (const TOperatorPass& pass : kPasses) {
     size_t i = 1;
     while (i < t.size()) {
       if (!In(t[i], pass.operators)) {
@@ -183,7 +182,7 @@ void Rewrite(Codes& t) {
 }
 
 // Removes the "(" at `open` and the ")" that closes it.
-void DeleteGroup(Codes& t, size_t open) {
+void DeleteGroup(TCodes& t, size_t open) {
   int count = 0;
   for (size_t k = open; k < t.size(); ++k) {
     if (t[k] == cOpen)
@@ -197,7 +196,7 @@ void DeleteGroup(Codes& t, size_t open) {
   throw Exception("Missing )");
 }
 
-void Check(Codes& t) {
+void Check(TCodes& t) {
   int balance = 0;
   for (int32_t c : t) {
     if (c == cOpen)
@@ -232,19 +231,19 @@ void Check(Codes& t) {
 }  // namespace
 
 void RewriteOperators(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Rewrite(codes);
   Decode(codes, tokens);
 }
 
 void CheckParentheses(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Check(codes);
   Decode(codes, tokens);
 }
 
 void PrepareStatement(TTokenList& tokens) {
-  Codes codes = Encode(tokens);
+  TCodes codes = Encode(tokens);
   Rewrite(codes);
   Check(codes);
   Decode(codes, tokens);
@@ -258,8 +257,6 @@ std::string JoinTokens(const TTokenList& tokens) {
   }
   return s;
 }
-
-}  // namespace script
 
 namespace {
 
@@ -284,16 +281,16 @@ Variant ReadLiteral(const std::string& token) {
   return Variant(token == "TRUE");
 }
 
-const std::string& SecondToken(const script::TTokenList& tokens) {
+const std::string& SecondToken(const TTokenList& tokens) {
   if (tokens.size() < 2) throw Exception("List index out of bounds (1)");
   return tokens[1];
 }
 
-bool IsSkipped(const script::TTokenList& tokens) { return tokens.empty() || tokens[0][0] == '.'; }
+bool IsSkipped(const TTokenList& tokens) { return tokens.empty() || tokens[0][0] == '.'; }
 
 // Reads statement lines into `block` up to its END; DECLARE and PARAM go to `owner`, the function
 // whose body is being read (the script at the top).
-void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock& block, TFunction& owner,
+void ParseBlock(TScript& script, std::vector<TTokenList>& lines, TBlock& block, TFunction& owner,
                 int nesting) {
   if (nesting > kMaxBlockNesting) throw Exception("Blocks nested too deeply");
   int& line = script.CompileLine();
@@ -301,7 +298,7 @@ void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock&
   while (line < count) {
     while (line < count && IsSkipped(lines[line])) ++line;
     if (line >= count) return;
-    script::TTokenList& tokens = lines[line];
+    TTokenList& tokens = lines[line];
     ++line;
     const std::string& first = tokens[0];
     if (first == "END") return;
@@ -330,7 +327,7 @@ void ParseBlock(TScript& script, std::vector<script::TTokenList>& lines, TBlock&
       }
     }
     if (tokens.size() > kMaxLineTokens) throw Exception("Line too long");
-    script::PrepareStatement(tokens);
+    PrepareStatement(tokens);
     std::unique_ptr<TElement> element = CreateElement(&script, tokens[0]);
     TElement& statement = *element;
     block.Statements.push_back(std::move(element));
@@ -373,11 +370,11 @@ void TElement::ParseElement(const std::vector<std::string>& tokens, size_t& posi
 void TScript::Compile(std::string_view text) {
   if (running_) throw Exception("The script is running");
   const std::string upper = text::AnsiUpperCase(text);
-  const std::vector<std::string> sourceLines = script::SplitLines(upper);
-  std::vector<script::TTokenList> lines(sourceLines.size());
+  const std::vector<std::string> sourceLines = SplitLines(upper);
+  std::vector<TTokenList> lines(sourceLines.size());
   for (size_t i = 0; i < sourceLines.size(); ++i) {
     lineIndex_ = static_cast<int>(i);
-    script::TokenizeLine(sourceLines[i], lines[i]);
+    TokenizeLine(sourceLines[i], lines[i]);
   }
   lineIndex_ = 0;
   ParseBlock(*this, lines, *this, *this, 0);

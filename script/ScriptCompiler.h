@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvinel::script {
+namespace corvinel {
 
 using TTokenList = std::vector<std::string>;
 
@@ -32,4 +32,4 @@ void PrepareStatement(TTokenList& tokens);
 // Tokens joined by blanks, for tests and traces.
 std::string JoinTokens(const TTokenList& tokens);
 
-}  // namespace corvinel::script
+}  // namespace corvinel

@@ -14,15 +14,15 @@ namespace corvinel {
 
 // ---- shared text ----
 
-Variant::TextRep* Variant::MakeText(size_t size) {
-  void* raw = ::operator new(sizeof(TextRep) + size);
-  auto* rep = new (raw) TextRep;
+Variant::TTextRep* Variant::MakeText(size_t size) {
+  void* raw = ::operator new(sizeof(TTextRep) + size);
+  auto* rep = new (raw) TTextRep;
   rep->refs.store(1, std::memory_order_relaxed);
   rep->size = size;
   return rep;
 }
 
-Variant::Variant(std::string_view text) : kind_(VarKind::Text) {
+Variant::Variant(std::string_view text) : kind_(TVarKind::Text) {
   p_.text = nullptr;
   if (!text.empty()) {
     p_.text = MakeText(text.size());
@@ -33,7 +33,7 @@ Variant::Variant(std::string_view text) : kind_(VarKind::Text) {
 Variant Variant::Concat(std::string_view a, std::string_view b) {
   Variant v{std::string_view()};
   if (a.size() + b.size() > 0) {
-    TextRep* rep = MakeText(a.size() + b.size());
+    TTextRep* rep = MakeText(a.size() + b.size());
     if (!a.empty()) std::memcpy(rep->Data(), a.data(), a.size());
     if (!b.empty()) std::memcpy(rep->Data() + a.size(), b.data(), b.size());
     v.p_.text = rep;
@@ -43,19 +43,19 @@ Variant Variant::Concat(std::string_view a, std::string_view b) {
 
 Variant Variant::Null() noexcept {
   Variant v;
-  v.kind_ = VarKind::Null;
+  v.kind_ = TVarKind::Null;
   return v;
 }
 
-Variant Variant::FromDate(TDateTime date) noexcept {
+Variant Variant::FromDate(rtl::TDateTime date) noexcept {
   Variant v(date);
-  v.kind_ = VarKind::Date;
+  v.kind_ = TVarKind::Date;
   return v;
 }
 
-void Variant::Drop(TextRep* rep) noexcept {
+void Variant::Drop(TTextRep* rep) noexcept {
   if (rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    rep->~TextRep();
+    rep->~TTextRep();
     ::operator delete(rep);
   }
 }
@@ -63,37 +63,37 @@ void Variant::Drop(TextRep* rep) noexcept {
 bool operator==(const Variant& a, const Variant& b) {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
-    case VarKind::Empty:
-    case VarKind::Null: return true;
-    case VarKind::Integer: return a.p_.integer == b.p_.integer;
-    case VarKind::Double:
-    case VarKind::Date: return a.p_.real == b.p_.real;
-    case VarKind::Currency: return a.p_.currency == b.p_.currency;
-    case VarKind::Boolean: return a.p_.boolean == b.p_.boolean;
-    case VarKind::Text: return a.AsText() == b.AsText();
+    case TVarKind::Empty:
+    case TVarKind::Null: return true;
+    case TVarKind::Integer: return a.p_.integer == b.p_.integer;
+    case TVarKind::Double:
+    case TVarKind::Date: return a.p_.real == b.p_.real;
+    case TVarKind::Currency: return a.p_.currency == b.p_.currency;
+    case TVarKind::Boolean: return a.p_.boolean == b.p_.boolean;
+    case TVarKind::Text: return a.AsText() == b.AsText();
   }
   return false;
 }
 
 // ---- conversions ----
 
-const char* VarKindName(VarKind kind) {
+const char* VarKindName(TVarKind kind) {
   switch (kind) {
-    case VarKind::Empty: return "Empty";
-    case VarKind::Null: return "Null";
-    case VarKind::Integer: return "Integer";
-    case VarKind::Double: return "Double";
-    case VarKind::Currency: return "Currency";
-    case VarKind::Date: return "Date";
-    case VarKind::Text: return "String";
-    case VarKind::Boolean: return "Boolean";
+    case TVarKind::Empty: return "Empty";
+    case TVarKind::Null: return "Null";
+    case TVarKind::Integer: return "Integer";
+    case TVarKind::Double: return "Double";
+    case TVarKind::Currency: return "Currency";
+    case TVarKind::Date: return "Date";
+    case TVarKind::Text: return "String";
+    case TVarKind::Boolean: return "Boolean";
   }
   return "Unknown";
 }
 
 namespace {
 
-[[noreturn]] void CastError(VarKind from, const char* to) {
+[[noreturn]] void CastError(TVarKind from, const char* to) {
   throw EConvertError(std::string("Could not convert variant of type (") + VarKindName(from) +
                       ") into type (" + to + ")");
 }
@@ -149,7 +149,7 @@ bool TextToBoolean(std::string_view s, bool& out) {
   }
   Variant n;
   if (!TextToNumber(s, n)) return false;
-  out = n.Kind() == VarKind::Integer ? n.AsInteger() != 0 : n.AsDouble() != 0;
+  out = n.Kind() == TVarKind::Integer ? n.AsInteger() != 0 : n.AsDouble() != 0;
   return true;
 }
 
@@ -176,30 +176,30 @@ std::string FloatToStr(double value) {
 
 std::string Variant::ToText() const {
   switch (kind_) {
-    case VarKind::Empty:
-    case VarKind::Null: return {};
-    case VarKind::Integer: return std::to_string(p_.integer);
-    case VarKind::Double: return FloatToStr(p_.real);
-    case VarKind::Currency: return rtl::CurrToStr(Currency{p_.currency});
-    case VarKind::Date:
+    case TVarKind::Empty:
+    case TVarKind::Null: return {};
+    case TVarKind::Integer: return std::to_string(p_.integer);
+    case TVarKind::Double: return FloatToStr(p_.real);
+    case TVarKind::Currency: return rtl::CurrToStr(rtl::Currency{p_.currency});
+    case TVarKind::Date:
       if (!IsValidDate(p_.real)) CastError(kind_, "String");
       return rtl::DateTimeToStr(p_.real);
-    case VarKind::Text: return std::string(AsText());
-    case VarKind::Boolean: return p_.boolean ? "True" : "False";
+    case TVarKind::Text: return std::string(AsText());
+    case TVarKind::Boolean: return p_.boolean ? "True" : "False";
   }
   return {};
 }
 
 double Variant::ToDouble() const {
   switch (kind_) {
-    case VarKind::Empty: return 0;
-    case VarKind::Null: CastError(kind_, "Double");
-    case VarKind::Integer: return p_.integer;
-    case VarKind::Double:
-    case VarKind::Date: return p_.real;
-    case VarKind::Currency: return static_cast<double>(static_cast<long double>(p_.currency) / 10000);
-    case VarKind::Boolean: return p_.boolean ? -1 : 0;
-    case VarKind::Text: {
+    case TVarKind::Empty: return 0;
+    case TVarKind::Null: CastError(kind_, "Double");
+    case TVarKind::Integer: return p_.integer;
+    case TVarKind::Double:
+    case TVarKind::Date: return p_.real;
+    case TVarKind::Currency: return static_cast<double>(static_cast<long double>(p_.currency) / 10000);
+    case TVarKind::Boolean: return p_.boolean ? -1 : 0;
+    case TVarKind::Text: {
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Double");
       return n.ToDouble();
@@ -211,23 +211,23 @@ double Variant::ToDouble() const {
 int32_t Variant::ToInteger() const {
   int32_t out = 0;
   switch (kind_) {
-    case VarKind::Empty: return 0;
-    case VarKind::Null: CastError(kind_, "Integer");
-    case VarKind::Integer: return p_.integer;
-    case VarKind::Boolean: return p_.boolean ? -1 : 0;
-    case VarKind::Double:
-    case VarKind::Date:
+    case TVarKind::Empty: return 0;
+    case TVarKind::Null: CastError(kind_, "Integer");
+    case TVarKind::Integer: return p_.integer;
+    case TVarKind::Boolean: return p_.boolean ? -1 : 0;
+    case TVarKind::Double:
+    case TVarKind::Date:
       if (!RoundToInt32(p_.real, out)) CastError(kind_, "Integer");
       return out;
-    case VarKind::Currency: {
+    case TVarKind::Currency: {
       const int64_t r = RoundCurrency(p_.currency);
       if (r < INT32_MIN || r > INT32_MAX) CastError(kind_, "Integer");
       return static_cast<int32_t>(r);
     }
-    case VarKind::Text: {
+    case TVarKind::Text: {
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Integer");
-      if (n.Kind() == VarKind::Integer) return n.AsInteger();
+      if (n.Kind() == TVarKind::Integer) return n.AsInteger();
       if (!RoundToInt32(n.AsDouble(), out)) CastError(kind_, "Integer");
       return out;
     }
@@ -235,40 +235,40 @@ int32_t Variant::ToInteger() const {
   return 0;
 }
 
-Currency Variant::ToCurrency() const {
+rtl::Currency Variant::ToCurrency() const {
   auto fromDouble = [this](long double v) {
     if (!std::isfinite(v) || v > kCurrencyLimit || v < -kCurrencyLimit) CastError(kind_, "Currency");
-    return Currency::FromDouble(v);
+    return rtl::Currency::FromDouble(v);
   };
   switch (kind_) {
-    case VarKind::Empty: return Currency{0};
-    case VarKind::Null: CastError(kind_, "Currency");
-    case VarKind::Integer: return Currency{static_cast<int64_t>(p_.integer) * 10000};
-    case VarKind::Boolean: return Currency{p_.boolean ? -10000 : 0};
-    case VarKind::Currency: return Currency{p_.currency};
-    case VarKind::Double:
-    case VarKind::Date: return fromDouble(p_.real);
-    case VarKind::Text: {
+    case TVarKind::Empty: return rtl::Currency{0};
+    case TVarKind::Null: CastError(kind_, "Currency");
+    case TVarKind::Integer: return rtl::Currency{static_cast<int64_t>(p_.integer) * 10000};
+    case TVarKind::Boolean: return rtl::Currency{p_.boolean ? -10000 : 0};
+    case TVarKind::Currency: return rtl::Currency{p_.currency};
+    case TVarKind::Double:
+    case TVarKind::Date: return fromDouble(p_.real);
+    case TVarKind::Text: {
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Currency");
-      if (n.Kind() == VarKind::Integer) return Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
+      if (n.Kind() == TVarKind::Integer) return rtl::Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
       return fromDouble(n.AsDouble());
     }
   }
-  return Currency{0};
+  return rtl::Currency{0};
 }
 
-TDateTime Variant::ToDate() const {
+rtl::TDateTime Variant::ToDate() const {
   switch (kind_) {
-    case VarKind::Empty: return 0;
-    case VarKind::Null: CastError(kind_, "Date");
-    case VarKind::Integer: return p_.integer;
-    case VarKind::Boolean: return p_.boolean ? -1 : 0;
-    case VarKind::Double:
-    case VarKind::Date: return p_.real;
-    case VarKind::Currency: return ToDouble();
-    case VarKind::Text: {
-      TDateTime d = 0;
+    case TVarKind::Empty: return 0;
+    case TVarKind::Null: CastError(kind_, "Date");
+    case TVarKind::Integer: return p_.integer;
+    case TVarKind::Boolean: return p_.boolean ? -1 : 0;
+    case TVarKind::Double:
+    case TVarKind::Date: return p_.real;
+    case TVarKind::Currency: return ToDouble();
+    case TVarKind::Text: {
+      rtl::TDateTime d = 0;
       if (rtl::TryStrToDateTime(AsText(), d)) return d;
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Date");
@@ -280,14 +280,14 @@ TDateTime Variant::ToDate() const {
 
 bool Variant::ToBoolean() const {
   switch (kind_) {
-    case VarKind::Empty: return false;
-    case VarKind::Null: CastError(kind_, "Boolean");
-    case VarKind::Integer: return p_.integer != 0;
-    case VarKind::Boolean: return p_.boolean;
-    case VarKind::Double:
-    case VarKind::Date: return p_.real != 0;
-    case VarKind::Currency: return p_.currency != 0;
-    case VarKind::Text: {
+    case TVarKind::Empty: return false;
+    case TVarKind::Null: CastError(kind_, "Boolean");
+    case TVarKind::Integer: return p_.integer != 0;
+    case TVarKind::Boolean: return p_.boolean;
+    case TVarKind::Double:
+    case TVarKind::Date: return p_.real != 0;
+    case TVarKind::Currency: return p_.currency != 0;
+    case TVarKind::Text: {
       bool b = false;
       if (!TextToBoolean(AsText(), b)) CastError(kind_, "Boolean");
       return b;
@@ -299,10 +299,10 @@ bool Variant::ToBoolean() const {
 std::string Variant::Describe() const {
   std::string kind = VarKindName(kind_);
   switch (kind_) {
-    case VarKind::Empty:
-    case VarKind::Null: return kind;
-    case VarKind::Text: return kind + " \"" + std::string(AsText()) + "\"";
-    case VarKind::Date:
+    case TVarKind::Empty:
+    case TVarKind::Null: return kind;
+    case TVarKind::Text: return kind + " \"" + std::string(AsText()) + "\"";
+    case TVarKind::Date:
       if (!IsValidDate(p_.real)) return kind + " " + FloatToStr(p_.real);
       [[fallthrough]];
     default: return kind + " " + ToText();
@@ -314,7 +314,7 @@ std::string Variant::Describe() const {
 namespace {
 
 // One operand of an arithmetic operator or comparison, as a number.
-struct Num {
+struct TNum {
   enum Kind { Int, Curr, Dbl, Dat } kind = Int;
   int64_t i = 0;   // Int: the value; Curr: ten-thousandths
   double d = 0;    // Dbl, Dat
@@ -336,32 +336,32 @@ struct Num {
   int64_t CurrencyRaw() const { return kind == Curr ? i : i * 10000; }
 };
 
-Num FromNumberVariant(const Variant& v) {
-  Num n;
+TNum FromNumberVariant(const Variant& v) {
+  TNum n;
   switch (v.Kind()) {
-    case VarKind::Integer: n.i = v.AsInteger(); break;
-    case VarKind::Boolean: n.i = v.AsBoolean() ? -1 : 0; break;
-    case VarKind::Double: n.kind = Num::Dbl; n.d = v.AsDouble(); break;
-    case VarKind::Date: n.kind = Num::Dat; n.d = v.AsDate(); break;
-    case VarKind::Currency: n.kind = Num::Curr; n.i = v.AsCurrency().raw; break;
+    case TVarKind::Integer: n.i = v.AsInteger(); break;
+    case TVarKind::Boolean: n.i = v.AsBoolean() ? -1 : 0; break;
+    case TVarKind::Double: n.kind = TNum::Dbl; n.d = v.AsDouble(); break;
+    case TVarKind::Date: n.kind = TNum::Dat; n.d = v.AsDate(); break;
+    case TVarKind::Currency: n.kind = TNum::Curr; n.i = v.AsCurrency().raw; break;
     default: break;  // Empty counts 0
   }
   return n;
 }
 
 // A text read as a number; beside a date a text that is no number may read as a date.
-Num ToNum(const Variant& v, bool partnerIsDate) {
-  if (v.Kind() != VarKind::Text) return FromNumberVariant(v);
+TNum ToNum(const Variant& v, bool partnerIsDate) {
+  if (v.Kind() != TVarKind::Text) return FromNumberVariant(v);
   Variant n;
   if (TextToNumber(v.AsText(), n)) return FromNumberVariant(n);
-  TDateTime d = 0;
+  rtl::TDateTime d = 0;
   if (partnerIsDate && rtl::TryStrToDateTime(v.AsText(), d)) {
-    Num r;
-    r.kind = Num::Dat;
+    TNum r;
+    r.kind = TNum::Dat;
     r.d = d;
     return r;
   }
-  CastError(VarKind::Text, partnerIsDate ? "Date" : "Double");
+  CastError(TVarKind::Text, partnerIsDate ? "Date" : "Double");
 }
 
 Variant CheckedDouble(double v) {
@@ -397,39 +397,39 @@ bool MultiplyCurrency(int64_t a, int64_t b, int64_t& out) {
 Variant Arithmetic(Op op, const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
   if (a.IsEmpty() && b.IsEmpty()) return Variant();
-  const bool aText = a.Kind() == VarKind::Text || a.IsEmpty();
-  const bool bText = b.Kind() == VarKind::Text || b.IsEmpty();
+  const bool aText = a.Kind() == TVarKind::Text || a.IsEmpty();
+  const bool bText = b.Kind() == TVarKind::Text || b.IsEmpty();
   if (op == Op::Add && aText && bText) {
     if (a.IsEmpty()) return b;
     if (b.IsEmpty() || b.AsText().empty()) return a;
     if (a.AsText().empty()) return b;
     return Variant::Concat(a.AsText(), b.AsText());
   }
-  const Num x = ToNum(a, b.Kind() == VarKind::Date);
-  const Num y = ToNum(b, a.Kind() == VarKind::Date);
+  const TNum x = ToNum(a, b.Kind() == TVarKind::Date);
+  const TNum y = ToNum(b, a.Kind() == TVarKind::Date);
 
-  if (x.kind == Num::Dat || y.kind == Num::Dat) {
+  if (x.kind == TNum::Dat || y.kind == TNum::Dat) {
     const double r = ApplyReal(op, x.Real(), y.Real());
-    const bool dateResult = op == Op::Add || (op == Op::Subtract && !(x.kind == Num::Dat && y.kind == Num::Dat));
+    const bool dateResult = op == Op::Add || (op == Op::Subtract && !(x.kind == TNum::Dat && y.kind == TNum::Dat));
     if (!std::isfinite(r)) throw Exception("Floating point overflow");
     return dateResult ? Variant::FromDate(r) : Variant(r);
   }
-  if (x.kind == Num::Dbl || y.kind == Num::Dbl) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
-  if (x.kind == Num::Curr || y.kind == Num::Curr) {
+  if (x.kind == TNum::Dbl || y.kind == TNum::Dbl) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
+  if (x.kind == TNum::Curr || y.kind == TNum::Curr) {
     int64_t r = 0;
     bool overflow = false;
     switch (op) {
       case Op::Add: overflow = __builtin_add_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
       case Op::Subtract: overflow = __builtin_sub_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
       case Op::Multiply:
-        if (x.kind == Num::Curr && y.kind == Num::Curr)
+        if (x.kind == TNum::Curr && y.kind == TNum::Curr)
           overflow = !MultiplyCurrency(x.i, y.i, r);
         else
           overflow = __builtin_mul_overflow(x.i, y.i, &r);  // ten-thousandths times a whole number
         break;
     }
     if (overflow) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
-    return Variant(Currency{r});
+    return Variant(rtl::Currency{r});
   }
   int64_t r = 0;
   switch (op) {
@@ -463,7 +463,7 @@ Variant VarDivide(const Variant& a, const Variant& b) {
 
 Variant VarAnd(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
-  if (a.Kind() == VarKind::Boolean || b.Kind() == VarKind::Boolean) {
+  if (a.Kind() == TVarKind::Boolean || b.Kind() == TVarKind::Boolean) {
     const bool x = LogicalOperand(a);
     const bool y = LogicalOperand(b);
     return Variant(x && y);
@@ -473,7 +473,7 @@ Variant VarAnd(const Variant& a, const Variant& b) {
 
 Variant VarOr(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
-  if (a.Kind() == VarKind::Boolean || b.Kind() == VarKind::Boolean) {
+  if (a.Kind() == TVarKind::Boolean || b.Kind() == TVarKind::Boolean) {
     const bool x = LogicalOperand(a);
     const bool y = LogicalOperand(b);
     return Variant(x || y);
@@ -483,9 +483,9 @@ Variant VarOr(const Variant& a, const Variant& b) {
 
 Variant VarNot(const Variant& a) {
   switch (a.Kind()) {
-    case VarKind::Null: return a;
-    case VarKind::Boolean: return Variant(!a.AsBoolean());
-    case VarKind::Text: {
+    case TVarKind::Null: return a;
+    case TVarKind::Boolean: return Variant(!a.AsBoolean());
+    case TVarKind::Text: {
       const std::string_view s = a.AsText();
       if (text::SameText(s, "TRUE") || text::SameText(s, "FALSE")) return Variant(!a.ToBoolean());
       return Variant(~a.ToInteger());
@@ -500,18 +500,18 @@ int VarCompare(const Variant& a, const Variant& b) {
     return a.IsNull() ? -1 : 1;
   }
   if (a.IsEmpty() && b.IsEmpty()) return 0;
-  const bool aText = a.Kind() == VarKind::Text || (a.IsEmpty() && b.Kind() == VarKind::Text);
-  const bool bText = b.Kind() == VarKind::Text || (b.IsEmpty() && a.Kind() == VarKind::Text);
+  const bool aText = a.Kind() == TVarKind::Text || (a.IsEmpty() && b.Kind() == TVarKind::Text);
+  const bool bText = b.Kind() == TVarKind::Text || (b.IsEmpty() && a.Kind() == TVarKind::Text);
   if (aText && bText) {
     const int c = a.AsText().compare(b.AsText());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  Num x, y;
-  if (a.Kind() == VarKind::Boolean || b.Kind() == VarKind::Boolean) {
+  TNum x, y;
+  if (a.Kind() == TVarKind::Boolean || b.Kind() == TVarKind::Boolean) {
     // Booleans count -1 and 0; a text beside one reads as a Boolean.
     auto asNum = [](const Variant& v) {
-      if (v.Kind() == VarKind::Text) {
-        Num n;
+      if (v.Kind() == TVarKind::Text) {
+        TNum n;
         n.i = v.ToBoolean() ? -1 : 0;
         return n;
       }
@@ -520,11 +520,11 @@ int VarCompare(const Variant& a, const Variant& b) {
     x = asNum(a);
     y = asNum(b);
   } else {
-    x = ToNum(a, b.Kind() == VarKind::Date);
-    y = ToNum(b, a.Kind() == VarKind::Date);
+    x = ToNum(a, b.Kind() == TVarKind::Date);
+    y = ToNum(b, a.Kind() == TVarKind::Date);
   }
-  if (x.kind == Num::Int && y.kind == Num::Int) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
-  if ((x.kind == Num::Int || x.kind == Num::Curr) && (y.kind == Num::Int || y.kind == Num::Curr)) {
+  if (x.kind == TNum::Int && y.kind == TNum::Int) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+  if ((x.kind == TNum::Int || x.kind == TNum::Curr) && (y.kind == TNum::Int || y.kind == TNum::Curr)) {
     const int64_t p = x.CurrencyRaw(), q = y.CurrencyRaw();
     return p < q ? -1 : (p > q ? 1 : 0);
   }

@@ -35,27 +35,27 @@
 
 namespace corvinel {
 
-enum class VarKind : uint8_t { Empty, Null, Integer, Double, Currency, Date, Text, Boolean };
+enum class TVarKind : uint8_t { Empty, Null, Integer, Double, Currency, Date, Text, Boolean };
 
 // "Empty", "Null", "Integer", "Double", "Currency", "Date", "String", "Boolean".
-const char* VarKindName(VarKind kind);
+const char* VarKindName(TVarKind kind);
 
 class Variant {
  public:
   Variant() noexcept { p_.currency = 0; }
-  Variant(int32_t value) noexcept : kind_(VarKind::Integer) { p_.integer = value; }
-  Variant(double value) noexcept : kind_(VarKind::Double) { p_.real = value; }
-  Variant(bool value) noexcept : kind_(VarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
-  Variant(Currency value) noexcept : kind_(VarKind::Currency) { p_.currency = value.raw; }
+  Variant(int32_t value) noexcept : kind_(TVarKind::Integer) { p_.integer = value; }
+  Variant(double value) noexcept : kind_(TVarKind::Double) { p_.real = value; }
+  Variant(bool value) noexcept : kind_(TVarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
+  Variant(rtl::Currency value) noexcept : kind_(TVarKind::Currency) { p_.currency = value.raw; }
   Variant(std::string_view text);
   Variant(const char* text) : Variant(std::string_view(text)) {}
   Variant(const std::string& text) : Variant(std::string_view(text)) {}
   static Variant Null() noexcept;
-  static Variant FromDate(TDateTime date) noexcept;
+  static Variant FromDate(rtl::TDateTime date) noexcept;
 
   Variant(const Variant& other) noexcept : kind_(other.kind_), p_(other.p_) { AddRef(); }
   Variant(Variant&& other) noexcept : kind_(other.kind_), p_(other.p_) {
-    other.kind_ = VarKind::Empty;
+    other.kind_ = TVarKind::Empty;
     other.p_.currency = 0;
   }
   Variant& operator=(const Variant& other) noexcept {
@@ -70,28 +70,28 @@ class Variant {
       Release();
       kind_ = other.kind_;
       p_ = other.p_;
-      other.kind_ = VarKind::Empty;
+      other.kind_ = TVarKind::Empty;
       other.p_.currency = 0;
     }
     return *this;
   }
   ~Variant() { Release(); }
 
-  VarKind Kind() const { return kind_; }
-  bool IsEmpty() const { return kind_ == VarKind::Empty; }
-  bool IsNull() const { return kind_ == VarKind::Null; }
+  TVarKind Kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == TVarKind::Empty; }
+  bool IsNull() const { return kind_ == TVarKind::Null; }
   // True only for the Boolean True: the one value that makes IF, WHILE and a rule fire.
-  bool IsTrue() const { return kind_ == VarKind::Boolean && p_.boolean; }
+  bool IsTrue() const { return kind_ == TVarKind::Boolean && p_.boolean; }
   void Clear() noexcept { *this = Variant(); }
 
   // The stored payload of each kind (0, "" or false when the value is of another kind).
-  int32_t AsInteger() const { return kind_ == VarKind::Integer ? p_.integer : 0; }
-  double AsDouble() const { return kind_ == VarKind::Double ? p_.real : 0; }
-  Currency AsCurrency() const { return Currency{kind_ == VarKind::Currency ? p_.currency : 0}; }
-  TDateTime AsDate() const { return kind_ == VarKind::Date ? p_.real : 0; }
-  bool AsBoolean() const { return kind_ == VarKind::Boolean && p_.boolean; }
+  int32_t AsInteger() const { return kind_ == TVarKind::Integer ? p_.integer : 0; }
+  double AsDouble() const { return kind_ == TVarKind::Double ? p_.real : 0; }
+  rtl::Currency AsCurrency() const { return rtl::Currency{kind_ == TVarKind::Currency ? p_.currency : 0}; }
+  rtl::TDateTime AsDate() const { return kind_ == TVarKind::Date ? p_.real : 0; }
+  bool AsBoolean() const { return kind_ == TVarKind::Boolean && p_.boolean; }
   std::string_view AsText() const {
-    if (kind_ != VarKind::Text || !p_.text) return {};
+    if (kind_ != TVarKind::Text || !p_.text) return {};
     return {p_.text->Data(), p_.text->size};
   }
 
@@ -99,8 +99,8 @@ class Variant {
   std::string ToText() const;
   double ToDouble() const;
   int32_t ToInteger() const;   // fractions rounded, halves to the even neighbour
-  Currency ToCurrency() const;
-  TDateTime ToDate() const;
+  rtl::Currency ToCurrency() const;
+  rtl::TDateTime ToDate() const;
   bool ToBoolean() const;
 
   // Kind and payload identical (not the script's "="; that is VarCompare). For tests and caches.
@@ -113,7 +113,7 @@ class Variant {
 
  private:
   // Shared text: a reference count, the length, then the bytes.
-  struct TextRep {
+  struct TTextRep {
     std::atomic<int32_t> refs;
     size_t size;
     char* Data() { return reinterpret_cast<char*>(this + 1); }
@@ -123,20 +123,20 @@ class Variant {
     double real;  // Double and Date
     int64_t currency;
     bool boolean;
-    TextRep* text;  // nullptr for ""
+    TTextRep* text;  // nullptr for ""
   };
-  VarKind kind_ = VarKind::Empty;
+  TVarKind kind_ = TVarKind::Empty;
   Payload p_;
 
   void AddRef() const noexcept {
-    if (kind_ == VarKind::Text && p_.text) AddRef(p_.text);
+    if (kind_ == TVarKind::Text && p_.text) AddRef(p_.text);
   }
   void Release() noexcept {
-    if (kind_ == VarKind::Text && p_.text) Drop(p_.text);
+    if (kind_ == TVarKind::Text && p_.text) Drop(p_.text);
   }
-  static void AddRef(TextRep* rep) noexcept { rep->refs.fetch_add(1, std::memory_order_relaxed); }
-  static void Drop(TextRep* rep) noexcept;
-  static TextRep* MakeText(size_t size);
+  static void AddRef(TTextRep* rep) noexcept { rep->refs.fetch_add(1, std::memory_order_relaxed); }
+  static void Drop(TTextRep* rep) noexcept;
+  static TTextRep* MakeText(size_t size);
 };
 
 Variant VarAdd(const Variant& a, const Variant& b);

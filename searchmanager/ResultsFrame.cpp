@@ -60,7 +60,7 @@ bool KeepsBlankLines(const std::string& name) {
 }
 
 // Lines of a list as one cell text (no trailing line break).
-std::string CellText(const TStringList& lines) {
+std::string CellText(const rtl::TStringList& lines) {
   std::string s;
   for (int i = 0; i < lines.Count(); ++i) {
     if (i > 0) s += "\r\n";
@@ -72,7 +72,7 @@ std::string CellText(const TStringList& lines) {
 std::string ComputeReportFolder() {
   std::string folder = (sys::HostProgramFolder() / "TempSL").string() + "/";
   try {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix") && reg.ValueExists("UseProfile") &&
         text::UpperCase(text::Trim(reg.ReadString("UseProfile").substr(0, 256))) == "TRUE") {
       folder = text::Trim(sys::GetEnv("UserProfile"));
@@ -113,7 +113,7 @@ QPixmap ChainMarker() {
 
 TResultFilter::TResultFilter() {
   DocTypes.SetSorted(true);
-  DocTypes.SetDuplicates(TDuplicates::dupIgnore);
+  DocTypes.SetDuplicates(rtl::TDuplicates::dupIgnore);
 }
 
 bool TResultFilter::Passes(const TIndexRecord& index) const {
@@ -147,8 +147,8 @@ std::string TResultFilter::KindName() const {
   return Kind < kKindNames.size() ? kKindNames[Kind] : "";
 }
 
-TStringList StringsTok(TStringList& list, int count) {
-  TStringList head;
+rtl::TStringList StringsTok(rtl::TStringList& list, int count) {
+  rtl::TStringList head;
   const int n = std::clamp(count, 0, list.Count());
   for (int i = 0; i < n; ++i) head.Add(list[i]);
   for (int i = 0; i < n; ++i) list.Delete(0);
@@ -189,7 +189,7 @@ TfraSMResults::~TfraSMResults() = default;
 
 void TfraSMResults::ApplyClientSettings() {
   if (!client_) return;
-  TStringList& s = client_->GetSettings();
+  rtl::TStringList& s = client_->GetSettings();
   MaxCellHeight = StrToIntLoose(s.Values("MaxCellHeight"));
   BaseRepLegal = TextToBool(s.Values("BaseRepLegal"));
   BaseRepParty = TextToBool(s.Values("BaseRepParty"));
@@ -312,12 +312,12 @@ void TfraSMResults::FillRows() {
   grdResults_->setVisible(false);
   if (!SearchSet || !Layout || grid.ColCount() == 0) return;
 
-  struct Cleanup {
+  struct TCleanup {
     TfraSMResults& frame;
     bool painting = false;
     bool cursor = false;
     bool done = false;
-    ~Cleanup() {
+    ~TCleanup() {
       if (cursor) QApplication::restoreOverrideCursor();
       if (painting) frame.grdResults_->Grid().EndUpdate();
       if (!done) frame.grdResults_->Grid().SetPictures({});
@@ -358,7 +358,7 @@ void TfraSMResults::FillRows() {
   if (rowCount > 1) {
     bool band = true;
     int row = 1;
-    TStringList cellLines;
+    rtl::TStringList cellLines;
     for (int r = 0; r < count; ++r) {
       const int block = blocks[static_cast<size_t>(r)];
       if (block == 0) continue;

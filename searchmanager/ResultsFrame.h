@@ -38,7 +38,7 @@ class TResultFilter {
   uint8_t Kind = 0;
   // Document types of the shown set: sorted, each once (case-insensitive); an entry's object is
   // non-null when it is ticked for kind Other.
-  TStringList DocTypes;
+  rtl::TStringList DocTypes;
   // The document-type classifier: 0 none, 1 conveyance, 2/3 assignment, 4 release, 5 special.
   std::function<uint8_t(const std::string& docType)> OnClassify;
 
@@ -89,7 +89,7 @@ class TfraSMResults : public QWidget {
   std::string OrderNo, TotalListed, EffectiveDate;
   int32_t FirstLayoutColumn = 1;
   int32_t SortEntryColumn = -1;
-  TStringList SortEntries;
+  rtl::TStringList SortEntries;
   std::string SortDirection;
   std::string HtmlText;
   int32_t HighlightedRow = 0;
@@ -145,7 +145,7 @@ class TfraSMResults : public QWidget {
 };
 
 // A new list holding the first count lines of list; list keeps the rest.
-TStringList StringsTok(TStringList& list, int count);
+rtl::TStringList StringsTok(rtl::TStringList& list, int count);
 
 // Folder of the results rowset file; computed by every frame constructor.
 extern std::string ReportFolder;

@@ -57,13 +57,13 @@ TfraSearchManager::~TfraSearchManager() {
 }
 
 void TfraSearchManager::BuildActions() {
-  struct Def {
+  struct TDef {
     const char* name;
     const char* caption;
     const char* hint;
     std::function<void()> run;
   };
-  const Def defs[] = {
+  const TDef defs[] = {
       {"actAddSearch", "New Search", "Add a new search.", [this] { actAddSearchExecute(); }},
       {"actRemoveSearch", "Remove Search", "Delete selected search.",
        [this] { actRemoveSearchExecute(); }},
@@ -82,7 +82,7 @@ void TfraSearchManager::BuildActions() {
       {"actLayout", "Layout", "", {}},
       {"actViewIndex", "View Index", "", {}},
   };
-  for (const Def& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);
+  for (const TDef& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);
 }
 
 QAction* TfraSearchManager::Action(const std::string& Name) const {

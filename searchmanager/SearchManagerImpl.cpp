@@ -20,7 +20,7 @@
 
 namespace corvinel {
 
-using com::Arguments;
+using com::TArguments;
 using com::Variant;
 
 // The control's form: forwards its own events to the host.
@@ -52,7 +52,7 @@ class TSearchManagerForm : public QWidget {
         auto* key = static_cast<QKeyEvent*>(e);
         const std::string text = ui::FromQString(key->text());
         if (text.size() == 1) {
-          Arguments args{Variant(static_cast<int16_t>(static_cast<unsigned char>(text[0])))};
+          TArguments args{Variant(static_cast<int16_t>(static_cast<unsigned char>(text[0])))};
           control_.FireEvent(evOnKeyPress, args);
           // The host may change the key; #0 swallows it.
           if ((args[0].ToInt32() & 0xFF) == 0) return true;
@@ -104,11 +104,11 @@ QWidget& TSearchManager::Form() const { return TheForm(); }
 QWidget* TSearchManager::Widget() const { return form_.data(); }
 
 void TSearchManager::FireEvent(com::DispId Id) {
-  Arguments none;
+  TArguments none;
   FireEvent(Id, none);
 }
 
-void TSearchManager::FireEvent(com::DispId Id, Arguments& Args) {
+void TSearchManager::FireEvent(com::DispId Id, TArguments& Args) {
   if (events_.HasSinks()) events_.Fire(Id, Args);
 }
 
@@ -208,10 +208,10 @@ std::string TSearchManager::LastPID() const {
   return LastRecord->Lands().Items(0)->PID();
 }
 
-const com::DispatchTable& TSearchManager::Table() const {
-  static const com::DispatchTable table = [] {
+const com::TDispatchTable& TSearchManager::Table() const {
+  static const com::TDispatchTable table = [] {
     using T = TSearchManager;
-    com::DispatchTable t("ISearchManager");
+    com::TDispatchTable t("ISearchManager");
     auto ignore = [](T&, const Variant&) {};
     // Standard properties of the form; the form paints with its colour.
     ui::TFormMembers form;
@@ -223,10 +223,10 @@ const com::DispatchTable& TSearchManager::Table() const {
       static_cast<T&>(c).TheForm().SetColor(static_cast<ui::TColor>(v.ToInt32()));
     };
     AddFormMembers(t, form);
-    com::DispatchBuilder<T>(t)
+    com::TDispatchBuilder<T>(t)
         // The control's own members.
         .Method("Display", 18, 2,
-                [](T& c, com::Arguments& a) {
+                [](T& c, com::TArguments& a) {
                   c.Display(a[0].ToAnsi(), a[1].ToAnsi());
                   return Variant();
                 })
@@ -251,9 +251,9 @@ const com::DispatchTable& TSearchManager::Table() const {
   return table;
 }
 
-com::CoClassInfo SearchManagerCoClass() { return ui::CoClassOf(kSearchManagerClass); }
+com::TCoClassInfo SearchManagerCoClass() { return ui::CoClassOf(kSearchManagerClass); }
 
-std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory() {
+std::shared_ptr<com::TClassFactory> MakeSearchManagerFactory() {
   return ui::MakeControlFactory(kSearchManagerClass, ui::CreatorOf<TSearchManager>());
 }
 

@@ -64,10 +64,10 @@ class TSearchManager : public ui::TFormControl {
   TfraSearchManager& fraSearchManager() const { return *frame_; }
   // Fires an event when a host listens; events without a sink are skipped.
   void FireEvent(com::DispId Id);
-  void FireEvent(com::DispId Id, com::Arguments& Args);
+  void FireEvent(com::DispId Id, com::TArguments& Args);
 
  protected:
-  const com::DispatchTable& Table() const override;
+  const com::TDispatchTable& Table() const override;
 
  private:
   friend class TSearchManagerForm;
@@ -79,9 +79,9 @@ class TSearchManager : public ui::TFormControl {
 };
 
 // The type library's entry of the control.
-com::CoClassInfo SearchManagerCoClass();
+com::TCoClassInfo SearchManagerCoClass();
 // The control's class factory (toolbox bitmap 6, status flags 12000 hex, single-threaded).
-std::shared_ptr<com::ClassFactory> MakeSearchManagerFactory();
+std::shared_ptr<com::TClassFactory> MakeSearchManagerFactory();
 // Adds the unit "SearchManagerImpl" (stage Controls) to com::Units(): its initialization
 // registers the factory with com::Server(), its finalization removes it. A second call does
 // nothing.

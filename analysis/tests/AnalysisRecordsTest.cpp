@@ -16,7 +16,7 @@ namespace {
 
 const std::string kUuid = "0123456789ABCDEFGHIJKLMNO7";
 
-std::vector<std::string> Names(const TStringList& list) {
+std::vector<std::string> Names(const rtl::TStringList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
   return out;
@@ -399,7 +399,7 @@ TEST_F(IndexRecordTest, AssignFromIndex) {
   EXPECT_EQ(record.ImageID, 990);
   EXPECT_EQ(record.DocType, "MTG");
   EXPECT_EQ(record.Doc, "2005-001");
-  EXPECT_EQ(record.Consideration, Currency::FromRaw(12505000));
+  EXPECT_EQ(record.Consideration, rtl::Currency::FromRaw(12505000));
   EXPECT_EQ(record.RBookType, "DR");
   EXPECT_EQ(record.RBook, "9");
   EXPECT_EQ(record.RPage, "8");
@@ -419,7 +419,7 @@ TEST_F(IndexRecordTest, AssignFromIndex) {
       {"SUBDIVISION", "OAK PARK"}, {"PLAT TYPE", "PB"}, {"ABSTRACT #", "A-1"}, {"UNIT", "U"},
       {"PARCEL", ""}};
   for (const auto& [name, value] : values) {
-    EXPECT_EQ(land.GetValue(name).Kind(), VarKind::Text) << name;
+    EXPECT_EQ(land.GetValue(name).Kind(), TVarKind::Text) << name;
     EXPECT_EQ(land.GetValue(name).ToText(), value) << name;
   }
   for (std::string_view name : LandFieldNames) EXPECT_NO_THROW(land.GetValue(name));
@@ -476,7 +476,7 @@ TEST_F(IndexRecordTest, FieldValues) {
   EXPECT_EQ(record.GetFieldValue("DATE"), Variant::FromDate(rtl::EncodeDate(2005, 1, 15)));
   EXPECT_EQ(record.GetFieldValue("INSTRUMENT DATE"),
             Variant::FromDate(rtl::EncodeDate(2005, 1, 10)));
-  EXPECT_EQ(record.GetFieldValue("CONSIDERATION"), Variant(Currency::FromRaw(12505000)));
+  EXPECT_EQ(record.GetFieldValue("CONSIDERATION"), Variant(rtl::Currency::FromRaw(12505000)));
   const std::pair<const char*, const char*> texts[] = {
       {"BOOK TYPE", "OR"}, {"BOOK", "123"},       {"PAGE", "45"},   {"DOC TYPE", "MTG"},
       {"DOC #", "2005-001"}, {"RBOOK TYPE", "DR"}, {"RBOOK", "9"},  {"RPAGE", "8"},

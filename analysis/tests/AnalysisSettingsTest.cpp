@@ -11,7 +11,7 @@ namespace {
 
 const std::string kUuid = "ABCDEFGHIJKLMNOPQRSTUV0123";
 
-std::vector<std::string> Names(const TStringList& list) {
+std::vector<std::string> Names(const rtl::TStringList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
   return out;

@@ -27,7 +27,7 @@ class TemplateTest : public ::testing::Test {
     record_.Grantors.Add("DOE, JANE");
     record_.Grantees.Add("ZED, ALAN");
     record_.Grantees.Add("BANK OF AMERICA");
-    record_.Consideration = Currency::FromRaw(12505000);  // 1250.50
+    record_.Consideration = rtl::Currency::FromRaw(12505000);  // 1250.50
     record_.RBookType = "DR";
     record_.RBook = "99";
     record_.RPage = "7";
@@ -79,7 +79,7 @@ TEST_F(TemplateTest, MissingValuesAndNameCase) {
   EXPECT_EQ(empty.ExpandTemplate("{Consideration}/{Consideration!Long}/{Grantors}"),
             "N/A/N/A/N/A");
 
-  empty.Consideration = Currency::FromRaw(9900);  // 0.99
+  empty.Consideration = rtl::Currency::FromRaw(9900);  // 0.99
   EXPECT_EQ(empty.ExpandTemplate("{Consideration} {Consideration!Long}"),
             "$0.99 Zero Dollars and Ninety-Nine Cents");
 
@@ -166,8 +166,8 @@ TEST(TemplateHelpers, Amounts) {
       {INT64_MIN, "($922,337,203,685,477.58)", "Zero Dollars and Zero Cents"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatConsideration(Currency::FromRaw(c.raw)), c.format) << c.raw;
-    EXPECT_EQ(AmountToWords(Currency::FromRaw(c.raw)), c.words) << c.raw;
+    EXPECT_EQ(FormatConsideration(rtl::Currency::FromRaw(c.raw)), c.format) << c.raw;
+    EXPECT_EQ(AmountToWords(rtl::Currency::FromRaw(c.raw)), c.words) << c.raw;
   }
 }
 
@@ -183,7 +183,7 @@ TEST(TemplateHelpers, NamesAndCase) {
   EXPECT_EQ(ReplaceDatePlaceholder("{D!yyyy} {D}", "D", rtl::EncodeDate(1999, 12, 31)),
             "1999 12/31/1999");
   EXPECT_EQ(ReplaceDatePlaceholder("{D!yyyy}", "D", 1e300), "*");  // no such date
-  EXPECT_EQ(ReplaceConsiderationPlaceholder("{Amount!long}", "Amount", Currency::FromRaw(10000)),
+  EXPECT_EQ(ReplaceConsiderationPlaceholder("{Amount!long}", "Amount", rtl::Currency::FromRaw(10000)),
             "One Dollars and Zero Cents");
 
   struct Case {

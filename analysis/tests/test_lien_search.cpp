@@ -22,7 +22,7 @@ namespace {
 
 using testing::ClientTest;
 
-std::unique_ptr<TAnalysisIndex> Conveyance(int32_t id, TDateTime date, const char* grantor,
+std::unique_ptr<TAnalysisIndex> Conveyance(int32_t id, rtl::TDateTime date, const char* grantor,
                                            const char* grantee) {
   auto record = std::make_unique<TAnalysisIndex>();
   record->iRecordID = id;
@@ -127,8 +127,8 @@ void ExpectSent(const TCriteria& c, const SentSearch& expected) {
 TEST_F(LienSearchTest, SendsTheExactCriteriaAndAddsEachHitOnce) {
   TAnalysis analysis;
   Prepare(analysis);
-  Service().SetHandler("SEARCH", [](const service::ServiceRequest& request) {
-    service::ServiceAnswer answer;
+  Service().SetHandler("SEARCH", [](const tools::TServiceRequest& request) {
+    tools::TServiceAnswer answer;
     const bool related = request.Body.find("RELATED") != std::string::npos;
     answer.Body = related ? AnswerWith("501", "RELEASE") : AnswerWith("500", "JUDGMENT");
     return answer;
@@ -177,8 +177,8 @@ TEST_F(LienSearchTest, AFailedSearchLeavesTheAnalysisAsItWas) {
   TAnalysis analysis;
   Prepare(analysis);
   int calls = 0;
-  Service().SetHandler("SEARCH", [&calls](const service::ServiceRequest&) {
-    service::ServiceAnswer answer;
+  Service().SetHandler("SEARCH", [&calls](const tools::TServiceRequest&) {
+    tools::TServiceAnswer answer;
     if (++calls >= 3) {
       answer.Status = 500;
       return answer;
@@ -327,7 +327,7 @@ TEST_F(FakeLienSearch, EachSearchTakesTheSettingsThenItsOwnOptions) {
 // still has its grantees searched, not its grantors, and older ones nothing.
 TEST_F(FakeLienSearch, TheCutoffEndsTheWalkBackAlongTheChain) {
   struct Case {
-    TDateTime cutoff;
+    rtl::TDateTime cutoff;
     std::vector<std::string> names;
   } cases[] = {
       {-1.0, {"DOE, DAN;", "CRUZ, CAL;", "BELL, BEA;", "ADAMS, AL;"}},

@@ -13,9 +13,9 @@
 namespace corvinel {
 namespace {
 
-using testing_run::AddRecord;
-using testing_run::Descriptions;
-using testing_run::RecordingUI;
+using testing::AddRecord;
+using testing::Descriptions;
+using testing::RecordingUI;
 
 // Script lines are "|"-separated in the settings text, as the server keeps them.
 std::string RuleSettings(const std::string& code, const char* inactive = "0") {
@@ -32,7 +32,7 @@ class Rules : public ::testing::Test {
                          {"roe, al"}, "d-1"});
     TAnalysisIndex* second =
         AddRecord(analysis, {2, "mtg", rtl::EncodeDate(2002, 3, 4), {"Roe, Al"}, {"Bank"}, "d-2"});
-    second->Consideration = Currency::FromDouble(1250.5);
+    second->Consideration = rtl::Currency::FromDouble(1250.5);
     auto land = std::make_unique<TAnalysisLand>();
     land->Values[6] = Variant("lot 4");  // "LOT"
     second->Lands.push_back(std::move(land));

@@ -15,10 +15,10 @@
 namespace corvinel {
 namespace {
 
-using testing_run::AddRecord;
-using testing_run::Descriptions;
-using testing_run::Ids;
-using testing_run::RecordingUI;
+using testing::AddRecord;
+using testing::Descriptions;
+using testing::Ids;
+using testing::RecordingUI;
 using ui::kMessageBoxName;
 using ui::mrNo;
 using ui::mrOK;
@@ -46,7 +46,7 @@ const char kSettings[] =
     "NameMatching=FirstInitial=1\r\n"
     "PassScore=30\r\n";
 
-TDateTime Day(int y, int m, int d) { return rtl::EncodeDate(y, m, d); }
+rtl::TDateTime Day(int y, int m, int d) { return rtl::EncodeDate(y, m, d); }
 
 class AnalysisRun : public ::testing::Test {
  protected:
@@ -63,7 +63,7 @@ class AnalysisRun : public ::testing::Test {
 
 struct ChainCase {
   const char* name;
-  std::vector<testing_run::RecordRow> records;
+  std::vector<testing::RecordRow> records;
   std::vector<int32_t> chain;
   std::string vesting;
   // Finding descriptions per chain record, in chain order.
@@ -160,7 +160,7 @@ TEST_F(AnalysisRun, ReleasesGoInFrontOfTheirEncumbrance) {
 }
 
 TEST_F(AnalysisRun, UnreleasedEncumbranceExpiresAfterItsInterval) {
-  const TDateTime today = Day(2024, 6, 15);
+  const rtl::TDateTime today = Day(2024, 6, 15);
   rtl::SetClock([today] { return today + 0.5; });
   AddRecord(analysis, {1, "JUDG", Day(2023, 5, 15), {"SMITH, JOHN"}, {"COURT"}, "1"});  // 13 months
   AddRecord(analysis, {2, "JUDG", Day(2023, 7, 15), {"SMITH, JOHN"}, {"COURT"}, "2"});  // 11 months
@@ -451,7 +451,7 @@ TEST(AnalysisManager, ClassifiesDocumentTypes) {
     uint8_t kind;
   } cases[] = {{"wd", 1}, {"MTG", 2}, {"judg", 3}, {"Sat", 4}, {"LP", 5}, {"POL", 0}, {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(manager.ClassifyDocType(c.type), c.kind) << c.type;
-  TStringList types = manager.Analysis->GetEncumbranceDocTypes();
+  rtl::TStringList types = manager.Analysis->GetEncumbranceDocTypes();
   EXPECT_EQ(types.CommaText(), "JUDG,MTG,JREL,REL,SAT");
 }
 
@@ -505,7 +505,7 @@ TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {
   AddCore(good, "1", "D1", "01/05/2001", "SMITH, JOHN", "$1,250.50");
   ASSERT_TRUE(manager.LoadIndexes(good));
   ASSERT_EQ(manager.Analysis->Indexes.size(), 1u);
-  EXPECT_EQ(manager.Analysis->Indexes[0]->Consideration, Currency::FromDouble(1250.5));
+  EXPECT_EQ(manager.Analysis->Indexes[0]->Consideration, rtl::Currency::FromDouble(1250.5));
 
   TIndexes bad;
   AddCore(bad, "2", "D2", "01/05/2001", "ROE, AL");

@@ -10,7 +10,7 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedResponder.h"
 
-namespace corvinel::testing_run {
+namespace corvinel::testing {
 
 // The responder, installed as the user for its lifetime.
 class RecordingUI {
@@ -25,7 +25,7 @@ class RecordingUI {
     return shown;
   }
 
-  testing::ScriptedResponder Script;
+  TScriptedResponder Script;
 
  private:
   ui::TScopedUi installed_{Script};
@@ -34,7 +34,7 @@ class RecordingUI {
 struct RecordRow {
   int32_t id;
   const char* docType;
-  TDateTime date;
+  rtl::TDateTime date;
   std::vector<std::string> grantors;
   std::vector<std::string> grantees;
   const char* doc = "";
@@ -67,4 +67,4 @@ inline std::vector<std::string> Descriptions(const TExceptList& items) {
   return out;
 }
 
-}  // namespace corvinel::testing_run
+}  // namespace corvinel::testing

@@ -28,7 +28,7 @@ TEST(StoredRecordText, OldFormReadsAndIsWrittenBackUnchanged) {
   EXPECT_EQ(record.Date, rtl::EncodeDate(2001, 5, 1));
   EXPECT_EQ(record.InstrDate, rtl::EncodeDate(2001, 4, 30));
   EXPECT_EQ(record.ImageID, 9);
-  EXPECT_EQ(record.Consideration, Currency::FromRaw(12505000));
+  EXPECT_EQ(record.Consideration, rtl::Currency::FromRaw(12505000));
   EXPECT_EQ(record.Doc, "D-1");
   EXPECT_EQ(record.RPage, "11");
   ASSERT_EQ(record.Grantors.Count(), 2);
@@ -77,7 +77,7 @@ TEST(StoredRecordText, DatesAreWrittenMonthFirstAndReadInEitherForm) {
 TEST(StoredRecordText, ABadNumberLosesOnlyItsOwnField) {
   struct Case {
     const char* text;
-    TDateTime date;
+    rtl::TDateTime date;
     int64_t consideration;
   } cases[] = {
       {"iRecordID=4|Date=31/12/2001|Doc=X|Consideration=7|Legal=L|IsHidden=TRUE|", 0, 70000},

@@ -29,7 +29,7 @@ inline fs::path ClientFixtures(const std::string& name) {
 class ClientTest : public ::testing::Test {
  protected:
   // 4 March 2024, 1:05:09 PM: the time every report and event of these tests carries.
-  static TDateTime PinnedTime() {
+  static rtl::TDateTime PinnedTime() {
     return rtl::EncodeDate(2024, 3, 4) + rtl::EncodeTime(13, 5, 9, 0);
   }
 
@@ -56,10 +56,10 @@ class ClientTest : public ::testing::Test {
   // Starts the service (fixtures from tests/fixtures/client/<fixtures>, none when empty) and
   // makes a client of it: link "/link", home "/home".
   TSearchManagerClient& Start(const std::string& fixtures = "") {
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     if (!fixtures.empty()) options.Fixtures = ClientFixtures(fixtures);
     options.HoldLimit = std::chrono::milliseconds(3000);
-    service_ = std::make_unique<service::TService>(options);
+    service_ = std::make_unique<tools::TService>(options);
     service_->Start();
     client_ = std::make_unique<TSearchManagerClient>();
     auto& c = *client_;
@@ -77,19 +77,19 @@ class ClientTest : public ::testing::Test {
     return c;
   }
 
-  service::TService& Service() { return *service_; }
+  tools::TService& Service() { return *service_; }
   TSearchManagerClient& Client() { return *client_; }
-  ScriptedResponder& Ui() { return ui_; }
+  TScriptedResponder& Ui() { return ui_; }
   const fs::path& Root() const { return root_; }
 
-  std::vector<service::ServiceRequest> Requests() const { return service_->Requests(); }
+  std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
     std::vector<std::string> actions;
     for (const auto& r : service_->Requests()) actions.push_back(r.Action);
     return actions;
   }
-  std::vector<service::ServiceRequest> RequestsOf(const std::string& action) const {
-    std::vector<service::ServiceRequest> found;
+  std::vector<tools::TServiceRequest> RequestsOf(const std::string& action) const {
+    std::vector<tools::TServiceRequest> found;
     for (const auto& r : service_->Requests())
       if (r.Action == action) found.push_back(r);
     return found;
@@ -97,21 +97,21 @@ class ClientTest : public ::testing::Test {
 
   // Answers one action with a fixed text.
   void Answer(const std::string& action, std::string body) {
-    service_->SetHandler(action, [body](const service::ServiceRequest&) {
-      service::ServiceAnswer a;
+    service_->SetHandler(action, [body](const tools::TServiceRequest&) {
+      tools::TServiceAnswer a;
       a.Body = body;
       return a;
     });
   }
   void Fail(const std::string& action, const std::string& rule) {
-    service_->SetFailure(action, service::ParseFailRule(rule));
+    service_->SetFailure(action, tools::ParseFailRule(rule));
   }
 
  private:
   fs::path root_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
-  ScriptedResponder ui_;
+  TScriptedResponder ui_;
 };
 
 }  // namespace corvinel::testing

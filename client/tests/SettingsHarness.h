@@ -54,9 +54,9 @@ class ClientHarness : public ::testing::Test {
     // 5 March 2024, 9:30:00 AM
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 30, 0, 0); });
 
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     if (!FixtureFolder().empty()) options.Fixtures = SettingsFixtures() / FixtureFolder();
-    service_ = std::make_unique<service::TService>(options);
+    service_ = std::make_unique<tools::TService>(options);
     service_->Start();
 
     client_ = MakeClient();
@@ -84,7 +84,7 @@ class ClientHarness : public ::testing::Test {
     return client;
   }
 
-  std::vector<service::ServiceRequest> Requests() const { return service_->Requests(); }
+  std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
     std::vector<std::string> actions;
     for (const auto& r : service_->Requests()) actions.push_back(r.Action);
@@ -95,8 +95,8 @@ class ClientHarness : public ::testing::Test {
   void Answer(const std::string& action, std::string body, int status = 200,
               std::string reason = "") {
     service_->SetHandler(action, [body = std::move(body), status, reason](
-                                     const service::ServiceRequest&) {
-      return service::ServiceAnswer{status, reason, body};
+                                     const tools::TServiceRequest&) {
+      return tools::TServiceAnswer{status, reason, body};
     });
   }
 
@@ -109,7 +109,7 @@ class ClientHarness : public ::testing::Test {
   }
 
   fs::path root_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
 };
 

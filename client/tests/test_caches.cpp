@@ -13,7 +13,7 @@
 namespace corvinel::testing {
 namespace {
 
-std::vector<std::string> Lines(const TStringList& list) {
+std::vector<std::string> Lines(const rtl::TStringList& list) {
   std::vector<std::string> lines;
   for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
   return lines;
@@ -45,7 +45,7 @@ TEST_F(PickListCache, KindNames) {
 }
 
 TEST_F(PickListCache, MissFetchesAndWritesThenHitSendsNothing) {
-  TStringList items;
+  rtl::TStringList items;
   items.Add("left over");
   client_->GetPickList(1, items);
   EXPECT_EQ(Lines(items), kServiceList);
@@ -60,7 +60,7 @@ TEST_F(PickListCache, MissFetchesAndWritesThenHitSendsNothing) {
 
   // From the file now, even when the service would answer otherwise.
   Answer("GETPICKLIST", "<Body><PickList><pi v=\"OTHER\"/></PickList></Body>");
-  TStringList again;
+  rtl::TStringList again;
   client_->GetPickList(1, again);
   EXPECT_EQ(Lines(again), kServiceList);
   EXPECT_EQ(Requests().size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(PickListCache, MissFetchesAndWritesThenHitSendsNothing) {
 
 TEST_F(PickListCache, FileBeforeTheCallIsUsedUntilThePurge) {
   WriteBytes(Cache() / "Dakota_BookTypes.ult", "OR\r\nDR\r\n");
-  TStringList items;
+  rtl::TStringList items;
   client_->GetPickList(0, items);
   EXPECT_EQ(Lines(items), (std::vector<std::string>{"OR", "DR"}));
   EXPECT_TRUE(Requests().empty());
@@ -87,7 +87,7 @@ TEST_F(PickListCache, FileBeforeTheCallIsUsedUntilThePurge) {
 
 TEST_F(PickListCache, EmptyAnswerWritesNothingAndAsksAgain) {
   Answer("GETPICKLIST", "");
-  TStringList items;
+  rtl::TStringList items;
   items.Add("old");
   client_->GetPickList(2, items);
   EXPECT_EQ(items.Count(), 0);
@@ -106,10 +106,10 @@ TEST_F(PickListCache, FailuresPassToTheCallerAndLeaveNoFile) {
   for (const Case& c : cases) {
     service_->ClearFailures();
     if (c.rule)
-      service_->SetFailure("GETPICKLIST", service::ParseFailRule(c.rule));
+      service_->SetFailure("GETPICKLIST", tools::ParseFailRule(c.rule));
     else
       Answer("GETPICKLIST", c.answer);
-    TStringList items;
+    rtl::TStringList items;
     EXPECT_THROW(client_->GetPickList(3, items), Exception);
     EXPECT_FALSE(fs::exists(Cache() / "Dakota_GranteeTypes.ult"));
   }
@@ -117,7 +117,7 @@ TEST_F(PickListCache, FailuresPassToTheCallerAndLeaveNoFile) {
 
 TEST_F(PickListCache, LeadingBlankLeavesTheFileNameNotTheRequest) {
   client_->County = " Dakota";
-  TStringList items;
+  rtl::TStringList items;
   client_->GetPickList(1, items);
   EXPECT_TRUE(fs::exists(Cache() / "Dakota_DocTypes.ult"));
   EXPECT_EQ(Requests().at(0).Param("County"), " Dakota");
@@ -133,7 +133,7 @@ TEST_F(PickListCache, HostileCountyNamesStayInsideTheCacheFolder) {
   for (const std::string& county : hostile) {
     SCOPED_TRACE(county.substr(0, 40));
     client_->County = county;
-    TStringList items;
+    rtl::TStringList items;
     ASSERT_NO_THROW(client_->GetPickList(1, items));
     EXPECT_EQ(Lines(items), kServiceList);
     const std::string name = PickListFileName(county, 1);
@@ -161,7 +161,7 @@ TEST_F(PickListCache, HostileCountyNamesStayInsideTheCacheFolder) {
 
 TEST_F(PickListCache, TraceLines) {
   SwitchTraceOn();
-  TStringList items;
+  rtl::TStringList items;
   client_->GetPickList(1, items);
   EXPECT_EQ(ReadBytes(LogFile()),
             "3/5/2024 9:30:00 AM: sFN: Dakota_DocTypes.ult\r\n"
@@ -238,7 +238,7 @@ TEST_F(NickNameRefresh, EmptyDownloadChangesNothing) {
 
 TEST_F(NickNameRefresh, FailuresPassToTheCaller) {
   Answer("GETNICKNAMEFILEVERSION", "9");
-  service_->SetFailure("GETNICKNAMEFILE", service::ParseFailRule("status:500:No file"));
+  service_->SetFailure("GETNICKNAMEFILE", tools::ParseFailRule("status:500:No file"));
   WriteBytes(NickNameFilePath(), "KEPT\r\n");
   EXPECT_THROW(client_->RefreshNickNameFile(0), Exception);
   EXPECT_EQ(ReadBytes(NickNameFilePath()), "KEPT\r\n");

@@ -63,7 +63,7 @@ std::vector<ActionCase> AllActions() {
       {"LOADORDERINFO", 11, "/link", [](auto& c) { c.LoadOrderInfo(); }, Text("")},
       {"SAVEORDERINFO", 12, "/link", [](auto& c) { c.SaveOrderInfo(); }, OrderXml},
       {"GETPICKLIST", 13, "/link",
-       [](auto& c) { TStringList items; c.GetPickList(1, items); }, Text("1")},
+       [](auto& c) { rtl::TStringList items; c.GetPickList(1, items); }, Text("1")},
       {"DELETEORDER", 14, "/link", [](auto& c) { c.DeleteOrder(); }, OrderXml},
       {"CLOSEORDER", 15, "/link", [](auto& c) { c.CloseOrder(); },
        [](auto& c) { return c.Order->ToXMLString() + " || 05/06/2024"; }},
@@ -134,14 +134,14 @@ std::vector<ActionCase> AllActions() {
        [](auto& c) { std::string a; c.LoadPreviousOrders(a); }, OrderXml},
       {"LOADCOUNTYMASTEROPTIONS", 38, "/home",
        [](auto& c) {
-         TStringList list;
+         rtl::TStringList list;
          list.SetText("A=1\r\nB=2");
          c.LoadCountyMasterOptions(list);
        },
        Text("A=1\r\nB=2\r\n")},
       {"LOADCOUNTYOPTIONS", 39, "/link",
        [](auto& c) {
-         TStringList list;
+         rtl::TStringList list;
          list.SetText("A=1");
          c.LoadCountyOptions(list);
        },

@@ -30,8 +30,8 @@ class PageImages : public ClientTest {
   // Answers GETIMAGEPAGE with `empties` empty answers first, then `page`.
   void PageAfter(int empties, std::string page) {
     auto count = std::make_shared<std::atomic<int>>(0);
-    Service().SetHandler("GETIMAGEPAGE", [count, empties, page](const service::ServiceRequest&) {
-      service::ServiceAnswer a;
+    Service().SetHandler("GETIMAGEPAGE", [count, empties, page](const tools::TServiceRequest&) {
+      tools::TServiceAnswer a;
       if ((*count)++ >= empties) a.Body = page;
       return a;
     });

@@ -364,7 +364,7 @@ TEST_F(PlainOperations, AutoChainFlagAndOptionsLists) {
   EXPECT_EQ(RequestsOf("SETAUTOCHAINFLAG").at(0).Body, "False");
 
   Answer("LOADCOUNTYOPTIONS", "X=1\r\nY=2\r\n");
-  TStringList list;
+  rtl::TStringList list;
   list.SetText("A=1");
   client.LoadCountyOptions(list);
   EXPECT_EQ(list.Text(), "X=1\r\nY=2\r\n");
@@ -396,7 +396,7 @@ TEST_F(PlainOperations, PingShowsTheAnswer) {
 TEST_F(PlainOperations, WithoutItsOwnUiTheClientAsksTheInstalledOne) {
   auto& client = Start();
   client.Ui = nullptr;
-  ScriptedResponder installed;
+  TScriptedResponder installed;
   const ui::TScopedUi scope(installed);
   Answer("PING", "PONG 1.2");
   client.Ping();

@@ -49,7 +49,7 @@ class DebugLogTest : public ::testing::Test {
     fs::remove_all(root_);
   }
   static void SetRegistry(const char* key, const char* name, const char* value) {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(key, true));
     reg.WriteString(name, value);
     reg.CloseKey();

@@ -46,7 +46,7 @@ class MailThreadTest : public ClientHarness {
     return errors;
   }
 
-  ScriptedResponder ui_;
+  TScriptedResponder ui_;
 };
 
 TEST_F(MailThreadTest, SendsItsOwnCopyWithoutOrderOrCompany) {
@@ -107,7 +107,7 @@ TEST_F(MailThreadTest, UncompressedClientSendsUncompressed) {
 }
 
 TEST_F(MailThreadTest, TwoMailsRunSideBySide) {
-  service_->SetFailure("MAIL", service::ParseFailRule("slow:300"));
+  service_->SetFailure("MAIL", tools::ParseFailRule("slow:300"));
   client_->SendMail(*Mail("first"));
   client_->SendMail(*Mail("second"));
   WaitForMailThreads(client_.get());
@@ -142,10 +142,10 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
     SCOPED_TRACE(std::string(c.action) + " " + (c.rule ? c.rule : c.answer));
     service_->ClearFailures();
     service_->SetHandler("MAIL", nullptr);
-    ScriptedResponder ui;
+    TScriptedResponder ui;
     client_->Ui = &ui;
     if (c.rule)
-      service_->SetFailure(c.action, service::ParseFailRule(c.rule));
+      service_->SetFailure(c.action, tools::ParseFailRule(c.rule));
     else
       Answer(c.action, c.answer);
 
@@ -168,7 +168,7 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
 // waits until the test runs it.
 TEST_F(MailThreadTest, ErrorBoxRunsOnTheUserInterfaceThread) {
   ui_.QueueUiWork = true;
-  service_->SetFailure("MAIL", service::ParseFailRule("status:500:Mail service down"));
+  service_->SetFailure("MAIL", tools::ParseFailRule("status:500:Mail service down"));
   client_->SendMail(*Mail("x"));
   ASSERT_TRUE(ui_.RunQueued(std::chrono::seconds(20)));
   WaitForMailThreads(client_.get());
@@ -177,7 +177,7 @@ TEST_F(MailThreadTest, ErrorBoxRunsOnTheUserInterfaceThread) {
 }
 
 TEST_F(MailThreadTest, TheThreadOutlivesTheCallingClient) {
-  service_->SetFailure("MAIL", service::ParseFailRule("slow:300"));
+  service_->SetFailure("MAIL", tools::ParseFailRule("slow:300"));
   {
     auto mail = Mail("after the frame closed");
     client_->SendMail(*mail);

@@ -31,14 +31,14 @@ TEST(SettingsDefaults, TableHas142RowsOf131Lines) {
   EXPECT_STREQ(rows.back().Name, "ShowOrderDeleteButton");
 
   // The lines, in the table's order, are exactly the expected list.
-  TStringList list;
+  rtl::TStringList list;
   WriteDefaultSettings(list);
   EXPECT_EQ(list.Count(), 131);
   EXPECT_EQ(list.Text(), ReadBytes(SettingsFixtures() / "default_settings.txt"));
 }
 
 TEST(SettingsDefaults, ValuesThatMatter) {
-  TStringList list;
+  rtl::TStringList list;
   WriteDefaultSettings(list);
   struct Case {
     const char* name;
@@ -81,7 +81,7 @@ TEST(SettingsDefaults, ValuesThatMatter) {
 
 TEST(SettingsDefaults, WritingOverAListReplacesValuesAndDropsEmptyOnes) {
   TSearchManagerClient client;
-  TStringList list;
+  rtl::TStringList list;
   list.Add("MaxRows=12");
   list.Add("MailPassword=secret");  // no default: writing the empty value removes it
   list.Add("Custom=kept");
@@ -101,7 +101,7 @@ class SettingsLoad : public ClientHarness {
 };
 
 TEST_F(SettingsLoad, ThreeRequestsWithTheCompanySwap) {
-  TStringList& settings = client_->GetSettings();
+  rtl::TStringList& settings = client_->GetSettings();
   EXPECT_EQ(&settings, &client_->Settings);
 
   const auto requests = Requests();
@@ -163,7 +163,7 @@ TEST_F(SettingsLoad, FailedOverlayIsRaisedLoggedAndKeptForLife) {
     service_->ClearFailures();
     fs::remove(LogFile());
     client_ = MakeClient();
-    service::FailRule rule = service::ParseFailRule("status:503:Overlay down");
+    tools::TFailRule rule = tools::ParseFailRule("status:503:Overlay down");
     service_->SetFailure(c.failing, rule);
 
     try {
@@ -361,7 +361,7 @@ TEST_F(ApplySettings, PrinterSettingsTouchOnlyThePrinterFields) {
 }
 
 TEST_F(ApplySettings, FailedRowLimitRequestPassesToTheCaller) {
-  service_->SetFailure("THINCLIENTMAXROWS", service::ParseFailRule("status:500"));
+  service_->SetFailure("THINCLIENTMAXROWS", tools::ParseFailRule("status:500"));
   TCriteria criteria;
   EXPECT_THROW(client_->ApplySettingsToCriteria(criteria), Exception);
 }
@@ -423,7 +423,7 @@ TEST_F(LayoutRequests, FailuresMakeNoLayout) {
   for (const Case& c : cases) {
     service_->ClearFailures();
     if (c.rule)
-      service_->SetFailure("GETDEFAULTLAYOUT", service::ParseFailRule(c.rule));
+      service_->SetFailure("GETDEFAULTLAYOUT", tools::ParseFailRule(c.rule));
     else
       Answer("GETDEFAULTLAYOUT", c.answer);
     EXPECT_THROW(client_->GetLayout(), Exception);

@@ -151,8 +151,8 @@ class ZoneGuard {
 
 TEST(Dates, UtcToLocalAppliesTheZoneAndDaylightSaving) {
   ZoneGuard zone("EST5EDT,M3.2.0,M11.1.0");
-  const TDateTime winter = rtl::EncodeDate(2004, 1, 15) + rtl::EncodeTime(12, 0, 0, 0);
-  const TDateTime summer = rtl::EncodeDate(2004, 7, 15) + rtl::EncodeTime(12, 0, 0, 0);
+  const rtl::TDateTime winter = rtl::EncodeDate(2004, 1, 15) + rtl::EncodeTime(12, 0, 0, 0);
+  const rtl::TDateTime summer = rtl::EncodeDate(2004, 7, 15) + rtl::EncodeTime(12, 0, 0, 0);
   EXPECT_NEAR(UTCToLocal(winter), winter - 5.0 / 24, 1e-9);
   EXPECT_NEAR(UTCToLocal(summer), summer - 4.0 / 24, 1e-9);
   EXPECT_EQ(UTCTextToLocalText("1/15/2004 12:00:00 PM"), "01/15/2004 07:00");

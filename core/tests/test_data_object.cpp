@@ -62,12 +62,12 @@ class TOrder : public TDataObject {
     TDataObject::Assign(source);
     Recs.Assign(static_cast<const TOrder&>(source).Recs);
   }
-  xml::Node WriteXML(xml::Node parent) const override {
-    xml::Node e = TDataObject::WriteXML(parent);
+  xml::TNode WriteXML(xml::TNode parent) const override {
+    xml::TNode e = TDataObject::WriteXML(parent);
     Recs.WriteXML(e);
     return e;
   }
-  void ReadXML(xml::Node element) override {
+  void ReadXML(xml::TNode element) override {
     if (!element) return;
     TDataObject::ReadXML(element);
     Recs.ReadXML(element);
@@ -226,10 +226,10 @@ TEST(RecordXml, MalformedTextThrowsAndChangesNothing) {
 TEST(RecordXml, ReadFromParentAndNullElement) {
   TRec rec;
   rec.Name() = "kept";
-  rec.ReadXML(xml::Node());
+  rec.ReadXML(xml::TNode());
   EXPECT_EQ(rec.Name(), "kept");
   auto doc = ParseXMLString("<P><Rec sName=\"x\"/></P>");
-  xml::Node found = rec.ReadFromParent(doc->Root());
+  xml::TNode found = rec.ReadFromParent(doc->Root());
   EXPECT_EQ(found, doc->Root().FirstChild());
   EXPECT_EQ(rec.Name(), "x");
   EXPECT_FALSE(rec.ReadFromParent(found));
@@ -564,7 +564,7 @@ TEST(Helpers, CleanXMLValueTable) {
 }
 
 TEST(Helpers, AddXMLElementSkipEmptyAndOrder) {
-  auto doc = xml::Document::Create("Body");
+  auto doc = xml::TDocument::Create("Body");
   AddXMLElement(doc->Root(), "E", {{"b", "2"}, {"a", ""}, {"c", "x'y"}}, false);
   AddXMLElement(doc->Root(), "E", {{"b", "2"}, {"a", ""}}, true);
   EXPECT_EQ(doc->Serialize(),
@@ -573,7 +573,7 @@ TEST(Helpers, AddXMLElementSkipEmptyAndOrder) {
 }
 
 TEST(Helpers, AddXMLElementHostileNamesThrowAndLeaveTheParent) {
-  auto doc = xml::Document::Create("Body");
+  auto doc = xml::TDocument::Create("Body");
   EXPECT_THROW(AddXMLElement(doc->Root(), "E", {{"bad name", "v"}}, true), Exception);
   EXPECT_THROW(AddXMLElement(doc->Root(), "<E>", {{"a", "v"}}, true), Exception);
   EXPECT_FALSE(doc->Root().HasChildNodes());
@@ -607,9 +607,9 @@ class TShape : public TDataObject {
  public:
   TShape(int depth, const char* text) : TDataObject(nullptr, kRecFields), depth_(depth), text_(text) {}
   const char* ElementName() const override { return "Shape"; }
-  xml::Node WriteXML(xml::Node parent) const override {
-    xml::Node e = TDataObject::WriteXML(parent);
-    xml::Node inner = e;
+  xml::TNode WriteXML(xml::TNode parent) const override {
+    xml::TNode e = TDataObject::WriteXML(parent);
+    xml::TNode inner = e;
     for (int i = 0; i < depth_; ++i) {
       inner = inner.AppendElement("L");
       inner.AppendElement("Leaf");
@@ -634,7 +634,7 @@ TEST(RecordXml, ToXMLStringLaysOutEveryShapeAsXMLDocToString) {
   for (const auto& c : cases) {
     TShape rec(c.depth, c.text);
     rec.Field(0) = "n<&>";
-    auto doc = xml::Document::Create("Body");
+    auto doc = xml::TDocument::Create("Body");
     rec.WriteXML(doc->Root());
     EXPECT_EQ(rec.ToXMLString(), XMLDocToString(*doc)) << c.depth << (c.text ? c.text : "");
   }

@@ -336,7 +336,7 @@ TEST(IconLinks, NumericValues) {
 // ---- pick lists ----
 
 TEST(PickList, ToStrings) {
-  TStringList strings;
+  rtl::TStringList strings;
   strings.Add("stale");
   TPickList empty;
   empty.ToStrings(strings);

@@ -9,11 +9,11 @@
 #include "platform/xml/DataBinding.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
-using testing_support::AnswerEnvelope;
-using testing_support::RequestEnvelope;
+using testing::AnswerEnvelope;
+using testing::RequestEnvelope;
 using xml::WideToUtf8;
 
 const std::string kPath = "/cvlmail/cvlmail.dll/soap/ICvlMail";
@@ -84,7 +84,7 @@ TEST(CvlMailProxy, AddressesOfTheFactory) {
   EXPECT_TRUE(GetICvlMail());
 }
 
-class CvlMailTest : public testing_support::SoapServiceTest {
+class CvlMailTest : public testing::SoapServiceTest {
  protected:
   std::shared_ptr<ICvlMail> Proxy() { return GetICvlMail(false, Url(kPath)); }
   static TCvlMailEx Request() {
@@ -194,4 +194,4 @@ TEST_F(CvlMailTest, FailuresReachTheCaller) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -10,7 +10,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,8 +138,8 @@ class PageFetch : public ClientTest {
            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><Index DocNo=\"D-77\" "
            "BookType=\"OR\" BookNo=\"12\" PageNo=\"345\" FiledDate=\"1/2/2003\"/></Body>");
     Answer("GETIMAGEPATH", "\\\\plant\\images\\1234");
-    Service().SetHandler("GETIMAGEPAGE", [this, count](const service::ServiceRequest& r) {
-      service::ServiceAnswer a;
+    Service().SetHandler("GETIMAGEPAGE", [this, count](const tools::TServiceRequest& r) {
+      tools::TServiceAnswer a;
       const std::string page = r.Param("PageNo");
       a.Body = page == "-1"                ? count
                : multiPage.count(page) > 0 ? ThreePageTiff()
@@ -285,8 +285,8 @@ TEST_F(PageFetch, OnePageDocumentNeverAsks) {
 
 TEST_F(PageFetch, FailedDownloadAbortsAndKeepsEarlierPages) {
   auto& client = Document("4");
-  Service().SetHandler("GETIMAGEPAGE", [](const service::ServiceRequest& r) {
-    service::ServiceAnswer a;
+  Service().SetHandler("GETIMAGEPAGE", [](const tools::TServiceRequest& r) {
+    tools::TServiceAnswer a;
     const std::string page = r.Param("PageNo");
     a.Body = page == "-1" ? "4" : page == "2" ? "" : "page " + page;
     return a;
@@ -353,7 +353,7 @@ TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {
   EXPECT_FALSE(fs::exists(Cache() / "Cook" / "D\\000000.001"));
 
   view = RecordingView();
-  Service().SetFailure("GETDOCINFOFROMIMGID", service::ParseFailRule("status:500:Busy"));
+  Service().SetFailure("GETDOCINFOFROMIMGID", tools::ParseFailRule("status:500:Busy"));
   auto g = Fetcher(client, psAll);
   g->LoadImage();
   ASSERT_EQ(view.errors.size(), 1u);
@@ -380,4 +380,4 @@ TEST(PageCacheMove, AcrossFileSystems) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

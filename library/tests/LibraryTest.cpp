@@ -65,10 +65,10 @@ class LibraryTest : public ::testing::Test {
   void Load() {
     handle_ = dlopen(CORVINEL_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
-    getClassObject_ = Proc<DllGetClassObjectProc>("DllGetClassObject");
-    canUnloadNow_ = Proc<DllCanUnloadNowProc>("DllCanUnloadNow");
-    register_ = Proc<DllRegisterServerProc>("DllRegisterServer");
-    unregister_ = Proc<DllUnregisterServerProc>("DllUnregisterServer");
+    getClassObject_ = Proc<TDllGetClassObjectProc>("DllGetClassObject");
+    canUnloadNow_ = Proc<TDllCanUnloadNowProc>("DllCanUnloadNow");
+    register_ = Proc<TDllRegisterServerProc>("DllRegisterServer");
+    unregister_ = Proc<TDllUnregisterServerProc>("DllUnregisterServer");
     ASSERT_TRUE(getClassObject_ && canUnloadNow_ && register_ && unregister_);
   }
   void Unload() {
@@ -88,10 +88,10 @@ class LibraryTest : public ::testing::Test {
 
   fs::path root_, trace_, cache_;
   void* handle_ = nullptr;
-  DllGetClassObjectProc getClassObject_ = nullptr;
-  DllCanUnloadNowProc canUnloadNow_ = nullptr;
-  DllRegisterServerProc register_ = nullptr;
-  DllUnregisterServerProc unregister_ = nullptr;
+  TDllGetClassObjectProc getClassObject_ = nullptr;
+  TDllCanUnloadNowProc canUnloadNow_ = nullptr;
+  TDllRegisterServerProc register_ = nullptr;
+  TDllUnregisterServerProc unregister_ = nullptr;
 };
 
 TEST_F(LibraryTest, ExportsTheEntryPointsAndNothingOfItsLayers) {
@@ -185,7 +185,7 @@ TEST_F(LibraryTest, ClassObjectOnlyForCreatableControls) {
 
 TEST_F(LibraryTest, RegisterWritesAndUnregisterRemovesTheRegistryEntries) {
   Load();
-  sys::TRegistry reg(sys::RootKey::LocalMachine);
+  sys::TRegistry reg(sys::TRootKey::LocalMachine);
   const std::string classes(kClassesRoot);
   // Somebody else's class stays untouched.
   ASSERT_TRUE(reg.OpenKey(classes + "\\CLSID\\{11111111-2222-3333-4444-555555555555}", true));
@@ -270,7 +270,7 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   EXPECT_EQ(GetProperty(*dispatch, "HomeURI").ToAnsi(), "http://127.0.0.1:1/home");
   EXPECT_THROW(SetProperty(*dispatch, "NoSuchProperty", Variant(1)), EOleError);
 
-  auto sink = std::make_shared<FunctionSink>([](DispId, Arguments&) {});
+  auto sink = std::make_shared<TFunctionSink>([](DispId, TArguments&) {});
   std::uint32_t cookie = 0;
   EXPECT_EQ(control->Advise(DIID_IOrderFormEvents, sink, cookie), CONNECT_E_NOCONNECTION);
   ASSERT_EQ(control->Advise(DIID_ISearchManagerEvents, sink, cookie), S_OK);
@@ -280,19 +280,19 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   EXPECT_NE(control->Widget(), nullptr);
 
   // The members as a property sheet lists them.
-  const std::vector<MemberInfo> members = control->Members();
-  auto member = [&](const std::string& name) -> const MemberInfo* {
-    for (const MemberInfo& m : members)
+  const std::vector<TMemberInfo> members = control->Members();
+  auto member = [&](const std::string& name) -> const TMemberInfo* {
+    for (const TMemberInfo& m : members)
       if (m.name == name) return &m;
     return nullptr;
   };
-  const MemberInfo* home = member("HomeURI");
+  const TMemberInfo* home = member("HomeURI");
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->readable && home->writable && !home->isMethod);
   DispId id = 0;
   ASSERT_EQ(dispatch->GetIDsOfNames(u"HomeURI", id), S_OK);
   EXPECT_EQ(home->id, id);
-  const MemberInfo* display = member("Display");
+  const TMemberInfo* display = member("Display");
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->isMethod && !display->readable && !display->writable);
 }
@@ -349,7 +349,7 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
 
     // Put by reference: the previous control's font (Arial 9) becomes this one's.
     if (previousFont) {
-      Arguments args{Variant(previousFont)};
+      TArguments args{Variant(previousFont)};
       EXPECT_EQ(dispatch->Invoke(id, DISPATCH_PROPERTYPUTREF, args, nullptr, nullptr), S_OK);
       EXPECT_EQ(widget->font().family().toStdString(), "Arial");
       EXPECT_EQ(widget->font().pointSize(), 9);
@@ -371,7 +371,7 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
 
 TEST_F(LibraryTest, HostServicesReportTheLoad) {
   Load();
-  auto services = Proc<CorvinelHostServicesProc>("CorvinelHostServices");
+  auto services = Proc<TCorvinelHostServicesProc>("CorvinelHostServices");
   ASSERT_NE(services, nullptr);
   EXPECT_EQ(services(nullptr), E_POINTER);
   void* raw = nullptr;

@@ -48,7 +48,7 @@ struct TFired {
 class OrderFormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    orderform::RegisterOrderFormUnit();
+    RegisterOrderFormUnit();
     com::Units().Initialize();
   }
   static void TearDownTestSuite() { com::Units().Finalize(); }
@@ -57,12 +57,12 @@ class OrderFormTest : public ::testing::Test {
     root_ = MakeTestRoot("orderform");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<service::TService>(options);
+    service_ = std::make_unique<tools::TService>(options);
     // The settings come back as sent, overlaid with the test's values.
-    auto overlay = [this](const service::ServiceRequest& r) {
-      TStringList list;
+    auto overlay = [this](const tools::TServiceRequest& r) {
+      rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
       for (const auto& [name, value] : settings_) {
@@ -74,25 +74,25 @@ class OrderFormTest : public ::testing::Test {
           list.SetValues(name, value);
         }
       }
-      return service::ServiceAnswer{200, "", list.Text()};
+      return tools::TServiceAnswer{200, "", list.Text()};
     };
     service_->SetHandler("LOADCOUNTYMASTEROPTIONS", overlay);
     service_->SetHandler("LOADCOUNTYOPTIONS", overlay);
-    service_->SetHandler("GETORDERS", [this](const service::ServiceRequest&) {
+    service_->SetHandler("GETORDERS", [this](const tools::TServiceRequest&) {
       std::lock_guard<std::mutex> hold(lock_);
-      return service::ServiceAnswer{200, "", orders_};
+      return tools::TServiceAnswer{200, "", orders_};
     });
-    service_->SetHandler("QUICKIMAGESEARCH", [this](const service::ServiceRequest&) {
+    service_->SetHandler("QUICKIMAGESEARCH", [this](const tools::TServiceRequest&) {
       std::lock_guard<std::mutex> hold(lock_);
-      return service::ServiceAnswer{200, "", quickImage_};
+      return tools::TServiceAnswer{200, "", quickImage_};
     });
     service_->Start();
 
-    control_ = CreateControl<TOrderForm>(orderform::CLSID_OrderForm, orderform::IID_IOrderForm);
+    control_ = CreateControl<TOrderForm>(CLSID_OrderForm, IID_IOrderForm);
     ASSERT_TRUE(control_);
     // Requests only: the form's other events (paint, activation, destruction) carry none.
-    auto handler = [this](com::DispId id, com::Arguments&) {
-      if (id != orderform::evOnDblClick) return;
+    auto handler = [this](com::DispId id, com::TArguments&) {
+      if (id != evOnDblClick) return;
       TFired f;
       f.Id = id;
       f.Act = Get("Act");
@@ -101,7 +101,7 @@ class OrderFormTest : public ::testing::Test {
       f.BusyDepth = ui_.BusyDepth();
       fired_.push_back(f);
     };
-    sink_ = AdviseSink(*control_, orderform::DIID_IOrderFormEvents, handler, cookie_);
+    sink_ = AdviseSink(*control_, DIID_IOrderFormEvents, handler, cookie_);
   }
 
   void TearDown() override {
@@ -162,19 +162,19 @@ class OrderFormTest : public ::testing::Test {
   bool Shown(const char* name) { return !Find(name)->isHidden(); }
   bool Enabled(const char* name) { return Find(name)->isEnabled(); }
 
-  std::vector<service::ServiceRequest> Requests(const std::string& action) {
-    std::vector<service::ServiceRequest> out;
+  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
+    std::vector<tools::TServiceRequest> out;
     for (auto& r : service_->Requests())
       if (r.Action == action) out.push_back(r);
     return out;
   }
 
   fs::path root_;
-  ScriptedGuiResponder ui_;
+  TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TOrderForm> control_;
-  std::shared_ptr<com::FunctionSink> sink_;
+  std::shared_ptr<com::TFunctionSink> sink_;
   std::uint32_t cookie_ = 0;
   std::vector<TFired> fired_;
 

@@ -13,14 +13,14 @@ namespace {
 using ui::TMsgDlgType;
 
 // The order record a request carried.
-std::unique_ptr<TOrder> SentOrder(const service::ServiceRequest& r) {
+std::unique_ptr<TOrder> SentOrder(const tools::TServiceRequest& r) {
   auto order = std::make_unique<TOrder>(nullptr);
   order->FromXMLString(r.Body);
   return order;
 }
 
 // The user travels with the order (the trimmed name); the reader does not take it back.
-void ExpectSentUser(const service::ServiceRequest& r) {
+void ExpectSentUser(const tools::TServiceRequest& r) {
   EXPECT_NE(r.Body.find("\"u17\""), std::string::npos) << r.Body;
   EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
 }
@@ -42,7 +42,7 @@ class OrderFormActions : public OrderFormTest {
 TEST_F(OrderFormActions, RefreshAsksTheHostOnly) {
   Click("btnRefresh");
   ASSERT_EQ(fired_.size(), 1u);
-  EXPECT_EQ(fired_[0].Id, orderform::evOnDblClick);
+  EXPECT_EQ(fired_[0].Id, evOnDblClick);
   EXPECT_EQ(fired_[0].Act, "Refresh");
   EXPECT_EQ(fired_[0].BusyDepth, 1);  // the wait cursor is on while the host works
   EXPECT_EQ(ui_.BusyDepth(), 0);
@@ -149,7 +149,7 @@ TEST_F(OrderFormTest, RequestURLsNameTheOrderOnlyWhenTheyAreAboutIt) {
   ASSERT_FALSE(lists.empty());
   ASSERT_EQ(deletes.size(), 1u);
   struct Case {
-    const service::ServiceRequest& request;
+    const tools::TServiceRequest& request;
     const char* orderId;
     const char* company;
   } cases[] = {{lists.back(), "", ""}, {deletes[0], "1001", "Smith & Co."}};
@@ -204,7 +204,7 @@ TEST_F(OrderFormActions, FailedRequestsShowTheClientsMessageAndFireNothing) {
     ui_.Clear();
     fired_.clear();
     service_->ClearFailures();
-    service_->SetFailure(c.action, service::ParseFailRule("reset"));
+    service_->SetFailure(c.action, tools::ParseFailRule("reset"));
     c.run();
     EXPECT_FALSE(Requests(c.action).empty());
     const auto messages = ui_.Messages();
@@ -314,7 +314,7 @@ TEST_F(OrderFormTest, NeitherKindEnabledKeepsViewDisabled) {
 }
 
 TEST_F(OrderFormTest, RequestsWorkWithoutAnEventSink) {
-  ASSERT_EQ(control_->FindConnectionPoint(orderform::DIID_IOrderFormEvents)->Unadvise(cookie_),
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IOrderFormEvents)->Unadvise(cookie_),
             com::S_OK);
   Setting("SearchByBook", "TRUE");
   Configure();
@@ -339,13 +339,13 @@ TEST_F(OrderFormTest, HostCanChangeOrSwallowAKeyPress) {
   com::SetProperty(Dispatch(), "KeyPreview", com::Variant(true));
   auto* edit = Find<QLineEdit>("edtOrderNo");
   // The host swallows "x" and turns "a" into "b".
-  sink_ = std::make_shared<com::FunctionSink>([](com::DispId id, com::Arguments& args) {
-    if (id != orderform::evOnKeyPress) return;
+  sink_ = std::make_shared<com::TFunctionSink>([](com::DispId id, com::TArguments& args) {
+    if (id != evOnKeyPress) return;
     const auto key = args[0].ToInt16();
     if (key == 'x') args[0] = com::Variant(std::int16_t{0});
     if (key == 'a') args[0] = com::Variant(std::int16_t{'b'});
   });
-  auto* point = control_->FindConnectionPoint(orderform::DIID_IOrderFormEvents);
+  auto* point = control_->FindConnectionPoint(DIID_IOrderFormEvents);
   point->Unadvise(cookie_);
   point->Advise(sink_, cookie_);
   for (const char* ch : {"x", "a", "c"}) {

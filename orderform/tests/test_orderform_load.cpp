@@ -9,7 +9,7 @@ namespace corvinel::testing {
 namespace {
 
 TEST_F(OrderFormTest, FactoryDeclaresTheInterfaceWithItsDispids) {
-  EXPECT_TRUE(control_->Supports(orderform::IID_IOrderForm));
+  EXPECT_TRUE(control_->Supports(IID_IOrderForm));
   EXPECT_TRUE(control_->Supports(com::IID_IDispatch));
   EXPECT_EQ(control_->Widget()->objectName(), "OrderForm");
   EXPECT_EQ(com::CanUnloadNow(), com::S_FALSE);  // an object is alive
@@ -32,16 +32,16 @@ TEST_F(OrderFormTest, FactoryDeclaresTheInterfaceWithItsDispids) {
   EXPECT_EQ(Get("Caption"), "Orders");
   Set("Caption", "Open orders");
   EXPECT_EQ(control_->Widget()->windowTitle(), "Open orders");
-  EXPECT_EQ(control_->FindConnectionPoint(orderform::IID_IOrderForm), nullptr);
+  EXPECT_EQ(control_->FindConnectionPoint(IID_IOrderForm), nullptr);
 }
 
 TEST_F(OrderFormTest, UnitRemovesItsFactoryWhenFinalized) {
   com::Units().Finalize();
-  std::shared_ptr<com::ClassFactory> factory;
-  EXPECT_EQ(com::GetClassObject(orderform::CLSID_OrderForm, com::IID_IClassFactory, factory),
+  std::shared_ptr<com::TClassFactory> factory;
+  EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory),
             com::CLASS_E_CLASSNOTAVAILABLE);
   com::Units().Initialize();
-  EXPECT_EQ(com::GetClassObject(orderform::CLSID_OrderForm, com::IID_IClassFactory, factory),
+  EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory),
             com::S_OK);
 }
 
@@ -184,7 +184,7 @@ TEST_F(OrderFormTest, FailingListRequestFailsTheStoreAndKeepsTheList) {
   Orders("1001");
   Configure();
   ASSERT_EQ(Entries(), std::vector<std::string>{"1001"});
-  service_->SetFailure("GETORDERS", service::ParseFailRule("reset"));
+  service_->SetFailure("GETORDERS", tools::ParseFailRule("reset"));
   Orders("2002");
   try {
     Set("County", "Kane");

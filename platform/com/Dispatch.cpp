@@ -27,7 +27,7 @@ void Fill(ExcepInfo* excep, HResult code, std::string_view source, std::string_v
 
 }  // namespace
 
-void DispatchTable::Add(DispMember member) {
+void TDispatchTable::Add(TDispMember member) {
   if (Find(member.id)) {
     throw Exception("Duplicate dispatch id " + std::to_string(member.id) + " in " +
                     interfaceName_);
@@ -38,31 +38,31 @@ void DispatchTable::Add(DispMember member) {
   members_.push_back(std::move(member));
 }
 
-const DispMember* DispatchTable::Find(DispId id) const {
-  for (const DispMember& m : members_) {
+const TDispMember* TDispatchTable::Find(DispId id) const {
+  for (const TDispMember& m : members_) {
     if (m.id == id) return &m;
   }
   return nullptr;
 }
 
-const DispMember* DispatchTable::Find(std::u16string_view name) const {
+const TDispMember* TDispatchTable::Find(std::u16string_view name) const {
   std::string ansi;
   if (!NameToAnsi(name, ansi)) return nullptr;
-  for (const DispMember& m : members_) {
+  for (const TDispMember& m : members_) {
     if (text::SameText(m.name, ansi)) return &m;
   }
   return nullptr;
 }
 
-HResult DispatchTable::GetIDsOfNames(std::u16string_view name, DispId& id) const {
-  const DispMember* m = Find(name);
+HResult TDispatchTable::GetIDsOfNames(std::u16string_view name, DispId& id) const {
+  const TDispMember* m = Find(name);
   id = m ? m->id : DISPID_UNKNOWN;
   return m ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HResult DispatchTable::Invoke(DispatchObject& self, DispId id, unsigned flags, Arguments& args,
+HResult TDispatchTable::Invoke(TDispatchObject& self, DispId id, unsigned flags, TArguments& args,
                               Variant* result, ExcepInfo* excep) const {
-  const DispMember* m = Find(id);
+  const TDispMember* m = Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
   try {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -97,28 +97,28 @@ HResult DispatchTable::Invoke(DispatchObject& self, DispId id, unsigned flags, A
   return DISP_E_EXCEPTION;
 }
 
-DispatchObject::DispatchObject() { ++g_liveObjects; }
-DispatchObject::~DispatchObject() { --g_liveObjects; }
-long DispatchObject::LiveObjects() { return g_liveObjects.load(); }
+TDispatchObject::TDispatchObject() { ++g_liveObjects; }
+TDispatchObject::~TDispatchObject() { --g_liveObjects; }
+long TDispatchObject::LiveObjects() { return g_liveObjects.load(); }
 
-HResult DispatchObject::GetIDsOfNames(std::u16string_view name, DispId& id) const {
+HResult TDispatchObject::GetIDsOfNames(std::u16string_view name, DispId& id) const {
   return Table().GetIDsOfNames(name, id);
 }
 
-HResult DispatchObject::Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+HResult TDispatchObject::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                                ExcepInfo* excep) {
   return Table().Invoke(*this, id, flags, args, result, excep);
 }
 
-bool DispatchObject::Supports(const InterfaceId& iid) const {
+bool TDispatchObject::Supports(const InterfaceId& iid) const {
   if (iid == IID_IUnknown || iid == IID_IDispatch) return true;
   const InterfaceId own = DispatchInterface();
   return !own.IsNull() && iid == own;
 }
 
-ConnectionPoint* DispatchObject::FindConnectionPoint(const InterfaceId&) { return nullptr; }
+TConnectionPoint* TDispatchObject::FindConnectionPoint(const InterfaceId&) { return nullptr; }
 
-HResult ConnectionPoint::Advise(std::shared_ptr<IDispatch> sink, std::uint32_t& cookie) {
+HResult TConnectionPoint::Advise(std::shared_ptr<IDispatch> sink, std::uint32_t& cookie) {
   cookie = 0;
   if (!sink) return E_POINTER;
   cookie = nextCookie_++;
@@ -126,7 +126,7 @@ HResult ConnectionPoint::Advise(std::shared_ptr<IDispatch> sink, std::uint32_t& 
   return S_OK;
 }
 
-HResult ConnectionPoint::Unadvise(std::uint32_t cookie) {
+HResult TConnectionPoint::Unadvise(std::uint32_t cookie) {
   const auto it = std::find_if(sinks_.begin(), sinks_.end(),
                                [&](const auto& s) { return s.first == cookie; });
   if (it == sinks_.end()) return CONNECT_E_NOCONNECTION;
@@ -134,7 +134,7 @@ HResult ConnectionPoint::Unadvise(std::uint32_t cookie) {
   return S_OK;
 }
 
-HResult ConnectionPoint::Fire(DispId id, Arguments& args) {
+HResult TConnectionPoint::Fire(DispId id, TArguments& args) {
   // A copy: a handler may unadvise while the event is under way; the copy also keeps every
   // sink alive until it has returned.
   const auto sinks = sinks_;
@@ -151,7 +151,7 @@ HResult ConnectionPoint::Fire(DispId id, Arguments& args) {
   return first;
 }
 
-HResult FunctionSink::Invoke(DispId id, unsigned flags, Arguments& args, Variant* result,
+HResult TFunctionSink::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                              ExcepInfo* excep) {
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   if (handler_) handler_(id, args);
@@ -160,7 +160,7 @@ HResult FunctionSink::Invoke(DispId id, unsigned flags, Arguments& args, Variant
 
 namespace {
 
-Variant Call(IDispatch& obj, std::string_view name, unsigned flags, Arguments& args) {
+Variant Call(IDispatch& obj, std::string_view name, unsigned flags, TArguments& args) {
   DispId id = DISPID_UNKNOWN;
   HResult hr = obj.GetIDsOfNames(text::AnsiToWide(name), id);
   if (Failed(hr)) throw EOleError(hr, StatusText(hr));
@@ -175,16 +175,16 @@ Variant Call(IDispatch& obj, std::string_view name, unsigned flags, Arguments& a
 }  // namespace
 
 Variant GetProperty(IDispatch& obj, std::string_view name) {
-  Arguments none;
+  TArguments none;
   return Call(obj, name, DISPATCH_PROPERTYGET, none);
 }
 
 void SetProperty(IDispatch& obj, std::string_view name, const Variant& value) {
-  Arguments args{value};
+  TArguments args{value};
   Call(obj, name, DISPATCH_PROPERTYPUT, args);
 }
 
-Variant CallMethod(IDispatch& obj, std::string_view name, Arguments args) {
+Variant CallMethod(IDispatch& obj, std::string_view name, TArguments args) {
   return Call(obj, name, DISPATCH_METHOD, args);
 }
 

@@ -17,28 +17,28 @@ std::atomic<long> g_locks{0};
 
 std::string ClassKey(const ClassId& clsid) { return "CLSID\\" + clsid.ToString(); }
 
-std::string ProgId(const TypeLibraryInfo& lib, const FactoryInfo& info) {
+std::string ProgId(const TTypeLibraryInfo& lib, const TFactoryInfo& info) {
   return lib.name.empty() ? info.className : lib.name + "." + info.className;
 }
 
-std::string Version(const TypeLibraryInfo& lib) {
+std::string Version(const TTypeLibraryInfo& lib) {
   return std::to_string(lib.major) + "." + std::to_string(lib.minor);
 }
 
-const char* ThreadingName(ThreadingModel m) {
+const char* ThreadingName(TThreadingModel m) {
   switch (m) {
-    case ThreadingModel::Apartment: return "Apartment";
-    case ThreadingModel::Both: return "Both";
-    case ThreadingModel::Free: return "Free";
-    case ThreadingModel::Single: break;
+    case TThreadingModel::Apartment: return "Apartment";
+    case TThreadingModel::Both: return "Both";
+    case TThreadingModel::Free: return "Free";
+    case TThreadingModel::Single: break;
   }
   return nullptr;
 }
 
 // HKEY_CLASSES_ROOT in the machine store of the file-backed registry.
-class ClassesRoot {
+class TClassesRoot {
  public:
-  ClassesRoot() : reg_(sys::RootKey::LocalMachine) {}
+  TClassesRoot() : reg_(sys::TRootKey::LocalMachine) {}
   // Creates the key and sets its default value and any named ones.
   void Write(const std::string& key, std::string_view defaultValue,
              std::initializer_list<std::pair<const char*, std::string>> values = {}) {
@@ -62,15 +62,15 @@ std::string Folder(std::string_view path) {
 
 }  // namespace
 
-ClassFactory::ClassFactory(FactoryInfo info, Creator creator)
+TClassFactory::TClassFactory(TFactoryInfo info, TCreator creator)
     : info_(std::move(info)), creator_(std::move(creator)) {}
 
-HResult ClassFactory::CreateInstance(const void* outer, const InterfaceId& iid,
-                                     std::shared_ptr<DispatchObject>& object,
+HResult TClassFactory::CreateInstance(const void* outer, const InterfaceId& iid,
+                                     std::shared_ptr<TDispatchObject>& object,
                                      ExcepInfo* excep) const {
   object.reset();
   if (outer) return CLASS_E_NOAGGREGATION;
-  std::shared_ptr<DispatchObject> made;
+  std::shared_ptr<TDispatchObject> made;
   auto fail = [&](HResult code, std::string_view message) {
     if (excep) {
       excep->code = code;
@@ -96,7 +96,7 @@ HResult ClassFactory::CreateInstance(const void* outer, const InterfaceId& iid,
   return S_OK;
 }
 
-HResult ClassFactory::LockServer(bool lock) {
+HResult TClassFactory::LockServer(bool lock) {
   if (lock) {
     ++g_locks;
     return S_OK;
@@ -108,9 +108,9 @@ HResult ClassFactory::LockServer(bool lock) {
   return S_OK;
 }
 
-long ClassFactory::Locks() { return g_locks.load(); }
+long TClassFactory::Locks() { return g_locks.load(); }
 
-void ComServer::AddFactory(std::shared_ptr<ClassFactory> factory) {
+void TComServer::AddFactory(std::shared_ptr<TClassFactory> factory) {
   if (!factory) throw Exception("No class factory given");
   for (const auto& f : factories_) {
     if (f->Info().clsid == factory->Info().clsid) {
@@ -121,17 +121,17 @@ void ComServer::AddFactory(std::shared_ptr<ClassFactory> factory) {
   factories_.push_back(std::move(factory));
 }
 
-void ComServer::RemoveFactory(const ClassId& clsid) {
+void TComServer::RemoveFactory(const ClassId& clsid) {
   std::erase_if(factories_, [&](const auto& f) { return f->Info().clsid == clsid; });
 }
 
-void ComServer::Clear() {
+void TComServer::Clear() {
   factories_.clear();
   typeLib_ = {};
 }
 
-HResult ComServer::GetClassObject(const ClassId& clsid, const InterfaceId& iid,
-                                  std::shared_ptr<ClassFactory>& factory) const {
+HResult TComServer::GetClassObject(const ClassId& clsid, const InterfaceId& iid,
+                                  std::shared_ptr<TClassFactory>& factory) const {
   factory.reset();
   for (const auto& f : factories_) {
     if (f->Info().clsid != clsid) continue;
@@ -142,19 +142,19 @@ HResult ComServer::GetClassObject(const ClassId& clsid, const InterfaceId& iid,
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HResult ComServer::CanUnloadNow() const {
-  return DispatchObject::LiveObjects() == 0 && ClassFactory::Locks() == 0 ? S_OK : S_FALSE;
+HResult TComServer::CanUnloadNow() const {
+  return TDispatchObject::LiveObjects() == 0 && TClassFactory::Locks() == 0 ? S_OK : S_FALSE;
 }
 
-HResult ComServer::RegisterServer(std::string_view serverPath) const {
+HResult TComServer::RegisterServer(std::string_view serverPath) const {
   if (serverPath.empty()) return E_INVALIDARG;
   const std::string path(serverPath);
   try {
-    ClassesRoot root;
+    TClassesRoot root;
     const bool hasLib = !typeLib_.libid.IsNull();
     const std::string libid = typeLib_.libid.ToString();
     for (const auto& f : factories_) {
-      const FactoryInfo& info = f->Info();
+      const TFactoryInfo& info = f->Info();
       const std::string key = ClassKey(info.clsid);
       const std::string progId = ProgId(typeLib_, info);
       root.Write(key, info.description);
@@ -180,7 +180,7 @@ HResult ComServer::RegisterServer(std::string_view serverPath) const {
       root.Write(libKey + "\\0\\win32", path);
       root.Write(libKey + "\\FLAGS", "0");
       root.Write(libKey + "\\HELPDIR", Folder(path));
-      for (const CoClassInfo& c : typeLib_.coclasses) {
+      for (const TCoClassInfo& c : typeLib_.coclasses) {
         for (const auto& [iid, name] : {std::pair{c.dispatchIid, c.dispatchName},
                                         std::pair{c.eventsIid, c.eventsName}}) {
           if (iid.IsNull()) continue;
@@ -197,16 +197,16 @@ HResult ComServer::RegisterServer(std::string_view serverPath) const {
   return S_OK;
 }
 
-HResult ComServer::UnregisterServer() const {
+HResult TComServer::UnregisterServer() const {
   try {
-    ClassesRoot root;
+    TClassesRoot root;
     for (const auto& f : factories_) {
       root.Delete(ClassKey(f->Info().clsid));
       root.Delete(ProgId(typeLib_, f->Info()));
     }
     if (!typeLib_.libid.IsNull()) {
       root.Delete("TypeLib\\" + typeLib_.libid.ToString());
-      for (const CoClassInfo& c : typeLib_.coclasses) {
+      for (const TCoClassInfo& c : typeLib_.coclasses) {
         for (const InterfaceId& iid : {c.dispatchIid, c.eventsIid}) {
           if (!iid.IsNull()) root.Delete("Interface\\" + iid.ToString());
         }
@@ -218,26 +218,26 @@ HResult ComServer::UnregisterServer() const {
   return S_OK;
 }
 
-ComServer& Server() {
-  static ComServer server;
+TComServer& Server() {
+  static TComServer server;
   return server;
 }
 
 HResult GetClassObject(const ClassId& clsid, const InterfaceId& iid,
-                       std::shared_ptr<ClassFactory>& factory) {
+                       std::shared_ptr<TClassFactory>& factory) {
   return Server().GetClassObject(clsid, iid, factory);
 }
 HResult CanUnloadNow() { return Server().CanUnloadNow(); }
 HResult RegisterServer(std::string_view serverPath) { return Server().RegisterServer(serverPath); }
 HResult UnregisterServer() { return Server().UnregisterServer(); }
 
-void UnitList::Add(std::string name, UnitStage stage, std::function<void()> init,
+void TUnitList::Add(std::string name, TUnitStage stage, std::function<void()> init,
                    std::function<void()> fini) {
   if (initialized_) throw Exception("Unit " + name + " added after the library was loaded");
   units_.push_back({std::move(name), stage, std::move(init), std::move(fini)});
 }
 
-void UnitList::Initialize() {
+void TUnitList::Initialize() {
   if (initialized_) return;
   std::vector<std::size_t> order(units_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -260,7 +260,7 @@ void UnitList::Initialize() {
   }
 }
 
-void UnitList::Finalize() {
+void TUnitList::Finalize() {
   if (!initialized_) return;
   std::exception_ptr first;
   for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
@@ -275,14 +275,14 @@ void UnitList::Finalize() {
   if (first) std::rethrow_exception(first);
 }
 
-void UnitList::Clear() {
+void TUnitList::Clear() {
   units_.clear();
   done_.clear();
   initialized_ = false;
 }
 
-UnitList& Units() {
-  static UnitList units;
+TUnitList& Units() {
+  static TUnitList units;
   return units;
 }
 

@@ -14,11 +14,11 @@
 
 namespace corvinel::com {
 
-class DispatchObject;
+class TDispatchObject;
 struct ExcepInfo;
 
 // A coclass that the type library declares; a class without a factory cannot be created.
-struct CoClassInfo {
+struct TCoClassInfo {
   std::string name;  // "SearchManager"
   ClassId clsid;
   InterfaceId dispatchIid;
@@ -27,39 +27,39 @@ struct CoClassInfo {
   std::string eventsName;    // "ISearchManagerEvents"
 };
 
-struct TypeLibraryInfo {
+struct TTypeLibraryInfo {
   std::string name;  // "CorvinelLib"; also the first part of every ProgID
   Guid libid;
   int major = 1;
   int minor = 0;
   std::string helpString;
-  std::vector<CoClassInfo> coclasses;
+  std::vector<TCoClassInfo> coclasses;
 };
 
-enum class ThreadingModel { Single, Apartment, Both, Free };
+enum class TThreadingModel { Single, Apartment, Both, Free };
 
 // What registration writes for a creatable control.
-struct FactoryInfo {
+struct TFactoryInfo {
   ClassId clsid;
   std::string className;    // the coclass name, "SearchManager"
   std::string description;  // the class key's default value
   int toolboxBitmap = 1;    // resource number after the server path
   std::uint32_t miscStatus = 0x12000;  // simple frame + acts like label
-  ThreadingModel threading = ThreadingModel::Single;  // Single writes no ThreadingModel
+  TThreadingModel threading = TThreadingModel::Single;  // Single writes no TThreadingModel
 };
 
-class ClassFactory {
+class TClassFactory {
  public:
-  using Creator = std::function<std::shared_ptr<DispatchObject>()>;
-  ClassFactory(FactoryInfo info, Creator creator);
-  const FactoryInfo& Info() const { return info_; }
+  using TCreator = std::function<std::shared_ptr<TDispatchObject>()>;
+  TClassFactory(TFactoryInfo info, TCreator creator);
+  const TFactoryInfo& Info() const { return info_; }
 
   // CLASS_E_NOAGGREGATION when an outer object is given; E_NOINTERFACE when the new object does
   // not support iid (the object is released). When the creator throws, the status of its
   // EOleError (E_UNEXPECTED for any other exception) is returned and excep, when given, gets
   // the status and the message.
   HResult CreateInstance(const void* outer, const InterfaceId& iid,
-                         std::shared_ptr<DispatchObject>& object,
+                         std::shared_ptr<TDispatchObject>& object,
                          ExcepInfo* excep = nullptr) const;
   // Keeps the library loaded while a host holds the lock. E_UNEXPECTED for an unlock
   // without a lock.
@@ -67,25 +67,25 @@ class ClassFactory {
   static long Locks();
 
  private:
-  FactoryInfo info_;
-  Creator creator_;
+  TFactoryInfo info_;
+  TCreator creator_;
 };
 
-class ComServer {
+class TComServer {
  public:
-  void SetTypeLibrary(TypeLibraryInfo info) { typeLib_ = std::move(info); }
-  const TypeLibraryInfo& TypeLibrary() const { return typeLib_; }
+  void SetTypeLibrary(TTypeLibraryInfo info) { typeLib_ = std::move(info); }
+  const TTypeLibraryInfo& TypeLibrary() const { return typeLib_; }
 
   // Exception for a second factory of one class id.
-  void AddFactory(std::shared_ptr<ClassFactory> factory);
+  void AddFactory(std::shared_ptr<TClassFactory> factory);
   void RemoveFactory(const ClassId& clsid);
   void Clear();  // no factories, no type library
-  const std::vector<std::shared_ptr<ClassFactory>>& Factories() const { return factories_; }
+  const std::vector<std::shared_ptr<TClassFactory>>& Factories() const { return factories_; }
 
   // CLASS_E_CLASSNOTAVAILABLE for a class without a factory (the type library's other
   // controls included); E_NOINTERFACE unless iid is IClassFactory or IUnknown.
   HResult GetClassObject(const ClassId& clsid, const InterfaceId& iid,
-                         std::shared_ptr<ClassFactory>& factory) const;
+                         std::shared_ptr<TClassFactory>& factory) const;
   // S_OK when no object is alive and no lock is held, else S_FALSE.
   HResult CanUnloadNow() const;
   // Writes the classes of the factories and the type library under HKEY_CLASSES_ROOT
@@ -96,23 +96,23 @@ class ComServer {
   HResult UnregisterServer() const;
 
  private:
-  TypeLibraryInfo typeLib_;
-  std::vector<std::shared_ptr<ClassFactory>> factories_;
+  TTypeLibraryInfo typeLib_;
+  std::vector<std::shared_ptr<TClassFactory>> factories_;
 };
 
 // Where HKEY_CLASSES_ROOT lives in the machine store.
 constexpr std::string_view kClassesRoot = "\\Software\\Classes";
 
 // The library's one server and the functions the exported entry points call.
-ComServer& Server();
+TComServer& Server();
 HResult GetClassObject(const ClassId& clsid, const InterfaceId& iid,
-                       std::shared_ptr<ClassFactory>& factory);
+                       std::shared_ptr<TClassFactory>& factory);
 HResult CanUnloadNow();
 HResult RegisterServer(std::string_view serverPath);
 HResult UnregisterServer();
 
 // The stages of loading, in the order the units initialize.
-enum class UnitStage : int {
+enum class TUnitStage : int {
   CoreRecords = 100,     // temporary path, nickname table, pick-list cache sweep
   Ocr = 200,             // OCR settings and form list
   MailService = 300,     // mail-service interface
@@ -126,9 +126,9 @@ enum class UnitStage : int {
 // then in the order added; Finalize runs the finalizations of the initialized units in reverse.
 // When an init throws, the units already initialized are finalized and the exception goes on.
 // A throwing finalization does not stop the others; the first exception is rethrown at the end.
-class UnitList {
+class TUnitList {
  public:
-  void Add(std::string name, UnitStage stage, std::function<void()> init,
+  void Add(std::string name, TUnitStage stage, std::function<void()> init,
            std::function<void()> fini);
   void Initialize();
   void Finalize();
@@ -136,17 +136,17 @@ class UnitList {
   void Clear();  // forgets the units (tests)
 
  private:
-  struct Unit {
+  struct TUnit {
     std::string name;
-    UnitStage stage;
+    TUnitStage stage;
     std::function<void()> init;
     std::function<void()> fini;
   };
-  std::vector<Unit> units_;
+  std::vector<TUnit> units_;
   std::vector<std::size_t> done_;  // indexes of initialized units, in order
   bool initialized_ = false;
 };
 
-UnitList& Units();
+TUnitList& Units();
 
 }  // namespace corvinel::com

@@ -73,7 +73,7 @@ Variant::Variant(std::shared_ptr<IDispatch> v) : value_(std::move(v)) {}
 Variant Variant::FromAnsi(std::string_view ansi) { return Variant(text::AnsiToWide(ansi)); }
 
 VariantBool Variant::RawBool() const {
-  if (const auto* b = std::get_if<BoolBox>(&value_)) return b->raw;
+  if (const auto* b = std::get_if<TBoolBox>(&value_)) return b->raw;
   Mismatch();
 }
 

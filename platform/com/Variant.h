@@ -27,7 +27,7 @@ class Variant {
   Variant(std::int16_t v) : value_(v) {}
   Variant(std::int32_t v) : value_(v) {}
   Variant(double v) : value_(v) {}
-  Variant(bool v) : value_(BoolBox{ToVariantBool(v)}) {}
+  Variant(bool v) : value_(TBoolBox{ToVariantBool(v)}) {}
   Variant(std::u16string v) : value_(std::move(v)) {}
   Variant(const char16_t* v) : value_(std::u16string(v)) {}
   Variant(std::shared_ptr<IDispatch> v);
@@ -36,7 +36,7 @@ class Variant {
   // A COM Boolean as the caller passed it (non-zero values other than -1 are kept).
   static Variant FromRawBool(VariantBool raw) {
     Variant v;
-    v.value_ = BoolBox{raw};
+    v.value_ = TBoolBox{raw};
     return v;
   }
 
@@ -58,11 +58,11 @@ class Variant {
   friend bool operator==(const Variant& a, const Variant& b);
 
  private:
-  struct BoolBox {
+  struct TBoolBox {
     VariantBool raw;
-    friend bool operator==(const BoolBox&, const BoolBox&) = default;
+    friend bool operator==(const TBoolBox&, const TBoolBox&) = default;
   };
-  std::variant<std::monostate, std::int16_t, std::int32_t, double, BoolBox, std::u16string,
+  std::variant<std::monostate, std::int16_t, std::int32_t, double, TBoolBox, std::u16string,
                std::shared_ptr<IDispatch>>
       value_;
 };

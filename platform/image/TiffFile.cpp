@@ -33,9 +33,9 @@ int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_li
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // An open TIFF with its collected error text.
-class TiffHandle {
+class TTiffHandle {
  public:
-  TiffHandle(const fs::path& path, const char* mode) : path_(path) {
+  TTiffHandle(const fs::path& path, const char* mode) : path_(path) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
@@ -44,11 +44,11 @@ class TiffHandle {
     TIFFOpenOptionsFree(opts);
     if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
   }
-  ~TiffHandle() {
+  ~TTiffHandle() {
     if (tif_) TIFFClose(tif_);
   }
-  TiffHandle(const TiffHandle&) = delete;
-  TiffHandle& operator=(const TiffHandle&) = delete;
+  TTiffHandle(const TTiffHandle&) = delete;
+  TTiffHandle& operator=(const TTiffHandle&) = delete;
 
   TIFF* get() const { return tif_; }
   // Closes now so that write errors of the last directory are seen.
@@ -71,7 +71,7 @@ class TiffHandle {
   TIFF* tif_ = nullptr;
 };
 
-TTiffPageInfo ReadInfo(const TiffHandle& h) {
+TTiffPageInfo ReadInfo(const TTiffHandle& h) {
   TIFF* tif = h.get();
   TTiffPageInfo info;
   uint16_t compression = COMPRESSION_NONE;
@@ -90,12 +90,12 @@ TTiffPageInfo ReadInfo(const TiffHandle& h) {
   return info;
 }
 
-void SelectPage(const TiffHandle& h, int page) {
+void SelectPage(const TTiffHandle& h, int page) {
   if (page < 0 || !TIFFSetDirectory(h.get(), static_cast<tdir_t>(page)))
     h.Fail("no page " + std::to_string(page + 1));
 }
 
-int CountPages(const TiffHandle& h) {
+int CountPages(const TTiffHandle& h) {
   // TIFFNumberOfDirectories stops at loops and bad offsets; a file with none is no TIFF page file.
   const int n = static_cast<int>(TIFFNumberOfDirectories(h.get()));
   if (n <= 0) h.Fail("no pages");
@@ -103,7 +103,7 @@ int CountPages(const TiffHandle& h) {
 }
 
 // Refuses a page whose pixels cannot be held, before anything is allocated for them.
-void CheckSize(const TiffHandle& h, const TTiffPageInfo& info, uint64_t bitsPerPixel) {
+void CheckSize(const TTiffHandle& h, const TTiffPageInfo& info, uint64_t bitsPerPixel) {
   if (info.Width == 0 || info.Height == 0) h.Fail("the page has no pixels");
   if (info.Width > kMaxPageSide || info.Height > kMaxPageSide)
     h.Fail("the page is too large (" + std::to_string(info.Width) + " x " +
@@ -121,7 +121,7 @@ inline unsigned Sample(const uint8_t* row, uint32_t x, int bits) {
 }
 
 // A bitmap for the page; the size was checked against kMaxPageBytes before.
-TBitmap NewBitmap(const TiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat format) {
+TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat format) {
   try {
     return TBitmap(w, hgt, format);
   } catch (const std::bad_alloc&) {
@@ -129,7 +129,7 @@ TBitmap NewBitmap(const TiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat fo
   }
 }
 
-TBitmap ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
+TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   TIFF* tif = h.get();
   const uint32_t w = info.Width, hgt = info.Height;
   const int bits = info.BitsPerSample;
@@ -197,7 +197,7 @@ TBitmap ReadStrips(const TiffHandle& h, const TTiffPageInfo& info) {
 }
 
 // Everything else (tiles, JPEG, YCbCr, 16-bit, CMYK, separate planes) through libtiff's RGBA reader.
-TBitmap ReadRgba(const TiffHandle& h, const TTiffPageInfo& info) {
+TBitmap ReadRgba(const TTiffHandle& h, const TTiffPageInfo& info) {
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.get(), why)) h.Fail(std::string("unsupported page (") + why + ")");
   TBitmap image = NewBitmap(h, info.Width, info.Height, TPixelFormat::Rgba8888);
@@ -210,7 +210,7 @@ TBitmap ReadRgba(const TiffHandle& h, const TTiffPageInfo& info) {
   return image;
 }
 
-TBitmap ReadCurrent(const TiffHandle& h) {
+TBitmap ReadCurrent(const TTiffHandle& h) {
   const TTiffPageInfo info = ReadInfo(h);
   CheckSize(h, info, 1);
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -247,7 +247,7 @@ void Pack(const uint8_t* values, uint32_t count, int bits, uint8_t* out) {
   }
 }
 
-void WriteOne(const TiffHandle& h, const TTiffPage& page) {
+void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
   TIFF* tif = h.get();
   const TBitmap& image = page.Image;
   if (image.IsNull()) h.Fail("an empty page cannot be written");
@@ -370,24 +370,24 @@ TTiffPageOptions TTiffPageInfo::Options() const {
 TTiffFile::TTiffFile(fs::path path) : path_(std::move(path)) {}
 
 int TTiffFile::PageCount() const {
-  TiffHandle h(path_, "r");
+  TTiffHandle h(path_, "r");
   return CountPages(h);
 }
 
 TTiffPageInfo TTiffFile::PageInfo(int page) const {
-  TiffHandle h(path_, "r");
+  TTiffHandle h(path_, "r");
   SelectPage(h, page);
   return ReadInfo(h);
 }
 
 TBitmap TTiffFile::ReadPage(int page) const {
-  TiffHandle h(path_, "r");
+  TTiffHandle h(path_, "r");
   SelectPage(h, page);
   return ReadCurrent(h);
 }
 
 std::vector<TTiffPage> TTiffFile::ReadAll() const {
-  TiffHandle h(path_, "r");
+  TTiffHandle h(path_, "r");
   const int count = CountPages(h);
   std::vector<TTiffPage> pages;
   for (int i = 0; i < count; ++i) {
@@ -407,7 +407,7 @@ void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pag
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid());
   try {
-    TiffHandle h(temp, "w");
+    TTiffHandle h(temp, "w");
     for (const TTiffPage& page : pages) WriteOne(h, page);
     h.Close();
   } catch (...) {

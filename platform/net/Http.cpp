@@ -24,14 +24,14 @@ void GlobalInit() {
   });
 }
 
-struct EasyDeleter {
+struct TEasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
-struct ListDeleter {
+struct TListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-struct Transfer {
+struct TTransfer {
   std::string body;
   int statusCode = 0;
   std::string statusText;
@@ -40,7 +40,7 @@ struct Transfer {
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TTransfer*>(user);
   t->body.append(data, size * count);
   return size * count;
 }
@@ -48,7 +48,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // Reads "HTTP/1.1 200 OK": the code and the reason phrase (empty when the server sent none).
 // Every status line replaces the one before (a 100 Continue comes before the real one).
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TTransfer*>(user);
   std::string_view line(data, size * count);
   if (line.substr(0, 5) == "HTTP/") {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -72,7 +72,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 int ProgressThunk(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<TTransfer*>(user);
   try {
     (*t->progress)(static_cast<std::int64_t>(dlnow), static_cast<std::int64_t>(dltotal));
   } catch (...) {
@@ -83,13 +83,13 @@ int ProgressThunk(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
   return 0;
 }
 
-struct Failure {
+struct TFailure {
   int code;
   const char* what;
 };
 
 // The socket error number the system's retry logic looks for.
-Failure Classify(CURLcode rc, long osErrno) {
+TFailure Classify(CURLcode rc, long osErrno) {
   switch (rc) {
     case CURLE_OPERATION_TIMEDOUT:
       return {kSocketTimeout, "Connection timed out"};
@@ -130,16 +130,16 @@ std::string NoProxyList() {
 
 THttpClient::THttpClient() { GlobalInit(); }
 
-HttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
+THttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
   return Perform(url, &body, {});
 }
 
-HttpResponse THttpClient::Post(const std::string& url, std::string_view body,
-                               const HttpHeaders& headers) {
+THttpResponse THttpClient::Post(const std::string& url, std::string_view body,
+                               const THttpHeaders& headers) {
   return Perform(url, &body, headers);
 }
 
-HttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr, {}); }
+THttpResponse THttpClient::Get(const std::string& url) { return Perform(url, nullptr, {}); }
 
 namespace {
 // A header line must stay one line: no CR, LF or NUL anywhere, a name of visible characters.
@@ -161,8 +161,8 @@ bool SameHeaderName(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-HttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
-                                  const HttpHeaders& extraHeaders) {
+THttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
+                                  const THttpHeaders& extraHeaders) {
   responseCode_ = 0;
   responseText_.clear();
   bool ownContentType = false;
@@ -171,13 +171,13 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
     if (SameHeaderName(name, "Content-Type")) ownContentType = true;
   }
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
   if (!easy) throw ETransportError(0, "HTTP request failed: no transfer handle");
   CURL* h = easy.get();
 
   curl_slist* raw = curl_slist_append(
       nullptr, ownContentType ? "Expect:" : "Content-Type: application/octet-stream");
-  std::unique_ptr<curl_slist, ListDeleter> headers(raw);
+  std::unique_ptr<curl_slist, TListDeleter> headers(raw);
   // No "Expect: 100-continue" round trip before large bodies.
   if (raw && !ownContentType && !curl_slist_append(raw, "Expect:")) raw = nullptr;
   for (const auto& [name, value] : extraHeaders) {
@@ -187,7 +187,7 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
   }
   if (!raw) throw ETransportError(0, "HTTP request failed: out of memory");
 
-  Transfer t;
+  TTransfer t;
   char errbuf[CURL_ERROR_SIZE] = {0};
   const std::string noProxy = NoProxyList();
 
@@ -228,7 +228,7 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-    Failure f = Classify(rc, osErrno);
+    TFailure f = Classify(rc, osErrno);
     std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     if (f.code)
       throw ETransportError(f.code, "Socket Error # " + std::to_string(f.code) + "\r\n" + f.what +
@@ -239,7 +239,7 @@ HttpResponse THttpClient::Perform(const std::string& url, const std::string_view
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   responseCode_ = static_cast<int>(code);
 
-  HttpResponse r;
+  THttpResponse r;
   char* contentType = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
     r.ContentType = contentType;

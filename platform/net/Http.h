@@ -31,7 +31,7 @@ class ETransportError : public Exception {
   int code_;
 };
 
-struct HttpResponse {
+struct THttpResponse {
   int StatusCode = 0;
   std::string StatusText;  // the reason phrase of the status line; empty when none was sent
   std::string Body;
@@ -39,7 +39,7 @@ struct HttpResponse {
 };
 
 // Request header lines (name, value). A Content-Type here replaces the default one.
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // One object may make many calls, each on a fresh connection; one thread at a time.
 class THttpClient {
@@ -55,11 +55,11 @@ class THttpClient {
   // Posts the bytes (Content-Type application/octet-stream) and returns the answer whatever its
   // status. Throws ETransportError when no complete answer arrived, also after a status line
   // (a cut body is a failure, never a short success).
-  HttpResponse Post(const std::string& url, std::string_view body);
+  THttpResponse Post(const std::string& url, std::string_view body);
   // The same with extra header lines; a name or value holding CR, LF or NUL, or a name with
   // ':' or blanks, throws Exception before anything is sent.
-  HttpResponse Post(const std::string& url, std::string_view body, const HttpHeaders& headers);
-  HttpResponse Get(const std::string& url);
+  THttpResponse Post(const std::string& url, std::string_view body, const THttpHeaders& headers);
+  THttpResponse Get(const std::string& url);
 
   // Status of the last call: its code and reason phrase when a status line arrived, else 0 and
   // empty (also after a failure that came before any status line).
@@ -67,8 +67,8 @@ class THttpClient {
   const std::string& ResponseText() const { return responseText_; }
 
  private:
-  HttpResponse Perform(const std::string& url, const std::string_view* body,
-                       const HttpHeaders& headers);
+  THttpResponse Perform(const std::string& url, const std::string_view* body,
+                       const THttpHeaders& headers);
 
   int responseCode_ = 0;
   std::string responseText_;

@@ -137,11 +137,11 @@ class THTTPRIO {
   std::chrono::milliseconds ConnectTimeout{15000};
   std::chrono::milliseconds Timeout{60000};
   // Replaces HTTP when set (tests, other transports); gets the request, returns the answer.
-  std::function<net::HttpResponse(const TSoapHttpRequest&)> Sender;
+  std::function<net::THttpResponse(const TSoapHttpRequest&)> Sender;
 
   // Posts one envelope: Content-Type text/xml; charset="utf-8" and SOAPAction "action".
   // Throws net::ETransportError when no answer arrived.
-  net::HttpResponse Post(const TSoapHttpRequest& request);
+  net::THttpResponse Post(const TSoapHttpRequest& request);
 
   // The endpoint and an operation's action as the WSDL names them (read once, on first use);
   // throws Exception when the WSDL cannot be read or lacks the service or port. Action: "" when

@@ -64,7 +64,7 @@ void AppendEscaped(std::string& out, std::string_view utf8, bool inAttribute) {
       continue;
     }
     // Broken UTF-8 and the two non-characters are no XML text: one "?" per byte.
-    const text::Utf8Char ch = text::DecodeUtf8(utf8, i);
+    const text::TUtf8Char ch = text::DecodeUtf8(utf8, i);
     if (!ch.valid || ch.cp == 0xFFFE || ch.cp == 0xFFFF) {
       out += '?';
       ++i;
@@ -335,9 +335,9 @@ std::string WriteFaultEnvelope(const ESoapFault& fault) {
 TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
     throw Exception("The SOAP message is empty");
-  std::unique_ptr<xml::Document> doc;
+  std::unique_ptr<xml::TDocument> doc;
   try {
-    doc = xml::Document::Parse(WithDeclaration(text, charset));
+    doc = xml::TDocument::Parse(WithDeclaration(text, charset));
   } catch (const Exception& e) {
     throw Exception(std::string("The SOAP message is not well-formed XML: ") + e.what());
   }

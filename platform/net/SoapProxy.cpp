@@ -52,7 +52,7 @@ std::string TInterfaceInfo::SoapActionOf(std::string_view operation) const {
 THTTPRIO::THTTPRIO() = default;
 THTTPRIO::~THTTPRIO() = default;
 
-net::HttpResponse THTTPRIO::Post(const TSoapHttpRequest& request) {
+net::THttpResponse THTTPRIO::Post(const TSoapHttpRequest& request) {
   if (Sender) return Sender(request);
   net::THttpClient client;
   client.ConnectTimeout = ConnectTimeout;
@@ -69,13 +69,13 @@ void THTTPRIO::LoadWSDL() {
   net::THttpClient client;
   client.ConnectTimeout = ConnectTimeout;
   client.Timeout = Timeout;
-  net::HttpResponse r = client.Get(WSDLLocation);
+  net::THttpResponse r = client.Get(WSDLLocation);
   const std::string where = " (WSDL " + WSDLLocation + ")";
   if (r.StatusCode < 200 || r.StatusCode >= 300)
     throw ESoapHttpError(r.StatusCode, r.StatusText);
-  std::unique_ptr<xml::Document> doc;
+  std::unique_ptr<xml::TDocument> doc;
   try {
-    doc = xml::Document::Parse(r.Body);
+    doc = xml::TDocument::Parse(r.Body);
   } catch (const Exception& e) {
     throw Exception(std::string("The WSDL is not well-formed XML: ") + e.what() + where);
   }
@@ -202,7 +202,7 @@ TSoapParts TSoapProxy::Invoke(std::string_view operation, const TSoapParts& part
     throw Exception("No address set for the SOAP service " + intf_.Name);
   request.Envelope = WriteRequestEnvelope(TQName{intf_.Namespace, std::string(operation)}, parts);
 
-  net::HttpResponse answer = rio_->Post(request);
+  net::THttpResponse answer = rio_->Post(request);
   const bool success = answer.StatusCode >= 200 && answer.StatusCode < 300;
   if (!success && answer.Body.find_first_not_of(" \t\r\n") == std::string::npos)
     throw ESoapHttpError(answer.StatusCode, answer.StatusText);

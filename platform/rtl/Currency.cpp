@@ -5,15 +5,13 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 Currency Currency::FromDouble(long double v) {
   const long double scaled = std::nearbyintl(v * 10000.0L);  // halves to even
   if (!(scaled >= -0x1p63L && scaled < 0x1p63L)) throw Exception("Invalid floating point operation");
   return Currency{static_cast<int64_t>(scaled)};
 }
-
-namespace rtl {
 
 namespace {
 
@@ -116,5 +114,4 @@ std::string CurrToStr(Currency c) {
   return out;
 }
 
-}  // namespace rtl
-}  // namespace corvinel
+}  // namespace corvinel::rtl

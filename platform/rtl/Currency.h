@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 struct Currency {
   int64_t raw = 0;  // value x 10,000
@@ -17,13 +17,11 @@ struct Currency {
   friend auto operator<=>(Currency a, Currency b) = default;
 };
 
-namespace rtl {
 // StrToCurr: decimal text with "." (sign, digits, at most the digits that fit); extra decimals
 // round (banker's). Throws EConvertError("'<s>' is not a valid floating point value").
 Currency StrToCurr(std::string_view s);
 bool TryStrToCurr(std::string_view s, Currency& value);
 // CurrToStr: shortest text ("12.5", "3", "-0.0001").
 std::string CurrToStr(Currency c);
-}  // namespace rtl
 
-}  // namespace corvinel
+}  // namespace corvinel::rtl

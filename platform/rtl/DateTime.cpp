@@ -26,12 +26,12 @@ constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 // The runtime's split of a serial into a day number and milliseconds of the day. The milliseconds
 // are rounded first, so 0.9999999999 is the next midnight; before day 0 the fraction counts
 // forward from the start of its (negative) day.
-struct TimeStamp {
+struct TTimeStamp {
   int64_t date = 0;  // days since 1 January 0001, that day being 1
   int64_t time = 0;  // milliseconds since midnight
 };
 
-bool ToTimeStamp(TDateTime dt, TimeStamp& ts) {
+bool ToTimeStamp(TDateTime dt, TTimeStamp& ts) {
   if (!(std::fabs(dt) < kMaxSerial)) return false;  // NaN included
   const auto ms = static_cast<int64_t>(std::nearbyint(dt * static_cast<double>(kMSecsPerDay)));
   if (ms >= 0) {
@@ -92,7 +92,7 @@ bool StartsWithNoCase(std::string_view s, size_t at, std::string_view what) {
 
 // FormatDateTime's engine; `level` stops "c", "t" and "ddddd" from nesting without end.
 void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int level) {
-  const FormatSettings& loc = Locale();
+  const TFormatSettings& loc = Locale();
   int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0, msec = 0;
   DecodeDate(dt, year, month, day);
   DecodeTime(dt, hour, min, sec, msec);
@@ -255,7 +255,7 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int leve
 }
 
 // The runtime's date and time scanners: blanks before each part are skipped.
-struct Scanner {
+struct TScanner {
   std::string_view s;
   size_t pos = 0;
 
@@ -301,8 +301,8 @@ int CurrentYear() {
   return y;
 }
 
-bool ScanDate(Scanner& sc, TDateTime& date) {
-  const FormatSettings& loc = Locale();
+bool ScanDate(TScanner& sc, TDateTime& date) {
+  const TFormatSettings& loc = Locale();
   int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
   if (!(sc.Number(n1, l1) && sc.Char(loc.DateSeparator) && sc.Number(n2, l2))) return false;
   int year = 0;
@@ -325,8 +325,8 @@ bool ScanDate(Scanner& sc, TDateTime& date) {
   return TryEncodeDate(year, month, day, date);
 }
 
-bool ScanTime(Scanner& sc, TDateTime& time) {
-  const FormatSettings& loc = Locale();
+bool ScanTime(TScanner& sc, TDateTime& time) {
+  const TFormatSettings& loc = Locale();
   int baseHour = -1;
   if (sc.String(loc.TimeAMString) || sc.String("AM")) {
     baseHour = 0;
@@ -364,8 +364,8 @@ std::mutex& ClockMutex() {
   return m;
 }
 
-Clock& TheClock() {
-  static Clock clock;
+TClock& TheClock() {
+  static TClock clock;
   return clock;
 }
 
@@ -436,7 +436,7 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
 }
 
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
-  TimeStamp ts;
+  TTimeStamp ts;
   if (!ToTimeStamp(dt, ts)) {
     year = month = day = 0;
     return;
@@ -445,7 +445,7 @@ void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
-  TimeStamp ts;
+  TTimeStamp ts;
   if (!ToTimeStamp(dt, ts)) {
     hour = min = sec = msec = 0;
     return;
@@ -460,7 +460,7 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
 }
 
 int DayOfWeek(TDateTime dt) {
-  TimeStamp ts;
+  TTimeStamp ts;
   if (!ToTimeStamp(dt, ts)) return 0;
   return static_cast<int>(((ts.date % 7) + 7) % 7) + 1;
 }
@@ -498,7 +498,7 @@ std::string TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
 std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
 
 bool TryStrToDate(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime d = 0;
   if (!ScanDate(sc, d) || !sc.AtEnd()) return false;
   result = d;
@@ -506,7 +506,7 @@ bool TryStrToDate(std::string_view s, TDateTime& result) {
 }
 
 bool TryStrToTime(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime t = 0;
   if (!ScanTime(sc, t) || !sc.AtEnd()) return false;
   result = t;
@@ -514,7 +514,7 @@ bool TryStrToTime(std::string_view s, TDateTime& result) {
 }
 
 bool TryStrToDateTime(std::string_view s, TDateTime& result) {
-  Scanner sc{s};
+  TScanner sc{s};
   TDateTime date = 0;
   TDateTime time = 0;
   if (ScanDate(sc, date) && (sc.AtEnd() || (ScanTime(sc, time) && sc.AtEnd()))) {
@@ -543,7 +543,7 @@ TDateTime StrToDateTime(std::string_view s) {
 }
 
 TDateTime Now() {
-  Clock clock;
+  TClock clock;
   {
     std::lock_guard<std::mutex> lock(ClockMutex());
     clock = TheClock();
@@ -553,13 +553,13 @@ TDateTime Now() {
 
 TDateTime Date() { return DateOf(Now()); }
 
-void SetClock(Clock clock) {
+void SetClock(TClock clock) {
   std::lock_guard<std::mutex> lock(ClockMutex());
   TheClock() = std::move(clock);
 }
 
 double UtcOffsetDays(TDateTime utc) {
-  TimeStamp ts;
+  TTimeStamp ts;
   if (!ToTimeStamp(utc, ts)) return 0;
   const int64_t days = ts.date - kDateDelta - kUnixDateDelta;
   const time_t t = static_cast<time_t>(days * 86400 + ts.time / 1000);
@@ -570,7 +570,7 @@ double UtcOffsetDays(TDateTime utc) {
 
 TDateTime UtcToLocal(TDateTime utc) {
   const TDateTime offset = UtcOffsetDays(utc);
-  TimeStamp ts;
+  TTimeStamp ts;
   if (!ToTimeStamp(utc, ts)) return utc;
   // Work on the linear scale, then back to the serial form (its days before 0 count back).
   const int64_t ms = (ts.date - kDateDelta) * kMSecsPerDay + ts.time +

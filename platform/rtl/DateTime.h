@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 using TDateTime = double;
-
-namespace rtl {
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
@@ -58,14 +56,13 @@ bool ReadDateText(std::string_view text, int& year, int& month, int& day);
 bool IsValidDate(std::string_view text);
 
 // The injectable clock: Now() reads it; tests pin it.
-using Clock = std::function<TDateTime()>;
+using TClock = std::function<TDateTime()>;
 TDateTime Now();
 TDateTime Date();  // today at midnight
-void SetClock(Clock clock);  // an empty clock restores the system clock (local time)
+void SetClock(TClock clock);  // an empty clock restores the system clock (local time)
 // Local time offset in days for a UTC time (current zone rules, daylight saving included).
 double UtcOffsetDays(TDateTime utc);
 // A UTC time moved into local time with UtcOffsetDays.
 TDateTime UtcToLocal(TDateTime utc);
 
-}  // namespace rtl
-}  // namespace corvinel
+}  // namespace corvinel::rtl

@@ -2,8 +2,8 @@
 
 namespace corvinel::rtl {
 
-const FormatSettings& Locale() {
-  static const FormatSettings settings;
+const TFormatSettings& Locale() {
+  static const TFormatSettings settings;
   return settings;
 }
 

@@ -2,7 +2,7 @@
 // The fixed locale model: the system expects month/day/year and "." decimals everywhere.
 namespace corvinel::rtl {
 
-struct FormatSettings {
+struct TFormatSettings {
   char DateSeparator = '/';
   char TimeSeparator = ':';
   const char* ShortDateFormat = "M/d/yyyy";
@@ -25,6 +25,6 @@ struct FormatSettings {
                                  "Thursday", "Friday", "Saturday"};
 };
 
-const FormatSettings& Locale();
+const TFormatSettings& Locale();
 
 }  // namespace corvinel::rtl

@@ -78,15 +78,15 @@ uint64_t ReadInteger(std::string_view s, int bits, int& code, bool& negative) {
 }
 
 // Parses with "." whatever the process locale says.
-struct CLocale {
+struct TCLocale {
   locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  ~CLocale() {
+  ~TCLocale() {
     if (loc) freelocale(loc);
   }
 };
 
 locale_t TheCLocale() {
-  static CLocale c;
+  static TCLocale c;
   return c.loc;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/text/Text.h"
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 namespace {
 
@@ -86,7 +86,7 @@ int TStringList::AddObject(std::string s, void* obj) {
       // dupAccept: the runtime inserts at the first equal item, so the newest comes first.
     }
   }
-  items_.insert(items_.begin() + index, Item{std::move(s), obj});
+  items_.insert(items_.begin() + index, TItem{std::move(s), obj});
   return index;
 }
 
@@ -96,7 +96,7 @@ void TStringList::AddStrings(const TStringList& other) {
     AddStrings(copy);
     return;
   }
-  for (const Item& item : other.items_) AddObject(item.text, item.object);
+  for (const TItem& item : other.items_) AddObject(item.text, item.object);
 }
 
 void TStringList::Insert(int index, std::string s, void* obj) {
@@ -104,7 +104,7 @@ void TStringList::Insert(int index, std::string s, void* obj) {
   if (index < 0 || index > Count()) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
   }
-  items_.insert(items_.begin() + index, Item{std::move(s), obj});
+  items_.insert(items_.begin() + index, TItem{std::move(s), obj});
 }
 
 void TStringList::Delete(int index) {
@@ -125,7 +125,7 @@ void TStringList::Move(int from, int to) {
   CheckIndex(from);
   CheckIndex(to);
   if (from == to) return;
-  Item item = std::move(items_[static_cast<size_t>(from)]);
+  TItem item = std::move(items_[static_cast<size_t>(from)]);
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, std::move(item));
 }
@@ -236,7 +236,7 @@ void TStringList::SetValues(std::string_view name, std::string_view value) {
 
 std::string TStringList::Text() const {
   std::string out;
-  for (const Item& item : items_) {
+  for (const TItem& item : items_) {
     out += item.text;
     out += "\r\n";
   }
@@ -366,4 +366,4 @@ bool TStringList::LoadFromFile(const std::string& path) {
 
 void TStringList::SaveToFile(const std::string& path) const { rtl::WriteFileAtomic(path, Text()); }
 
-}  // namespace corvinel
+}  // namespace corvinel::rtl

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvinel {
+namespace corvinel::rtl {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
@@ -87,11 +87,11 @@ class TStringList {
   void SaveToFile(const std::string& path) const;
 
  private:
-  struct Item {
+  struct TItem {
     std::string text;
     void* object = nullptr;
   };
-  std::vector<Item> items_;
+  std::vector<TItem> items_;
   bool sorted_ = false;
   bool caseSensitive_ = false;
   TDuplicates duplicates_ = TDuplicates::dupIgnore;
@@ -99,4 +99,4 @@ class TStringList {
   void QuickSort(int lo, int hi, const std::function<int(const TStringList&, int, int)>& compare);
 };
 
-}  // namespace corvinel
+}  // namespace corvinel::rtl

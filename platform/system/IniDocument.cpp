@@ -32,8 +32,8 @@ void CheckValue(std::string_view value) {
   if (HasLineBreak(value)) throw Exception("Invalid value '" + std::string(value) + "'");
 }
 
-IniDocument::Line IniDocument::Parse(std::string raw) {
-  Line line;
+TIniDocument::TLine TIniDocument::Parse(std::string raw) {
+  TLine line;
   const std::string t = text::TrimLeft(raw);
   if (!t.empty() && t[0] == '[') {
     const size_t close = t.find(']');
@@ -52,8 +52,8 @@ IniDocument::Line IniDocument::Parse(std::string raw) {
   return line;
 }
 
-IniDocument IniDocument::Load(const std::filesystem::path& path) {
-  IniDocument doc;
+TIniDocument TIniDocument::Load(const std::filesystem::path& path) {
+  TIniDocument doc;
   std::string bytes;
   if (!rtl::ReadWholeFile(path.string(), bytes)) return doc;
   size_t i = 0;
@@ -67,9 +67,9 @@ IniDocument IniDocument::Load(const std::filesystem::path& path) {
   return doc;
 }
 
-void IniDocument::Save(const std::filesystem::path& path) const {
+void TIniDocument::Save(const std::filesystem::path& path) const {
   std::string bytes;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     bytes += line.raw;
     bytes += "\r\n";
   }
@@ -80,7 +80,7 @@ void IniDocument::Save(const std::filesystem::path& path) const {
   }
 }
 
-int IniDocument::FindSection(std::string_view section) const {
+int TIniDocument::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind == Kind::Section && text::SameText(lines_[i].name, section)) {
       return static_cast<int>(i);
@@ -89,17 +89,17 @@ int IniDocument::FindSection(std::string_view section) const {
   return -1;
 }
 
-int IniDocument::SectionEnd(int header) const {
+int TIniDocument::SectionEnd(int header) const {
   size_t i = static_cast<size_t>(header) + 1;
   while (i < lines_.size() && lines_[i].kind != Kind::Section) ++i;
   return static_cast<int>(i);
 }
 
-bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) >= 0; }
+bool TIniDocument::HasSection(std::string_view section) const { return FindSection(section) >= 0; }
 
-std::vector<std::string> IniDocument::Sections() const {
+std::vector<std::string> TIniDocument::Sections() const {
   std::vector<std::string> out;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind != Kind::Section) continue;
     bool seen = false;
     for (const std::string& s : out) seen = seen || text::SameText(s, line.name);
@@ -108,10 +108,10 @@ std::vector<std::string> IniDocument::Sections() const {
   return out;
 }
 
-std::vector<std::string> IniDocument::Keys(std::string_view section) const {
+std::vector<std::string> TIniDocument::Keys(std::string_view section) const {
   std::vector<std::string> out;
   bool inSection = false;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind == Kind::Section) {
       inSection = text::SameText(line.name, section);
     } else if (inSection && line.kind == Kind::Key) {
@@ -123,10 +123,10 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
   return out;
 }
 
-bool IniDocument::Find(std::string_view section, std::string_view key, std::string& value) const {
+bool TIniDocument::Find(std::string_view section, std::string_view key, std::string& value) const {
   const std::string k = text::Trim(key);
   bool inSection = false;
-  for (const Line& line : lines_) {
+  for (const TLine& line : lines_) {
     if (line.kind == Kind::Section) {
       inSection = text::SameText(line.name, section);
     } else if (inSection && line.kind == Kind::Key && text::SameText(line.name, k)) {
@@ -137,14 +137,14 @@ bool IniDocument::Find(std::string_view section, std::string_view key, std::stri
   return false;
 }
 
-void IniDocument::AddSection(std::string_view section) {
+void TIniDocument::AddSection(std::string_view section) {
   if (FindSection(section) >= 0) return;
   // A blank line between sections, as the files are usually laid out.
   if (!lines_.empty() && !text::Trim(lines_.back().raw).empty()) lines_.push_back(Parse(""));
   lines_.push_back(Parse("[" + std::string(section) + "]"));
 }
 
-void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+void TIniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   const std::string k = text::Trim(key);
   std::string line = k + "=" + std::string(value);
   int header = FindSection(section);
@@ -155,7 +155,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   }
   // The first line of the key in any section of that name is the one readers see.
   bool inSection = false;
-  for (Line& l : lines_) {
+  for (TLine& l : lines_) {
     if (l.kind == Kind::Section) {
       inSection = text::SameText(l.name, section);
     } else if (inSection && l.kind == Kind::Key && text::SameText(l.name, k)) {
@@ -169,13 +169,13 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   lines_.insert(lines_.begin() + end, Parse(std::move(line)));
 }
 
-bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
+bool TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
   // Every line of the key goes, or a second one would show through afterwards.
   const std::string k = text::Trim(key);
   bool inSection = false;
   bool erased = false;
   for (size_t i = 0; i < lines_.size();) {
-    const Line& l = lines_[i];
+    const TLine& l = lines_[i];
     if (l.kind == Kind::Section) {
       inSection = text::SameText(l.name, section);
     } else if (inSection && l.kind == Kind::Key && text::SameText(l.name, k)) {
@@ -188,7 +188,7 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   return erased;
 }
 
-bool IniDocument::EraseSection(std::string_view section) {
+bool TIniDocument::EraseSection(std::string_view section) {
   bool erased = false;
   for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
     lines_.erase(lines_.begin() + header, lines_.begin() + SectionEnd(header));

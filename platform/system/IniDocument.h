@@ -8,10 +8,10 @@
 
 namespace corvinel::sys::detail {
 
-class IniDocument {
+class TIniDocument {
  public:
   // A missing or unreadable file gives an empty document.
-  static IniDocument Load(const std::filesystem::path& path);
+  static TIniDocument Load(const std::filesystem::path& path);
   // Writes atomically with CR LF line ends; throws Exception("Unable to write to <path>").
   void Save(const std::filesystem::path& path) const;
 
@@ -27,16 +27,16 @@ class IniDocument {
 
  private:
   enum class Kind { Other, Section, Key };
-  struct Line {
+  struct TLine {
     std::string raw;
     Kind kind = Kind::Other;
     std::string name;   // section name or trimmed key
     std::string value;  // trimmed value of a key line
   };
-  static Line Parse(std::string raw);
+  static TLine Parse(std::string raw);
   int FindSection(std::string_view section) const;  // header line, or -1
   int SectionEnd(int header) const;                 // first line after the section
-  std::vector<Line> lines_;
+  std::vector<TLine> lines_;
 };
 
 // Refuses names that cannot be written into an INI file and read back the same.

@@ -6,7 +6,7 @@
 
 namespace corvinel::sys {
 
-using detail::IniDocument;
+using detail::TIniDocument;
 
 namespace {
 // One writer at a time within the process: each write reads, changes and replaces the file.
@@ -21,7 +21,7 @@ TIniFile::TIniFile(fs::path path) : path_(std::move(path)) {}
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
   std::string value;
-  if (IniDocument::Load(path_).Find(section, key, value)) return value;
+  if (TIniDocument::Load(path_).Find(section, key, value)) return value;
   return std::string(def);
 }
 
@@ -41,7 +41,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   detail::CheckKeyName(key);
   detail::CheckValue(value);
   std::lock_guard<std::mutex> lock(IniMutex());
-  IniDocument doc = IniDocument::Load(path_);
+  TIniDocument doc = TIniDocument::Load(path_);
   doc.Set(section, key, value);
   doc.Save(path_);
 }
@@ -61,26 +61,26 @@ bool TIniFile::SectionExists(std::string_view section) const {
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
   std::string value;
-  return IniDocument::Load(path_).Find(section, key, value);
+  return TIniDocument::Load(path_).Find(section, key, value);
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
-  return IniDocument::Load(path_).Keys(section);
+  return TIniDocument::Load(path_).Keys(section);
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
-  return IniDocument::Load(path_).Sections();
+  return TIniDocument::Load(path_).Sections();
 }
 
 void TIniFile::EraseSection(std::string_view section) {
   std::lock_guard<std::mutex> lock(IniMutex());
-  IniDocument doc = IniDocument::Load(path_);
+  TIniDocument doc = TIniDocument::Load(path_);
   if (doc.EraseSection(section)) doc.Save(path_);
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   std::lock_guard<std::mutex> lock(IniMutex());
-  IniDocument doc = IniDocument::Load(path_);
+  TIniDocument doc = TIniDocument::Load(path_);
   if (doc.DeleteKey(section, key)) doc.Save(path_);
 }
 

@@ -9,7 +9,7 @@
 
 namespace corvinel::sys {
 
-using detail::IniDocument;
+using detail::TIniDocument;
 
 namespace {
 
@@ -60,7 +60,7 @@ bool IsSameOrBelow(std::string_view section, std::string_view key) {
   return section.size() == key.size() || section[key.size()] == '\\';
 }
 
-bool KeyIn(const IniDocument& doc, const std::string& key) {
+bool KeyIn(const TIniDocument& doc, const std::string& key) {
   if (key.empty()) return true;  // the root key always exists
   for (const std::string& section : doc.Sections()) {
     if (IsSameOrBelow(section, key)) return true;
@@ -132,11 +132,11 @@ bool DecodeBinary(std::string_view s, std::string& bytes) {
 
 }  // namespace
 
-TRegistry::TRegistry(RootKey root) : root_(root) {}
+TRegistry::TRegistry(TRootKey root) : root_(root) {}
 
 fs::path TRegistry::FilePath() const {
   return sys::Root() / "registry" /
-         (root_ == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE.ini" : "HKEY_CURRENT_USER.ini");
+         (root_ == TRootKey::LocalMachine ? "HKEY_LOCAL_MACHINE.ini" : "HKEY_CURRENT_USER.ini");
 }
 
 std::string TRegistry::AbsoluteKey(std::string_view key) const {
@@ -151,7 +151,7 @@ std::string TRegistry::AbsoluteKey(std::string_view key) const {
 bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   const std::string path = AbsoluteKey(key);
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  IniDocument doc = IniDocument::Load(FilePath());
+  TIniDocument doc = TIniDocument::Load(FilePath());
   if (!KeyIn(doc, path)) {
     if (!canCreate) return false;
     // Each level becomes a key of its own, as the registry creates the parents too.
@@ -185,14 +185,14 @@ void TRegistry::CloseKey() {
 bool TRegistry::KeyExists(std::string_view key) const {
   const std::string path = AbsoluteKey(key);
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  return KeyIn(IniDocument::Load(FilePath()), path);
+  return KeyIn(TIniDocument::Load(FilePath()), path);
 }
 
 bool TRegistry::DeleteKey(std::string_view key) {
   const std::string path = AbsoluteKey(key);
   if (path.empty()) return false;  // the root key stays
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  IniDocument doc = IniDocument::Load(FilePath());
+  TIniDocument doc = TIniDocument::Load(FilePath());
   bool deleted = false;
   for (const std::string& section : doc.Sections()) {
     if (IsSameOrBelow(section, path)) deleted = doc.EraseSection(section) || deleted;
@@ -204,14 +204,14 @@ bool TRegistry::DeleteKey(std::string_view key) {
 bool TRegistry::ReadRaw(std::string_view name, std::string& stored) const {
   if (!open_) return false;
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  return IniDocument::Load(FilePath()).Find(currentKey_, ValueKey(name), stored);
+  return TIniDocument::Load(FilePath()).Find(currentKey_, ValueKey(name), stored);
 }
 
 void TRegistry::WriteRaw(std::string_view name, const std::string& stored) {
   if (!open_ || readOnly_) WriteError(name);
   const std::string key = ValueKey(name);
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  IniDocument doc = IniDocument::Load(FilePath());
+  TIniDocument doc = TIniDocument::Load(FilePath());
   doc.Set(currentKey_, key, stored);
   std::error_code ec;
   fs::create_directories(FilePath().parent_path(), ec);  // Save reports a failure
@@ -280,7 +280,7 @@ bool TRegistry::DeleteValue(std::string_view name) {
   if (!open_ || readOnly_) return false;
   const std::string key = ValueKey(name);
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  IniDocument doc = IniDocument::Load(FilePath());
+  TIniDocument doc = TIniDocument::Load(FilePath());
   if (!doc.DeleteKey(currentKey_, key)) return false;
   doc.Save(FilePath());
   return true;
@@ -289,7 +289,7 @@ bool TRegistry::DeleteValue(std::string_view name) {
 std::vector<std::string> TRegistry::GetValueNames() const {
   if (!open_) return {};
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  std::vector<std::string> names = IniDocument::Load(FilePath()).Keys(currentKey_);
+  std::vector<std::string> names = TIniDocument::Load(FilePath()).Keys(currentKey_);
   for (std::string& n : names) {
     if (n == "@") n.clear();
   }
@@ -301,7 +301,7 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
   std::lock_guard<std::mutex> lock(RegistryMutex());
   std::vector<std::string> names;
   const size_t skip = currentKey_.empty() ? 0 : currentKey_.size() + 1;
-  for (const std::string& section : IniDocument::Load(FilePath()).Sections()) {
+  for (const std::string& section : TIniDocument::Load(FilePath()).Sections()) {
     if (section.size() <= skip || section.empty() || !IsSameOrBelow(section, currentKey_)) continue;
     const std::string child = section.substr(skip, section.find('\\', skip) - skip);
     bool seen = false;

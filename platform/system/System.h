@@ -78,13 +78,13 @@ class TIniFile {
 // value reads as a string. A key name given without a leading "\" is relative to the open key.
 // Writes without an open key, or to a key opened read-only, throw
 // Exception("Failed to set data for '<name>'").
-enum class RootKey { CurrentUser, LocalMachine };
+enum class TRootKey { CurrentUser, LocalMachine };
 
 class TRegistry {
  public:
-  explicit TRegistry(RootKey root = RootKey::CurrentUser);
-  RootKey Root() const { return root_; }
-  void SetRoot(RootKey root) { root_ = root; }
+  explicit TRegistry(TRootKey root = TRootKey::CurrentUser);
+  TRootKey Root() const { return root_; }
+  void SetRoot(TRootKey root) { root_ = root; }
 
   // "\Software\Velmor\OCR" and "SOFTWARE\Velmor\OCR" name one key. Without canCreate a missing
   // key gives false.
@@ -111,7 +111,7 @@ class TRegistry {
   const std::string& CurrentPath() const { return currentKey_; }
 
  private:
-  RootKey root_;
+  TRootKey root_;
   std::string currentKey_;
   bool open_ = false;
   bool readOnly_ = false;

@@ -56,7 +56,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return out;
 }
 
-Utf8Char DecodeUtf8(std::string_view utf8, size_t pos) {
+TUtf8Char DecodeUtf8(std::string_view utf8, size_t pos) {
   const unsigned char lead = U(utf8[pos]);
   if (lead < 0x80) return {lead, 1, true};
   int extra;
@@ -85,7 +85,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const Utf8Char ch = DecodeUtf8(utf8, i);
+    const TUtf8Char ch = DecodeUtf8(utf8, i);
     out += ch.valid ? CodePointToAnsi(ch.cp) : '?';  // one "?" for the whole broken sequence
     i += ch.length;
   }
@@ -113,7 +113,7 @@ std::u16string Utf8ToWide(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const Utf8Char ch = DecodeUtf8(utf8, i);
+    const TUtf8Char ch = DecodeUtf8(utf8, i);
     if (!ch.valid) {
       out += u'\xFFFD';  // one per byte of a broken sequence
       ++i;

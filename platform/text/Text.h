@@ -19,13 +19,13 @@ std::string WideToUtf8(std::u16string_view wide);
 std::u16string Utf8ToWide(std::string_view utf8);
 
 // One character of UTF-8 text, for the layers that look at characters themselves.
-struct Utf8Char {
+struct TUtf8Char {
   char32_t cp;    // 0 when invalid
   size_t length;  // bytes taken: the whole sequence, or a broken one up to where it breaks (>= 1)
   bool valid;     // false for a broken, overlong or surrogate sequence or one beyond U+10FFFF
 };
 // The character starting at utf8[pos]; pos < utf8.size().
-Utf8Char DecodeUtf8(std::string_view utf8, size_t pos);
+TUtf8Char DecodeUtf8(std::string_view utf8, size_t pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
 // Windows-1252 code point of one byte (0x81, 0x8D, 0x8F, 0x90, 0x9D map to themselves).

@@ -49,16 +49,16 @@ QString CheckedName(const Variant& v) {
   return ToQString(name);
 }
 
-class TFontObject : public com::DispatchObject {
+class TFontObject : public com::TDispatchObject {
  public:
   explicit TFontObject(QWidget& widget) : widget_(&widget) {}
 
  protected:
-  const com::DispatchTable& Table() const override {
-    static const com::DispatchTable table = [] {
+  const com::TDispatchTable& Table() const override {
+    static const com::TDispatchTable table = [] {
       using F = TFontObject;
-      com::DispatchTable t("Font");
-      com::DispatchBuilder<F>(t)
+      com::TDispatchTable t("Font");
+      com::TDispatchBuilder<F>(t)
           .Property(
               "Name", 0, [](F& o) { return Variant::FromAnsi(FromQString(o.Font().family())); },
               [](F& o, const Variant& v) {
@@ -128,24 +128,24 @@ void AssignFont(QWidget& widget, const Variant& font) {
 TFormControl::TFormControl(const com::InterfaceId& dispatchIid, const com::InterfaceId& eventsIid)
     : events_(eventsIid), dispatchIid_(dispatchIid) {}
 
-com::ConnectionPoint* TFormControl::FindConnectionPoint(const com::InterfaceId& iid) {
+com::TConnectionPoint* TFormControl::FindConnectionPoint(const com::InterfaceId& iid) {
   return iid == events_.Iid() ? &events_ : nullptr;
 }
 
 namespace {
 
-TFormControl& Control(com::DispatchObject& o) { return static_cast<TFormControl&>(o); }
+TFormControl& Control(com::TDispatchObject& o) { return static_cast<TFormControl&>(o); }
 
 // A property of the form's window.
 template <class Get, class Put>
-com::DispMember WindowMember(const char* name, com::DispId id, const TFormMembers& m, Get get,
+com::TDispMember WindowMember(const char* name, com::DispId id, const TFormMembers& m, Get get,
                              Put put) {
-  com::DispMember member;
+  com::TDispMember member;
   member.name = name;
   member.id = id;
-  member.get = [form = m.Form, get](com::DispatchObject& o) { return get(form(Control(o))); };
+  member.get = [form = m.Form, get](com::TDispatchObject& o) { return get(form(Control(o))); };
   if constexpr (!std::is_same_v<Put, std::nullptr_t>)
-    member.put = [form = m.Form, put](com::DispatchObject& o, const Variant& v) {
+    member.put = [form = m.Form, put](com::TDispatchObject& o, const Variant& v) {
       put(form(Control(o)), v);
     };
   return member;
@@ -153,21 +153,21 @@ com::DispMember WindowMember(const char* name, com::DispId id, const TFormMember
 
 }  // namespace
 
-void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) {
+void TFormControl::AddFormMembers(com::TDispatchTable& t, const TFormMembers& m) {
   // A stored value of the standard properties; an enumerated value out of 0..last is refused.
   auto Stored = []<class V>(const char* name, com::DispId id, V TFormProperties::*field,
                             std::int32_t last = -1) {
-    com::DispMember member;
+    com::TDispMember member;
     member.name = name;
     member.id = id;
-    member.get = [field](com::DispatchObject& o) {
+    member.get = [field](com::TDispatchObject& o) {
       const V& value = Control(o).formProperties_.*field;
       if constexpr (std::is_same_v<V, std::string>)
         return Variant::FromAnsi(value);
       else
         return Variant(value);
     };
-    member.put = [field, last](com::DispatchObject& o, const Variant& v) {
+    member.put = [field, last](com::TDispatchObject& o, const Variant& v) {
       V& value = Control(o).formProperties_.*field;
       if constexpr (std::is_same_v<V, std::string>) {
         value = v.ToAnsi();
@@ -194,20 +194,20 @@ void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) 
       "Caption", -518, m,
       [](QWidget& w) { return Variant::FromAnsi(FromQString(w.windowTitle())); },
       [](QWidget& w, const Variant& v) { w.setWindowTitle(ToQString(v.ToAnsi())); }));
-  com::DispMember color = Stored("Color", -501, &TFormProperties::Color);
+  com::TDispMember color = Stored("Color", -501, &TFormProperties::Color);
   if (m.GetColor)
-    color.get = [get = m.GetColor](com::DispatchObject& o) { return get(Control(o)); };
+    color.get = [get = m.GetColor](com::TDispatchObject& o) { return get(Control(o)); };
   if (m.PutColor)
-    color.put = [put = m.PutColor](com::DispatchObject& o, const Variant& v) {
+    color.put = [put = m.PutColor](com::TDispatchObject& o, const Variant& v) {
       put(Control(o), v);
     };
   t.Add(std::move(color));
-  com::DispMember font;
+  com::TDispMember font;
   font.name = "Font";
   font.id = -512;
   font.putByRef = true;
-  font.get = [form = m.Form](com::DispatchObject& o) { return FontObject(form(Control(o))); };
-  font.put = [form = m.Form](com::DispatchObject& o, const Variant& v) {
+  font.get = [form = m.Form](com::TDispatchObject& o) { return FontObject(form(Control(o))); };
+  font.put = [form = m.Form](com::TDispatchObject& o, const Variant& v) {
     AssignFont(form(Control(o)), v);
   };
   t.Add(std::move(font));
@@ -220,10 +220,10 @@ void TFormControl::AddFormMembers(com::DispatchTable& t, const TFormMembers& m) 
   t.Add(Stored("DropTarget", 10, &TFormProperties::DropTarget));
   t.Add(Stored("HelpFile", 11, &TFormProperties::HelpFile));
   t.Add(Stored("DoubleBuffered", 12, &TFormProperties::DoubleBuffered));
-  com::DispMember docked;
+  com::TDispMember docked;
   docked.name = "VisibleDockClientCount";
   docked.id = 13;
-  docked.get = [](com::DispatchObject&) { return Variant(std::int32_t{0}); };
+  docked.get = [](com::TDispatchObject&) { return Variant(std::int32_t{0}); };
   t.Add(std::move(docked));
   t.Add(WindowMember(
       "Enabled", -514, m, [](QWidget& w) { return Variant(w.isEnabled()); },
@@ -262,25 +262,25 @@ void TFormControl::DestroyForm() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-com::CoClassInfo CoClassOf(const TControlClass& Class) {
+com::TCoClassInfo CoClassOf(const TControlClass& Class) {
   const std::string dispatchName = std::string("I") + Class.Name;
   return {Class.Name, Class.Clsid, Class.DispatchIid, dispatchName, Class.EventsIid,
           dispatchName + "Events"};
 }
 
-std::shared_ptr<com::ClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::ClassFactory::Creator Create) {
-  com::FactoryInfo info;
+std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
+                                                      com::TClassFactory::TCreator Create) {
+  com::TFactoryInfo info;
   info.clsid = Class.Clsid;
   info.className = Class.Name;
   info.description = std::string(Class.Name) + " Control";
   info.toolboxBitmap = Class.ToolboxBitmap;
   info.miscStatus = 0x12000;
-  info.threading = com::ThreadingModel::Single;
-  return std::make_shared<com::ClassFactory>(info, std::move(Create));
+  info.threading = com::TThreadingModel::Single;
+  return std::make_shared<com::TClassFactory>(info, std::move(Create));
 }
 
-void AddControlUnit(const TControlClass& Class, com::ClassFactory::Creator Create,
+void AddControlUnit(const TControlClass& Class, com::TClassFactory::TCreator Create,
                     std::function<void()> Init, std::function<void()> Fini) {
   static std::mutex lock;
   static std::set<std::string> added;
@@ -289,7 +289,7 @@ void AddControlUnit(const TControlClass& Class, com::ClassFactory::Creator Creat
     if (!added.insert(Class.Name).second) return;
   }
   com::Units().Add(
-      Class.Unit, com::UnitStage::Controls,
+      Class.Unit, com::TUnitStage::Controls,
       [Class, Create = std::move(Create), Init = std::move(Init)] {
         if (Init) Init();
         com::Server().AddFactory(MakeControlFactory(Class, Create));
@@ -312,7 +312,7 @@ class TFormEvents::TFilter : public QObject {
   bool ReplayingKey = false;
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    com::ConnectionPoint& events = Control.Events();
+    com::TConnectionPoint& events = Control.Events();
     if (event->type() == QEvent::KeyPress) {
       // Children's keys reach the form only with KeyPreview.
       if (watched != Root && !Control.FormProperties().KeyPreview) return false;
@@ -345,11 +345,11 @@ class TFormEvents::TFilter : public QObject {
   }
 
   bool KeyPress(QObject* receiver, QKeyEvent* event) {
-    com::ConnectionPoint& events = Control.Events();
+    com::TConnectionPoint& events = Control.Events();
     if (ReplayingKey || !events.HasSinks() || event->text().size() != 1) return false;
     const std::string ansi = FromQString(event->text());
     const auto code = static_cast<unsigned char>(ansi.empty() ? 0 : ansi[0]);
-    com::Arguments args{Variant(static_cast<std::int16_t>(code))};
+    com::TArguments args{Variant(static_cast<std::int16_t>(code))};
     events.Fire(evOnKeyPress, args);
     std::int16_t left = static_cast<std::int16_t>(code);
     try {

@@ -69,29 +69,29 @@ struct TControlClass {
 };
 
 // The coclass as the type library declares it.
-com::CoClassInfo CoClassOf(const TControlClass& Class);
+com::TCoClassInfo CoClassOf(const TControlClass& Class);
 // The control's class factory (single-threaded, miscellaneous status 0x12000).
-std::shared_ptr<com::ClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::ClassFactory::Creator Create);
+std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
+                                                      com::TClassFactory::TCreator Create);
 template <class T>
-com::ClassFactory::Creator CreatorOf() {
-  return [] { return std::shared_ptr<com::DispatchObject>(std::make_shared<T>()); };
+com::TClassFactory::TCreator CreatorOf() {
+  return [] { return std::shared_ptr<com::TDispatchObject>(std::make_shared<T>()); };
 }
 // Adds the control's unit (stage Controls) to com::Units(): at load Init, then the class
 // factory; at unload the factory goes (so the library can be loaded again in the same
 // process), then Fini. A second call for the same class does nothing.
-void AddControlUnit(const TControlClass& Class, com::ClassFactory::Creator Create,
+void AddControlUnit(const TControlClass& Class, com::TClassFactory::TCreator Create,
                     std::function<void()> Init = {}, std::function<void()> Fini = {});
 
 // How the standard members reach a control's window, and the members a control keeps its own
 // way. A Color left empty reads and writes the stored value. The Font is always the window's
 // font, as a font object (see FontObject).
 struct TFormMembers {
-  using Get = std::function<com::Variant(TFormControl&)>;
-  using Put = std::function<void(TFormControl&, const com::Variant&)>;
+  using TGet = std::function<com::Variant(TFormControl&)>;
+  using TPut = std::function<void(TFormControl&, const com::Variant&)>;
   std::function<QWidget&(TFormControl&)> Form;  // throws when the window is gone
-  Get GetColor;
-  Put PutColor;
+  TGet GetColor;
+  TPut PutColor;
 };
 
 // The font of a widget as a dispatch object: Name (0), Size in points (2), Bold (3), Italic (4),
@@ -106,11 +106,11 @@ void AssignFont(QWidget& widget, const com::Variant& font);
 
 // Base of the form controls: its own dispatch interface, one outgoing event interface, and
 // the standard properties.
-class TFormControl : public com::DispatchObject {
+class TFormControl : public com::TDispatchObject {
  public:
   ~TFormControl() override;
-  com::ConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
-  com::ConnectionPoint& Events() { return events_; }
+  com::TConnectionPoint* FindConnectionPoint(const com::InterfaceId& iid) override;
+  com::TConnectionPoint& Events() { return events_; }
   const TFormProperties& FormProperties() const { return formProperties_; }
   // The form window: embed it in the host's window; null once the host has deleted it.
   QWidget* FormWindow() const { return formWindow_.data(); }
@@ -130,9 +130,9 @@ class TFormControl : public com::DispatchObject {
   void DestroyForm();
 
   // Adds the standard form members to a control's table, in the order of its interface.
-  static void AddFormMembers(com::DispatchTable& table, const TFormMembers& members);
+  static void AddFormMembers(com::TDispatchTable& table, const TFormMembers& members);
 
-  com::ConnectionPoint events_;
+  com::TConnectionPoint events_;
   TFormProperties formProperties_;
 
  private:

@@ -31,7 +31,7 @@ bool OnUiThread() {
 
 }  // namespace
 
-int QtUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+int TQtUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                      const std::string& ObjectName, const std::string& Caption) {
   QMessageBox box(QApplication::activeWindow());
   box.setObjectName(ToQString(ObjectName.empty() ? kMessageBoxName : ObjectName));
@@ -64,7 +64,7 @@ int QtUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons B
   return mrCancel;
 }
 
-bool QtUi::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+bool TQtUi::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
                       const std::string& ObjectName) {
   QInputDialog dialog(QApplication::activeWindow());
   dialog.setObjectName(ToQString(ObjectName.empty() ? kInputBoxName : ObjectName));
@@ -76,21 +76,21 @@ bool QtUi::InputQuery(const std::string& Caption, const std::string& Prompt, std
   return true;
 }
 
-int QtUi::ShowModal(IModalForm& Form) { return Form.Execute(); }
+int TQtUi::ShowModal(IModalForm& Form) { return Form.Execute(); }
 
-void QtUi::BeginBusy() {
+void TQtUi::BeginBusy() {
   if (OnUiThread()) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void QtUi::EndBusy() {
+void TQtUi::EndBusy() {
   if (OnUiThread()) QApplication::restoreOverrideCursor();
 }
 
-void QtUi::Beep() {
+void TQtUi::Beep() {
   if (OnUiThread()) QApplication::beep();
 }
 
-void QtUi::RunOnUiThread(const std::function<void()>& Action) {
+void TQtUi::RunOnUiThread(const std::function<void()>& Action) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() == app->thread()) {
     Action();
@@ -101,8 +101,8 @@ void QtUi::RunOnUiThread(const std::function<void()>& Action) {
   call->Wait(std::chrono::milliseconds(gRunTimeoutMs.load()));
 }
 
-QtUi& QtUiInstance() {
-  static QtUi instance;
+TQtUi& QtUiInstance() {
+  static TQtUi instance;
   return instance;
 }
 

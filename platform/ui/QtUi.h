@@ -10,7 +10,7 @@
 
 namespace corvinel::ui {
 
-class QtUi : public IUi {
+class TQtUi : public IUi {
  public:
   int MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                  const std::string& ObjectName = kMessageBoxName,
@@ -30,8 +30,8 @@ class QtUi : public IUi {
   void RunOnUiThread(const std::function<void()>& Action) override;
 };
 
-// The process's QtUi; InstallQtUi makes it the installed one (ui::Ui()).
-QtUi& QtUiInstance();
+// The process's TQtUi; InstallQtUi makes it the installed one (ui::Ui()).
+TQtUi& QtUiInstance();
 void InstallQtUi();
 // How long a queued RunOnUiThread action may wait to start (default 10000 ms).
 void SetRunOnUiThreadTimeout(int Milliseconds);

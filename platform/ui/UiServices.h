@@ -2,7 +2,7 @@
 // What the system asks the user: message boxes with the system's captions and buttons, the input
 // box, the starter-date prompt, modal forms, the busy cursor, the beep, and work that must run on
 // the user-interface thread. Every subsystem asks through ui::Ui(); this part has no Qt, so core,
-// client and analysis link it without a GUI. The GUI installs QtUi (platform/ui/QtUi.h); a host
+// client and analysis link it without a GUI. The GUI installs TQtUi (platform/ui/QtUi.h); a host
 // without screens keeps the headless default, which shows nothing and answers Cancel; tests
 // install the scripted responder of tests/support, which answers by objectName.
 //
@@ -135,7 +135,7 @@ class IUi {
   virtual void Beep() {}
   // Runs Action on the user-interface thread and waits for it (the mail thread's error box).
   // By default, and on the user-interface thread, it runs at once. An implementation with a
-  // real user-interface thread may drop an action that could not start in time (see QtUi);
+  // real user-interface thread may drop an action that could not start in time (see TQtUi);
   // exceptions of the action reach the caller.
   virtual void RunOnUiThread(const std::function<void()>& Action) { Action(); }
 

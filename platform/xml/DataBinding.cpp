@@ -487,13 +487,13 @@ std::shared_ptr<TXMLDocument> TXMLDocument::New() {
   std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
   xmlDocPtr raw = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
   if (raw == nullptr) throw Exception("Cannot create XML document.");
-  doc->doc_ = std::make_unique<Document>(raw);
+  doc->doc_ = std::make_unique<TDocument>(raw);
   return doc;
 }
 
 std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text) {
   std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
-  doc->doc_ = Document::Parse(text);
+  doc->doc_ = TDocument::Parse(text);
   DropIgnorableWhitespace(doc->doc_->Root().raw());
   return doc;
 }

@@ -44,7 +44,7 @@ struct _xmlNode;
 
 namespace corvinel::xml {
 
-class Document;
+class TDocument;
 class TXMLDocument;
 class TXMLNode;
 class TXMLNodeCollection;
@@ -289,7 +289,7 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   void DeleteSubtree(_xmlNode* node);
   TXMLNode::TFactory ClassFor(_xmlNode* node);
 
-  std::unique_ptr<Document> doc_;
+  std::unique_ptr<TDocument> doc_;
   std::string rootName_;
   TXMLNode::TFactory rootClass_;
   std::unordered_map<_xmlNode*, std::unique_ptr<TXMLNode>> nodes_;

@@ -183,14 +183,14 @@ const char* ParseEncoding(std::string_view text) {
   return nullptr;
 }
 
-struct ParseState {
+struct TParseState {
   bool doctype = false;
   std::string firstError;  // the first error explains best; later ones follow from it
 };
 
 void CaptureError(void* userData, xmlErrorPtr err) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-  auto* state = static_cast<ParseState*>(ctxt->_private);
+  auto* state = static_cast<TParseState*>(ctxt->_private);
   if (state->firstError.empty() && err != nullptr && err->level >= XML_ERR_ERROR)
     state->firstError = ErrorText(err);
 }
@@ -199,7 +199,7 @@ void CaptureError(void* userData, xmlErrorPtr err) {
 // attacks and external subsets before they are read.
 void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<ParseState*>(ctxt->_private)->doctype = true;
+  static_cast<TParseState*>(ctxt->_private)->doctype = true;
   xmlStopParser(ctxt);
 }
 
@@ -213,23 +213,23 @@ void IgnoreError(void*, const char*, ...) {}
 
 // libxml2 reports some errors (encoding conversion) through its generic channel, which prints
 // to stderr; we raise our own exceptions instead. The channel is per thread.
-class QuietErrors {
+class TQuietErrors {
  public:
-  QuietErrors() : handler_((EnsureInit(), xmlGenericError)), context_(xmlGenericErrorContext) {
+  TQuietErrors() : handler_((EnsureInit(), xmlGenericError)), context_(xmlGenericErrorContext) {
     xmlSetGenericErrorFunc(nullptr, IgnoreError);
   }
-  ~QuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
+  ~TQuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  TQuietErrors(const TQuietErrors&) = delete;
+  TQuietErrors& operator=(const TQuietErrors&) = delete;
 
  private:
   xmlGenericErrorFunc handler_;
   void* context_;
 };
 
-struct SaveBuffer {
+struct TSaveBuffer {
   xmlBufferPtr buf = xmlBufferCreate();
-  ~SaveBuffer() {
+  ~TSaveBuffer() {
     if (buf) xmlBufferFree(buf);
   }
 };
@@ -263,30 +263,30 @@ std::string Utf8ToLatin1(std::string_view utf8) {
 
 // ---- Node ----
 
-NodeType Node::Type() const {
-  if (node_ == nullptr) return NodeType::None;
+TDomNodeType TNode::Type() const {
+  if (node_ == nullptr) return TDomNodeType::None;
   switch (node_->type) {
     case XML_ELEMENT_NODE:
-      return NodeType::Element;
+      return TDomNodeType::Element;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
-      return NodeType::Text;
+      return TDomNodeType::Text;
     default:
-      return NodeType::Other;
+      return TDomNodeType::Other;
   }
 }
 
-std::string Node::Name() const {
+std::string TNode::Name() const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return {};
   return Utf8ToLatin1(QualifiedName(node_));
 }
 
-std::string Node::Text() const {
+std::string TNode::Text() const {
   if (node_ == nullptr) return {};
   return TakeXmlString(xmlNodeGetContent(node_));
 }
 
-void Node::SetText(std::string_view text) {
+void TNode::SetText(std::string_view text) {
   Require(node_);
   std::string utf8 = Latin1ToUtf8(text);
   if (node_->type == XML_TEXT_NODE || node_->type == XML_CDATA_SECTION_NODE) {
@@ -304,16 +304,16 @@ void Node::SetText(std::string_view text) {
   if (!utf8.empty()) xmlAddChild(node_, xmlNewDocTextLen(node_->doc, X(utf8), static_cast<int>(utf8.size())));
 }
 
-Node Node::FirstChild() const { return Node(node_ ? node_->children : nullptr); }
-Node Node::LastChild() const { return Node(node_ ? node_->last : nullptr); }
-Node Node::NextSibling() const { return Node(node_ ? node_->next : nullptr); }
-Node Node::Parent() const {
-  if (node_ == nullptr || node_->parent == nullptr) return Node();
-  if (node_->parent->type == XML_DOCUMENT_NODE) return Node();
-  return Node(node_->parent);
+TNode TNode::FirstChild() const { return TNode(node_ ? node_->children : nullptr); }
+TNode TNode::LastChild() const { return TNode(node_ ? node_->last : nullptr); }
+TNode TNode::NextSibling() const { return TNode(node_ ? node_->next : nullptr); }
+TNode TNode::Parent() const {
+  if (node_ == nullptr || node_->parent == nullptr) return TNode();
+  if (node_->parent->type == XML_DOCUMENT_NODE) return TNode();
+  return TNode(node_->parent);
 }
-bool Node::HasChildNodes() const { return node_ != nullptr && node_->children != nullptr; }
-_xmlDoc* Node::OwnerDocument() const { return node_ ? node_->doc : nullptr; }
+bool TNode::HasChildNodes() const { return node_ != nullptr && node_->children != nullptr; }
+_xmlDoc* TNode::OwnerDocument() const { return node_ ? node_->doc : nullptr; }
 
 namespace {
 void CheckInsert(xmlNodePtr parent, xmlNodePtr child) {
@@ -331,22 +331,22 @@ void CheckInsert(xmlNodePtr parent, xmlNodePtr child) {
 }
 }  // namespace
 
-Node Node::AppendChild(Node child) {
+TNode TNode::AppendChild(TNode child) {
   CheckInsert(node_, child.node_);
   if (child.node_->parent != nullptr || child.node_->prev != nullptr) xmlUnlinkNode(child.node_);
-  return Node(xmlAddChild(node_, child.node_));
+  return TNode(xmlAddChild(node_, child.node_));
 }
 
-Node Node::InsertBefore(Node newChild, Node refChild) {
+TNode TNode::InsertBefore(TNode newChild, TNode refChild) {
   if (!refChild) return AppendChild(newChild);
   CheckInsert(node_, newChild.node_);
   if (refChild.node_->parent != node_) throw Exception("The reference node is not a child of this node.");
   if (newChild == refChild) return newChild;
   if (newChild.node_->parent != nullptr) xmlUnlinkNode(newChild.node_);
-  return Node(xmlAddPrevSibling(refChild.node_, newChild.node_));
+  return TNode(xmlAddPrevSibling(refChild.node_, newChild.node_));
 }
 
-void Node::Remove() {
+void TNode::Remove() {
   if (node_ == nullptr) return;
   xmlUnlinkNode(node_);
   xmlFreeNode(node_);
@@ -407,7 +407,7 @@ void AppendAttributeValue(std::string& out, const xmlAttr* a) {
 
 }  // namespace
 
-std::string Node::GetAttribute(std::string_view name) const {
+std::string TNode::GetAttribute(std::string_view name) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return {};
   bool askLibxml = false;
   if (xmlAttrPtr a = FindAttribute(node_, name, askLibxml)) {
@@ -420,7 +420,7 @@ std::string Node::GetAttribute(std::string_view name) const {
   return TakeXmlString(xmlGetProp(node_, X(n)));
 }
 
-bool Node::HasAttribute(std::string_view name) const {
+bool TNode::HasAttribute(std::string_view name) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return false;
   bool askLibxml = false;
   if (FindAttribute(node_, name, askLibxml) != nullptr) return true;
@@ -429,7 +429,7 @@ bool Node::HasAttribute(std::string_view name) const {
   return xmlHasProp(node_, X(n)) != nullptr;
 }
 
-void Node::ForEachAttribute(AttributeVisitor visit, void* context) const {
+void TNode::ForEachAttribute(TAttributeVisitor visit, void* context) const {
   if (node_ == nullptr || node_->type != XML_ELEMENT_NODE) return;
   std::string name;
   std::string value;
@@ -446,7 +446,7 @@ void Node::ForEachAttribute(AttributeVisitor visit, void* context) const {
   }
 }
 
-void Node::SetAttribute(std::string_view name, std::string_view value) {
+void TNode::SetAttribute(std::string_view name, std::string_view value) {
   Require(node_);
   if (node_->type != XML_ELEMENT_NODE) throw Exception("Only elements carry attributes.");
   std::string n = CheckedName(name, "attribute");
@@ -496,7 +496,7 @@ static std::string UnescapeXml(std::string_view escaped) {
   return out;
 }
 
-void Node::SetAttributeEscaped(std::string_view name, std::string_view escapedValue) {
+void TNode::SetAttributeEscaped(std::string_view name, std::string_view escapedValue) {
   // The serialiser escapes & < > " by itself but writes an apostrophe plain: each &apos; of
   // the text becomes a reference node between the text pieces, which it writes as "&apos;".
   static constexpr std::string_view kApos = "&apos;";
@@ -546,55 +546,55 @@ void Node::SetAttributeEscaped(std::string_view name, std::string_view escapedVa
   for (xmlNodePtr p = first; p != nullptr; p = p->next) p->parent = reinterpret_cast<xmlNodePtr>(attr);
 }
 
-Node Node::FirstChildElement(std::string_view name) const {
-  if (node_ == nullptr) return Node();
+TNode TNode::FirstChildElement(std::string_view name) const {
+  if (node_ == nullptr) return TNode();
   for (xmlNodePtr c = node_->children; c != nullptr; c = c->next)
-    if (NameIs(c, name)) return Node(c);
-  return Node();
+    if (NameIs(c, name)) return TNode(c);
+  return TNode();
 }
 
-Node Node::NextSiblingElement(std::string_view name) const {
-  if (node_ == nullptr) return Node();
+TNode TNode::NextSiblingElement(std::string_view name) const {
+  if (node_ == nullptr) return TNode();
   for (xmlNodePtr c = node_->next; c != nullptr; c = c->next)
-    if (NameIs(c, name)) return Node(c);
-  return Node();
+    if (NameIs(c, name)) return TNode(c);
+  return TNode();
 }
 
-Node Node::FirstChildElement() const {
-  if (node_ == nullptr) return Node();
+TNode TNode::FirstChildElement() const {
+  if (node_ == nullptr) return TNode();
   for (xmlNodePtr c = node_->children; c != nullptr; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) return Node(c);
-  return Node();
+    if (c->type == XML_ELEMENT_NODE) return TNode(c);
+  return TNode();
 }
 
-Node Node::NextSiblingElement() const {
-  if (node_ == nullptr) return Node();
+TNode TNode::NextSiblingElement() const {
+  if (node_ == nullptr) return TNode();
   for (xmlNodePtr c = node_->next; c != nullptr; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) return Node(c);
-  return Node();
+    if (c->type == XML_ELEMENT_NODE) return TNode(c);
+  return TNode();
 }
 
-Node Node::NewElement(std::string_view name) const {
+TNode TNode::NewElement(std::string_view name) const {
   Require(node_);
   std::string n = CheckedName(name, "element");
   xmlNodePtr e = xmlNewDocNode(node_->doc, nullptr, X(n), nullptr);
   if (e == nullptr) throw Exception("Cannot create XML element.");
-  return Node(e);
+  return TNode(e);
 }
 
-Node Node::NewText(std::string_view text) const {
+TNode TNode::NewText(std::string_view text) const {
   Require(node_);
   xmlNodePtr t = NewTextNode(node_->doc, text);
   if (t == nullptr) throw Exception("Cannot create XML text.");
-  return Node(t);
+  return TNode(t);
 }
 
-Node Node::AppendElement(std::string_view name) { return AppendChild(NewElement(name)); }
+TNode TNode::AppendElement(std::string_view name) { return AppendChild(NewElement(name)); }
 
-std::string Node::Xml() const {
+std::string TNode::Xml() const {
   if (node_ == nullptr) return {};
-  QuietErrors quiet;
-  SaveBuffer out;
+  TQuietErrors quiet;
+  TSaveBuffer out;
   if (out.buf == nullptr) throw Exception("Error creating XML.");
   // Without a document encoding libxml2 writes attribute characters above ASCII as references;
   // name one for the dump so the bytes come out plain and convert like the rest.
@@ -614,12 +614,12 @@ std::string Node::Xml() const {
 // ---- Document ----
 
 namespace {
-std::unique_ptr<Document> NewDocument(std::string_view rootName, bool dictionary) {
+std::unique_ptr<TDocument> NewDocument(std::string_view rootName, bool dictionary) {
   EnsureInit();
   std::string n = CheckedName(rootName, "element");
   xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
   if (doc == nullptr) throw Exception("Cannot create XML document.");
-  auto result = std::make_unique<Document>(doc);
+  auto result = std::make_unique<TDocument>(doc);
   if (dictionary && (doc->dict = xmlDictCreate()) == nullptr)
     throw Exception("Cannot create XML document.");
   xmlNodePtr root = xmlNewDocNode(doc, nullptr, X(n), nullptr);
@@ -629,21 +629,21 @@ std::unique_ptr<Document> NewDocument(std::string_view rootName, bool dictionary
 }
 }  // namespace
 
-std::unique_ptr<Document> Document::Create(std::string_view rootName) {
+std::unique_ptr<TDocument> TDocument::Create(std::string_view rootName) {
   return NewDocument(rootName, false);
 }
 
-std::unique_ptr<Document> Document::CreateForOutput(std::string_view rootName) {
+std::unique_ptr<TDocument> TDocument::CreateForOutput(std::string_view rootName) {
   return NewDocument(rootName, true);
 }
 
 namespace {
-std::unique_ptr<Document> ParseDocument(std::string_view text, bool dictionary) {
+std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary) {
   if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("XML document too large.");
-  QuietErrors quiet;
+  TQuietErrors quiet;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw Exception("Cannot create XML parser.");
-  ParseState state;
+  TParseState state;
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = CaptureError;
@@ -664,54 +664,54 @@ std::unique_ptr<Document> ParseDocument(std::string_view text, bool dictionary) 
     if (doc != nullptr) xmlFreeDoc(doc);
     throw Exception(message);
   }
-  auto result = std::make_unique<Document>(doc);
+  auto result = std::make_unique<TDocument>(doc);
   if (xmlDocGetRootElement(doc) == nullptr) throw Exception("XML document has no root element.");
   return result;
 }
 }  // namespace
 
-std::unique_ptr<Document> Document::Parse(std::string_view text) {
+std::unique_ptr<TDocument> TDocument::Parse(std::string_view text) {
   return ParseDocument(text, false);
 }
 
-std::unique_ptr<Document> Document::ParseForInput(std::string_view text) {
+std::unique_ptr<TDocument> TDocument::ParseForInput(std::string_view text) {
   return ParseDocument(text, true);
 }
 
-Document::~Document() {
+TDocument::~TDocument() {
   if (doc_ != nullptr) xmlFreeDoc(doc_);
 }
 
-Node Document::Root() const { return Node(xmlDocGetRootElement(doc_)); }
+TNode TDocument::Root() const { return TNode(xmlDocGetRootElement(doc_)); }
 
-Node Document::CreateElement(std::string_view name) {
+TNode TDocument::CreateElement(std::string_view name) {
   std::string n = CheckedName(name, "element");
   xmlNodePtr e = xmlNewDocNode(doc_, nullptr, X(n), nullptr);
   if (e == nullptr) throw Exception("Cannot create XML element.");
-  return Node(e);
+  return TNode(e);
 }
 
-Node Document::CreateTextNode(std::string_view text) {
+TNode TDocument::CreateTextNode(std::string_view text) {
   xmlNodePtr t = NewTextNode(doc_, text);
   if (t == nullptr) throw Exception("Cannot create XML text.");
-  return Node(t);
+  return TNode(t);
 }
 
 namespace {
 
 // The serialiser's indentation settings are per-thread globals: pin them for one call.
-class TwoSpaceIndent {
+class TTwoSpaceIndent {
  public:
-  TwoSpaceIndent() : string_(xmlTreeIndentString), output_(xmlIndentTreeOutput) {
+  TTwoSpaceIndent() : string_(xmlTreeIndentString), output_(xmlIndentTreeOutput) {
     xmlTreeIndentString = "  ";
     xmlIndentTreeOutput = 1;
   }
-  ~TwoSpaceIndent() {
+  ~TTwoSpaceIndent() {
     xmlTreeIndentString = string_;
     xmlIndentTreeOutput = output_;
   }
-  TwoSpaceIndent(const TwoSpaceIndent&) = delete;
-  TwoSpaceIndent& operator=(const TwoSpaceIndent&) = delete;
+  TTwoSpaceIndent(const TTwoSpaceIndent&) = delete;
+  TTwoSpaceIndent& operator=(const TTwoSpaceIndent&) = delete;
 
  private:
   const char* string_;
@@ -720,11 +720,11 @@ class TwoSpaceIndent {
 
 std::string DumpDocument(xmlDocPtr doc, std::string_view encoding, bool indent) {
   std::string enc(encoding);
-  QuietErrors quiet;
+  TQuietErrors quiet;
   xmlChar* mem = nullptr;
   int size = 0;
   if (indent) {
-    TwoSpaceIndent layout;
+    TTwoSpaceIndent layout;
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 1);
   } else {
     xmlDocDumpFormatMemoryEnc(doc, &mem, &size, enc.c_str(), 0);
@@ -737,11 +737,11 @@ std::string DumpDocument(xmlDocPtr doc, std::string_view encoding, bool indent) 
 
 }  // namespace
 
-std::string Document::Serialize(std::string_view encoding) const {
+std::string TDocument::Serialize(std::string_view encoding) const {
   return DumpDocument(doc_, encoding, false);
 }
 
-std::string Document::SerializeIndented(std::string_view encoding) const {
+std::string TDocument::SerializeIndented(std::string_view encoding) const {
   return DumpDocument(doc_, encoding, true);
 }
 

@@ -12,26 +12,26 @@ struct _xmlDoc;
 
 namespace corvinel::xml {
 
-class Document;
+class TDocument;
 
-enum class NodeType { None, Element, Text, Other };
+enum class TDomNodeType { None, Element, Text, Other };
 
-class Node {
+class TNode {
  public:
-  Node() = default;
-  explicit Node(_xmlNode* n) : node_(n) {}
+  TNode() = default;
+  explicit TNode(_xmlNode* n) : node_(n) {}
   explicit operator bool() const { return node_ != nullptr; }
-  bool operator==(const Node& o) const { return node_ == o.node_; }
+  bool operator==(const TNode& o) const { return node_ == o.node_; }
 
-  NodeType Type() const;
+  TDomNodeType Type() const;
   std::string Name() const;          // element name; empty for other nodes
   std::string Text() const;          // text content of the node and its descendants
   void SetText(std::string_view text);  // replaces the children with one text node
 
-  Node FirstChild() const;
-  Node LastChild() const;
-  Node NextSibling() const;
-  Node Parent() const;
+  TNode FirstChild() const;
+  TNode LastChild() const;
+  TNode NextSibling() const;
+  TNode Parent() const;
   bool HasChildNodes() const;
   _xmlDoc* OwnerDocument() const;
 
@@ -39,13 +39,13 @@ class Node {
   // text node placed next to another text node merges into it: use the returned node.
   // Throws Exception when the child is null, an ancestor of this node, or a node that would
   // leave a document made by CreateForOutput or ParseForInput.
-  Node AppendChild(Node child);
-  Node InsertBefore(Node newChild, Node refChild);  // null refChild appends
+  TNode AppendChild(TNode child);
+  TNode InsertBefore(TNode newChild, TNode refChild);  // null refChild appends
   // A new, unattached node in this node's document (append it, or it is never freed).
-  Node NewElement(std::string_view name) const;
-  Node NewText(std::string_view text) const;
+  TNode NewElement(std::string_view name) const;
+  TNode NewText(std::string_view text) const;
   // NewElement appended as the last child.
-  Node AppendElement(std::string_view name);
+  TNode AppendElement(std::string_view name);
   void Remove();                     // unlinks and frees the node and its subtree
 
   // Attribute text exactly as the caller gave it: the value is stored unescaped and the
@@ -64,8 +64,8 @@ class Node {
   // 8-bit text (the name is the local name, as GetAttribute matches it). The views live only
   // during the call, and the visitor must not change this node's attributes. One pass over
   // the attributes, for readers that want many of them.
-  using AttributeVisitor = void (*)(void* context, std::string_view name, std::string_view value);
-  void ForEachAttribute(AttributeVisitor visit, void* context) const;
+  using TAttributeVisitor = void (*)(void* context, std::string_view name, std::string_view value);
+  void ForEachAttribute(TAttributeVisitor visit, void* context) const;
   template <class F>
   void ForEachAttribute(F&& visit) const {
     using Fn = std::remove_reference_t<F>;
@@ -75,10 +75,10 @@ class Node {
   }
 
   // First direct child element with this name (exact); next sibling element with this name.
-  Node FirstChildElement(std::string_view name) const;
-  Node NextSiblingElement(std::string_view name) const;
-  Node FirstChildElement() const;    // any name
-  Node NextSiblingElement() const;   // any name
+  TNode FirstChildElement(std::string_view name) const;
+  TNode NextSiblingElement(std::string_view name) const;
+  TNode FirstChildElement() const;    // any name
+  TNode NextSiblingElement() const;   // any name
 
   // The node serialised without an XML declaration.
   std::string Xml() const;
@@ -89,30 +89,30 @@ class Node {
   _xmlNode* node_ = nullptr;
 };
 
-class Document {
+class TDocument {
  public:
   // A new document whose root element has the given name.
-  static std::unique_ptr<Document> Create(std::string_view rootName);
+  static std::unique_ptr<TDocument> Create(std::string_view rootName);
   // As Create, for a document that is built, written out and dropped (record text): element
   // and attribute names are kept once in a dictionary rather than copied into every node.
   // Its nodes cannot move to another document (AppendChild and InsertBefore throw).
-  static std::unique_ptr<Document> CreateForOutput(std::string_view rootName);
+  static std::unique_ptr<TDocument> CreateForOutput(std::string_view rootName);
   // Parses 8-bit text. Throws corvinel::Exception with the parser's message on text that is
   // not well-formed XML (and on documents nested or sized beyond the parser's limits, and on
   // any document type declaration). Text without an encoding declaration, or declaring an
   // 8-bit one (ISO-8859-1, windows-1252, ASCII), is read byte for byte; other declared
   // encodings (UTF-8...) are honoured. No network access, no entity substitution.
-  static std::unique_ptr<Document> Parse(std::string_view text);
+  static std::unique_ptr<TDocument> Parse(std::string_view text);
   // As Parse, for a document that is read and dropped (record text): names and short
   // whitespace are kept once in a dictionary. Its nodes cannot move to another document.
-  static std::unique_ptr<Document> ParseForInput(std::string_view text);
-  ~Document();
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
+  static std::unique_ptr<TDocument> ParseForInput(std::string_view text);
+  ~TDocument();
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
 
-  Node Root() const;
-  Node CreateElement(std::string_view name);
-  Node CreateTextNode(std::string_view text);
+  TNode Root() const;
+  TNode CreateElement(std::string_view name);
+  TNode CreateTextNode(std::string_view text);
   // Serialises with an XML declaration naming the encoding (default "ISO-8859-1").
   // Throws corvinel::Exception when libxml2 cannot write it.
   std::string Serialize(std::string_view encoding = "ISO-8859-1") const;
@@ -122,7 +122,7 @@ class Document {
   std::string SerializeIndented(std::string_view encoding = "ISO-8859-1") const;
 
   _xmlDoc* raw() const { return doc_; }
-  explicit Document(_xmlDoc* doc) : doc_(doc) {}
+  explicit TDocument(_xmlDoc* doc) : doc_(doc) {}
 
  private:
   _xmlDoc* doc_ = nullptr;

@@ -27,7 +27,7 @@ void AddHostFunctions(TScript& script) {
     const std::string name = p[1]->ToText();
     if (index < 0 || index > 9) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
     if (name == "DATE") r = Variant::FromDate(38000 + index * 40.5);
-    else if (name == "CONSIDERATION") r = Variant(Currency{index * 125000});
+    else if (name == "CONSIDERATION") r = Variant(rtl::Currency{index * 125000});
     else if (name == "DOC TYPE") r = Variant(index % 2 ? "DEED" : "MORTGAGE");
     else throw Exception("Field " + name + " not found in index collection.");
   });

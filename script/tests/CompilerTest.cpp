@@ -9,12 +9,12 @@
 namespace corvinel {
 namespace {
 
-using script::JoinTokens;
-using script::TTokenList;
+using testing::Outcome;
+using testing::RunScript;
 
 std::string Tokens(std::string_view line) {
   TTokenList tokens;
-  script::TokenizeLine(line, tokens);
+  TokenizeLine(line, tokens);
   return JoinTokens(tokens);
 }
 
@@ -35,7 +35,7 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
   EXPECT_THROW(
       {
         try {
-          script::TokenizeLine("X := \"ABC", tokens);
+          TokenizeLine("X := \"ABC", tokens);
         } catch (const Exception& e) {
           EXPECT_STREQ(e.what(), "Missing \"");
           throw;
@@ -44,7 +44,7 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
       Exception);
   tokens.clear();
   try {
-    script::TokenizeLine("X := #1/1/2005", tokens);
+    TokenizeLine("X := #1/1/2005", tokens);
     FAIL();
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Missing #");
@@ -52,9 +52,9 @@ TEST(Tokenizer, UnclosedLiteralsFail) {
 }
 
 TEST(SplitLines, BreaksAtCrLfOrBoth) {
-  const auto lines = script::SplitLines("A\r\nB\rC\nD\n\rE\r\n");
+  const auto lines = SplitLines("A\r\nB\rC\nD\n\rE\r\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"A", "B", "C", "D", "", "E"}));
-  EXPECT_TRUE(script::SplitLines("").empty());
+  EXPECT_TRUE(SplitLines("").empty());
 }
 
 struct RewriteCase {
@@ -63,16 +63,16 @@ struct RewriteCase {
   const char* checked;    // after the parenthesis check
 };
 
-class Rewrite : public testing::TestWithParam<RewriteCase> {};
+class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(Rewrite, MatchesTheLanguage) {
   TTokenList tokens;
-  script::TokenizeLine(GetParam().line, tokens);
-  script::RewriteOperators(tokens);
+  TokenizeLine(GetParam().line, tokens);
+  RewriteOperators(tokens);
   if (GetParam().rewritten) {
     EXPECT_EQ(JoinTokens(tokens), GetParam().rewritten);
   }
-  script::CheckParentheses(tokens);
+  CheckParentheses(tokens);
   EXPECT_EQ(JoinTokens(tokens), GetParam().checked);
 }
 
@@ -94,7 +94,7 @@ const RewriteCase kRewrites[] = {
     {"X := NOT F(1) AND G", nullptr, ":= ( X , AND ( NOT ( F ( 1 ) ) , G ) )"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Rewrite, testing::ValuesIn(kRewrites));
+INSTANTIATE_TEST_SUITE_P(Table, Rewrite, ::testing::ValuesIn(kRewrites));
 
 struct CompileErrorCase {
   const char* name;
@@ -103,7 +103,7 @@ struct CompileErrorCase {
   int line;  // LineIndex after the error
 };
 
-class CompileErrors : public testing::TestWithParam<CompileErrorCase> {};
+class CompileErrors : public ::testing::TestWithParam<CompileErrorCase> {};
 
 TEST_P(CompileErrors, StopWithMessageAndLine) {
   const CompileErrorCase& c = GetParam();
@@ -143,7 +143,7 @@ const CompileErrorCase kCompileErrors[] = {
     {"ErrorInsideFunction", "FUNCTION F\nPARAM P\nRESULT := P +\nEND", "Missing paranthesis", 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, testing::ValuesIn(kCompileErrors),
+INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CompileLimits, HostileNestingAndLengthStopCleanly) {

@@ -10,6 +10,9 @@
 namespace corvinel {
 namespace {
 
+using testing::Outcome;
+using testing::RunScript;
+
 Variant Day(int y, int m, int d) { return Variant::FromDate(rtl::EncodeDate(y, m, d)); }
 
 struct ScriptCase {
@@ -19,7 +22,7 @@ struct ScriptCase {
   const char* error;  // run-time error expected instead of a value
 };
 
-class Scripts : public testing::TestWithParam<ScriptCase> {};
+class Scripts : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(Scripts, RunToValueOrError) {
   const ScriptCase& c = GetParam();
@@ -63,7 +66,7 @@ const ScriptCase kScripts[] = {
      "Could not convert variant of type (String) into type (Double)"},
     {"DatePlusDays", "RESULT := #1/31/2005# + 1", Day(2005, 2, 1), nullptr},
     {"DatesCompare", "RESULT := #1/2/2005# > #1/1/2005#", true, nullptr},
-    {"CurrencyLiteral", "RESULT := $12.50 * 2", Variant(Currency{250000}), nullptr},
+    {"CurrencyLiteral", "RESULT := $12.50 * 2", Variant(rtl::Currency{250000}), nullptr},
     {"RealLiteral", "RESULT := 1.5 + 1", 2.5, nullptr},
     {"DivisionByZero", "RESULT := 1 / 0", Variant(), "Floating point division by zero"},
     {"EmptyEqualsEmptyText", "DECLARE X\nRESULT := X = \"\"", true, nullptr},
@@ -167,7 +170,7 @@ const ScriptCase kScripts[] = {
     {"FunctionNamedLikeAKeywordIsUnreachable", "FUNCTION LEN\nRESULT := 9\nEND\nRESULT := LEN(\"AB\")", 2, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Scripts, testing::ValuesIn(kScripts),
+INSTANTIATE_TEST_SUITE_P(Table, Scripts, ::testing::ValuesIn(kScripts),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(InStr, FindsLongPartsInLinearTime) {
@@ -197,7 +200,7 @@ struct DateDiffCase {
   int years, months, days;
 };
 
-class DateDiff : public testing::TestWithParam<DateDiffCase> {};
+class DateDiff : public ::testing::TestWithParam<DateDiffCase> {};
 
 TEST_P(DateDiff, SetsYearsMonthsDays) {
   const DateDiffCase& c = GetParam();
@@ -231,7 +234,7 @@ const DateDiffCase kDateDiffs[] = {
     {"DateOutsideCalendar", "DATEDIFF(#1/1/2005# + 9999999, #1/1/2005#, Y, M, D)", false, -1, -1, -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DateDiff, testing::ValuesIn(kDateDiffs),
+INSTANTIATE_TEST_SUITE_P(Table, DateDiff, ::testing::ValuesIn(kDateDiffs),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Today, IsTheClocksDateWithoutTime) {
@@ -263,7 +266,7 @@ TEST(ShowMessage, ShowsTheTextThroughTheScriptsHandlerOrTheDefault) {
 
 // ---- host functions ----
 
-class HostFunctions : public testing::Test {
+class HostFunctions : public ::testing::Test {
  protected:
   struct CallRecord {
     std::string name;
@@ -446,7 +449,7 @@ TEST(ScriptFrames, AHostPushesAFrameOutsideARun) {
 
 // ---- runaway scripts ----
 
-class Limits : public testing::Test {
+class Limits : public ::testing::Test {
  protected:
   TScript script;
   void SetUp() override {

@@ -11,6 +11,10 @@ namespace corvinel {
 
 inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.Describe(); }
 
+}  // namespace corvinel::testing
+
+namespace corvinel::testing {
+
 struct Outcome {
   enum Stage { Ok, CompileError, RunError } stage = Ok;
   Variant value;
@@ -46,4 +50,4 @@ inline Outcome RunScript(TScript& script, std::string_view text) {
   return RunScript(script, text, [](TScript&) {});
 }
 
-}  // namespace corvinel
+}  // namespace corvinel::testing

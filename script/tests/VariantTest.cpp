@@ -9,7 +9,7 @@
 namespace corvinel {
 namespace {
 
-Variant Cur(double v) { return Variant(Currency::FromDouble(v)); }
+Variant Cur(double v) { return Variant(rtl::Currency::FromDouble(v)); }
 Variant Day(int y, int m, int d) { return Variant::FromDate(rtl::EncodeDate(y, m, d)); }
 
 using BinaryOp = Variant (*)(const Variant&, const Variant&);
@@ -22,7 +22,7 @@ struct BinaryCase {
   const char* error;  // expected message instead of a value
 };
 
-class VariantArithmetic : public testing::TestWithParam<BinaryCase> {};
+class VariantArithmetic : public ::testing::TestWithParam<BinaryCase> {};
 
 TEST_P(VariantArithmetic, GivesKindAndValueOrError) {
   const BinaryCase& c = GetParam();
@@ -75,7 +75,7 @@ const BinaryCase kArithmetic[] = {
     {"OrNull", VarOr, Variant::Null(), true, Variant::Null(), nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, VariantArithmetic, testing::ValuesIn(kArithmetic),
+INSTANTIATE_TEST_SUITE_P(Table, VariantArithmetic, ::testing::ValuesIn(kArithmetic),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VariantNot, LogicalForBooleansBitwiseForIntegers) {
@@ -92,7 +92,7 @@ struct CompareCase {
   int expected;
 };
 
-class VariantCompare : public testing::TestWithParam<CompareCase> {};
+class VariantCompare : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(VariantCompare, Orders) {
   const CompareCase& c = GetParam();
@@ -120,7 +120,7 @@ const CompareCase kCompare[] = {
     {"DatesByDayCount", Day(2005, 1, 2), Day(2005, 1, 1), 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, VariantCompare, testing::ValuesIn(kCompare),
+INSTANTIATE_TEST_SUITE_P(Table, VariantCompare, ::testing::ValuesIn(kCompare),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VariantCompare, TextNotANumberBesideNumberFails) {

@@ -342,9 +342,9 @@ TEST(ResultsFrame, NilSetEmptiesTheFrame) {
 }
 
 TEST(StringsTok, TakesTheFirstLines) {
-  TStringList list;
+  rtl::TStringList list;
   list.SetText("a\r\nb\r\nc");
-  TStringList head = StringsTok(list, 2);
+  rtl::TStringList head = StringsTok(list, 2);
   EXPECT_EQ(head.Text(), "a\r\nb\r\n");
   EXPECT_EQ(list.Text(), "c\r\n");
   EXPECT_EQ(StringsTok(list, 5).Count(), 1);

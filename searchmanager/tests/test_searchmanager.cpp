@@ -62,10 +62,10 @@ class SearchManagerTest : public ::testing::Test {
     root_ = testing::MakeTestRoot("sm");
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     options.Fixtures = fs::path(CORVINEL_FIXTURES) / "searchmanager";
     options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<service::TService>(options);
+    service_ = std::make_unique<tools::TService>(options);
     service_->Start();
 
     control_ = testing::CreateControl<TSearchManager>(*MakeSearchManagerFactory(),
@@ -73,13 +73,13 @@ class SearchManagerTest : public ::testing::Test {
     ASSERT_TRUE(control_);
     // The service lays its overlays over the settings list the client sends.
     auto overlay = [](std::string* extra) {
-      return [extra](const service::ServiceRequest& r) {
-        TStringList list;
+      return [extra](const tools::TServiceRequest& r) {
+        rtl::TStringList list;
         list.SetText(r.Body);
-        TStringList more;
+        rtl::TStringList more;
         more.SetText(*extra);
         for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
-        service::ServiceAnswer a;
+        tools::TServiceAnswer a;
         a.Body = list.Text();
         return a;
       };
@@ -92,7 +92,7 @@ class SearchManagerTest : public ::testing::Test {
     Set("UserName", "Jane Examiner");
     Set("CompanyName", "Acme Title");
 
-    auto handler = [this](com::DispId id, com::Arguments&) {
+    auto handler = [this](com::DispId id, com::TArguments&) {
       // The host reads the request's properties inside its handler.
       if (id != evOnDblClick) {
         events_.push_back({id, "", 0, "", ""});
@@ -122,8 +122,8 @@ class SearchManagerTest : public ::testing::Test {
     com::CallMethod(*control_, "Display", {Variant::FromAnsi(order), Variant::FromAnsi(county)});
   }
   void Answer(const std::string& action, const std::string& body) {
-    service_->SetHandler(action, [body](const service::ServiceRequest&) {
-      service::ServiceAnswer a;
+    service_->SetHandler(action, [body](const tools::TServiceRequest&) {
+      tools::TServiceAnswer a;
       a.Body = body;
       return a;
     });
@@ -151,9 +151,9 @@ class SearchManagerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TSearchManager> control_;
   std::uint32_t cookie_ = 0;
   std::string masterSettings_ = "EffectiveDate=01/10/2024\r\n";
@@ -417,10 +417,10 @@ TEST_F(SearchManagerTest, ImageIconPageModeReachesTheHost) {
 }
 
 TEST_F(SearchManagerTest, DisplayFailsWithTheClientsMessage) {
-  service_->SetFailure("LOADORDER", service::ParseFailRule("status:500:Busy"));
+  service_->SetFailure("LOADORDER", tools::ParseFailRule("status:500:Busy"));
   com::DispId id = 0;
   ASSERT_EQ(control_->GetIDsOfNames(u"display", id), com::S_OK);
-  com::Arguments args{Variant::FromAnsi("1001"), Variant::FromAnsi("Du Page")};
+  com::TArguments args{Variant::FromAnsi("1001"), Variant::FromAnsi("Du Page")};
   com::ExcepInfo excep;
   Variant result;
   EXPECT_EQ(control_->Invoke(id, com::DISPATCH_METHOD, args, &result, &excep),
@@ -436,7 +436,7 @@ TEST_F(SearchManagerTest, AnEarlierClientLivesAsLongAsItsTree) {
   EXPECT_FALSE(Frame().HoldsRetiredClient());
   // A second order that fails to load leaves the first order's tree, whose grids still use
   // the first client.
-  service_->SetFailure("LOADORDER", service::ParseFailRule("status:500"));
+  service_->SetFailure("LOADORDER", tools::ParseFailRule("status:500"));
   EXPECT_THROW(Display("1001"), com::EOleError);
   EXPECT_TRUE(Frame().HoldsRetiredClient());
   ui::TTreeNode* all = Frame().AllNode;
@@ -455,7 +455,7 @@ TEST_F(SearchManagerTest, CancelThatFailsAfterTheReloadLeavesNoNodeOnAFreedSet) 
   const std::vector<std::string> shown = Tree();
   ASSERT_GT(Frame().Client()->Order->SearchSets().Count(), 0);
   // The order reloads (its old sets are freed), then the analysis settings fail.
-  service_->SetFailure("SASETTINGSLOAD", service::ParseFailRule("status:500"));
+  service_->SetFailure("SASETTINGSLOAD", tools::ParseFailRule("status:500"));
   EXPECT_ANY_THROW(Frame().actCancelExecute());
   TSearchSets& sets = Frame().Client()->Order->SearchSets();
   for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
@@ -616,11 +616,11 @@ TEST(SearchManagerFactory, RegisteredAsAControlsUnit) {
   com::Units().Clear();
   RegisterSearchManagerUnit();
   com::Units().Initialize();
-  std::shared_ptr<com::ClassFactory> factory;
+  std::shared_ptr<com::TClassFactory> factory;
   ASSERT_EQ(com::GetClassObject(CLSID_SearchManager, com::IID_IClassFactory, factory), com::S_OK);
   EXPECT_EQ(factory->Info().toolboxBitmap, 6);
   EXPECT_EQ(factory->Info().miscStatus, 0x12000u);
-  std::shared_ptr<com::DispatchObject> object;
+  std::shared_ptr<com::TDispatchObject> object;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_ISearchManager, object), com::S_OK);
   EXPECT_NE(object->FindConnectionPoint(DIID_ISearchManagerEvents), nullptr);
   object.reset();

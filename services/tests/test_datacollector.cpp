@@ -12,8 +12,8 @@
 namespace corvinel {
 namespace {
 
-using testing_support::AnswerEnvelope;
-using testing_support::RequestEnvelope;
+using testing::AnswerEnvelope;
+using testing::RequestEnvelope;
 using xml::WideToUtf8;
 
 const std::string kPath = "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector";
@@ -135,7 +135,7 @@ TEST(DataCollectorProxy, AddressesOfTheFactory) {
   }
 }
 
-class DataCollectorTest : public testing_support::SoapServiceTest {
+class DataCollectorTest : public testing::SoapServiceTest {
  protected:
   std::shared_ptr<IVelmorDataCollector> Proxy() {
     return CreateDataCollectorProxy(false, Url(kPath));

@@ -295,7 +295,7 @@ TEST(IdentityReportBuilder, CityAndCountry) {
     auto match = BuildIdentityReport(&m)->Get_Matches()->Match(0);
     EXPECT_EQ(WideToUtf8(match->Get_Address()->Get_sCity()), WideToUtf8(c.expected));
     // Hit texts are written even when they clean to nothing.
-    EXPECT_THAT(WideToUtf8(match->XML()), testing::HasSubstr("<sStreetName/>"));
+    EXPECT_THAT(WideToUtf8(match->XML()), ::testing::HasSubstr("<sStreetName/>"));
   }
 }
 
@@ -322,7 +322,7 @@ TEST(IdentityReportBuilder, SearchedNames) {
     AddSdn(m, Key(u"", u""), {{u"P", u"", u"", u"", u"", u"N", u""}});
     AddAlert(m, Key(u"", u"SMITH"), {});
     EXPECT_THAT(Text(BuildIdentityReport(&m)),
-                testing::MatchesRegex(".*<Matches><Match>.*</Matches><Party><sLastName>SMITH"
+                ::testing::MatchesRegex(".*<Matches><Match>.*</Matches><Party><sLastName>SMITH"
                                       "</sLastName></Party></IdentityReport>"));
   }
   {
@@ -341,7 +341,7 @@ TEST(IdentityReportBuilder, SearchedNames) {
 
 // ---- The documents, as xmllint sees them ----
 
-class IdentityReportFiles : public testing_support::SoapServiceTest {
+class IdentityReportFiles : public testing::SoapServiceTest {
  protected:
   // Runs xmllint with the arguments on the file; returns its exit status and output.
   std::pair<int, std::string> Xmllint(const std::string& args, const std::string& document) {
@@ -392,7 +392,7 @@ TEST_F(IdentityReportFiles, ReportsAreValidDocuments) {
 
 // From the service's answer to the report the frame shows.
 TEST_F(IdentityReportFiles, ReportFromTheServicesAnswer) {
-  WriteFixture("Search.SMITH.xml", testing_support::AnswerEnvelope(R"(
+  WriteFixture("Search.SMITH.xml", testing::AnswerEnvelope(R"(
 <ns1:SearchResponse xmlns:ns1="http://sanctions.corvinel.example.com/" xmlns:ns2="http://sanctions.corvinel.example.com">
  <SearchReturn href="#m"/>
 </ns1:SearchResponse>

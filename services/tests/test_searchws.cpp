@@ -13,8 +13,8 @@
 namespace corvinel {
 namespace {
 
-using testing_support::AnswerEnvelope;
-using testing_support::RequestEnvelope;
+using testing::AnswerEnvelope;
+using testing::RequestEnvelope;
 
 const std::string kBase = kSanctionsServiceBase;
 const std::string kPath = "/services/Search";
@@ -72,7 +72,7 @@ std::string Describe(const Matches& answer) {
   return out;
 }
 
-class SearchWSTest : public testing_support::SoapServiceTest {
+class SearchWSTest : public testing::SoapServiceTest {
  protected:
   std::shared_ptr<SearchWS> Proxy() { return CreateSearchProxy(false, Url(kPath)); }
 };
@@ -404,7 +404,7 @@ TEST_F(SearchWSTest, ProxyFromTheWSDL) {
   EXPECT_EQ(requests[1].SoapAction, "\"\"");
   // The built-in answer: nothing found for the searched name.
   EXPECT_THAT(Describe(*answer),
-              testing::MatchesRegex("matches current=[-0-9T:]+ updated=2026-01-05T06:00:00\n"
+              ::testing::MatchesRegex("matches current=[-0-9T:]+ updated=2026-01-05T06:00:00\n"
                                     "entry2 key\\{ first=JOHN last=SMITH alt= \\}\n"));
 }
 

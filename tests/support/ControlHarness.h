@@ -37,8 +37,8 @@ inline void RemoveTestRoot(const std::filesystem::path& root) {
 
 // The control a factory makes for iid, as T; null, with a failure recorded, when it fails.
 template <class T>
-std::shared_ptr<T> CreateControl(com::ClassFactory& factory, const com::InterfaceId& iid) {
-  std::shared_ptr<com::DispatchObject> object;
+std::shared_ptr<T> CreateControl(com::TClassFactory& factory, const com::InterfaceId& iid) {
+  std::shared_ptr<com::TDispatchObject> object;
   EXPECT_EQ(factory.CreateInstance(nullptr, iid, object), com::S_OK);
   auto control = std::dynamic_pointer_cast<T>(object);
   EXPECT_TRUE(control);
@@ -48,18 +48,18 @@ std::shared_ptr<T> CreateControl(com::ClassFactory& factory, const com::Interfac
 // The same through the class factory registered for clsid.
 template <class T>
 std::shared_ptr<T> CreateControl(const com::ClassId& clsid, const com::InterfaceId& iid) {
-  std::shared_ptr<com::ClassFactory> factory;
+  std::shared_ptr<com::TClassFactory> factory;
   EXPECT_EQ(com::GetClassObject(clsid, com::IID_IClassFactory, factory), com::S_OK);
   return factory ? CreateControl<T>(*factory, iid) : nullptr;
 }
 
 // Advises a sink that hands every event to handler; the sink stays alive with the result.
-inline std::shared_ptr<com::FunctionSink> AdviseSink(com::DispatchObject& control,
+inline std::shared_ptr<com::TFunctionSink> AdviseSink(com::TDispatchObject& control,
                                                      const com::InterfaceId& eventsIid,
-                                                     com::FunctionSink::Handler handler,
+                                                     com::TFunctionSink::THandler handler,
                                                      std::uint32_t& cookie) {
-  auto sink = std::make_shared<com::FunctionSink>(std::move(handler));
-  com::ConnectionPoint* point = control.FindConnectionPoint(eventsIid);
+  auto sink = std::make_shared<com::TFunctionSink>(std::move(handler));
+  com::TConnectionPoint* point = control.FindConnectionPoint(eventsIid);
   EXPECT_TRUE(point);
   if (point) {
     EXPECT_EQ(point->Advise(sink, cookie), com::S_OK);

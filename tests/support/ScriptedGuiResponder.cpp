@@ -7,7 +7,7 @@
 
 namespace corvinel::testing {
 
-void ScriptedGuiResponder::AnswerModal(const std::string& ObjectName, TModalAction Action) {
+void TScriptedGuiResponder::AnswerModal(const std::string& ObjectName, TModalAction Action) {
   AnswerForm(ObjectName, [Action = std::move(Action)](ui::IModalForm& Form) {
     auto* dialog = dynamic_cast<ui::TDialogForm*>(&Form);
     if (!dialog) throw Exception("ScriptedGuiResponder: \"" + Form.Name() + "\" is no dialog");

@@ -9,7 +9,7 @@
 
 namespace corvinel::testing {
 
-class ScriptedGuiResponder : public ScriptedResponder {
+class TScriptedGuiResponder : public TScriptedResponder {
  public:
   using TModalAction = std::function<int(QDialog&)>;
 

@@ -36,74 +36,74 @@ TUiMessage Asked(TUiMessage::TKind Kind, const std::string& ObjectName,
 
 }  // namespace
 
-ScriptedResponder::ScriptedResponder() : UiThread(std::this_thread::get_id()) {}
-ScriptedResponder::~ScriptedResponder() = default;
+TScriptedResponder::TScriptedResponder() : UiThread(std::this_thread::get_id()) {}
+TScriptedResponder::~TScriptedResponder() = default;
 
-void ScriptedResponder::Answer(const std::string& ObjectName, int Result,
+void TScriptedResponder::Answer(const std::string& ObjectName, int Result,
                                const std::string& Text) {
   std::lock_guard lock(Lock);
   Answers.push_back({ObjectName, Result, Text, {}, false});
 }
 
-void ScriptedResponder::AnswerForm(const std::string& ObjectName, TFormAction Action) {
+void TScriptedResponder::AnswerForm(const std::string& ObjectName, TFormAction Action) {
   std::lock_guard lock(Lock);
   Answers.push_back({ObjectName, ui::mrNone, {}, std::move(Action), false});
 }
 
-void ScriptedResponder::Fail(const std::string& ObjectName, const std::string& Message) {
+void TScriptedResponder::Fail(const std::string& ObjectName, const std::string& Message) {
   std::lock_guard lock(Lock);
   Answers.push_back({ObjectName, ui::mrNone, Message, {}, true});
 }
 
-std::vector<TUiMessage> ScriptedResponder::Messages() const {
+std::vector<TUiMessage> TScriptedResponder::Messages() const {
   std::lock_guard lock(Lock);
   return Recorded;
 }
 
-std::vector<std::string> ScriptedResponder::Texts() const {
+std::vector<std::string> TScriptedResponder::Texts() const {
   std::lock_guard lock(Lock);
   std::vector<std::string> texts;
   for (const TUiMessage& message : Recorded) texts.push_back(message.Text);
   return texts;
 }
 
-std::size_t ScriptedResponder::MessageCount() const {
+std::size_t TScriptedResponder::MessageCount() const {
   std::lock_guard lock(Lock);
   return Recorded.size();
 }
 
-std::size_t ScriptedResponder::Pending() const {
+std::size_t TScriptedResponder::Pending() const {
   std::lock_guard lock(Lock);
   return Answers.size();
 }
 
-void ScriptedResponder::Clear() {
+void TScriptedResponder::Clear() {
   std::lock_guard lock(Lock);
   Answers.clear();
   Recorded.clear();
 }
 
-int ScriptedResponder::BusyDepth() const {
+int TScriptedResponder::BusyDepth() const {
   std::lock_guard lock(Lock);
   return Depth;
 }
 
-int ScriptedResponder::BusyCount() const {
+int TScriptedResponder::BusyCount() const {
   std::lock_guard lock(Lock);
   return Busy;
 }
 
-int ScriptedResponder::BeepCount() const {
+int TScriptedResponder::BeepCount() const {
   std::lock_guard lock(Lock);
   return Beeps;
 }
 
-void ScriptedResponder::Record(const TUiMessage& Message) {
+void TScriptedResponder::Record(const TUiMessage& Message) {
   std::lock_guard lock(Lock);
   Recorded.push_back(Message);
 }
 
-ScriptedResponder::TAnswer ScriptedResponder::Take(TUiMessage& Message) {
+TScriptedResponder::TAnswer TScriptedResponder::Take(TUiMessage& Message) {
   std::unique_lock lock(Lock);
   auto found = Answers.end();
   for (const std::string& name : {Message.ObjectName, std::string("any")}) {
@@ -126,7 +126,7 @@ ScriptedResponder::TAnswer ScriptedResponder::Take(TUiMessage& Message) {
   return answer;
 }
 
-int ScriptedResponder::MessageDlg(const std::string& Text, ui::TMsgDlgType Type,
+int TScriptedResponder::MessageDlg(const std::string& Text, ui::TMsgDlgType Type,
                                   ui::TMsgDlgButtons Buttons, const std::string& ObjectName,
                                   const std::string& Caption) {
   TUiMessage message =
@@ -146,7 +146,7 @@ int ScriptedResponder::MessageDlg(const std::string& Text, ui::TMsgDlgType Type,
   return answer.Result;
 }
 
-bool ScriptedResponder::AskText(TUiMessage& Message, std::string& Value) {
+bool TScriptedResponder::AskText(TUiMessage& Message, std::string& Value) {
   Message.Buttons = ui::mbOKCancel;
   Message.Value = Value;
   TAnswer answer = Take(Message);
@@ -159,20 +159,20 @@ bool ScriptedResponder::AskText(TUiMessage& Message, std::string& Value) {
   return answer.Result == ui::mrOK;
 }
 
-bool ScriptedResponder::InputQuery(const std::string& Caption, const std::string& Prompt,
+bool TScriptedResponder::InputQuery(const std::string& Caption, const std::string& Prompt,
                                    std::string& Value, const std::string& ObjectName) {
   TUiMessage message = Asked(TUiMessage::TKind::Input,
                              ObjectName.empty() ? ui::kInputBoxName : ObjectName, Caption, Prompt);
   return AskText(message, Value);
 }
 
-bool ScriptedResponder::PromptDate(const std::string& Caption, const std::string& GroupCaption,
+bool TScriptedResponder::PromptDate(const std::string& Caption, const std::string& GroupCaption,
                                    std::string& Date) {
   TUiMessage message = Asked(TUiMessage::TKind::Date, ui::kDateFormName, Caption, GroupCaption);
   return AskText(message, Date);
 }
 
-int ScriptedResponder::ShowModal(ui::IModalForm& Form) {
+int TScriptedResponder::ShowModal(ui::IModalForm& Form) {
   TUiMessage message = Asked(TUiMessage::TKind::Modal, Form.Name(), Form.Caption(), {});
   message.Buttons = 0;
   TAnswer answer = Take(message);
@@ -189,23 +189,23 @@ int ScriptedResponder::ShowModal(ui::IModalForm& Form) {
   return result;
 }
 
-void ScriptedResponder::BeginBusy() {
+void TScriptedResponder::BeginBusy() {
   std::lock_guard lock(Lock);
   ++Depth;
   ++Busy;
 }
 
-void ScriptedResponder::EndBusy() {
+void TScriptedResponder::EndBusy() {
   std::lock_guard lock(Lock);
   if (Depth > 0) --Depth;
 }
 
-void ScriptedResponder::Beep() {
+void TScriptedResponder::Beep() {
   std::lock_guard lock(Lock);
   ++Beeps;
 }
 
-void ScriptedResponder::RunOnUiThread(const std::function<void()>& Action) {
+void TScriptedResponder::RunOnUiThread(const std::function<void()>& Action) {
   if (!QueueUiWork || std::this_thread::get_id() == UiThread) {
     Action();
     return;
@@ -219,7 +219,7 @@ void ScriptedResponder::RunOnUiThread(const std::function<void()>& Action) {
   call->Wait(kUiWorkTimeout);
 }
 
-bool ScriptedResponder::RunQueued(std::chrono::milliseconds Wait) {
+bool TScriptedResponder::RunQueued(std::chrono::milliseconds Wait) {
   std::shared_ptr<ui::TUiThreadCall> call;
   {
     std::unique_lock lock(Lock);

@@ -26,14 +26,14 @@ class TUiThreadCall;
 
 namespace corvinel::testing {
 
-class ScriptedResponder : public ui::IUi {
+class TScriptedResponder : public ui::IUi {
  public:
   // How a modal form is answered: the action may fill the form; it returns the modal result.
   using TFormAction = std::function<int(ui::IModalForm&)>;
 
   // The thread that makes the responder stands for the user-interface thread.
-  ScriptedResponder();
-  ~ScriptedResponder() override;
+  TScriptedResponder();
+  ~TScriptedResponder() override;
 
   // Scripts one answer; Text is the typed text of an input box or date prompt.
   void Answer(const std::string& ObjectName, int Result, const std::string& Text = {});

@@ -18,9 +18,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/UiServices.h"
 
-namespace {
+namespace corvinel::tools {
 
-using namespace corvinel;
+namespace {
 
 constexpr const char* kUsage =
     "usage: corvinel-cli --home URL --link URL --county C --user U --company C --order N\n"
@@ -47,7 +47,7 @@ constexpr const char* kUsage =
 
 // Messages the client would show in a box go to stderr; every question and prompt is cancelled,
 // as a host without screens answers.
-class ConsoleUi final : public ui::THeadlessUi {
+class TConsoleUi final : public ui::THeadlessUi {
  public:
   int MessageDlg(const std::string& text, ui::TMsgDlgType type, ui::TMsgDlgButtons buttons,
                  const std::string& name, const std::string& caption) override {
@@ -95,7 +95,7 @@ int RunSearch(TSearchManagerClient& client, const std::string& type,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CliMain(int argc, char** argv) {
   std::map<std::string, std::string> options{{"--compression", "1"}};
   const std::vector<std::string> required = {"--home", "--link",    "--county",
                                              "--user", "--company", "--order"};
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
 
   const std::string command = rest[0];
   const std::vector<std::string> args(rest.begin() + 1, rest.end());
-  struct Arity {
+  struct TArity {
     size_t min, max;
   };
-  const std::map<std::string, Arity> commands = {
+  const std::map<std::string, TArity> commands = {
       {"load", {0, 0}},        {"search-name", {1, 2}}, {"search-book", {2, 2}},
       {"search-doc", {1, 1}},  {"settings", {0, 0}},    {"page", {3, 3}}};
   auto known = commands.find(command);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   if (args.size() < known->second.min || args.size() > known->second.max)
     return Usage("wrong number of arguments for " + command);
 
-  ConsoleUi console;
+  TConsoleUi console;
   ui::SetUi(&console);
   int status = 1;
   try {
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     } else if (command == "search-doc") {
       status = RunSearch(client, "DOC", args);
     } else if (command == "settings") {
-      const TStringList& settings = client.GetSettings();
+      const rtl::TStringList& settings = client.GetSettings();
       for (int i = 0; i < settings.Count(); ++i) std::cout << settings[i] << "\n";
       status = 0;
     } else {
@@ -191,3 +191,7 @@ int main(int argc, char** argv) {
   ui::SetUi(nullptr);
   return status;
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::CliMain(argc, argv); }

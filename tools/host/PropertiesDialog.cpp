@@ -12,7 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
 
-namespace corvinel::host {
+namespace corvinel::tools {
 
 namespace {
 
@@ -28,11 +28,11 @@ std::string ErrorText(com::HResult hr, const com::ExcepInfo& excep) {
 }  // namespace
 
 TPropertiesDialog::TPropertiesDialog(const std::string& ControlName, com::IDispatch& Control,
-                                     std::vector<com::MemberInfo> Members, QWidget* Parent)
+                                     std::vector<com::TMemberInfo> Members, QWidget* Parent)
     : QDialog(Parent), control_(Control) {
   setObjectName("dlgProperties");
   setWindowTitle(ToQt(ControlName + " Properties"));
-  for (com::MemberInfo& m : Members)
+  for (com::TMemberInfo& m : Members)
     if (!m.isMethod && (m.readable || m.writable)) rows_.push_back({std::move(m), {}, {}, false});
   std::stable_sort(rows_.begin(), rows_.end(), [](const TRow& a, const TRow& b) {
     return text::CompareText(a.Member.name, b.Member.name) < 0;
@@ -75,7 +75,7 @@ void TPropertiesDialog::Reload() {
     row.ReadText.clear();
     row.Readable = false;
     if (!row.Member.readable) continue;
-    com::Arguments none;
+    com::TArguments none;
     com::ExcepInfo excep;
     const com::HResult hr =
         control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &row.Read, &excep);
@@ -133,7 +133,7 @@ int TPropertiesDialog::Apply() {
     if (typed == row.ReadText) continue;
     std::string error;
     try {
-      com::Arguments args{Coerce(row, typed)};
+      com::TArguments args{Coerce(row, typed)};
       com::ExcepInfo excep;
       const com::HResult hr =
           control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYPUT, args, nullptr, &excep);
@@ -147,7 +147,7 @@ int TPropertiesDialog::Apply() {
     }
     ++written;
     // The control may have kept something else than what was typed: show what it holds now.
-    com::Arguments none;
+    com::TArguments none;
     com::Variant now;
     if (row.Member.readable &&
         com::Succeeded(control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &now,
@@ -185,4 +185,4 @@ void TPropertiesDialog::Edit(const std::string& Name, const std::string& Text) {
 
 std::string TPropertiesDialog::Status() const { return FromQt(lblStatus_->text()); }
 
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

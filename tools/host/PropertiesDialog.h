@@ -10,7 +10,7 @@
 class QLabel;
 class QTableWidget;
 
-namespace corvinel::host {
+namespace corvinel::tools {
 
 class TPropertiesDialog : public QDialog {
   Q_OBJECT
@@ -19,7 +19,7 @@ class TPropertiesDialog : public QDialog {
   // members: the control's dispatch members (methods are left out). Control must outlive the
   // dialog.
   TPropertiesDialog(const std::string& ControlName, com::IDispatch& Control,
-                    std::vector<com::MemberInfo> Members, QWidget* Parent = nullptr);
+                    std::vector<com::TMemberInfo> Members, QWidget* Parent = nullptr);
 
   // Reads every property again; a property whose get fails shows its error and stays read-only.
   void Reload();
@@ -37,7 +37,7 @@ class TPropertiesDialog : public QDialog {
 
  private:
   struct TRow {
-    com::MemberInfo Member;
+    com::TMemberInfo Member;
     com::Variant Read;      // the value as read (its type converts what is typed)
     std::string ReadText;   // its text, to see what was edited
     bool Readable = false;  // the get succeeded
@@ -51,4 +51,4 @@ class TPropertiesDialog : public QDialog {
   QLabel* lblStatus_ = nullptr;
 };
 
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

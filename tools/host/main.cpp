@@ -41,11 +41,13 @@
 #include "library/ComAdapter.h"
 #include "tools/host/PropertiesDialog.h"
 
+namespace corvinel::tools {
+
 namespace {
 
 using namespace corvinel::com;
 
-struct Options {
+struct TOptions {
   std::string library;
   std::string home, link, user, company, county, mode;
   std::string order;       // selected in the order list (and opened by the walk)
@@ -84,7 +86,7 @@ constexpr const char* kUsage =
 
 void Usage() { std::fputs(kUsage, stderr); }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
+bool ParseOptions(int argc, char** argv, TOptions& o) {
   const std::map<std::string, std::string*> values = {
       {"--home", &o.home},     {"--link", &o.link},   {"--user", &o.user},
       {"--company", &o.company}, {"--county", &o.county}, {"--order", &o.order},
@@ -124,7 +126,7 @@ void Say(const std::string& line) {
 }
 
 // The loaded library and its entry points.
-class Library {
+class TLibrary {
  public:
   bool Open(const std::string& file) {
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -132,10 +134,10 @@ class Library {
       std::fprintf(stderr, "corvinel-host: cannot load %s: %s\n", file.c_str(), dlerror());
       return false;
     }
-    getClassObject = reinterpret_cast<DllGetClassObjectProc>(dlsym(handle_, "DllGetClassObject"));
-    canUnloadNow = reinterpret_cast<DllCanUnloadNowProc>(dlsym(handle_, "DllCanUnloadNow"));
+    getClassObject = reinterpret_cast<TDllGetClassObjectProc>(dlsym(handle_, "DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<TDllCanUnloadNowProc>(dlsym(handle_, "DllCanUnloadNow"));
     auto services =
-        reinterpret_cast<CorvinelHostServicesProc>(dlsym(handle_, "CorvinelHostServices"));
+        reinterpret_cast<TCorvinelHostServicesProc>(dlsym(handle_, "CorvinelHostServices"));
     void* raw = nullptr;
     if (services && Succeeded(services(&raw))) host = static_cast<IHostServices*>(raw);
     if (!getClassObject || !canUnloadNow || !host) {
@@ -175,8 +177,8 @@ class Library {
     return AdoptHandle<IControlHandle>(raw);
   }
 
-  DllGetClassObjectProc getClassObject = nullptr;
-  DllCanUnloadNowProc canUnloadNow = nullptr;
+  TDllGetClassObjectProc getClassObject = nullptr;
+  TDllCanUnloadNowProc canUnloadNow = nullptr;
   IHostServices* host = nullptr;
 
  private:
@@ -222,7 +224,7 @@ std::string SafeName(const std::string& text) {
 
 // Where the host keeps a control it created: the control, its dispatch interface and the
 // connection of the host's sink to its events.
-struct Control {
+struct TControl {
   std::shared_ptr<IControlHandle> handle;
   std::shared_ptr<IDispatch> dispatch;
   const InterfaceId* events = nullptr;
@@ -232,8 +234,8 @@ struct Control {
   QWidget* Widget() const { return handle ? handle->Widget() : nullptr; }
   void Connect(const char* name, const InterfaceId& eventsIid,
                std::function<void(DispId)> handler) {
-    auto sink = std::make_shared<FunctionSink>(
-        [handler = std::move(handler)](DispId id, Arguments&) { handler(id); });
+    auto sink = std::make_shared<TFunctionSink>(
+        [handler = std::move(handler)](DispId id, TArguments&) { handler(id); });
     if (Failed(handle->Advise(eventsIid, sink, cookie))) {
       Say(std::string(name) + " has no events to connect");
       return;
@@ -250,9 +252,9 @@ struct Control {
 
 // The examiner's window: the order list on the left; on the right the search manager and the
 // image viewer as pages, the one the last request went to in front.
-class Host {
+class THost {
  public:
-  Host(Options options, Library& library) : o_(std::move(options)), lib_(library) {}
+  THost(TOptions options, TLibrary& library) : o_(std::move(options)), lib_(library) {}
 
   int Run() {
     if (!Create(orders_, CLSID_OrderForm, "OrderForm") ||
@@ -309,16 +311,16 @@ class Host {
     for (auto& [name, sheet] : sheets_) delete sheet.data();
     sheets_.clear();
     // The controls own their windows: take them out of the host's before the host's go.
-    for (Control* c : {&orders_, &searchManager_, &viewer_}) {
+    for (TControl* c : {&orders_, &searchManager_, &viewer_}) {
       if (QWidget* w = c->Widget()) w->setParent(nullptr);
     }
     delete window_.takeCentralWidget();
     pages_ = nullptr;
-    for (Control* c : {&orders_, &searchManager_, &viewer_}) c->Release();
+    for (TControl* c : {&orders_, &searchManager_, &viewer_}) c->Release();
   }
 
  private:
-  bool Create(Control& control, const ClassId& clsid, const char* name) {
+  bool Create(TControl& control, const ClassId& clsid, const char* name) {
     control.handle = lib_.Create(clsid, name);
     if (control.handle) control.dispatch = control.handle->Dispatch();
     return static_cast<bool>(control);
@@ -355,10 +357,10 @@ class Host {
   }
 
   // Opens (or brings up) the property sheet of a control; it stays open beside the window.
-  corvinel::host::TPropertiesDialog* ShowProperties(Control& control, const char* name) {
-    QPointer<corvinel::host::TPropertiesDialog>& sheet = sheets_[name];
+  TPropertiesDialog* ShowProperties(TControl& control, const char* name) {
+    QPointer<corvinel::tools::TPropertiesDialog>& sheet = sheets_[name];
     if (!sheet) {
-      sheet = new corvinel::host::TPropertiesDialog(name, *control.dispatch,
+      sheet = new corvinel::tools::TPropertiesDialog(name, *control.dispatch,
                                                     control.handle->Members(), &window_);
       sheet->setAttribute(Qt::WA_DeleteOnClose);
     } else {
@@ -370,7 +372,7 @@ class Host {
     return sheet;
   }
 
-  void ShowPage(const Control& control) {
+  void ShowPage(const TControl& control) {
     if (QWidget* w = control.Widget(); w && pages_) pages_->setCurrentWidget(w);
   }
 
@@ -462,7 +464,7 @@ class Host {
   }
 
   template <class W>
-  W* Find(const Control& control, const char* name) {
+  W* Find(const TControl& control, const char* name) {
     QWidget* w = control.Widget();
     return w ? w->findChild<W*>(name) : nullptr;
   }
@@ -516,7 +518,7 @@ class Host {
   // offers (opened with a click, as a user would), and a screenshot. A button shown on purpose
   // that is in neither place is unreachable.
   template <class ShotFn>
-  bool ToolBars(const Control& control, const char* label, ShotFn& shot) {
+  bool ToolBars(const TControl& control, const char* label, ShotFn& shot) {
     QWidget* root = control.Widget();
     if (!root) return true;
     for (int i = 0; pages_ && i < pages_->count(); ++i)
@@ -746,7 +748,7 @@ class Host {
       return false;
     }
     open->trigger();
-    corvinel::host::TPropertiesDialog* sheet = sheets_["SearchManager"];
+    corvinel::tools::TPropertiesDialog* sheet = sheets_["SearchManager"];
     if (!sheet) return false;
     Say("property sheet rows: " + std::to_string(sheet->tblProperties().rowCount()) +
         ", HomeURI = " + sheet->Value("HomeURI"));
@@ -759,19 +761,19 @@ class Host {
     return written == 1 && Text(*searchManager_.dispatch, "UserName") == name;
   }
 
-  Options o_;
-  Library& lib_;
+  TOptions o_;
+  TLibrary& lib_;
   QMainWindow window_;
   QTabWidget* pages_ = nullptr;
-  Control orders_, searchManager_, viewer_;
-  std::map<std::string, QPointer<corvinel::host::TPropertiesDialog>> sheets_;
+  TControl orders_, searchManager_, viewer_;
+  std::map<std::string, QPointer<corvinel::tools::TPropertiesDialog>> sheets_;
   std::string currentOrder_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Options options;
+int HostMain(int argc, char** argv) {
+  TOptions options;
   if (!ParseOptions(argc, argv, options)) {
     Usage();
     return 2;
@@ -787,17 +789,21 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
 
-  Library library;
+  TLibrary library;
   if (!library.Open(options.library)) return 1;
   Say("loaded " + options.library);
   if (options.walk || options.offscreen) library.host->SetUnattended(true);
 
   int rc = 0;
   {
-    Host host(options, library);
+    THost host(options, library);
     rc = host.Run();
     host.Release();
   }
   library.Close();
   return rc;
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::HostMain(argc, argv); }

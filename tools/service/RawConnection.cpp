@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool HoldThenClose(int fd, std::chrono::milliseconds limit, const std::atomic<bo
   return gone;
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

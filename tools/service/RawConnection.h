@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 // The server-side socket of the connection local port <-> remote address:port, or -1.
 int FindConnection(int localPort, const std::string& remoteAddr, int remotePort);
@@ -24,4 +24,4 @@ void AnswerAndClose(int fd, const std::string& bytes);
 // set; then closes it. True when the peer went away.
 bool HoldThenClose(int fd, std::chrono::milliseconds limit, const std::atomic<bool>& stop);
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -13,7 +13,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -565,4 +565,4 @@ void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
   WriteG4(b, file);
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -13,7 +13,7 @@ class TIndexes;
 class TIndex;
 }  // namespace corvinel
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 inline constexpr const char* kSampleCounty = "Kane";
 
@@ -48,4 +48,4 @@ class TSamplePlant {
   std::filesystem::path folder_;  // empty: pages are not kept
 };
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -16,7 +16,7 @@
 #include "tools/service/SampleStore.h"
 #include "tools/service/Service.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -112,14 +112,14 @@ bool IsDocument(const TIndex& r, const std::string& docNo, const std::string& bo
 std::string DateTimeText() { return rtl::DateTimeToStr(rtl::Now()); }
 
 // The company an order belongs to: the request's, with the company id read as its name.
-std::string CompanyOf(const ServiceRequest& r, const std::string& fallback = {}) {
+std::string CompanyOf(const TServiceRequest& r, const std::string& fallback = {}) {
   std::string company = text::Trim(r.Param("Company"));
   if (company.empty()) company = text::Trim(fallback);
   if (company == kDemoCompanyID) company = kDemoCompany;
   return company;
 }
 
-std::string OrderKey(const ServiceRequest& r) { return CompanyOf(r) + "|" + r.Param("OrderID"); }
+std::string OrderKey(const TServiceRequest& r) { return CompanyOf(r) + "|" + r.Param("OrderID"); }
 
 // Moves every search set of `from` into `to`.
 void MoveSearchSets(TSearchSets& from, TSearchSets& to) {
@@ -130,7 +130,7 @@ void MoveSearchSets(TSearchSets& from, TSearchSets& to) {
   }
 }
 
-bool FixtureExists(const fs::path& folder, const ServiceRequest& r) {
+bool FixtureExists(const fs::path& folder, const TServiceRequest& r) {
   if (folder.empty()) return false;
   std::error_code ec;
   const std::string order = r.Param("OrderID");
@@ -141,7 +141,7 @@ bool FixtureExists(const fs::path& folder, const ServiceRequest& r) {
   return fs::is_regular_file(folder / r.Action, ec);
 }
 
-ServiceAnswer Text(std::string body) { return {200, "", std::move(body)}; }
+TServiceAnswer Text(std::string body) { return {200, "", std::move(body)}; }
 
 }  // namespace
 
@@ -331,8 +331,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   const TSamplePlant& plant = mode->Plant();
   TService* svc = &service;
 
-  auto on = [&service, mode, fixtures](const char* action, ActionHandler handler) {
-    service.SetHandler(action, [mode, fixtures, handler](const ServiceRequest& r) {
+  auto on = [&service, mode, fixtures](const char* action, TActionHandler handler) {
+    service.SetHandler(action, [mode, fixtures, handler](const TServiceRequest& r) {
       if (FixtureExists(fixtures, r)) return FixtureAnswer(fixtures, r);
       return handler(r);
     });
@@ -366,7 +366,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return order;
   };
 
-  on("LOADORDER", [=](const ServiceRequest& r) {
+  on("LOADORDER", [=](const TServiceRequest& r) {
     const std::string orderID = text::Trim(r.Param("OrderID"));
     if (orderID.empty()) return Text("");
     const std::string company = CompanyOf(r);
@@ -378,7 +378,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     }
     return Text(order->ToXMLString());
   });
-  auto saveOrder = [=](const ServiceRequest& r, bool headerOnly) {
+  auto saveOrder = [=](const TServiceRequest& r, bool headerOnly) {
     TOrder sent;
     sent.FromXMLString(r.Body);
     std::string orderID = text::Trim(r.Param("OrderID"));
@@ -406,9 +406,9 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     answer.OrderInfo().StartDate() = sent.OrderInfo().StartDate();
     return Text(answer.ToXMLString());
   };
-  on("SAVEORDER", [=](const ServiceRequest& r) { return saveOrder(r, false); });
-  on("SAVEORDERINFO", [=](const ServiceRequest& r) { return saveOrder(r, true); });
-  on("DELETEORDER", [=, &store](const ServiceRequest& r) {
+  on("SAVEORDER", [=](const TServiceRequest& r) { return saveOrder(r, false); });
+  on("SAVEORDERINFO", [=](const TServiceRequest& r) { return saveOrder(r, true); });
+  on("DELETEORDER", [=, &store](const TServiceRequest& r) {
     TOrder sent;
     sent.FromXMLString(r.Body);
     std::string orderID = text::Trim(sent.OrderInfo().OrderID());
@@ -416,7 +416,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     store.DeleteOrder(CompanyOf(r, sent.OrderInfo().Company()), orderID);
     return Text("");
   });
-  on("GETORDERS", [&store](const ServiceRequest& r) {
+  on("GETORDERS", [&store](const TServiceRequest& r) {
     std::string company = text::Trim(r.Body);
     if (company == kDemoCompanyID) company = kDemoCompany;
     if (company.empty()) company = CompanyOf(r);
@@ -425,10 +425,10 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
       answer += (answer.empty() ? "" : "|") + number;
     return Text(answer);
   });
-  on("SEARCH", [mode](const ServiceRequest& r) {
+  on("SEARCH", [mode](const TServiceRequest& r) {
     return Text(mode->Search(r.Body, r.Param("OrderID")));
   });
-  on("QUICKIMAGESEARCH", [&plant](const ServiceRequest& r) {
+  on("QUICKIMAGESEARCH", [&plant](const TServiceRequest& r) {
     TQuickImage wanted;
     wanted.FromXMLString(r.Body);
     const std::string book = text::Trim(wanted.Book()), page = text::Trim(wanted.Page());
@@ -449,29 +449,29 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     }
     return Text("NOT FOUND");
   });
-  on("GETIMAGEPAGE", [&plant](const ServiceRequest& r) {
+  on("GETIMAGEPAGE", [&plant](const TServiceRequest& r) {
     const int32_t image = StrToIntLoose(r.Param("ImageID"));
     const int page = StrToIntLoose(r.Param("PageNo"));
     if (page == -1) return Text(std::to_string(plant.PageCount(image)));
-    ServiceAnswer answer = Text(plant.PageImage(image, page));
+    TServiceAnswer answer = Text(plant.PageImage(image, page));
     if (!answer.Body.empty()) answer.ContentType = "image/tiff";
     return answer;
   });
-  on("GETDOCINFOFROMIMGID", [&plant](const ServiceRequest& r) {
+  on("GETDOCINFOFROMIMGID", [&plant](const TServiceRequest& r) {
     std::string id = text::Trim(r.Body);
     if (id.empty()) id = r.Param("ImageID");
     const TIndex* rec = plant.FindByImage(StrToIntLoose(id));
     return Text(rec ? rec->ToXMLString() : std::string());
   });
-  on("GETIMAGEPATH", [&plant](const ServiceRequest& r) {
+  on("GETIMAGEPATH", [&plant](const TServiceRequest& r) {
     const std::string id = text::Trim(r.Body);
     const TIndex* rec = plant.FindByImage(StrToIntLoose(id));
     return Text(rec ? std::string(kSampleCounty) + "\\" + rec->BookNo() + "\\" + id : "");
   });
-  on("IMAGEFROMWHERE", [](const ServiceRequest&) {
+  on("IMAGEFROMWHERE", [](const TServiceRequest&) {
     return Text(std::string("Sample plant, ") + kSampleCounty + " County");
   });
-  auto logEvents = [&store](const ServiceRequest& r) {
+  auto logEvents = [&store](const TServiceRequest& r) {
     TEvents events;
     events.FromXMLString(r.Body);
     for (int i = 0; i < events.Count(); ++i) {
@@ -483,42 +483,42 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return Text("");
   };
   on("LOGEVENTS", logEvents);
-  on("LOGLOOKUP", [&store](const ServiceRequest& r) {
+  on("LOGLOOKUP", [&store](const TServiceRequest& r) {
     store.AddEvent({"LOOKUP", r.Param("UserID"), r.Param("County"), r.Param("OrderID"), "", r.Body});
     return Text("");
   });
-  on("REPORTERROR", [&store](const ServiceRequest& r) {
+  on("REPORTERROR", [&store](const TServiceRequest& r) {
     store.AddEvent({"REPORTERROR", r.Param("UserID"), r.Param("County"), r.Param("OrderID"),
                     r.Body.substr(0, r.Body.find('\n')), r.Body});
     return Text("");
   });
   // Layouts are kept per user and county; saving the empty text goes back to the default.
-  on("GETDEFAULTLAYOUT", [&store](const ServiceRequest& r) {
+  on("GETDEFAULTLAYOUT", [&store](const TServiceRequest& r) {
     return Text(store.LoadText("layout", r.Param("UserID") + "|" + r.Param("County")).value_or(""));
   });
-  on("SAVELAYOUT", [&store](const ServiceRequest& r) {
+  on("SAVELAYOUT", [&store](const TServiceRequest& r) {
     store.SaveText("layout", r.Param("UserID") + "|" + r.Param("County"), r.Body);
     return Text("");
   });
-  on("SADATALOAD", [&store](const ServiceRequest& r) {
+  on("SADATALOAD", [&store](const TServiceRequest& r) {
     return Text(store.LoadText("analysis", OrderKey(r)).value_or(""));
   });
-  on("SADATASAVE", [&store](const ServiceRequest& r) {
+  on("SADATASAVE", [&store](const TServiceRequest& r) {
     store.SaveText("analysis", OrderKey(r), r.Body);
     return Text("");
   });
-  on("LOADHTML", [&store](const ServiceRequest& r) {
+  on("LOADHTML", [&store](const TServiceRequest& r) {
     return Text(store.LoadText("html", OrderKey(r) + "|" + text::Trim(r.Body)).value_or(""));
   });
-  on("SAVEHTML", [&store](const ServiceRequest& r) {
+  on("SAVEHTML", [&store](const TServiceRequest& r) {
     const size_t bar = r.Body.find('|');
     if (bar == std::string::npos) throw Exception("SAVEHTML needs NAME|HTML.");
     store.SaveText("html", OrderKey(r) + "|" + text::Trim(r.Body.substr(0, bar)), r.Body.substr(bar + 1));
     return Text("");
   });
   // The settings overlays: the list as sent, with the sample county's choices written over it.
-  on("LOADCOUNTYMASTEROPTIONS", [svc, mode](const ServiceRequest& r) {
-    TStringList list;
+  on("LOADCOUNTYMASTEROPTIONS", [svc, mode](const TServiceRequest& r) {
+    rtl::TStringList list;
     list.SetText(r.Body);
     const std::string base = svc->BaseURL();
     list.SetValues("AllowQuickImages", "True");
@@ -530,19 +530,19 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetValues("EffectiveDate", mode->EffectiveDate());
     return Text(list.Text());
   });
-  on("LOADCOUNTYOPTIONS", [](const ServiceRequest& r) {
-    TStringList list;
+  on("LOADCOUNTYOPTIONS", [](const TServiceRequest& r) {
+    rtl::TStringList list;
     list.SetText(r.Body);
     list.SetValues("MaxRows", "1000");
     list.SetValues("EnableIndexViewer", "TRUE");
     return Text(list.Text());
   });
-  on("GETCOMPANYID", [](const ServiceRequest& r) {
+  on("GETCOMPANYID", [](const TServiceRequest& r) {
     const std::string company = text::Trim(r.Body);
     return Text(Same(company, kDemoCompany) ? std::string(kDemoCompanyID) : company);
   });
-  on("THINCLIENTMAXROWS", [](const ServiceRequest&) { return Text("1000"); });
-  on("COUNTYINFO", [](const ServiceRequest&) {
+  on("THINCLIENTMAXROWS", [](const TServiceRequest&) { return Text("1000"); });
+  on("COUNTYINFO", [](const TServiceRequest&) {
     TCounty county;
     county.ID() = "1";
     county.Name() = kSampleCounty;
@@ -550,16 +550,16 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     county.FipsCounty() = "089";
     return Text(county.ToXMLString());
   });
-  on("STATEINFO", [](const ServiceRequest&) {
+  on("STATEINFO", [](const TServiceRequest&) {
     TStateInfo state;
     state.FipsCode() = "17";
     state.Abbreviation() = "IL";
     state.Name() = "Illinois";
     return Text(state.ToXMLString());
   });
-  on("PING", [](const ServiceRequest&) {
+  on("PING", [](const TServiceRequest&) {
     return Text(std::string("Sample service for ") + kSampleCounty + " County is running.");
   });
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 class TService;
 class TSamplePlant;
@@ -54,4 +54,4 @@ class TSampleMode {
 void InstallSampleMode(TService& service, const std::filesystem::path& root,
                        const std::filesystem::path& fixtures = {});
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

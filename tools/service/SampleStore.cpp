@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Exception.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 struct TStoreMutex {
   std::mutex m;
@@ -186,4 +186,4 @@ std::vector<TStoredEvent> TSampleStore::Events(const std::string& orderID) {
   return out;
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

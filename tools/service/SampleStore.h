@@ -10,7 +10,7 @@
 
 struct sqlite3;
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 struct TStoredEvent {
   std::string Action, UserID, County, OrderID, Description, Xml;
@@ -50,4 +50,4 @@ class TSampleStore {
   std::unique_ptr<struct TStoreMutex> mutex_;
 };
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -18,7 +18,7 @@
 #include "tools/service/RawConnection.h"
 #include "tools/service/SoapEndpoints.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -188,7 +188,7 @@ bool IsText(std::string_view bytes) {
   return true;
 }
 
-std::string RecordLine(const ServiceRequest& r) {
+std::string RecordLine(const TServiceRequest& r) {
   std::string line = "{\"base\":";
   AppendJsonString(line, r.Base);
   line += ",\"query\":";
@@ -235,11 +235,11 @@ std::string RecordLine(const ServiceRequest& r) {
 
 }  // namespace
 
-FailRule ParseFailRule(std::string_view text) {
-  FailRule rule;
+TFailRule ParseFailRule(std::string_view text) {
+  TFailRule rule;
   rule.text = std::string(text);
   const std::string& t = rule.text;
-  using K = FailRule::Kind;
+  using K = TFailRule::Kind;
   if (t == "reset") {
     rule.kind = K::Reset;
   } else if (t == "timeout") {
@@ -268,7 +268,7 @@ FailRule ParseFailRule(std::string_view text) {
   return rule;
 }
 
-std::pair<std::string, FailRule> ParseFailOption(std::string_view option) {
+std::pair<std::string, TFailRule> ParseFailOption(std::string_view option) {
   size_t eq = option.find('=');
   if (eq == std::string_view::npos || eq == 0)
     throw Exception("A fail rule is ACTION=KIND: " + std::string(option));
@@ -278,14 +278,14 @@ std::pair<std::string, FailRule> ParseFailOption(std::string_view option) {
   return {action, ParseFailRule(option.substr(eq + 1))};
 }
 
-std::string ServiceRequest::Param(std::string_view name) const {
+std::string TServiceRequest::Param(std::string_view name) const {
   for (const auto& [n, v] : Params)
     if (SameAscii(n, name)) return v;
   return {};
 }
 
-ServiceAnswer FixtureAnswer(const fs::path& folder, const ServiceRequest& request) {
-  ServiceAnswer answer;
+TServiceAnswer FixtureAnswer(const fs::path& folder, const TServiceRequest& request) {
+  TServiceAnswer answer;
   if (folder.empty() || !ValidActionName(request.Action)) return answer;
   std::vector<fs::path> candidates;
   // The order number becomes part of a file name: nothing that could leave the folder.
@@ -311,11 +311,11 @@ ServiceAnswer FixtureAnswer(const fs::path& folder, const ServiceRequest& reques
 }
 
 struct TService::Impl {
-  explicit Impl(ServiceOptions o) : options(std::move(o)) {
+  explicit Impl(TServiceOptions o) : options(std::move(o)) {
     for (auto& [action, rule] : options.Failures) failures[action] = rule;
   }
 
-  ServiceOptions options;
+  TServiceOptions options;
   httplib::Server server;
   std::thread thread;
   int port = 0;
@@ -324,17 +324,17 @@ struct TService::Impl {
 
   mutable std::mutex mutex;  // guards everything below
   std::condition_variable wake;
-  std::map<std::string, FailRule> failures;
-  std::map<std::string, ActionHandler> handlers;
-  struct Pending {
+  std::map<std::string, TFailRule> failures;
+  std::map<std::string, TActionHandler> handlers;
+  struct TPending {
     std::string bytes;
     int parts = 0;
   };
-  std::map<std::string, Pending> pending;  // PARTIALXML chunks by order
-  std::vector<ServiceRequest> requests;
+  std::map<std::string, TPending> pending;  // PARTIALXML chunks by order
+  std::vector<TServiceRequest> requests;
   std::ofstream record;
 
-  std::optional<FailRule> FailureFor(const std::string& action) {
+  std::optional<TFailRule> FailureFor(const std::string& action) {
     std::lock_guard lock(mutex);
     auto it = failures.find(action);
     if (it == failures.end()) it = failures.find("*");
@@ -344,12 +344,12 @@ struct TService::Impl {
 
   // Chunks and the body that follows them belong together when they come from the same order,
   // company, user and county (the chunks go to the link address whatever the action's is).
-  static std::string ChunkKey(const ServiceRequest& r) {
+  static std::string ChunkKey(const TServiceRequest& r) {
     return r.Param("OrderID") + '\x1f' + r.Param("Company") + '\x1f' + r.Param("UserID") + '\x1f' +
            r.Param("County");
   }
 
-  void Remember(const ServiceRequest& r) {
+  void Remember(const TServiceRequest& r) {
     std::lock_guard lock(mutex);
     if (record.is_open()) {
       record << RecordLine(r);
@@ -364,15 +364,15 @@ struct TService::Impl {
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
-    ServiceRequest r;
+    TServiceRequest r;
     r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
     r.Params = ParseQuery(r.Query);
     r.Action = r.Param("Action");
     r.Compressed = r.Param("Compression") == "COMPRESSION_UZIP";
 
-    std::optional<FailRule> rule = FailureFor(r.Action);
-    using K = FailRule::Kind;
+    std::optional<TFailRule> rule = FailureFor(r.Action);
+    using K = TFailRule::Kind;
     if (rule) r.Failure = rule->text;
     // Only a request the service carries out takes part in joining: a failed one is sent again.
     const bool carriedOut =
@@ -383,7 +383,7 @@ struct TService::Impl {
       r.Body = req.body;
       if (carriedOut) {
         std::lock_guard lock(mutex);
-        Pending& p = pending[ChunkKey(r)];
+        TPending& p = pending[ChunkKey(r)];
         if (p.bytes.size() + req.body.size() > kMaxPendingBody) {
           pending.erase(ChunkKey(r));
           tooLarge = true;
@@ -417,8 +417,8 @@ struct TService::Impl {
     if (!ValidActionName(r.Action)) return Answer(req, res, {400, "Unknown action", {}}, false);
     if (!r.BodyError.empty()) return Answer(req, res, {400, "Bad compressed body", {}}, false);
 
-    ActionHandler handler = HandlerFor(r.Action);
-    ServiceAnswer answer;
+    TActionHandler handler = HandlerFor(r.Action);
+    TServiceAnswer answer;
     try {
       answer = handler ? handler(r) : FixtureAnswer(options.Fixtures, r);
     } catch (const std::exception& e) {
@@ -427,15 +427,15 @@ struct TService::Impl {
     Answer(req, res, std::move(answer), r.Compressed);
   }
 
-  ActionHandler HandlerFor(const std::string& action) {
+  TActionHandler HandlerFor(const std::string& action) {
     std::lock_guard lock(mutex);
     auto it = handlers.find(action);
-    return it == handlers.end() ? ActionHandler() : it->second;
+    return it == handlers.end() ? TActionHandler() : it->second;
   }
 
   // Plays a fail rule; false when the normal answer follows (after a slow one's delay).
-  bool PlayFailure(const FailRule& rule, const httplib::Request& req, httplib::Response& res) {
-    using K = FailRule::Kind;
+  bool PlayFailure(const TFailRule& rule, const httplib::Request& req, httplib::Response& res) {
+    using K = TFailRule::Kind;
     switch (rule.kind) {
       case K::Reset:
         if (int fd = Connection(req); fd >= 0) {
@@ -472,9 +472,9 @@ struct TService::Impl {
   }
 
   // A SOAP request: recorded, failed on demand, answered by handler, fixture or built-in answer.
-  void HandleSoap(const SoapEndpoint& endpoint, const httplib::Request& req,
+  void HandleSoap(const TSoapEndpoint& endpoint, const httplib::Request& req,
                   httplib::Response& res) {
-    ServiceRequest r;
+    TServiceRequest r;
     r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
     r.Params = ParseQuery(r.Query);
@@ -493,14 +493,14 @@ struct TService::Impl {
       error = e.what();
     }
 
-    std::optional<FailRule> rule = FailureFor(r.Action);
+    std::optional<TFailRule> rule = FailureFor(r.Action);
     if (rule) r.Failure = rule->text;
     Remember(r);
     if (rule && PlayFailure(*rule, req, res)) return;
     if (!message) return Answer(req, res, SoapFaultAnswer("SOAP-ENV:Client", error), false);
 
-    ActionHandler handler = HandlerFor(r.Action);
-    ServiceAnswer answer;
+    TActionHandler handler = HandlerFor(r.Action);
+    TServiceAnswer answer;
     try {
       answer = handler ? handler(r) : SoapAnswer(endpoint, *message, options.Fixtures);
     } catch (const std::exception& e) {
@@ -510,9 +510,9 @@ struct TService::Impl {
   }
 
   // The WSDL names the endpoint under the prefix the request came by.
-  void HandleWSDL(const SoapEndpoint& endpoint, const httplib::Request& req,
+  void HandleWSDL(const TSoapEndpoint& endpoint, const httplib::Request& req,
                   httplib::Response& res) {
-    ServiceRequest r;
+    TServiceRequest r;
     r.Base = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     if (size_t q = req.target.find('?'); q != std::string::npos) r.Query = req.target.substr(q + 1);
     r.Params = ParseQuery(r.Query);
@@ -534,7 +534,7 @@ struct TService::Impl {
     res.set_header("Connection", "close");
   }
 
-  void Answer(const httplib::Request& req, httplib::Response& res, ServiceAnswer answer,
+  void Answer(const httplib::Request& req, httplib::Response& res, TServiceAnswer answer,
               bool compress) {
     if (answer.Status == 200 && compress && !answer.Body.empty())
       answer.Body = CompressString(answer.Body);
@@ -553,11 +553,11 @@ struct TService::Impl {
   }
 };
 
-TService::TService(ServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+TService::TService(TServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 TService::~TService() { Stop(); }
 
-void TService::SetHandler(const std::string& action, ActionHandler handler) {
+void TService::SetHandler(const std::string& action, TActionHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->handlers[action] = std::move(handler);
 }
@@ -576,7 +576,7 @@ void TService::Start() {
   auto handle = [&d](const httplib::Request& req, httplib::Response& res) { d.Handle(req, res); };
   d.server.Post(kDllPattern, handle);
   d.server.Get(kDllPattern, handle);
-  for (const SoapEndpoint& e : SoapEndpoints()) {
+  for (const TSoapEndpoint& e : SoapEndpoints()) {
     d.server.Post("(.*)" + RegexQuote(e.Path), [&d, &e](const httplib::Request& req,
                                                          httplib::Response& res) {
       d.HandleSoap(e, req, res);
@@ -622,7 +622,7 @@ std::string TService::BaseURL(std::string_view prefix) const {
   return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(prefix);
 }
 
-void TService::SetFailure(const std::string& action, const FailRule& rule) {
+void TService::SetFailure(const std::string& action, const TFailRule& rule) {
   std::lock_guard lock(impl_->mutex);
   impl_->failures[action] = rule;
 }
@@ -632,7 +632,7 @@ void TService::ClearFailures() {
   impl_->failures.clear();
 }
 
-std::vector<ServiceRequest> TService::Requests() const {
+std::vector<TServiceRequest> TService::Requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->requests;
 }
@@ -642,4 +642,4 @@ void TService::ClearRequests() {
   impl_->requests.clear();
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

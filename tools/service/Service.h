@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 // A failure to play instead of the answer.
-struct FailRule {
+struct TFailRule {
   enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status, Fault };
   Kind kind = Kind::Reset;
   int milliseconds = 0;  // Slow: delay before the normal answer
@@ -36,12 +36,12 @@ struct FailRule {
 // "reset", "timeout", "slow:MS", "empty", "corrupt", "status:CODE", "status:CODE:REASON",
 // "fault:TEXT" (status 500 with a SOAP fault envelope whose fault string is TEXT).
 // Throws Exception with the reason when the text is none of these.
-FailRule ParseFailRule(std::string_view text);
+TFailRule ParseFailRule(std::string_view text);
 // "ACTION=KIND"; ACTION "*" stands for every action.
-std::pair<std::string, FailRule> ParseFailOption(std::string_view option);
+std::pair<std::string, TFailRule> ParseFailOption(std::string_view option);
 
 // One request as the service understood it.
-struct ServiceRequest {
+struct TServiceRequest {
   std::string Base;    // the path before "/ZevazuVedararOrarir.dll", e.g. "/link" or ""
   std::string Query;   // the raw query string
   std::string Action;  // the Action parameter
@@ -62,7 +62,7 @@ struct ServiceRequest {
   std::string Param(std::string_view name) const;
 };
 
-struct ServiceAnswer {
+struct TServiceAnswer {
   int Status = 200;
   std::string Reason;  // sent as it is; with status 200 an empty one becomes "OK"
   std::string Body;    // plain; the service compresses a 200 answer when the request asked
@@ -70,30 +70,30 @@ struct ServiceAnswer {
   std::string ContentType{};
 };
 
-using ActionHandler = std::function<ServiceAnswer(const ServiceRequest&)>;
+using TActionHandler = std::function<TServiceAnswer(const TServiceRequest&)>;
 
-struct ServiceOptions {
+struct TServiceOptions {
   int Port = 0;                     // 0: any free port
   std::filesystem::path Fixtures;   // empty: every action answers empty
   std::filesystem::path Record;     // JSON lines file; empty: none
-  std::vector<std::pair<std::string, FailRule>> Failures;
+  std::vector<std::pair<std::string, TFailRule>> Failures;
   std::chrono::milliseconds HoldLimit{30000};  // longest hold of a "timeout" failure
   bool KeepRequests = true;         // keep every request for Requests()
 };
 
 // Answer of the fixture folder: DIR/ACTION.OrderID, else DIR/ACTION, else empty.
-ServiceAnswer FixtureAnswer(const std::filesystem::path& folder, const ServiceRequest& request);
+TServiceAnswer FixtureAnswer(const std::filesystem::path& folder, const TServiceRequest& request);
 
 class TService {
  public:
-  explicit TService(ServiceOptions options = {});
+  explicit TService(TServiceOptions options = {});
   ~TService();
   TService(const TService&) = delete;
   TService& operator=(const TService&) = delete;
 
   // Replaces the fixture answer for one action (or SOAP operation: the handler returns the
   // envelope); set before Start or at any time after.
-  void SetHandler(const std::string& action, ActionHandler handler);
+  void SetHandler(const std::string& action, TActionHandler handler);
 
   // Binds 127.0.0.1 and serves on threads of its own. Throws Exception when it cannot. A service
   // starts once; a stopped one is not started again.
@@ -104,11 +104,11 @@ class TService {
   // "http://127.0.0.1:PORT" followed by the prefix: a base address for the client.
   std::string BaseURL(std::string_view prefix = "") const;
 
-  void SetFailure(const std::string& action, const FailRule& rule);  // "*" for every action
+  void SetFailure(const std::string& action, const TFailRule& rule);  // "*" for every action
   void ClearFailures();
 
   // Every request so far, in arrival order (also those that were made to fail).
-  std::vector<ServiceRequest> Requests() const;
+  std::vector<TServiceRequest> Requests() const;
   void ClearRequests();
 
  private:
@@ -116,4 +116,4 @@ class TService {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -12,7 +12,7 @@
 #include "services/DataCollector.h"
 #include "services/SearchWS.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
 namespace fs = std::filesystem;
 
@@ -47,7 +47,7 @@ std::u16string Now() {
   return Wide(text);
 }
 
-ServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& parts) {
+TServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& parts) {
   return {200, "", net::WriteResponseEnvelope(operation, parts), "text/xml; charset=\"utf-8\""};
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<SearchCriteria> Criteria(const std::u16string& first,
   return c;
 }
 
-ServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
+TServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
   const std::string& op = m.Operation.Name;
   net::TSoapParts out;
   if (op == "SearchSdns" || op == "SearchSdnsRefined" || op == "SearchAlerts" ||
@@ -108,7 +108,7 @@ ServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
 
 // ---- Data collector: a plain-text report of what was asked ----
 
-ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
+TServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
   auto request = m.Parts.Get<std::unique_ptr<TVelmorDataExchange>>("Request");
   TVelmorDataExchange answer;
   answer.sServiceVersion = Wide(kVersion);
@@ -138,38 +138,38 @@ ServiceAnswer DataCollectorAnswer(const net::TSoapMessage& m) {
 
 // ---- Mail service: accepts every well-formed e-mail request ----
 
-ServiceAnswer MailAnswer(const net::TSoapMessage& m) {
+TServiceAnswer MailAnswer(const net::TSoapMessage& m) {
   net::TSoapParts out;
   if (m.Operation.Name == "echoDebug") {
-    auto value = m.Parts.Get<std::unique_ptr<imaging::TDebugAction>>("Value");
-    imaging::TDebugAction answer;
+    auto value = m.Parts.Get<std::unique_ptr<TDebugAction>>("Value");
+    TDebugAction answer;
     if (value) answer.Action = value->Action;
-    if (answer.Action == imaging::TDebugActionType::daGetVersion) answer.sResult = Wide(kVersion);
+    if (answer.Action == TDebugActionType::daGetVersion) answer.sResult = Wide(kVersion);
     out.Add("return", answer);
     return Envelope(m.Operation, out);
   }
-  auto request = m.Parts.Get<std::unique_ptr<imaging::TCvlMailEx>>("Request");
-  imaging::TCvlMailEx answer;
+  auto request = m.Parts.Get<std::unique_ptr<TCvlMailEx>>("Request");
+  TCvlMailEx answer;
   answer.sServiceVersion = Wide(kVersion);
   if (request) answer.sRequestId = request->sRequestId;
   try {
     if (!request || request->sRequestData.empty())
       throw Exception("The request carries no EMailRequest document");
     auto mail = xml::TXMLDocument::LoadFromXML(request->sRequestData)
-                    ->GetDocBinding<imaging::TXMLEMailRequest>("EMailRequest");
+                    ->GetDocBinding<TXMLEMailRequest>("EMailRequest");
     answer.iRequestResult = 200;
-    answer.iResponseType = imaging::TResponseType::rrOK;
+    answer.iResponseType = TResponseType::rrOK;
     answer.sRequestResultMessage = u"Queued for " + mail->Get_sSendTo();
   } catch (const Exception& e) {
     answer.iRequestResult = 400;
-    answer.iResponseType = imaging::TResponseType::rrError;
+    answer.iResponseType = TResponseType::rrError;
     answer.sRequestResultMessage = xml::Utf8ToWide(text::AnsiToUtf8(e.what()));
   }
   out.Add("return", answer);
   return Envelope(m.Operation, out);
 }
 
-std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::string& name) {
+std::optional<TServiceAnswer> FixtureFile(const fs::path& folder, const std::string& name) {
   if (name.size() > 255 || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos)
     return std::nullopt;
@@ -178,27 +178,27 @@ std::optional<ServiceAnswer> FixtureFile(const fs::path& folder, const std::stri
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return ServiceAnswer{500, "Fixture file unreadable", {}, {}};
-  return ServiceAnswer{200, "", std::move(bytes), "text/xml; charset=\"utf-8\""};
+  if (in.bad()) return TServiceAnswer{500, "Fixture file unreadable", {}, {}};
+  return TServiceAnswer{200, "", std::move(bytes), "text/xml; charset=\"utf-8\""};
 }
 
 }  // namespace
 
-const std::vector<SoapEndpoint>& SoapEndpoints() {
-  static const std::vector<SoapEndpoint> endpoints{
+const std::vector<TSoapEndpoint>& SoapEndpoints() {
+  static const std::vector<TSoapEndpoint> endpoints{
       {&SearchWSInterface(), "/services/Search", "/services/Search", "Search",
        "SearchPort", "lastName"},
       {&IVelmorDataCollectorInterface(),
        "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector",
        "/VelmorDataCollector_EXE.VelmorDataCollector/wsdl/IVelmorDataCollector",
        "IVelmorDataCollectorservice", "IVelmorDataCollectorPort", ""},
-      {&imaging::ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
+      {&ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
        "/cvlmail/cvlmail.dll/wsdl/ICvlMail", "ICvlMailservice", "ICvlMailPort", ""},
   };
   return endpoints;
 }
 
-std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpointURL) {
+std::string EndpointWSDL(const TSoapEndpoint& endpoint, const std::string& endpointURL) {
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string ns = Escape(intf.Namespace);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
@@ -221,13 +221,13 @@ std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpoi
   return out;
 }
 
-ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
+TServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString) {
   return {500, "Internal Server Error",
           net::WriteFaultEnvelope(net::ESoapFault(faultCode, faultString)),
           "text/xml; charset=\"utf-8\""};
 }
 
-ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& message,
+TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage& message,
                          const fs::path& fixtures) {
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string& op = message.Operation.Name;
@@ -260,4 +260,4 @@ std::string ContentCharset(std::string_view contentType) {
   return value.empty() ? "utf-8" : value;
 }
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

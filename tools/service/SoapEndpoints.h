@@ -14,9 +14,9 @@ struct TInterfaceInfo;
 struct TSoapMessage;
 }  // namespace corvinel::net
 
-namespace corvinel::service {
+namespace corvinel::tools {
 
-struct SoapEndpoint {
+struct TSoapEndpoint {
   const net::TInterfaceInfo* Interface;
   std::string Path;         // the SOAP endpoint (POST), under any prefix
   std::string WSDLPath;     // its service description (GET), under any prefix
@@ -25,21 +25,21 @@ struct SoapEndpoint {
   std::string KeyPart;      // the request part whose text picks a keyed fixture ("" for none)
 };
 
-const std::vector<SoapEndpoint>& SoapEndpoints();
+const std::vector<TSoapEndpoint>& SoapEndpoints();
 
 // The WSDL of an endpoint served at `endpointURL`.
-std::string EndpointWSDL(const SoapEndpoint& endpoint, const std::string& endpointURL);
+std::string EndpointWSDL(const TSoapEndpoint& endpoint, const std::string& endpointURL);
 
 // Status 500 with a fault envelope (code such as "SOAP-ENV:Server").
-ServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString);
+TServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& faultString);
 
 // The answer to a request the endpoint understood (`message` is its envelope): the fixture
 // DIR/OPERATION.KEY.xml or DIR/OPERATION.xml when there is one, else the built-in answer. An
 // operation the endpoint does not have answers a client fault.
-ServiceAnswer SoapAnswer(const SoapEndpoint& endpoint, const net::TSoapMessage& message,
+TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage& message,
                          const std::filesystem::path& fixtures);
 
 // The charset of a Content-Type header ("utf-8" when it names none).
 std::string ContentCharset(std::string_view contentType);
 
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

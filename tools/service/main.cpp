@@ -10,6 +10,8 @@
 #include "tools/service/SampleService.h"
 #include "tools/service/Service.h"
 
+namespace corvinel::tools {
+
 namespace {
 
 constexpr const char* kUsage =
@@ -50,9 +52,8 @@ int Usage(const std::string& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace corvinel;
-  service::ServiceOptions options;
+int ServiceMain(int argc, char** argv) {
+  tools::TServiceOptions options;
   options.KeepRequests = false;  // a long demo run must not grow without end
   bool sample = false;
   std::string root;
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
       } else if (arg == "--record") {
         options.Record = value;
       } else if (arg == "--fail") {
-        options.Failures.push_back(service::ParseFailOption(value));
+        options.Failures.push_back(tools::ParseFailOption(value));
       } else {
         return Usage("unknown option " + arg);
       }
@@ -97,8 +98,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     if (sample && root.empty()) return Usage("--sample needs --root DIR or CORVINEL_ROOT");
-    service::TService server(options);
-    if (sample) service::InstallSampleMode(server, root, options.Fixtures);
+    tools::TService server(options);
+    if (sample) tools::InstallSampleMode(server, root, options.Fixtures);
     server.Start();
     std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
     int received = 0;
@@ -110,3 +111,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::ServiceMain(argc, argv); }

@@ -5,7 +5,9 @@
 #include "platform/rtl/Exception.h"
 #include "tools/service/SamplePlant.h"
 
-int main(int argc, char** argv) {
+namespace corvinel::tools {
+
+int PlantGenMain(int argc, char** argv) {
   const std::string usage =
       "usage: plantgen FOLDER\n"
       "  writes FOLDER/Kane.xml (the index records) and FOLDER/images/ID_PAGE.tif\n"
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    corvinel::service::TSamplePlant plant;
+    TSamplePlant plant;
     plant.WriteAll(argv[1]);
     std::cout << "wrote the sample plant into " << argv[1] << "\n";
     return 0;
@@ -31,3 +33,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace corvinel::tools
+
+int main(int argc, char** argv) { return corvinel::tools::PlantGenMain(argc, argv); }

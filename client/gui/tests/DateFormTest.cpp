@@ -35,7 +35,7 @@ TEST(DateFormTest, OkOnlyForAValidDateAndCaptionsOnlyWhenGiven) {
 
 TEST(DateFormTest, QtUiPromptDateWritesBackOnlyOnOk) {
   RegisterClientForms();
-  ui::QtUi& qt = ui::QtUiInstance();
+  ui::TQtUi& qt = ui::QtUiInstance();
   ui::TScopedUi installed(qt);
   auto press = [](const char* Button, const char* Typed) {
     QTimer::singleShot(0, [=] {
@@ -61,7 +61,7 @@ TEST(DateFormTest, QtUiPromptDateWritesBackOnlyOnOk) {
 // form itself by filling its field.
 TEST(DateFormTest, FormShownByNameIsAnsweredByTheResponder) {
   RegisterClientForms();
-  testing::ScriptedGuiResponder script;
+  testing::TScriptedGuiResponder script;
   ui::TScopedUi installed(script);
   script.AnswerModal(ui::kDateFormName, [](QDialog& dialog) {
     auto& form = dynamic_cast<TfrmInputDate&>(dialog);

@@ -47,14 +47,14 @@ namespace fs = std::filesystem;
 class ViewerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    imaging::RegisterViewerUnit();
+    RegisterViewerUnit();
     com::Units().Initialize();
   }
   static void TearDownTestSuite() { com::Units().Finalize(); }
 
   // An image of the sample plant with exactly `pages` pages, else the first with more.
   static int32_t SampleImage(int pages) {
-    static const service::TSamplePlant plant;
+    static const tools::TSamplePlant plant;
     int32_t more = 0;
     for (int i = 0; i < plant.Records().Count(); ++i) {
       const int32_t id = rtl::StrToInt(plant.Records().Items(i)->ImageID());
@@ -71,13 +71,13 @@ class ViewerTest : public ::testing::Test {
     ui_.Clear();
     settings_.clear();
 
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<service::TService>(options);
-    service::InstallSampleMode(*service_, root_);
+    service_ = std::make_unique<tools::TService>(options);
+    tools::InstallSampleMode(*service_, root_);
     // The county options come back as sent, overlaid with the test's values.
-    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const service::ServiceRequest& r) {
-      TStringList list;
+    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const tools::TServiceRequest& r) {
+      rtl::TStringList list;
       list.SetText(r.Body);
       std::lock_guard<std::mutex> hold(lock_);
       for (const auto& [name, value] : settings_) {
@@ -88,12 +88,12 @@ class ViewerTest : public ::testing::Test {
           list.SetValues(name, value);
         }
       }
-      return service::ServiceAnswer{200, "", list.Text()};
+      return tools::TServiceAnswer{200, "", list.Text()};
     });
     service_->Start();
 
-    control_ = CreateControl<TVelmorTiffViewer>(imaging::CLSID_VelmorTiffViewer,
-                                                imaging::IID_IVelmorTiffViewer);
+    control_ = CreateControl<TVelmorTiffViewer>(CLSID_VelmorTiffViewer,
+                                                IID_IVelmorTiffViewer);
     ASSERT_TRUE(control_);
     control_->Widget()->resize(700, 800);
     control_->Widget()->show();
@@ -114,9 +114,9 @@ class ViewerTest : public ::testing::Test {
 
   // Display through the dispatch interface; the status it returned.
   com::HResult Display(int32_t imageID, const std::string& pages, std::string* error = nullptr) {
-    com::Arguments args{com::Variant(imageID),
+    com::TArguments args{com::Variant(imageID),
                         com::Variant::FromAnsi(pages),
-                        com::Variant::FromAnsi(service::kSampleCounty),
+                        com::Variant::FromAnsi(tools::kSampleCounty),
                         com::Variant::FromAnsi(service_->BaseURL("/link")),
                         com::Variant::FromAnsi(service_->BaseURL("/home")),
                         com::Variant::FromAnsi("u17"),
@@ -132,7 +132,7 @@ class ViewerTest : public ::testing::Test {
     return hr;
   }
 
-  imaging::TfraImage& Frame() { return *control_->fraImage(); }
+  TfraImage& Frame() { return *control_->fraImage(); }
   QAction* Act(const char* name) {
     QAction* a = Frame().Action(name);
     EXPECT_TRUE(a) << name;
@@ -148,7 +148,7 @@ class ViewerTest : public ::testing::Test {
   std::string ShownFile() { return Frame().ImageHandler->FileName().filename().string(); }
   double Scale() { return Frame().ImageHandler->ScalePercent(); }
 
-  fs::path CacheFolder() { return imaging::PageCacheRoot() / service::kSampleCounty; }
+  fs::path CacheFolder() { return PageCacheRoot() / tools::kSampleCounty; }
   std::vector<std::string> PagesAsked() {
     std::vector<std::string> pages;
     for (const auto& r : service_->Requests())
@@ -162,9 +162,9 @@ class ViewerTest : public ::testing::Test {
   }
 
   fs::path root_;
-  ScriptedGuiResponder ui_;
+  TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<service::TService> service_;
+  std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TVelmorTiffViewer> control_;
   std::mutex lock_;
   std::map<std::string, std::string> settings_;

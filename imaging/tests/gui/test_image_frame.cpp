@@ -24,7 +24,7 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,7 +75,7 @@ class ImageFrame : public ::testing::Test {
   std::string PageLabel() { return ui::FromQString(frame_->lblPage->text()); }
 
   fs::path dir_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;
@@ -337,9 +337,9 @@ TEST_F(ImageFrame, AnEditWithNoPagesLeftKeepsThePageFile) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 // The About action of the pop-up menu and Help > About both show the imaging About box.
@@ -362,4 +362,4 @@ TEST_F(ImageFrame, AboutShowsTheAboutBox) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -21,7 +21,7 @@
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
 
-namespace corvinel::imaging {
+namespace corvinel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,7 +216,7 @@ class SelectMode : public ::testing::Test {
 
   fs::path dir_;
   QImage page_;
-  corvinel::testing::ScriptedGuiResponder ui_;
+  corvinel::testing::TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;
   std::unique_ptr<TfraImage> frame_;
@@ -396,4 +396,4 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
 }
 
 }  // namespace
-}  // namespace corvinel::imaging
+}  // namespace corvinel

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 using corvinel::Exception;
 using corvinel::image::TTiffFile;
 using corvinel::image::TTiffPageOptions;
-using corvinel::imaging::TfrmAbout;
-using corvinel::imaging::TFileVersion;
-using corvinel::imaging::TThumbRecord;
-using corvinel::imaging::TVelmorThumbNails;
+using corvinel::TfrmAbout;
+using corvinel::TFileVersion;
+using corvinel::TThumbRecord;
+using corvinel::TVelmorThumbNails;
 using TState = TThumbRecord::TState;
 
 namespace {
@@ -587,20 +587,20 @@ TEST(AboutBox, FormTexts) {
 }
 
 TEST(AboutBox, ShowAboutPutsTheBuildAndRunsModally) {
-  corvinel::testing::ScriptedGuiResponder ui;
+  corvinel::testing::TScriptedGuiResponder ui;
   corvinel::ui::TScopedUi scope(ui);
   std::string shown;
   ui.AnswerModal("frmAbout", [&](QDialog& dialog) {
     shown = corvinel::ui::FromQString(static_cast<TfrmAbout&>(dialog).lblBuild->text());
     return int(corvinel::ui::mrOK);
   });
-  corvinel::imaging::ShowImagingAbout();
+  corvinel::ShowImagingAbout();
   EXPECT_EQ(shown, TfrmAbout::GetVersionText());
   EXPECT_FALSE(shown.empty());
   ASSERT_EQ(ui.MessageCount(), 1u);
   EXPECT_EQ(ui.Messages()[0].Kind, corvinel::ui::TUiMessage::TKind::Modal);
   // Without an answer the responder throws; the box is still released (the sanitizer checks).
-  EXPECT_THROW(corvinel::imaging::ShowImagingAbout(), Exception);
+  EXPECT_THROW(corvinel::ShowImagingAbout(), Exception);
 }
 
 TEST(AboutBox, WebAddressOpensAsHttp) {

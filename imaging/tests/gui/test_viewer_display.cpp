@@ -25,7 +25,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   ASSERT_EQ(Display(id, "ALL"), com::S_OK);
 
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "4", "2", "3"}));
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
   EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002", stem + "003",
                                                     stem + "004"}));
   for (int p = 1; p <= 4; ++p) {
@@ -46,7 +46,7 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
   EXPECT_TRUE(f.panProgress->isHidden());
   EXPECT_EQ(Text(f.panProgressCaption), " Download completed.");
   EXPECT_EQ(f.gagProgress->value(), 100);
-  EXPECT_EQ(f.ZoomType(), imaging::ztFitWidth);
+  EXPECT_EQ(f.ZoomType(), ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   EXPECT_FALSE(f.RefreshTimer->isActive());
@@ -93,7 +93,7 @@ TEST_F(ViewerDisplay, RequestsNameTheDisplayedOrderUncompressed) {
     EXPECT_EQ(r.Param("OrderID"), "1001");
     EXPECT_EQ(r.Param("Company"), "Smith & Co.");
     EXPECT_EQ(r.Param("UserID"), "u17");
-    EXPECT_EQ(r.Param("County"), service::kSampleCounty);
+    EXPECT_EQ(r.Param("County"), tools::kSampleCounty);
     if (r.Action == "LOGEVENTS" && r.Body.find("VIEW") != std::string::npos) {
       viewEvent = true;
       EXPECT_NE(r.Body.find("\"Jane Examiner\""), std::string::npos) << r.Body;
@@ -105,7 +105,7 @@ TEST_F(ViewerDisplay, RequestsNameTheDisplayedOrderUncompressed) {
 TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
   const int32_t id = SampleImage(4);
   ASSERT_EQ(Display(id, "all"), com::S_OK);
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
 
   const struct {
     const char* action;
@@ -178,7 +178,7 @@ TEST_F(ViewerDisplay, ZoomTypesAndSteps) {
     in.push_back(Scale());
   }
   EXPECT_EQ(in, (std::vector<double>{125, 156, 195, 243, 303, 303, 303}));
-  EXPECT_EQ(Frame().ZoomType(), imaging::ztFree);
+  EXPECT_EQ(Frame().ZoomType(), ztFree);
   for (const char* a : {"actFitWidth", "actBestFit", "actZoom1"})
     EXPECT_FALSE(Act(a)->isChecked()) << a;
 
@@ -289,7 +289,7 @@ TEST_F(ViewerDisplay, ADocumentWithoutPages) {
 }
 
 TEST_F(ViewerDisplay, FailedRequestsAreShownInTheFrame) {
-  service_->SetFailure("GETDOCINFOFROMIMGID", service::ParseFailRule("status:500:Busy"));
+  service_->SetFailure("GETDOCINFOFROMIMGID", tools::ParseFailRule("status:500:Busy"));
   ASSERT_EQ(Display(SampleImage(2), "ALL"), com::S_OK);  // the host hears nothing of it
   ASSERT_GE(ui_.MessageCount(), 1u);
   EXPECT_EQ(ui_.Texts()[0].rfind("Error: ", 0), 0u) << ui_.Texts()[0];
@@ -349,11 +349,11 @@ TEST_F(ViewerDisplay, ASecondDisplayShowsOnlyTheSecondDocument) {
   ASSERT_EQ(Display(a, "ALL"), com::S_OK);
   Run("actLast");
   ASSERT_EQ(Display(b, "ALL"), com::S_OK);
-  const std::string stem = "D" + imaging::TImageIds::IdToText(b) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(b) + ".";
   EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002"}));
   EXPECT_EQ(PageLabel(), "1/2");
   EXPECT_EQ(ShownFile(), stem + "001");
-  EXPECT_EQ(control_->Client()->County, service::kSampleCounty);
+  EXPECT_EQ(control_->Client()->County, tools::kSampleCounty);
   EXPECT_EQ(control_->Client()->Compression, 0);
   EXPECT_EQ(control_->Client()->Order->OrderInfo().Company(), "Smith & Co.");
 }
@@ -365,7 +365,7 @@ TEST_F(ViewerDisplay, ADisplayArrivingDuringTheFetchIsRefused) {
   // The host calls again while the frame works on the next document (as messages are pumped).
   com::HResult nested = com::S_OK;
   std::string error;
-  Frame().OnHasImageChange = [&](imaging::TfraImage& f) {
+  Frame().OnHasImageChange = [&](TfraImage& f) {
     if (f.Fetching() && nested == com::S_OK) nested = Display(a, "ALL", &error);
   };
   ASSERT_EQ(Display(b, "ALL"), com::S_OK);
@@ -409,14 +409,14 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   std::vector<com::DispId> fired;
   std::int16_t seenKey = 0;
   bool swallow = false;
-  auto sink = std::make_shared<com::FunctionSink>([&](com::DispId id, com::Arguments& args) {
+  auto sink = std::make_shared<com::TFunctionSink>([&](com::DispId id, com::TArguments& args) {
     fired.push_back(id);
-    if (id != imaging::evOnKeyPress) return;
+    if (id != evOnKeyPress) return;
     seenKey = args[0].ToInt16();
     if (swallow) args[0] = com::Variant(std::int16_t{0});
   });
   std::uint32_t cookie = 0;
-  ASSERT_EQ(control_->FindConnectionPoint(imaging::DIID_IVelmorTiffViewerEvents)
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IVelmorTiffViewerEvents)
                 ->Advise(sink, cookie),
             com::S_OK);
   EXPECT_FALSE(send("b"));
@@ -424,21 +424,21 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
   swallow = true;
   EXPECT_TRUE(send("c"));
   EXPECT_EQ(seenKey, 'c');
-  EXPECT_EQ(std::count(fired.begin(), fired.end(), imaging::evOnKeyPress), 2);
+  EXPECT_EQ(std::count(fired.begin(), fired.end(), evOnKeyPress), 2);
   EXPECT_EQ(com::GetProperty(*control_, "Caption").ToAnsi(), "VelmorTiffViewer");
-  EXPECT_EQ(control_->FindConnectionPoint(imaging::IID_IVelmorTiffViewer), nullptr);
+  EXPECT_EQ(control_->FindConnectionPoint(IID_IVelmorTiffViewer), nullptr);
   control_->Events().Unadvise(cookie);
 }
 
 TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   // The plant's documents are shorter: one of them is answered as five G4 pages.
   const int32_t id = SampleImage(2);
-  static const service::TSamplePlant plant;
+  static const tools::TSamplePlant plant;
   const std::string body = plant.PageImage(id, 1);
   ASSERT_FALSE(body.empty());
-  service_->SetHandler("GETIMAGEPAGE", [body](const service::ServiceRequest& r) {
+  service_->SetHandler("GETIMAGEPAGE", [body](const tools::TServiceRequest& r) {
     const int page = std::atoi(r.Param("PageNo").c_str());
-    return service::ServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
+    return tools::TServiceAnswer{200, "", page == -1 ? "5" : page >= 1 && page <= 5 ? body : ""};
   });
   // The progress caption as the fetch shows it between its steps (it pumps messages).
   std::vector<std::string> captions;
@@ -453,7 +453,7 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   watch.stop();
 
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
-  const std::string stem = "D" + imaging::TImageIds::IdToText(id) + ".";
+  const std::string stem = "D" + TImageIds::IdToText(id) + ".";
   std::vector<std::string> expected;
   for (int p = 1; p <= 5; ++p) {
     expected.push_back(stem + "00" + std::to_string(p));
@@ -597,7 +597,7 @@ TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
   // Every Display starts at Fit Width, also after the user chose another zoom.
   Run("actBestFit");
   ASSERT_EQ(Display(a, "ALL"), com::S_OK);
-  EXPECT_EQ(Frame().ZoomType(), imaging::ztFitWidth);
+  EXPECT_EQ(Frame().ZoomType(), ztFitWidth);
   EXPECT_TRUE(Act("actFitWidth")->isChecked());
   EXPECT_FALSE(Act("actBestFit")->isChecked());
   ExpectFitWidth();
@@ -628,7 +628,7 @@ TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
     EXPECT_TRUE(Frame().lblMessage->isHidden()) << Text(Frame().lblMessage);
     EXPECT_TRUE(Enabled("actPrint") || !Frame().CanPrintImage);
     EXPECT_TRUE(Enabled("actRot90"));
-    EXPECT_EQ(ShownFile(), "D" + imaging::TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
+    EXPECT_EQ(ShownFile(), "D" + TImageIds::IdToText(b) + ".00" + std::to_string(c.pagesB));
   }
 }
 

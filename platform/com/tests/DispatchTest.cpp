@@ -14,7 +14,7 @@ const InterfaceId kIidSampleEvents = Guid::Parse("{1B7D0C5E-2A44-4F1D-9E0B-6C3A5
 
 // A control as the library declares one: plain fields, a read-only property, methods and an
 // event interface.
-class TSample : public DispatchObject {
+class TSample : public TDispatchObject {
  public:
   std::string SMAction;
   std::string HomeURI;
@@ -22,7 +22,7 @@ class TSample : public DispatchObject {
   bool Visible = true;
   bool Active = false;
   std::vector<std::string> displayed;
-  ConnectionPoint events{kIidSampleEvents};
+  TConnectionPoint events{kIidSampleEvents};
 
   // Sets the request and tells the host, as a view request does.
   void RequestViewImage(std::int32_t image) {
@@ -31,15 +31,15 @@ class TSample : public DispatchObject {
     events.Fire(5);
   }
 
-  ConnectionPoint* FindConnectionPoint(const InterfaceId& iid) override {
+  TConnectionPoint* FindConnectionPoint(const InterfaceId& iid) override {
     return iid == events.Iid() ? &events : nullptr;
   }
 
  protected:
-  const DispatchTable& Table() const override {
-    static const DispatchTable table = [] {
-      DispatchTable t("ISample");
-      DispatchBuilder<TSample>(t)
+  const TDispatchTable& Table() const override {
+    static const TDispatchTable table = [] {
+      TDispatchTable t("ISample");
+      TDispatchBuilder<TSample>(t)
           .Boolean("Visible", 1, &TSample::Visible)
           .Boolean("Active", 9, &TSample::Active, true)
           .Text("SMAction", 15, &TSample::SMAction)
@@ -48,16 +48,16 @@ class TSample : public DispatchObject {
           .Property("LastCity", 21, [](TSample&) { return Variant(u""); },
                     [](TSample&, const Variant&) {})
           .Method("Display", 18, 2,
-                  [](TSample& c, Arguments& a) {
+                  [](TSample& c, TArguments& a) {
                     c.displayed.push_back(a[0].ToAnsi() + "/" + a[1].ToAnsi());
                     return Variant();
                   })
           .Method("Fail", 30, 0,
-                  [](TSample&, Arguments&) -> Variant {
+                  [](TSample&, TArguments&) -> Variant {
                     throw Exception(
                         "This County is not available at this time.  Please try again later.");
                   })
-          .Method("Refuse", 31, 0, [](TSample&, Arguments&) -> Variant {
+          .Method("Refuse", 31, 0, [](TSample&, TArguments&) -> Variant {
             throw EOleError(E_INVALIDARG, "Order number missing");
           });
       return t;
@@ -88,15 +88,15 @@ TEST(Dispatch, NamesResolveToDispidsIgnoringCase) {
 
 TEST(Dispatch, AHostReadsTheMemberTableThroughTheBase) {
   TSample c;
-  const DispatchObject& object = c;
-  const DispatchTable& table = object.MemberTable();
+  const TDispatchObject& object = c;
+  const TDispatchTable& table = object.MemberTable();
   EXPECT_EQ(table.InterfaceName(), "ISample");
-  const DispMember* active = table.Find(u"active");
+  const TDispMember* active = table.Find(u"active");
   ASSERT_TRUE(active);
   EXPECT_EQ(active->id, 9);
   EXPECT_TRUE(active->get);
   EXPECT_FALSE(active->put);  // read-only
-  const DispMember* display = table.Find(18);
+  const TDispMember* display = table.Find(18);
   ASSERT_TRUE(display);
   EXPECT_TRUE(display->isMethod);
   EXPECT_EQ(display->argCount, 2u);
@@ -124,7 +124,7 @@ TEST(Dispatch, InvokeRefusesWhatTheMemberDoesNotOffer) {
       {"indexed read", 15, DISPATCH_PROPERTYGET, 1, DISP_E_BADPARAMCOUNT},
   };
   for (const Case& k : cases) {
-    Arguments args(k.argCount, Variant(u"x"));
+    TArguments args(k.argCount, Variant(u"x"));
     Variant result(7);
     EXPECT_EQ(c.Invoke(k.id, k.flags, args, &result, nullptr), k.status) << k.what;
     EXPECT_EQ(result, Variant(7)) << k.what;
@@ -132,7 +132,7 @@ TEST(Dispatch, InvokeRefusesWhatTheMemberDoesNotOffer) {
   EXPECT_TRUE(c.displayed.empty());
   EXPECT_EQ(c.SMAction, "");
   // A host that asks "call or read" gets the property.
-  Arguments none;
+  TArguments none;
   Variant result;
   c.HomeURI = "http://h";
   EXPECT_EQ(c.Invoke(16, DISPATCH_METHOD | DISPATCH_PROPERTYGET, none, &result, nullptr), S_OK);
@@ -162,7 +162,7 @@ TEST(Dispatch, PropertiesRoundTripWithBooleanAndTextConversion) {
   EXPECT_EQ(GetProperty(c, "LastCity").ToWide(), u"");
 
   // A value that does not convert is the coercion status; the field keeps its value.
-  Arguments args{Variant(u"twelve")};
+  TArguments args{Variant(u"twelve")};
   ExcepInfo excep;
   EXPECT_EQ(c.Invoke(17, DISPATCH_PROPERTYPUT, args, nullptr, &excep), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(c.ImageID, 1234567);
@@ -190,7 +190,7 @@ TEST(Dispatch, AMemberThatThrowsReturnsItsStatusAndErrorText) {
       {31, E_INVALIDARG, u"Order number missing"},
   };
   for (const Case& k : cases) {
-    Arguments none;
+    TArguments none;
     ExcepInfo excep;
     EXPECT_EQ(c.Invoke(k.id, DISPATCH_METHOD, none, nullptr, &excep), DISP_E_EXCEPTION);
     EXPECT_EQ(excep.code, k.code);
@@ -217,8 +217,8 @@ TEST(Dispatch, AMemberThatThrowsReturnsItsStatusAndErrorText) {
 }
 
 TEST(Dispatch, ATableRefusesDuplicateNamesAndDispids) {
-  DispatchTable t("IDup");
-  DispatchBuilder<TSample> b(t);
+  TDispatchTable t("IDup");
+  TDispatchBuilder<TSample> b(t);
   b.Text("HomeURI", 16, &TSample::HomeURI);
   EXPECT_THROW(b.Text("homeuri", 40, &TSample::HomeURI), Exception);
   EXPECT_THROW(b.Text("LinkURI", 16, &TSample::HomeURI), Exception);
@@ -239,8 +239,8 @@ TEST(Dispatch, ObjectsSayWhichInterfacesTheySupport) {
 
 // Records each event it receives into a shared log.
 std::shared_ptr<IDispatch> Recorder(std::vector<std::string>& log, std::string name,
-                                    std::function<void(Arguments&)> also = {}) {
-  return std::make_shared<FunctionSink>([&log, name, also](DispId id, Arguments& args) {
+                                    std::function<void(TArguments&)> also = {}) {
+  return std::make_shared<TFunctionSink>([&log, name, also](DispId id, TArguments& args) {
     log.push_back(name + ":" + std::to_string(id));
     if (also) also(args);
   });
@@ -249,13 +249,13 @@ std::shared_ptr<IDispatch> Recorder(std::vector<std::string>& log, std::string n
 TEST(Events, FireSynchronouslyToEverySinkInOrder) {
   auto c = std::make_shared<TSample>();
   std::vector<std::string> log;
-  ConnectionPoint* cp = c->FindConnectionPoint(kIidSampleEvents);
+  TConnectionPoint* cp = c->FindConnectionPoint(kIidSampleEvents);
   ASSERT_NE(cp, nullptr);
   std::uint32_t a = 0, b = 0, d = 0;
   ASSERT_EQ(cp->Advise(Recorder(log, "a"), a), S_OK);
   // The host reads the control's properties inside its handler, while the event is under way.
   ASSERT_EQ(cp->Advise(Recorder(log, "b",
-                                [&](Arguments&) {
+                                [&](TArguments&) {
                                   log.push_back(GetProperty(*c, "SMAction").ToAnsi() + " " +
                                                 GetProperty(*c, "ImageID").ToAnsi());
                                 }),
@@ -280,25 +280,25 @@ TEST(Events, FireSynchronouslyToEverySinkInOrder) {
 }
 
 TEST(Events, ByReferenceArgumentsComeBackAndEachSinkSeesTheLastValue) {
-  ConnectionPoint cp(kIidSampleEvents);
+  TConnectionPoint cp(kIidSampleEvents);
   std::vector<std::string> log;
   std::uint32_t cookie = 0;
-  cp.Advise(Recorder(log, "upper", [](Arguments& a) { a[0] = Variant(std::int16_t('K')); }),
+  cp.Advise(Recorder(log, "upper", [](TArguments& a) { a[0] = Variant(std::int16_t('K')); }),
             cookie);
   cp.Advise(Recorder(log, "swallow",
-                     [&](Arguments& a) {
+                     [&](TArguments& a) {
                        log.push_back("saw " + std::to_string(a[0].ToInt16()));
                        a[0] = Variant(std::int16_t(0));
                      }),
             cookie);
-  Arguments key{Variant(std::int16_t('k'))};
+  TArguments key{Variant(std::int16_t('k'))};
   EXPECT_EQ(cp.Fire(11, key), S_OK);
   EXPECT_EQ(key[0].ToInt16(), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"upper:11", "swallow:11", "saw 75"}));
 }
 
 TEST(Events, NoSinkMeansNothingHappensAndAFailingSinkDoesNotStopTheOthers) {
-  ConnectionPoint cp(kIidSampleEvents);
+  TConnectionPoint cp(kIidSampleEvents);
   EXPECT_FALSE(cp.HasSinks());
   EXPECT_EQ(cp.Fire(5), S_OK);
 
@@ -307,12 +307,12 @@ TEST(Events, NoSinkMeansNothingHappensAndAFailingSinkDoesNotStopTheOthers) {
   // The first sink disconnects itself and the third during the event: both were present when
   // it started, so both still get this event, and neither gets the next.
   cp.Advise(Recorder(log, "first",
-                     [&](Arguments&) {
+                     [&](TArguments&) {
                        cp.Unadvise(first);
                        cp.Unadvise(third);
                      }),
             first);
-  cp.Advise(Recorder(log, "thrower", [](Arguments&) { throw Exception("host failed"); }),
+  cp.Advise(Recorder(log, "thrower", [](TArguments&) { throw Exception("host failed"); }),
             second);
   cp.Advise(Recorder(log, "third"), third);
   EXPECT_EQ(cp.Fire(5), E_UNEXPECTED);

@@ -95,7 +95,7 @@ TEST(Variant, NumbersRoundHalfToEvenAndRefuseWhatDoesNotFit) {
     EXPECT_EQ(code([&] { Variant(bad).ToInt32(); }), DISP_E_TYPEMISMATCH)
         << text::WideToAnsi(bad);
   }
-  auto sink = std::make_shared<FunctionSink>(nullptr);
+  auto sink = std::make_shared<TFunctionSink>(nullptr);
   EXPECT_EQ(code([&] { Variant(std::static_pointer_cast<IDispatch>(sink)).ToInt32(); }),
             DISP_E_TYPEMISMATCH);
 }

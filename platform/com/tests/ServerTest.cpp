@@ -20,15 +20,15 @@ Guid Id(int n) {
   return g;
 }
 
-class TControl : public DispatchObject {
+class TControl : public TDispatchObject {
  public:
   std::string Caption;
 
  protected:
-  const DispatchTable& Table() const override {
-    static const DispatchTable table = [] {
-      DispatchTable t("IControl");
-      DispatchBuilder<TControl>(t).Text("Caption", -518, &TControl::Caption);
+  const TDispatchTable& Table() const override {
+    static const TDispatchTable table = [] {
+      TDispatchTable t("IControl");
+      TDispatchBuilder<TControl>(t).Text("Caption", -518, &TControl::Caption);
       return t;
     }();
     return table;
@@ -37,8 +37,8 @@ class TControl : public DispatchObject {
 };
 
 // The type library of the library: three controls with factories, five without.
-TypeLibraryInfo Library() {
-  TypeLibraryInfo lib;
+TTypeLibraryInfo Library() {
+  TTypeLibraryInfo lib;
   lib.name = "CorvinelLib";
   lib.libid = kLibId;
   const char* names[] = {"SearchManager", "VelmorTiffViewer", "OrderForm",    "VelmorGrid",
@@ -52,10 +52,10 @@ TypeLibraryInfo Library() {
   return lib;
 }
 
-std::shared_ptr<ClassFactory> Factory(const CoClassInfo& c, int bitmap,
-                                      ThreadingModel model = ThreadingModel::Single) {
-  return std::make_shared<ClassFactory>(
-      FactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
+std::shared_ptr<TClassFactory> Factory(const TCoClassInfo& c, int bitmap,
+                                      TThreadingModel model = TThreadingModel::Single) {
+  return std::make_shared<TClassFactory>(
+      TFactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
       [] { return std::make_shared<TControl>(); });
 }
 
@@ -70,7 +70,7 @@ class ComServerTest : public ::testing::Test {
     server_.SetTypeLibrary(lib_);
     server_.AddFactory(Factory(lib_.coclasses[0], 6));
     server_.AddFactory(Factory(lib_.coclasses[1], 1));
-    server_.AddFactory(Factory(lib_.coclasses[2], 1, ThreadingModel::Apartment));
+    server_.AddFactory(Factory(lib_.coclasses[2], 1, TThreadingModel::Apartment));
   }
   void TearDown() override {
     sys::SetRoot({});
@@ -79,28 +79,28 @@ class ComServerTest : public ::testing::Test {
 
   // The default value of a key under HKEY_CLASSES_ROOT, or "<missing>".
   static std::string Value(const std::string& key, const std::string& name = "") {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     if (!reg.OpenKeyReadOnly(std::string(kClassesRoot) + "\\" + key)) return "<missing>";
     return reg.ValueExists(name) ? reg.ReadString(name) : "<no value>";
   }
   static bool KeyExists(const std::string& key) {
-    return sys::TRegistry(sys::RootKey::LocalMachine)
+    return sys::TRegistry(sys::TRootKey::LocalMachine)
         .KeyExists(std::string(kClassesRoot) + "\\" + key);
   }
 
   std::filesystem::path dir_;
-  TypeLibraryInfo lib_;
-  ComServer server_;
+  TTypeLibraryInfo lib_;
+  TComServer server_;
 };
 
 TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[1].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(factory->Info().className, "VelmorTiffViewer");
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IUnknown, factory), S_OK);
   EXPECT_EQ(factory->Info().className, "SearchManager");
 
-  std::shared_ptr<DispatchObject> obj;
+  std::shared_ptr<TDispatchObject> obj;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, obj), S_OK);
   SetProperty(*obj, "caption", Variant(u"SearchManager"));
   EXPECT_EQ(GetProperty(*obj, "Caption").ToAnsi(), "SearchManager");
@@ -120,13 +120,13 @@ TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
 
 TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
   for (std::size_t i = 3; i < lib_.coclasses.size(); ++i) {
-    std::shared_ptr<ClassFactory> factory;
+    std::shared_ptr<TClassFactory> factory;
     EXPECT_EQ(server_.GetClassObject(lib_.coclasses[i].clsid, IID_IClassFactory, factory),
               CLASS_E_CLASSNOTAVAILABLE)
         << lib_.coclasses[i].name;
     EXPECT_EQ(factory, nullptr);
   }
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   EXPECT_EQ(server_.GetClassObject(Id(200), IID_IClassFactory, factory),
             CLASS_E_CLASSNOTAVAILABLE);
   server_.RemoveFactory(lib_.coclasses[0].clsid);
@@ -135,44 +135,44 @@ TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
 }
 
 TEST_F(ComServerTest, AFailingConstructionReturnsItsStatusAndText) {
-  ClassFactory broken(FactoryInfo{Id(201), "Broken", "Broken Control"},
-                      []() -> std::shared_ptr<DispatchObject> {
+  TClassFactory broken(TFactoryInfo{Id(201), "Broken", "Broken Control"},
+                      []() -> std::shared_ptr<TDispatchObject> {
                         throw Exception("Cannot create the form");
                       });
-  std::shared_ptr<DispatchObject> obj;
+  std::shared_ptr<TDispatchObject> obj;
   ExcepInfo excep;
   EXPECT_EQ(broken.CreateInstance(nullptr, IID_IDispatch, obj, &excep), E_UNEXPECTED);
   EXPECT_EQ(obj, nullptr);
   EXPECT_EQ(excep.code, E_UNEXPECTED);
   EXPECT_EQ(excep.description, u"Cannot create the form");
-  ClassFactory empty(FactoryInfo{Id(202), "Empty", ""}, nullptr);
+  TClassFactory empty(TFactoryInfo{Id(202), "Empty", ""}, nullptr);
   EXPECT_EQ(empty.CreateInstance(nullptr, IID_IDispatch, obj), E_UNEXPECTED);
 }
 
 TEST_F(ComServerTest, TheLibraryMayUnloadOnlyWithoutObjectsAndLocks) {
   ASSERT_EQ(server_.CanUnloadNow(), S_OK);
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   ASSERT_EQ(server_.GetClassObject(lib_.coclasses[2].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);  // a factory alone holds nothing
-  std::shared_ptr<DispatchObject> a, b;
+  std::shared_ptr<TDispatchObject> a, b;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, a), S_OK);
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, b), S_OK);
-  EXPECT_EQ(DispatchObject::LiveObjects(), 2);
+  EXPECT_EQ(TDispatchObject::LiveObjects(), 2);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
   a.reset();
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
   b.reset();
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);
 
-  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
-  EXPECT_EQ(ClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(true), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(true), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
-  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(false), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_FALSE);
-  EXPECT_EQ(ClassFactory::LockServer(false), S_OK);
+  EXPECT_EQ(TClassFactory::LockServer(false), S_OK);
   EXPECT_EQ(server_.CanUnloadNow(), S_OK);
-  EXPECT_EQ(ClassFactory::LockServer(false), E_UNEXPECTED);  // no lock to release
-  EXPECT_EQ(ClassFactory::Locks(), 0);
+  EXPECT_EQ(TClassFactory::LockServer(false), E_UNEXPECTED);  // no lock to release
+  EXPECT_EQ(TClassFactory::Locks(), 0);
 }
 
 TEST_F(ComServerTest, RegistrationWritesTheClassesAndTheTypeLibrary) {
@@ -213,7 +213,7 @@ TEST_F(ComServerTest, RegistrationWritesTheClassesAndTheTypeLibrary) {
 TEST_F(ComServerTest, UnregistrationRemovesExactlyWhatRegistrationWrote) {
   // Entries of other programs and of the library's own settings stay.
   {
-    sys::TRegistry reg(sys::RootKey::LocalMachine);
+    sys::TRegistry reg(sys::TRootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(std::string(kClassesRoot) + "\\CLSID\\" + Id(250).ToString(), true));
     reg.WriteString("", "Other Control");
     ASSERT_TRUE(reg.OpenKey("\\Software\\Velmor\\OCR", true));
@@ -231,7 +231,7 @@ TEST_F(ComServerTest, UnregistrationRemovesExactlyWhatRegistrationWrote) {
   }
   EXPECT_FALSE(KeyExists("TypeLib\\" + kLibId.ToString()));
   EXPECT_EQ(Value("CLSID\\" + Id(250).ToString()), "Other Control");
-  sys::TRegistry reg(sys::RootKey::LocalMachine);
+  sys::TRegistry reg(sys::TRootKey::LocalMachine);
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmor\\OCR"));
   EXPECT_EQ(reg.ReadString("Path"), "C:\\OCR");
   // Unregistering what is not there succeeds.
@@ -249,7 +249,7 @@ TEST_F(ComServerTest, ARegistryThatCannotBeWrittenFailsRegistration) {
 TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
   com::Server().SetTypeLibrary(lib_);
   com::Server().AddFactory(Factory(lib_.coclasses[0], 6));
-  std::shared_ptr<ClassFactory> factory;
+  std::shared_ptr<TClassFactory> factory;
   EXPECT_EQ(GetClassObject(lib_.coclasses[0].clsid, IID_IClassFactory, factory), S_OK);
   EXPECT_EQ(GetClassObject(lib_.coclasses[4].clsid, IID_IClassFactory, factory),
             CLASS_E_CLASSNOTAVAILABLE);
@@ -263,19 +263,19 @@ TEST_F(ComServerTest, TheLibrarysEntryFunctionsServeTheOneServer) {
 }
 
 TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
-  UnitList units;
+  TUnitList units;
   std::vector<std::string> log;
-  auto add = [&](const std::string& name, UnitStage stage) {
+  auto add = [&](const std::string& name, TUnitStage stage) {
     units.Add(name, stage, [&log, name] { log.push_back("init " + name); },
               [&log, name] { log.push_back("fini " + name); });
   };
   // Added out of order, as units of different folders register themselves.
-  add("SearchManagerImpl", UnitStage::Controls);
-  add("DataObjects", UnitStage::CoreRecords);
-  add("VelmorTiffViewerImp", UnitStage::Controls);
-  add("LookupService", UnitStage::LookupService);
-  add("NickNames", UnitStage::CoreRecords);
-  add("LegalParser", UnitStage::LegalParser);
+  add("SearchManagerImpl", TUnitStage::Controls);
+  add("DataObjects", TUnitStage::CoreRecords);
+  add("VelmorTiffViewerImp", TUnitStage::Controls);
+  add("LookupService", TUnitStage::LookupService);
+  add("NickNames", TUnitStage::CoreRecords);
+  add("LegalParser", TUnitStage::LegalParser);
   units.Initialize();
   units.Initialize();  // once only
   EXPECT_TRUE(units.Initialized());
@@ -292,15 +292,15 @@ TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
 }
 
 TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
-  UnitList units;
+  TUnitList units;
   std::vector<std::string> log;
-  units.Add("a", UnitStage::CoreRecords, [&] { log.push_back("init a"); },
+  units.Add("a", TUnitStage::CoreRecords, [&] { log.push_back("init a"); },
             [&] { log.push_back("fini a"); });
-  units.Add("b", UnitStage::Ocr, [&] { log.push_back("init b"); },
+  units.Add("b", TUnitStage::Ocr, [&] { log.push_back("init b"); },
             [&] { throw Exception("b cannot finish"); });
-  units.Add("c", UnitStage::Controls, [&] { throw Exception("c cannot start"); },
+  units.Add("c", TUnitStage::Controls, [&] { throw Exception("c cannot start"); },
             [&] { log.push_back("fini c"); });
-  units.Add("d", UnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
+  units.Add("d", TUnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
   try {
     units.Initialize();
     ADD_FAILURE();
@@ -310,12 +310,12 @@ TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
   EXPECT_FALSE(units.Initialized());
   EXPECT_EQ(log, (std::vector<std::string>{"init a", "init b", "fini a"}));
 
-  UnitList second;
+  TUnitList second;
   log.clear();
-  second.Add("a", UnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
-  second.Add("b", UnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });
+  second.Add("a", TUnitStage::CoreRecords, nullptr, [&] { log.push_back("fini a"); });
+  second.Add("b", TUnitStage::Ocr, nullptr, [&] { throw Exception("b cannot finish"); });
   second.Initialize();
-  EXPECT_THROW(second.Add("late", UnitStage::Controls, nullptr, nullptr), Exception);
+  EXPECT_THROW(second.Add("late", TUnitStage::Controls, nullptr, nullptr), Exception);
   EXPECT_THROW(second.Finalize(), Exception);
   EXPECT_EQ(log, (std::vector<std::string>{"fini a"}));
   EXPECT_FALSE(second.Initialized());

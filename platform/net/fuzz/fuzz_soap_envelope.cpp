@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     corvinel::net::TSoapMessage message = corvinel::net::ReadEnvelope(text);
-    auto m = message.Parts.ReturnAs<std::unique_ptr<sample::Matches>>();
-    auto x = message.Parts.Get<std::unique_ptr<sample::TExchange>>("Value");
-    auto list = message.Parts.ReturnAs<std::unique_ptr<sample::SdnMatch>>(sample::kArrayOfSdnMatch);
+    auto m = message.Parts.ReturnAs<std::unique_ptr<corvinel::testing::Matches>>();
+    auto x = message.Parts.Get<std::unique_ptr<corvinel::testing::TExchange>>("Value");
+    auto list = message.Parts.ReturnAs<std::unique_ptr<corvinel::testing::SdnMatch>>(corvinel::testing::kArrayOfSdnMatch);
     (void)m;
     (void)x;
     (void)list;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const corvinel::net::TSoapDispatcher dispatcher = [] {
     corvinel::net::TSoapDispatcher d;
-    const static corvinel::net::TInterfaceInfo intf{"Fuzz", sample::kNs, {"Echo"}, ""};
+    const static corvinel::net::TInterfaceInfo intf{"Fuzz", corvinel::testing::kNs, {"Echo"}, ""};
     d.Add(intf, "Echo", [](const corvinel::net::TSoapRequest& req) { return req.Parts; });
     return d;
   }();

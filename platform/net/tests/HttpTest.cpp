@@ -399,7 +399,7 @@ TEST(Http, ExtraHeadersGoOutAndTheAnswerContentTypeComesBack) {
   }
   // A header that would split into two lines is refused before anything is sent.
   seen.clear();
-  for (const auto& bad : std::vector<corvinel::net::HttpHeaders>{
+  for (const auto& bad : std::vector<corvinel::net::THttpHeaders>{
            {{"SOAPAction", "\"a\"\r\nX-Injected: 1"}}, {{"Bad Name", "v"}}, {{"", "v"}}})
     EXPECT_THROW(client.Post(Url(port, "/h"), "<x/>", bad), corvinel::Exception);
   {

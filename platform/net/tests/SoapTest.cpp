@@ -21,7 +21,7 @@ using namespace corvinel::testing;
 using corvinel::EConvertError;
 using corvinel::Exception;
 using corvinel::net::ETransportError;
-using corvinel::net::HttpResponse;
+using corvinel::net::THttpResponse;
 using net::ESoapFault;
 using net::ESoapHttpError;
 using net::TSoapParts;
@@ -529,7 +529,7 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
   auto empty = std::make_shared<net::THTTPRIO>();
   empty->Sender = [&](const net::TSoapHttpRequest&) {
     sent = true;
-    return HttpResponse{};
+    return THttpResponse{};
   };
   EXPECT_THROW(net::TSoapProxy(empty, kPeer).Invoke("Search", {}), Exception);
   EXPECT_FALSE(sent);

@@ -25,20 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rtl::ValInt(text, code);
         rtl::ValInt64(text, code);
         rtl::ValFloat(text, code);
-        Currency c;
+        rtl::Currency c;
         if (rtl::TryStrToCurr(text, c) && rtl::StrToCurr(rtl::CurrToStr(c)) != c) std::abort();
         break;
       }
       case 1: {
-        TStringList list;
+        rtl::TStringList list;
         list.SetCommaText(text);
-        TStringList back;
+        rtl::TStringList back;
         back.SetCommaText(list.CommaText());
         if (back.CommaText() != list.CommaText()) std::abort();
         break;
       }
       case 2: {
-        TDateTime dt = 0;
+        rtl::TDateTime dt = 0;
         if (rtl::TryStrToDateTime(text, dt)) rtl::DateTimeToStr(dt);
         break;
       }

@@ -36,7 +36,7 @@ TEST(Currency, StrToCurrReadsExactDecimalsWithBankersRounding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Currency v;
+    rtl::Currency v;
     ASSERT_TRUE(TryStrToCurr(c.text, v));
     EXPECT_EQ(v.raw, c.raw);
   }
@@ -46,7 +46,7 @@ TEST(Currency, StrToCurrRejectsWhatIsNotADecimalNumber) {
   for (const char* text : {"", " ", "abc", ".", "1,000", "$5", "1e", "12.5.1", "1 2",
                            "922337203685477.5808", "1e20"}) {
     SCOPED_TRACE(text);
-    Currency v = Currency::FromRaw(42);
+    rtl::Currency v = rtl::Currency::FromRaw(42);
     EXPECT_FALSE(TryStrToCurr(text, v));
     EXPECT_EQ(v.raw, 42);
   }
@@ -72,18 +72,18 @@ TEST(Currency, CurrToStrGivesTheShortestText) {
                         {std::numeric_limits<int64_t>::min(), "-922337203685477.5808"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(CurrToStr(Currency::FromRaw(c.raw)), c.text);
+    EXPECT_EQ(CurrToStr(rtl::Currency::FromRaw(c.raw)), c.text);
     EXPECT_EQ(StrToCurr(c.text).raw, c.raw);  // and back
   }
 }
 
 TEST(Currency, FromDoubleAndOrdering) {
-  EXPECT_EQ(Currency::FromDouble(-12.5L).raw, -125000);
-  EXPECT_EQ(Currency::FromDouble(0.12344999L).raw, 1234);
-  EXPECT_EQ(Currency::FromDouble(1234.5L).ToDouble(), 1234.5L);
-  EXPECT_THROW(Currency::FromDouble(1e300L), Exception);
-  EXPECT_LT(Currency::FromRaw(-1), Currency::FromRaw(0));
-  EXPECT_EQ(Currency::FromRaw(5), StrToCurr("0.0005"));
+  EXPECT_EQ(rtl::Currency::FromDouble(-12.5L).raw, -125000);
+  EXPECT_EQ(rtl::Currency::FromDouble(0.12344999L).raw, 1234);
+  EXPECT_EQ(rtl::Currency::FromDouble(1234.5L).ToDouble(), 1234.5L);
+  EXPECT_THROW(rtl::Currency::FromDouble(1e300L), Exception);
+  EXPECT_LT(rtl::Currency::FromRaw(-1), rtl::Currency::FromRaw(0));
+  EXPECT_EQ(rtl::Currency::FromRaw(5), StrToCurr("0.0005"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 class PinnedClock : public ::testing::Test {
  protected:
   void Pin(int year, int month, int day) {
-    const TDateTime now = EncodeDate(year, month, day) + EncodeTime(10, 30, 0, 0);
+    const rtl::TDateTime now = EncodeDate(year, month, day) + EncodeTime(10, 30, 0, 0);
     SetClock([now] { return now; });
   }
   void TearDown() override { SetClock({}); }
@@ -27,13 +27,13 @@ struct Ymd {
   int y, m, d;
 };
 
-Ymd Decode(TDateTime dt) {
+Ymd Decode(rtl::TDateTime dt) {
   Ymd r{};
   DecodeDate(dt, r.y, r.m, r.d);
   return r;
 }
 
-void ExpectDate(TDateTime dt, int y, int m, int d) {
+void ExpectDate(rtl::TDateTime dt, int y, int m, int d) {
   const Ymd r = Decode(dt);
   EXPECT_EQ(r.y, y);
   EXPECT_EQ(r.m, m);
@@ -59,7 +59,7 @@ TEST(DateSerial, DayZeroIsThirtiethOfDecember1899) {
 TEST(DateSerial, EncodeAndDecodeAgreeOverTheWholeRange) {
   for (int serial = -693593; serial <= 2958465; serial += 997) {
     const Ymd r = Decode(serial);
-    TDateTime back = 0;
+    rtl::TDateTime back = 0;
     ASSERT_TRUE(TryEncodeDate(r.y, r.m, r.d, back)) << serial;
     ASSERT_EQ(back, serial);
   }
@@ -76,7 +76,7 @@ TEST(DateSerial, BeforeDayZeroTheFractionIsStillTheTimeOfDay) {
   DecodeTime(-0.25, h, n, s, ms);
   EXPECT_EQ(h, 6);
 
-  const TDateTime composed = ComposeDateTime(EncodeDate(1899, 12, 29), EncodeTime(6, 0, 0, 0));
+  const rtl::TDateTime composed = ComposeDateTime(EncodeDate(1899, 12, 29), EncodeTime(6, 0, 0, 0));
   EXPECT_EQ(composed, -1.25);
   EXPECT_EQ(ComposeDateTime(EncodeDate(1899, 12, 31), EncodeTime(6, 0, 0, 0)), 1.25);
   EXPECT_EQ(DateOf(-1.25), -1);
@@ -98,7 +98,7 @@ TEST(DateSerial, MillisecondsAreRoundedBeforeTheDaySplits) {
 }
 
 TEST(DateSerial, InvalidDatesAndTimes) {
-  TDateTime r = 0;
+  rtl::TDateTime r = 0;
   const Ymd bad[] = {{2003, 2, 29}, {2000, 13, 1}, {2000, 0, 1}, {2000, 1, 0},
                      {2000, 4, 31}, {0, 1, 1},     {10000, 1, 1}};
   for (const Ymd& b : bad) EXPECT_FALSE(TryEncodeDate(b.y, b.m, b.d, r)) << b.y << "-" << b.m;
@@ -158,7 +158,7 @@ TEST(DateSerial, IncMonthClipsToTheMonthEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from.y) + "-" + std::to_string(c.from.m) + "-" +
                  std::to_string(c.from.d) + " + " + std::to_string(c.months));
-    const TDateTime r = IncMonth(EncodeDate(c.from.y, c.from.m, c.from.d), c.months);
+    const rtl::TDateTime r = IncMonth(EncodeDate(c.from.y, c.from.m, c.from.d), c.months);
     ExpectDate(r, c.to.y, c.to.m, c.to.d);
   }
 }
@@ -174,7 +174,7 @@ TEST(DateSerial, IncMonthKeepsTheTimeOfDayOnBothSidesOfDayZero) {
 
 TEST(DateFormat, FormatLetters) {
   // Friday 5 March 2004, 14:07:09.045
-  const TDateTime dt = EncodeDate(2004, 3, 5) + EncodeTime(14, 7, 9, 45);
+  const rtl::TDateTime dt = EncodeDate(2004, 3, 5) + EncodeTime(14, 7, 9, 45);
   struct Case {
     const char* format;
     const char* text;
@@ -223,7 +223,7 @@ TEST(DateFormat, FormatLetters) {
 }
 
 TEST(DateFormat, TwelveHourClockAroundMidnightAndNoon) {
-  const TDateTime day = EncodeDate(2004, 1, 5);
+  const rtl::TDateTime day = EncodeDate(2004, 1, 5);
   EXPECT_EQ(FormatDateTime("h:mm:ss AMPM", day), "12:00:00 AM");
   EXPECT_EQ(FormatDateTime("h:mm:ss AMPM", day + 0.5), "12:00:00 PM");
   EXPECT_EQ(FormatDateTime("hh AMPM", day + EncodeTime(0, 30, 0, 0)), "12 AM");
@@ -231,7 +231,7 @@ TEST(DateFormat, TwelveHourClockAroundMidnightAndNoon) {
 }
 
 TEST(DateFormat, LocaleTextsLeaveOutMidnight) {
-  const TDateTime day = EncodeDate(2004, 1, 5);
+  const rtl::TDateTime day = EncodeDate(2004, 1, 5);
   EXPECT_EQ(DateToStr(day), "1/5/2004");
   EXPECT_EQ(DateToStr(day + 0.75), "1/5/2004");
   EXPECT_EQ(TimeToStr(EncodeTime(0, 5, 0, 0)), "12:05:00 AM");
@@ -262,14 +262,14 @@ TEST_F(DateParse, StrToDateReadsMonthDayYear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TDateTime dt = 0;
+    rtl::TDateTime dt = 0;
     ASSERT_TRUE(TryStrToDate(c.text, dt));
     EXPECT_EQ(dt, EncodeDate(c.date.y, c.date.m, c.date.d));
   }
   for (const char* bad : {"2/30/2004", "abc", "", "1/2/2004x", "1-2-2004", "13/1/2004",
                           "1/2/3/4", "1//2004", "1/2/12345", "1/2/"}) {
     SCOPED_TRACE(bad);
-    TDateTime dt = 42;
+    rtl::TDateTime dt = 42;
     EXPECT_FALSE(TryStrToDate(bad, dt));
     EXPECT_EQ(dt, 42);
   }
@@ -304,7 +304,7 @@ TEST_F(DateParse, StrToTimeAndStrToDateTime) {
   }
   for (const char* bad : {"13:00 PM", "0:00 AM", "25:00", "1:60", "12:", "x", ""}) {
     SCOPED_TRACE(bad);
-    TDateTime t = 0;
+    rtl::TDateTime t = 0;
     EXPECT_FALSE(TryStrToTime(bad, t));
   }
   EXPECT_THROW(StrToTime("25:00"), EConvertError);
@@ -315,7 +315,7 @@ TEST_F(DateParse, StrToTimeAndStrToDateTime) {
   EXPECT_EQ(StrToDateTime("2:07 PM"), EncodeTime(14, 7, 0, 0));  // a time alone
   EXPECT_EQ(StrToDateTime("12/29/1899 6:00 AM"), -1.25);
   // What DateTimeToStr writes reads back.
-  const TDateTime dt = EncodeDate(2010, 11, 28) + EncodeTime(23, 59, 58, 0);
+  const rtl::TDateTime dt = EncodeDate(2010, 11, 28) + EncodeTime(23, 59, 58, 0);
   EXPECT_EQ(StrToDateTime(DateTimeToStr(dt)), dt);
   try {
     StrToDateTime("1/5/2004 junk");
@@ -334,7 +334,7 @@ TEST_F(PinnedClock, NowAndDateReadTheInjectedClock) {
   const time_t t = std::time(nullptr);
   tm local{};
   localtime_r(&t, &local);
-  const TDateTime expected =
+  const rtl::TDateTime expected =
       EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
       EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 0);
   EXPECT_NEAR(Now(), expected, 1.0 / 1440);

@@ -36,21 +36,21 @@ class Generated : public ::testing::Test {
 
 TEST_F(Generated, CommaTextAndTextRoundTripAnyList) {
   for (int round = 0; round < 2000; ++round) {
-    TStringList list;
+    rtl::TStringList list;
     const int n = Below(6);
     for (int i = 0; i < n; ++i) list.Add(Text(6));
-    TStringList back;
+    rtl::TStringList back;
     back.SetCommaText(list.CommaText());
     ASSERT_EQ(back.Count(), list.Count()) << list.CommaText();
     for (int i = 0; i < n; ++i) ASSERT_EQ(back[i], list[i]) << list.CommaText();
 
-    TStringList lines;
+    rtl::TStringList lines;
     for (int i = 0; i < n; ++i) {
       std::string s = list[i];
       std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
       lines.Add(s);
     }
-    TStringList linesBack;
+    rtl::TStringList linesBack;
     linesBack.SetText(lines.Text());
     ASSERT_EQ(linesBack.Text(), lines.Text());
   }
@@ -67,7 +67,7 @@ TEST_F(Generated, NumbersRoundTripAndBadTextGivesAnErrorPosition) {
     const auto v32 = static_cast<int32_t>(v);
     ASSERT_EQ(ValInt(IntToStr(v32), code), v32);
     ASSERT_EQ(code, 0);
-    const Currency c = Currency::FromRaw(v);
+    const rtl::Currency c = rtl::Currency::FromRaw(v);
     ASSERT_EQ(StrToCurr(CurrToStr(c)), c) << CurrToStr(c);
 
     const std::string junk = Text(12);
@@ -81,7 +81,7 @@ TEST_F(Generated, NumbersRoundTripAndBadTextGivesAnErrorPosition) {
     }
     ValFloat(junk, code);
     ASSERT_LE(code, static_cast<int>(junk.size()) + 1);
-    Currency ignored;
+    rtl::Currency ignored;
     TryStrToCurr(junk, ignored);
   }
 }
@@ -90,10 +90,10 @@ TEST_F(Generated, DateTimesRoundTripThroughText) {
   for (int round = 0; round < 3000; ++round) {
     // Days across the whole range, including before day 0, at millisecond times.
     const int day = Below(2958465 + 693593 + 1) - 693593;
-    const TDateTime time = EncodeTime(Below(24), Below(60), Below(60), Below(1000));
-    const TDateTime dt = ComposeDateTime(day, time);
+    const rtl::TDateTime time = EncodeTime(Below(24), Below(60), Below(60), Below(1000));
+    const rtl::TDateTime dt = ComposeDateTime(day, time);
     const std::string text = FormatDateTime("m/d/yyyy h:nn:ss.zzz", dt);
-    TDateTime back = 0;
+    rtl::TDateTime back = 0;
     ASSERT_TRUE(TryStrToDateTime(text, back)) << text;
     ASSERT_EQ(FormatDateTime("m/d/yyyy h:nn:ss.zzz", back), text);
   }
@@ -102,11 +102,11 @@ TEST_F(Generated, DateTimesRoundTripThroughText) {
 TEST_F(Generated, HostileTextNeverBreaksTheParsersOrTheFormatter) {
   for (int round = 0; round < 5000; ++round) {
     const std::string s = Text(16);
-    TDateTime dt = 0;
+    rtl::TDateTime dt = 0;
     TryStrToDateTime(s, dt);
     TryStrToDate(s, dt);
     TryStrToTime(s, dt);
-    const TDateTime any = std::ldexp(static_cast<double>(random_() >> 11), Below(80) - 40) *
+    const rtl::TDateTime any = std::ldexp(static_cast<double>(random_() >> 11), Below(80) - 40) *
                           (Below(2) ? 1 : -1);
     FormatDateTime(s, any);
 

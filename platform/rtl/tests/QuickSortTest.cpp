@@ -52,7 +52,7 @@ TEST(ClassicQuickSort, TheStringListSortGivesTheSamePermutation) {
   for (int round = 0; round < 300; ++round) {
     const int n = static_cast<int>(random() % 40);
     std::vector<Item> items;
-    TStringList list;
+    rtl::TStringList list;
     for (int i = 0; i < n; ++i) {
       const int key = static_cast<int>(random() % 5);
       const char tag = static_cast<char>('!' + i);
@@ -60,7 +60,7 @@ TEST(ClassicQuickSort, TheStringListSortGivesTheSamePermutation) {
       list.Add(std::string(1, static_cast<char>('0' + key)) + tag);
     }
     ClassicQuickSort(items, ByKey);
-    list.CustomSort([](const TStringList& l, int a, int b) { return l[a][0] - l[b][0]; });
+    list.CustomSort([](const rtl::TStringList& l, int a, int b) { return l[a][0] - l[b][0]; });
     std::string listTags;
     for (int i = 0; i < list.Count(); ++i) listTags += list[i][1];
     ASSERT_EQ(listTags, Tags(items)) << "round " << round;

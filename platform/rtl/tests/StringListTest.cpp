@@ -12,14 +12,14 @@
 namespace corvinel {
 namespace {
 
-std::vector<std::string> Items(const TStringList& list) {
+std::vector<std::string> Items(const rtl::TStringList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
   return out;
 }
 
-TStringList ListOf(std::initializer_list<const char*> items) {
-  TStringList list;
+rtl::TStringList ListOf(std::initializer_list<const char*> items) {
+  rtl::TStringList list;
   for (const char* s : items) list.Add(s);
   return list;
 }
@@ -36,7 +36,7 @@ void ExpectMessage(const std::function<void()>& f, const std::string& message) {
 using Strings = std::vector<std::string>;
 
 TEST(StringListSorted, AddKeepsTheCaseInsensitiveOrder) {
-  TStringList list;
+  rtl::TStringList list;
   list.SetSorted(true);
   list.Add("b");
   list.Add("A");
@@ -45,15 +45,15 @@ TEST(StringListSorted, AddKeepsTheCaseInsensitiveOrder) {
   EXPECT_EQ(list.Add("a"), 0);  // dupIgnore: the index of the equal item
   EXPECT_EQ(Items(list), (Strings{"A", "b", "c", "_x"}));
 
-  list.SetDuplicates(TDuplicates::dupError);
+  list.SetDuplicates(rtl::TDuplicates::dupError);
   ExpectMessage([&] { list.Add("B"); }, "List does not allow duplicates");
   EXPECT_EQ(list.Count(), 4);
 }
 
 TEST(StringListSorted, DupAcceptPutsANewEqualItemBeforeTheOthers) {
-  TStringList list;
+  rtl::TStringList list;
   list.SetSorted(true);
-  list.SetDuplicates(TDuplicates::dupAccept);
+  list.SetDuplicates(rtl::TDuplicates::dupAccept);
   int a = 0;
   list.AddObject("b", &a);
   list.Add("a");
@@ -71,9 +71,9 @@ TEST(StringListSorted, FindGivesTheFirstOfEqualItemsOrTheInsertionPoint) {
   for (int before = 0; before < 5; ++before) {
     for (int equal = 1; equal < 7; ++equal) {
       for (int after = 0; after < 5; ++after) {
-        TStringList list;
+        rtl::TStringList list;
         list.SetSorted(true);
-        list.SetDuplicates(TDuplicates::dupAccept);
+        list.SetDuplicates(rtl::TDuplicates::dupAccept);
         for (int i = 0; i < before; ++i) list.Add("a" + std::to_string(i));
         for (int i = 0; i < equal; ++i) list.Add(i % 2 ? "M" : "m");
         for (int i = 0; i < after; ++i) list.Add("z" + std::to_string(i));
@@ -86,7 +86,7 @@ TEST(StringListSorted, FindGivesTheFirstOfEqualItemsOrTheInsertionPoint) {
       }
     }
   }
-  TStringList empty;
+  rtl::TStringList empty;
   empty.SetSorted(true);
   int index = -1;
   EXPECT_FALSE(empty.Find("x", index));
@@ -94,9 +94,9 @@ TEST(StringListSorted, FindGivesTheFirstOfEqualItemsOrTheInsertionPoint) {
 }
 
 TEST(StringListSorted, CaseSensitiveUsesTheOrdinalOrderAndResorts) {
-  TStringList list = ListOf({"b", "a", "B", "A"});
+  rtl::TStringList list = ListOf({"b", "a", "B", "A"});
   list.SetCaseSensitive(true);
-  list.SetDuplicates(TDuplicates::dupAccept);
+  list.SetDuplicates(rtl::TDuplicates::dupAccept);
   list.SetSorted(true);
   EXPECT_EQ(Items(list), (Strings{"A", "B", "a", "b"}));
   EXPECT_EQ(list.IndexOf("a"), 2);
@@ -108,7 +108,7 @@ TEST(StringListSorted, CaseSensitiveUsesTheOrdinalOrderAndResorts) {
 }
 
 TEST(StringListSorted, OperationsThatWouldBreakTheOrderAreRefused) {
-  TStringList list = ListOf({"b", "a"});
+  rtl::TStringList list = ListOf({"b", "a"});
   list.SetSorted(true);
   ExpectMessage([&] { list.Insert(0, "z"); }, "Operation not allowed on sorted list");
   ExpectMessage([&] { list.SetString(0, "z"); }, "Operation not allowed on sorted list");
@@ -120,7 +120,7 @@ TEST(StringListSorted, OperationsThatWouldBreakTheOrderAreRefused) {
 }
 
 TEST(StringListUnsorted, InsertionOrderLinearSearchAndBounds) {
-  TStringList list = ListOf({"b", "a", "B"});
+  rtl::TStringList list = ListOf({"b", "a", "B"});
   EXPECT_EQ(Items(list), (Strings{"b", "a", "B"}));
   EXPECT_EQ(list.IndexOf("A"), 1);
   int index = -1;
@@ -150,7 +150,7 @@ TEST(StringListUnsorted, InsertionOrderLinearSearchAndBounds) {
 
 TEST(StringListData, ObjectsTravelWithTheirItems) {
   int one = 1, two = 2, three = 3;
-  TStringList list;
+  rtl::TStringList list;
   list.AddObject("c", &three);
   list.AddObject("a", &one);
   list.AddObject("b", &two);
@@ -158,7 +158,7 @@ TEST(StringListData, ObjectsTravelWithTheirItems) {
   EXPECT_EQ(list.Objects(0), &one);
   EXPECT_EQ(list.Objects(2), &three);
 
-  TStringList copy;
+  rtl::TStringList copy;
   copy.SetSorted(true);
   copy.Add("zz");
   copy.Assign(list);  // texts and data; the target keeps its own Sorted
@@ -173,7 +173,7 @@ TEST(StringListData, ObjectsTravelWithTheirItems) {
 }
 
 TEST(StringListValues, NamesAndValuesSplitAtTheFirstEquals) {
-  TStringList list = ListOf({"a=1", "B=x=y", "noeq", "=v", "c="});
+  rtl::TStringList list = ListOf({"a=1", "B=x=y", "noeq", "=v", "c="});
   EXPECT_EQ(list.Names(1), "B");
   EXPECT_EQ(list.ValueFromIndex(1), "x=y");
   EXPECT_EQ(list.Values("b"), "x=y");
@@ -197,7 +197,7 @@ TEST(StringListValues, NamesAndValuesSplitAtTheFirstEquals) {
 }
 
 TEST(StringListValues, SetValuesOnASortedListKeepsItSorted) {
-  TStringList list = ListOf({"m=1", "b=2"});
+  rtl::TStringList list = ListOf({"m=1", "b=2"});
   list.SetSorted(true);
   list.SetValues("m", "0");
   list.SetValues("a", "9");
@@ -217,7 +217,7 @@ TEST(StringListText, JoinsWithCrLfAndSplitsOnAnyLineEnd) {
       {"a\r\r\nb", {"a", "", "b"}}, {"a\n\r", {"a", ""}},   {std::string("a\0b", 3), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    TStringList list;
+    rtl::TStringList list;
     list.SetText(c.text);
     EXPECT_EQ(Items(list), c.items);
   }
@@ -244,10 +244,10 @@ TEST(StringListCommaText, QuotesItemsThatNeedItAndRoundTrips) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TStringList list;
+    rtl::TStringList list;
     for (const std::string& s : c.items) list.Add(s);
     EXPECT_EQ(list.CommaText(), c.text);
-    TStringList back;
+    rtl::TStringList back;
     back.SetCommaText(c.text);
     EXPECT_EQ(Items(back), c.items);
   }
@@ -277,19 +277,19 @@ TEST(StringListCommaText, SplitsOnCommasAndBlanksOutsideQuotes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TStringList list;
+    rtl::TStringList list;
     list.Add("old");
     list.SetCommaText(c.text);
     EXPECT_EQ(Items(list), c.items);
   }
-  TStringList sorted;
+  rtl::TStringList sorted;
   sorted.SetSorted(true);
   sorted.SetCommaText("b,a,B");
   EXPECT_EQ(Items(sorted), (Strings{"a", "b"}));
 }
 
 TEST(StringListCommaText, OtherDelimitersAndQuotesFollowTheSameRules) {
-  TStringList list;
+  rtl::TStringList list;
   list.SetDelimitedText("a;'b;c' d,e;'it''s'", ';', '\'');
   EXPECT_EQ(Items(list), (Strings{"a", "b;c", "d,e", "it's"}));
   EXPECT_EQ(list.DelimitedText(';', '\''), "a;'b;c';d,e;'it''s'");
@@ -297,16 +297,16 @@ TEST(StringListCommaText, OtherDelimitersAndQuotesFollowTheSameRules) {
 }
 
 TEST(StringListSort, CustomSortUsesTheGivenComparison) {
-  TStringList list = ListOf({"10", "9", "100"});
-  list.CustomSort([](const TStringList& l, int a, int b) {
+  rtl::TStringList list = ListOf({"10", "9", "100"});
+  list.CustomSort([](const rtl::TStringList& l, int a, int b) {
     return static_cast<int>(l[a].size()) - static_cast<int>(l[b].size());
   });
   EXPECT_EQ(Items(list), (Strings{"9", "10", "100"}));
   list.Sort();
   EXPECT_EQ(Items(list), (Strings{"10", "100", "9"}));
   // An inconsistent comparison must not run off the list.
-  TStringList noisy = ListOf({"a", "b", "c", "d", "e", "f", "g"});
-  noisy.CustomSort([](const TStringList&, int, int) { return -1; });
+  rtl::TStringList noisy = ListOf({"a", "b", "c", "d", "e", "f", "g"});
+  noisy.CustomSort([](const rtl::TStringList&, int, int) { return -1; });
   EXPECT_EQ(noisy.Count(), 7);
 }
 
@@ -323,9 +323,9 @@ class StringListFile : public ::testing::Test {
 
 TEST_F(StringListFile, SaveAndLoadRoundTripAndFailuresAreReported) {
   const std::string path = (dir_ / "list.txt").string();
-  TStringList list = ListOf({"one", "", "caf\xE9"});
+  rtl::TStringList list = ListOf({"one", "", "caf\xE9"});
   list.SaveToFile(path);
-  TStringList back;
+  rtl::TStringList back;
   ASSERT_TRUE(back.LoadFromFile(path));
   EXPECT_EQ(Items(back), Items(list));
   // Only the file itself is left in the folder: no temporary file.
@@ -333,7 +333,7 @@ TEST_F(StringListFile, SaveAndLoadRoundTripAndFailuresAreReported) {
                           std::filesystem::directory_iterator()),
             1);
 
-  TStringList untouched = ListOf({"keep"});
+  rtl::TStringList untouched = ListOf({"keep"});
   EXPECT_FALSE(untouched.LoadFromFile((dir_ / "missing.txt").string()));
   EXPECT_FALSE(untouched.LoadFromFile(dir_.string()));  // a folder
   EXPECT_EQ(Items(untouched), (Strings{"keep"}));

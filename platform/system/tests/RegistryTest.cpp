@@ -18,7 +18,7 @@ void ExpectMessage(const std::function<void()>& f, const std::string& message) {
 }
 
 TEST_F(Registry, KeysAreCreatedOpenedAndFoundIgnoringCaseAndLeadingBackslash) {
-  TRegistry reg(RootKey::LocalMachine);
+  TRegistry reg(TRootKey::LocalMachine);
   EXPECT_FALSE(reg.OpenKey("\\Software\\Velmor\\OCR", false));
   EXPECT_FALSE(reg.KeyExists("Software"));
   ASSERT_TRUE(reg.OpenKey("\\Software\\Velmor\\OCR", true));
@@ -36,7 +36,7 @@ TEST_F(Registry, KeysAreCreatedOpenedAndFoundIgnoringCaseAndLeadingBackslash) {
   EXPECT_TRUE(fs::exists(dir_ / "registry" / "HKEY_LOCAL_MACHINE.ini"));
 
   TRegistry user;  // the current user's root is a store of its own
-  EXPECT_EQ(user.Root(), RootKey::CurrentUser);
+  EXPECT_EQ(user.Root(), TRootKey::CurrentUser);
   EXPECT_FALSE(user.KeyExists("Software\\Velmor\\OCR"));
 }
 
@@ -118,7 +118,7 @@ TEST_F(Registry, AHandWrittenStoreReadsPlainTextAsStrings) {
   fs::create_directories(dir_ / "registry");
   WriteFileAtomic(dir_ / "registry" / "HKEY_LOCAL_MACHINE.ini",
                   "[SOFTWARE\\Velmor\\Corvinel\\Citrix]\r\nUseProfile=TRUE\r\n");
-  TRegistry reg(RootKey::LocalMachine);
+  TRegistry reg(TRootKey::LocalMachine);
   ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix"));
   EXPECT_EQ(reg.ReadString("UseProfile"), "TRUE");
   EXPECT_TRUE(reg.KeyExists("\\SOFTWARE\\Velmor"));

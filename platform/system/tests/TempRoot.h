@@ -10,7 +10,7 @@
 
 #include "platform/system/System.h"
 
-namespace corvinel::sys::testing {
+namespace corvinel::testing {
 
 class TempRoot : public ::testing::Test {
  protected:
@@ -18,25 +18,25 @@ class TempRoot : public ::testing::Test {
     char tmpl[] = "/tmp/corvinel-sys-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    SetRoot(dir_);
+    sys::SetRoot(dir_);
   }
   void TearDown() override {
-    SetRoot({});
+    sys::SetRoot({});
     std::filesystem::remove_all(dir_);
   }
   // The names in a folder, to see that nothing else (a temporary file) was left.
-  static std::vector<std::string> Entries(const fs::path& folder) {
+  static std::vector<std::string> Entries(const sys::fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    for (const auto& e : sys::fs::directory_iterator(folder)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-  static std::string Contents(const fs::path& file) {
+  static std::string Contents(const sys::fs::path& file) {
     std::string bytes;
-    EXPECT_TRUE(ReadFile(file, bytes)) << file;
+    EXPECT_TRUE(sys::ReadFile(file, bytes)) << file;
     return bytes;
   }
-  fs::path dir_;
+  sys::fs::path dir_;
 };
 
-}  // namespace corvinel::sys::testing
+}  // namespace corvinel::testing

@@ -101,7 +101,7 @@ TEST(TextConversion, DecodeUtf8TakesWholeCharactersAndMeasuresBrokenOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    const Utf8Char ch = DecodeUtf8(c.in, c.pos);
+    const TUtf8Char ch = DecodeUtf8(c.in, c.pos);
     EXPECT_EQ(ch.valid, c.valid);
     EXPECT_EQ(ch.length, c.length);
     EXPECT_EQ(static_cast<uint32_t>(ch.cp), static_cast<uint32_t>(c.cp));

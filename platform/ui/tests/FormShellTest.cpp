@@ -31,8 +31,8 @@ class TShellControl : public TFormControl {
   void Watch() { WatchForm(); }
 
  protected:
-  const com::DispatchTable& Table() const override {
-    static const com::DispatchTable table("IShell");
+  const com::TDispatchTable& Table() const override {
+    static const com::TDispatchTable table("IShell");
     return table;
   }
 };
@@ -57,7 +57,7 @@ TEST(FormShell, DestroyFiresOnDestroyAndDeletesTheFormOnce) {
     std::vector<com::DispId> fired;
     std::uint32_t cookie = 0;
     auto sink = testing::AdviseSink(
-        *control, kEventsIid, [&](com::DispId id, com::Arguments&) { fired.push_back(id); },
+        *control, kEventsIid, [&](com::DispId id, com::TArguments&) { fired.push_back(id); },
         cookie);
     QPointer<QWidget> form = control->FormWindow();
     if (hostDeletes) {
@@ -73,7 +73,7 @@ TEST(FormShell, DestroyFiresOnDestroyAndDeletesTheFormOnce) {
 
 TEST(FormShell, ClassNamesFollowTheControlsName) {
   const TControlClass shell{"Shell", kClsid, kIid, kEventsIid, "ShellImpl", 4};
-  const com::CoClassInfo info = CoClassOf(shell);
+  const com::TCoClassInfo info = CoClassOf(shell);
   EXPECT_EQ(info.name, "Shell");
   EXPECT_EQ(info.dispatchName, "IShell");
   EXPECT_EQ(info.eventsName, "IShellEvents");
@@ -88,7 +88,7 @@ TEST(FormShell, TheUnitAddsAndRemovesTheFactory) {
   const TControlClass shell{"Shell", kClsid, kIid, kEventsIid, "ShellImpl", 4};
   std::vector<std::string> steps;
   auto factoryThere = [] {
-    std::shared_ptr<com::ClassFactory> factory;
+    std::shared_ptr<com::TClassFactory> factory;
     return com::GetClassObject(kClsid, com::IID_IClassFactory, factory) == com::S_OK;
   };
   com::Units().Clear();
@@ -99,13 +99,13 @@ TEST(FormShell, TheUnitAddsAndRemovesTheFactory) {
         [&] { steps.push_back(factoryThere() ? "fini before" : "fini"); });
   }
   com::Units().Initialize();
-  std::shared_ptr<com::ClassFactory> factory;
+  std::shared_ptr<com::TClassFactory> factory;
   ASSERT_EQ(com::GetClassObject(kClsid, com::IID_IClassFactory, factory), com::S_OK);
   EXPECT_EQ(factory->Info().className, "Shell");
   EXPECT_EQ(factory->Info().description, "Shell Control");
   EXPECT_EQ(factory->Info().toolboxBitmap, 4);
   EXPECT_EQ(factory->Info().miscStatus, 0x12000u);
-  EXPECT_EQ(factory->Info().threading, com::ThreadingModel::Single);
+  EXPECT_EQ(factory->Info().threading, com::TThreadingModel::Single);
   auto control = testing::CreateControl<TShellControl>(*factory, kIid);
   ASSERT_TRUE(control);
   EXPECT_EQ(control->FormWindow()->objectName().toStdString(), "ShellForm");

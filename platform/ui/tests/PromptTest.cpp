@@ -15,7 +15,7 @@
 namespace corvinel::ui {
 namespace {
 
-using corvinel::testing::ScriptedResponder;
+using corvinel::testing::TScriptedResponder;
 
 // A form that records whether it ran.
 class TRecordingForm : public IModalForm {
@@ -33,7 +33,7 @@ class TRecordingForm : public IModalForm {
 
 class ScriptedResponderTest : public ::testing::Test {
  protected:
-  ScriptedResponder Script;
+  TScriptedResponder Script;
   TScopedUi Installed{Script};
 };
 
@@ -251,7 +251,7 @@ TEST(PromptInterface, HeadlessDefaultShowsNothingAndCancels) {
 }
 
 TEST(PromptInterface, FormsShownByNameFillAndGiveBackTheirFields) {
-  ScriptedResponder script;
+  TScriptedResponder script;
   TScopedUi installed(script);
   TFormFields fields{{"Date", "none"}};
   EXPECT_EQ(Ui().ShowForm("frmNobody", fields), mrCancel);  // nothing registered

@@ -1,4 +1,4 @@
-// The Qt side of the prompt interface: QtUi's boxes and user-interface thread, and dialogs shown
+// The Qt side of the prompt interface: TQtUi's boxes and user-interface thread, and dialogs shown
 // through ui::ShowModal answered by the scripted responder.
 #include "platform/ui/QtUi.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 class ScriptedGuiResponderTest : public ::testing::Test {
  protected:
-  corvinel::testing::ScriptedGuiResponder Script;
+  corvinel::testing::TScriptedGuiResponder Script;
   TScopedUi Installed{Script};
 };
 
@@ -71,7 +71,7 @@ void PumpUntil(F Done) {
 }
 
 TEST(QtUiTest, RunOnUiThreadRunsOnTheGuiThreadAndPassesExceptionsBack) {
-  QtUi& qt = QtUiInstance();
+  TQtUi& qt = QtUiInstance();
   std::atomic<bool> finished = false;
   QThread* ranOn = nullptr;
   bool failed = false;
@@ -91,7 +91,7 @@ TEST(QtUiTest, RunOnUiThreadRunsOnTheGuiThreadAndPassesExceptionsBack) {
 }
 
 TEST(QtUiTest, RunOnUiThreadGivesUpWhenTheGuiThreadIsBlockedAndNeverRunsLate) {
-  QtUi& qt = QtUiInstance();
+  TQtUi& qt = QtUiInstance();
   SetRunOnUiThreadTimeout(50);
   std::atomic<bool> ran = false;
   // The GUI thread waits for the worker (as when it joins the mail threads): no deadlock.
@@ -103,7 +103,7 @@ TEST(QtUiTest, RunOnUiThreadGivesUpWhenTheGuiThreadIsBlockedAndNeverRunsLate) {
 }
 
 TEST(QtUiTest, MessageBoxCarriesObjectNameCaptionAndButtonResults) {
-  QtUi qt;
+  TQtUi qt;
   struct TCase {
     TMsgDlgButtons Buttons;
     const char* Press;  // caption of the button to press

@@ -24,14 +24,14 @@ std::string AllBytes() {
 
 // Writes `value` as attribute "v" and as the text of a child, serialises, parses back.
 std::pair<std::string, std::string> RoundTrip(const std::string& value, std::string* xml = nullptr) {
-  auto doc = Document::Create("Body");
-  Node item = doc->Root().AppendElement("Item");
+  auto doc = TDocument::Create("Body");
+  TNode item = doc->Root().AppendElement("Item");
   item.SetAttribute("v", value);
   item.AppendElement("T").SetText(value);
   std::string text = doc->Serialize();
   if (xml) *xml = text;
-  auto back = Document::Parse(text);
-  Node it = back->Root().FirstChildElement("Item");
+  auto back = TDocument::Parse(text);
+  TNode it = back->Root().FirstChildElement("Item");
   return {it.GetAttribute("v"), it.FirstChildElement("T").Text()};
 }
 
@@ -84,8 +84,8 @@ TEST(XmlBytes, MappingFunctions) {
 }
 
 TEST(XmlSerialize, DeclarationAndExactEscaping) {
-  auto doc = Document::Create("Body");
-  Node e = doc->Root().AppendElement("Rec");
+  auto doc = TDocument::Create("Body");
+  TNode e = doc->Root().AppendElement("Rec");
   e.SetAttributeEscaped("v", "a&amp;b&lt;c&gt;d&quot;e&apos;f");
   EXPECT_EQ(e.GetAttribute("v"), "a&b<c>d\"e'f");
   std::string xml = doc->Serialize();
@@ -95,8 +95,8 @@ TEST(XmlSerialize, DeclarationAndExactEscaping) {
 }
 
 TEST(XmlSerialize, EscapedApostrophesStayEscapedEverywhere) {
-  auto doc = Document::Create("Body");
-  Node e = doc->Root().AppendElement("Rec");
+  auto doc = TDocument::Create("Body");
+  TNode e = doc->Root().AppendElement("Rec");
   e.SetAttribute("v", "old");
   e.SetAttributeEscaped("v", "&apos;O&apos;Neil&apos;s x&apos;");  // replaces the old value
   e.SetAttributeEscaped("w", "it's");                               // a plain one stays plain
@@ -112,11 +112,11 @@ TEST(XmlSerialize, EscapedApostrophesStayEscapedEverywhere) {
   EXPECT_EQ(e.Xml(), "<Rec " + attrs + "/>");
   EXPECT_THAT(doc->Serialize(), HasSubstr(attrs));
   EXPECT_THAT(doc->SerializeIndented(), HasSubstr(attrs));
-  EXPECT_EQ(Document::Parse(doc->Serialize())->Root().FirstChild().GetAttribute("v"),
+  EXPECT_EQ(TDocument::Parse(doc->Serialize())->Root().FirstChild().GetAttribute("v"),
             "'O'Neil's x'");
 
   // Moved into another document, the element keeps its escapes; its old document can go.
-  auto other = Document::Create("Other");
+  auto other = TDocument::Create("Other");
   other->Root().AppendChild(e);
   doc.reset();
   EXPECT_THAT(other->Serialize(), HasSubstr(attrs));
@@ -124,46 +124,46 @@ TEST(XmlSerialize, EscapedApostrophesStayEscapedEverywhere) {
 }
 
 TEST(XmlSerialize, PlainSetAttributeEscapesWhatItIsGiven) {
-  auto doc = Document::Create("Body");
+  auto doc = TDocument::Create("Body");
   doc->Root().SetAttribute("v", "&amp;");
   EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"&amp;amp;\""));
   EXPECT_EQ(doc->Root().GetAttribute("v"), "&amp;");
 }
 
 TEST(XmlSerialize, EscapedAttributeKeepsUnknownEntitiesLiteral) {
-  auto doc = Document::Create("Body");
+  auto doc = TDocument::Create("Body");
   doc->Root().SetAttributeEscaped("v", "&nbsp; & &#65;");
   EXPECT_EQ(doc->Root().GetAttribute("v"), "&nbsp; & &#65;");
 }
 
 TEST(XmlSerialize, ControlBytesAreCharacterReferences) {
-  auto doc = Document::Create("Body");
+  auto doc = TDocument::Create("Body");
   doc->Root().SetAttribute("v", "\x01");
   EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"&#57345;\""));
 }
 
 TEST(XmlSerialize, EightBitBytesAreWrittenAsTheyStand) {
-  auto doc = Document::Create("Body");
+  auto doc = TDocument::Create("Body");
   doc->Root().SetAttribute("v", "\xE9\x80");
   EXPECT_THAT(doc->Serialize(), HasSubstr("v=\"\xE9\x80\""));
 }
 
 TEST(XmlSerialize, OtherEncodingAndUnknownEncoding) {
-  auto doc = Document::Create("Body");
+  auto doc = TDocument::Create("Body");
   doc->Root().SetAttribute("v", "\xE9");
   EXPECT_THAT(doc->Serialize("UTF-8"), HasSubstr("v=\"\xC3\xA9\""));
   EXPECT_THROW(doc->Serialize("no-such-encoding"), Exception);
 }
 
 TEST(XmlSerialize, NodeXmlHasNoDeclaration) {
-  auto doc = Document::Create("Body");
-  Node e = doc->Root().AppendElement("P");
+  auto doc = TDocument::Create("Body");
+  TNode e = doc->Root().AppendElement("P");
   e.SetAttribute("sName", "x\xE9");
   e.SetText("1 < 2 \x01");
   EXPECT_EQ(e.Xml(), "<P sName=\"x\xE9\">1 &lt; 2 &#57345;</P>");
-  auto utf8 = Document::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE2\x82\xAC</r>");
+  auto utf8 = TDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE2\x82\xAC</r>");
   EXPECT_EQ(utf8->Root().Xml(), "<r>&#8364;</r>");
-  EXPECT_EQ(Node().Xml(), "");
+  EXPECT_EQ(TNode().Xml(), "");
 }
 
 TEST(XmlParse, MalformedTextThrowsParserMessage) {
@@ -183,7 +183,7 @@ TEST(XmlParse, MalformedTextThrowsParserMessage) {
   };
   for (const auto& c : cases) {
     try {
-      Document::Parse(c.text);
+      TDocument::Parse(c.text);
       ADD_FAILURE() << "no exception for " << c.text;
     } catch (const Exception& e) {
       EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
@@ -204,7 +204,7 @@ TEST(XmlParse, DoctypeIsRefused) {
   };
   for (const char* c : cases) {
     try {
-      Document::Parse(c);
+      TDocument::Parse(c);
       ADD_FAILURE() << c;
     } catch (const Exception& e) {
       EXPECT_THAT(e.what(), HasSubstr("document type declaration")) << c;
@@ -215,11 +215,11 @@ TEST(XmlParse, DoctypeIsRefused) {
 TEST(XmlParse, DeepAndHugeDocumentsAreRefusedCleanly) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
-  EXPECT_THROW(Document::Parse(deep), Exception);
+  EXPECT_THROW(TDocument::Parse(deep), Exception);
 
   // A text node beyond libxml2's default limit (10,000,000 bytes).
   std::string huge = "<a>" + std::string(10'000'001, 'x') + "</a>";
-  EXPECT_THROW(Document::Parse(huge), Exception);
+  EXPECT_THROW(TDocument::Parse(huge), Exception);
 }
 
 TEST(XmlParse, EncodingsMapToBytes) {
@@ -235,22 +235,22 @@ TEST(XmlParse, EncodingsMapToBytes) {
       {"<a v=\"&#233;&#8364;&#57345;\"/>", "\xE9?\x01"},
       {"\xEF\xBB\xBF<a v=\"\xC3\xA9\"/>", "\xE9"},  // UTF-8 byte order mark
   };
-  for (const auto& c : cases) EXPECT_EQ(Document::Parse(c.text)->Root().GetAttribute("v"), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(TDocument::Parse(c.text)->Root().GetAttribute("v"), c.value) << c.text;
 }
 
 TEST(XmlNodes, ChildElementLookupIsExactAndDirect) {
-  auto doc = Document::Parse(
+  auto doc = TDocument::Parse(
       "<Body>text<rec/><Rec n=\"1\"><Rec n=\"nested\"/></Rec><!--c--><Other/><Rec n=\"2\"/></Body>");
-  Node root = doc->Root();
-  Node first = root.FirstChildElement("Rec");
+  TNode root = doc->Root();
+  TNode first = root.FirstChildElement("Rec");
   ASSERT_TRUE(first);
   EXPECT_EQ(first.GetAttribute("n"), "1");
-  Node second = first.NextSiblingElement("Rec");
+  TNode second = first.NextSiblingElement("Rec");
   ASSERT_TRUE(second);
   EXPECT_EQ(second.GetAttribute("n"), "2");
   EXPECT_FALSE(second.NextSiblingElement("Rec"));
   EXPECT_EQ(root.FirstChildElement().Name(), "rec");
-  EXPECT_EQ(root.FirstChild().Type(), NodeType::Text);
+  EXPECT_EQ(root.FirstChild().Type(), TDomNodeType::Text);
   EXPECT_EQ(root.FirstChildElement("Other").Parent(), root);
   EXPECT_FALSE(root.Parent());
   EXPECT_FALSE(root.FirstChildElement("Missing"));
@@ -261,17 +261,17 @@ TEST(XmlNodes, ChildElementLookupIsExactAndDirect) {
 }
 
 TEST(XmlNodes, PrefixedNamesCompareAsWritten) {
-  auto doc = Document::Parse("<r xmlns:s=\"urn:x\"><s:Body/><Body/></r>");
+  auto doc = TDocument::Parse("<r xmlns:s=\"urn:x\"><s:Body/><Body/></r>");
   EXPECT_EQ(doc->Root().FirstChildElement().Name(), "s:Body");
-  EXPECT_EQ(doc->Root().FirstChildElement("Body").NextSiblingElement(), Node());
+  EXPECT_EQ(doc->Root().FirstChildElement("Body").NextSiblingElement(), TNode());
   EXPECT_TRUE(doc->Root().FirstChildElement("s:Body"));
 }
 
 TEST(XmlNodes, InsertMoveAndRemove) {
-  auto doc = Document::Create("r");
-  Node r = doc->Root();
-  Node b = r.AppendElement("b");
-  Node a = r.InsertBefore(doc->CreateElement("a"), b);
+  auto doc = TDocument::Create("r");
+  TNode r = doc->Root();
+  TNode b = r.AppendElement("b");
+  TNode a = r.InsertBefore(doc->CreateElement("a"), b);
   EXPECT_EQ(r.FirstChild(), a);
   EXPECT_EQ(r.LastChild(), b);
   // Appending an attached node moves it.
@@ -285,47 +285,47 @@ TEST(XmlNodes, InsertMoveAndRemove) {
 }
 
 TEST(XmlNodes, BadTreeOperationsThrow) {
-  auto doc = Document::Create("r");
-  Node r = doc->Root();
-  Node child = r.AppendElement("c");
+  auto doc = TDocument::Create("r");
+  TNode r = doc->Root();
+  TNode child = r.AppendElement("c");
   EXPECT_THROW(child.AppendChild(r), Exception);     // ancestor into descendant
   EXPECT_THROW(child.AppendChild(child), Exception);
-  EXPECT_THROW(r.AppendChild(Node()), Exception);
-  EXPECT_THROW(Node().AppendChild(child), Exception);
-  Node other = doc->CreateElement("o");
-  Node text = doc->CreateTextNode("t");
+  EXPECT_THROW(r.AppendChild(TNode()), Exception);
+  EXPECT_THROW(TNode().AppendChild(child), Exception);
+  TNode other = doc->CreateElement("o");
+  TNode text = doc->CreateTextNode("t");
   EXPECT_THROW(r.InsertBefore(text, other), Exception);  // not a child
   r.AppendChild(other);
   r.AppendChild(text);
 }
 
 TEST(XmlNodes, HostileNamesThrow) {
-  auto doc = Document::Create("r");
+  auto doc = TDocument::Create("r");
   for (const char* name : {"", "a b", "1x", "a\"b", "<x>", "a=b"}) {
     EXPECT_THROW(doc->CreateElement(name), Exception) << name;
     EXPECT_THROW(doc->Root().SetAttribute(name, "v"), Exception) << name;
   }
-  EXPECT_THROW(Document::Create("no good"), Exception);
+  EXPECT_THROW(TDocument::Create("no good"), Exception);
   // Names stay well-formed: the document still parses.
-  EXPECT_NO_THROW(Document::Parse(doc->Serialize()));
+  EXPECT_NO_THROW(TDocument::Parse(doc->Serialize()));
 }
 
 TEST(XmlNodes, SetTextReplacesChildrenAndStaysLiteral) {
-  auto doc = Document::Parse("<r><a/>old<b/></r>");
-  Node r = doc->Root();
+  auto doc = TDocument::Parse("<r><a/>old<b/></r>");
+  TNode r = doc->Root();
   r.SetText("x &amp; <y>");
   EXPECT_EQ(r.Text(), "x &amp; <y>");
   EXPECT_EQ(r.FirstChild(), r.LastChild());
-  EXPECT_EQ(r.FirstChild().Type(), NodeType::Text);
+  EXPECT_EQ(r.FirstChild().Type(), TDomNodeType::Text);
   r.SetText("");
   EXPECT_FALSE(r.HasChildNodes());
 }
 
 TEST(XmlNodes, AdjacentTextNodesMerge) {
-  auto doc = Document::Create("r");
-  Node r = doc->Root();
+  auto doc = TDocument::Create("r");
+  TNode r = doc->Root();
   r.AppendChild(doc->CreateTextNode("a"));
-  Node t = r.AppendChild(doc->CreateTextNode("b"));
+  TNode t = r.AppendChild(doc->CreateTextNode("b"));
   EXPECT_EQ(t, r.FirstChild());
   EXPECT_EQ(r.Text(), "ab");
 }
@@ -337,11 +337,11 @@ TEST(XmlThreads, DocumentsOnSeveralThreadsStayApart) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &results] {
       for (int i = 0; i < 200; ++i) {
-        auto doc = Document::Create("Body");
+        auto doc = TDocument::Create("Body");
         doc->Root().SetAttribute("t", std::to_string(t) + "\xE9");
-        auto back = Document::Parse(doc->Serialize());
+        auto back = TDocument::Parse(doc->Serialize());
         try {
-          Document::Parse("<broken");
+          TDocument::Parse("<broken");
         } catch (const Exception&) {
         }
         results[t] = back->Root().GetAttribute("t");
@@ -353,9 +353,9 @@ TEST(XmlThreads, DocumentsOnSeveralThreadsStayApart) {
 }
 
 TEST(XmlAttributes, ForEachAttributeGivesEachInOrderAsText) {
-  auto doc = Document::Parse(
+  auto doc = TDocument::Parse(
       "<a xmlns:p=\"urn:p\" x=\"1\" p:y=\"caf&#233;\" e=\"\" amp=\"a&amp;b&#57345;\"/>");
-  Node root = doc->Root();
+  TNode root = doc->Root();
   std::vector<std::pair<std::string, std::string>> seen;
   root.ForEachAttribute([&](std::string_view n, std::string_view v) { seen.emplace_back(n, v); });
   // Namespace declarations are not attributes; prefixed ones go by their local name.
@@ -366,15 +366,15 @@ TEST(XmlAttributes, ForEachAttributeGivesEachInOrderAsText) {
 
   int calls = 0;
   auto count = [&](std::string_view, std::string_view) { ++calls; };
-  Document::Parse("<a>t</a>")->Root().FirstChild().ForEachAttribute(count);
-  Node().ForEachAttribute(count);
+  TDocument::Parse("<a>t</a>")->Root().FirstChild().ForEachAttribute(count);
+  TNode().ForEachAttribute(count);
   EXPECT_EQ(calls, 0);
 }
 
 TEST(XmlAttributes, LookupTakesTheFirstOfALocalNameAndEightBitNames) {
-  auto doc = Document::Parse(
+  auto doc = TDocument::Parse(
       "<a xmlns:p=\"urn:p\" xmlns:q=\"urn:q\" p:v=\"1\" q:v=\"2\" caf\xE9=\"3\"/>");
-  Node root = doc->Root();
+  TNode root = doc->Root();
   EXPECT_EQ(root.GetAttribute("v"), "1");
   EXPECT_EQ(root.GetAttribute("caf\xE9"), "3");
   EXPECT_TRUE(root.HasAttribute("caf\xE9"));
@@ -387,8 +387,8 @@ TEST(XmlAttributes, LookupTakesTheFirstOfALocalNameAndEightBitNames) {
 
 TEST(XmlSerialize, IndentedLayoutLeavesTheTreeAlone) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-  auto doc = Document::Create("Body");
-  Node a = doc->Root().AppendElement("A");
+  auto doc = TDocument::Create("Body");
+  TNode a = doc->Root().AppendElement("A");
   a.SetAttribute("v", "x<y\xE9");
   a.AppendElement("B");
   a.AppendElement("C").AppendElement("D");
@@ -405,16 +405,16 @@ TEST(XmlSerialize, IndentedLayoutLeavesTheTreeAlone) {
                                           "</Body>\n");
   EXPECT_EQ(doc->Serialize(),
             decl + "<Body><A v=\"x&lt;y\xE9\"><B/><C><D/></C></A><M>mixed</M></Body>\n");
-  EXPECT_EQ(Document::Create("Body")->SerializeIndented(), decl + "<Body/>\n");
+  EXPECT_EQ(TDocument::Create("Body")->SerializeIndented(), decl + "<Body/>\n");
   EXPECT_THROW(doc->SerializeIndented("no-such-encoding"), Exception);
 }
 
 TEST(XmlNodes, OutputDocumentTakesNodesInButLetsNoneOut) {
-  auto out = Document::CreateForOutput("Body");
-  auto other = Document::Create("r");
-  Node in = out->Root().AppendChild(other->Root().AppendElement("In"));
+  auto out = TDocument::CreateForOutput("Body");
+  auto other = TDocument::Create("r");
+  TNode in = out->Root().AppendChild(other->Root().AppendElement("In"));
   in.SetAttribute("a", "1");
-  Node own = out->Root().AppendElement("Own");
+  TNode own = out->Root().AppendElement("Own");
   own.SetAttribute("b", "2");
   EXPECT_THROW(other->Root().AppendChild(own), Exception);
   EXPECT_THROW(other->Root().InsertBefore(own, other->Root().AppendElement("x")), Exception);
@@ -424,22 +424,22 @@ TEST(XmlNodes, OutputDocumentTakesNodesInButLetsNoneOut) {
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Body><In a=\"1\"/><Own b=\"2\"/></Body>\n");
   in.Remove();
   EXPECT_EQ(out->Root().FirstChild(), own);
-  EXPECT_THROW(Document::CreateForOutput("no good"), Exception);
+  EXPECT_THROW(TDocument::CreateForOutput("no good"), Exception);
 }
 
 TEST(XmlParse, InputDocumentReadsLikeParseAndKeepsItsNodes) {
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"caf\xE9\">\n  <c b=\"1\"/>\n  <c/>\n</r>\n";
-  auto in = Document::ParseForInput(text);
-  auto plain = Document::Parse(text);
+  auto in = TDocument::ParseForInput(text);
+  auto plain = TDocument::Parse(text);
   EXPECT_EQ(in->Serialize(), text);
   EXPECT_EQ(in->Root().GetAttribute("a"), "caf\xE9");
   for (const char* bad : {"<a><b></a>", "<!DOCTYPE x [<!ENTITY e \"x\">]><x>&e;</x>", ""})
-    EXPECT_THROW(Document::ParseForInput(bad), Exception) << bad;
+    EXPECT_THROW(TDocument::ParseForInput(bad), Exception) << bad;
 
   // Its nodes cannot leave, but the document itself changes like any other (the names and
   // whitespace it shares are replaced and freed correctly).
-  Node c = in->Root().FirstChildElement("c");
+  TNode c = in->Root().FirstChildElement("c");
   EXPECT_THROW(plain->Root().AppendChild(c), Exception);
   c.SetAttribute("b", "2");
   c.NextSiblingElement("c").Remove();

@@ -13,12 +13,12 @@
 #include "platform/rtl/Exception.h"
 #include "tools/host/PropertiesDialog.h"
 
-namespace corvinel::host {
+namespace corvinel::tools {
 namespace {
 
 using com::Variant;
 
-class TSample : public com::DispatchObject {
+class TSample : public com::TDispatchObject {
  public:
   std::string Caption = "Start";
   std::int32_t Count = 3;
@@ -27,19 +27,19 @@ class TSample : public com::DispatchObject {
   std::string Code = "ab";
   int Puts = 0;
 
-  std::vector<com::MemberInfo> Members() const {
-    std::vector<com::MemberInfo> list;
-    for (const com::DispMember& m : Table().Members())
+  std::vector<com::TMemberInfo> Members() const {
+    std::vector<com::TMemberInfo> list;
+    for (const com::TDispMember& m : Table().Members())
       list.push_back({m.name, m.id, m.isMethod, !m.isMethod && bool(m.get),
                       !m.isMethod && bool(m.put)});
     return list;
   }
 
  protected:
-  const com::DispatchTable& Table() const override {
-    static const com::DispatchTable table = [] {
-      com::DispatchTable t("ISample");
-      com::DispatchBuilder<TSample>(t)
+  const com::TDispatchTable& Table() const override {
+    static const com::TDispatchTable table = [] {
+      com::TDispatchTable t("ISample");
+      com::TDispatchBuilder<TSample>(t)
           .Property("Caption", 1, [](TSample& o) { return Variant::FromAnsi(o.Caption); },
                     [](TSample& o, const Variant& v) { o.Caption = v.ToAnsi(); ++o.Puts; })
           .Property("Count", 2, [](TSample& o) { return Variant(o.Count); },
@@ -56,7 +56,7 @@ class TSample : public com::DispatchObject {
                       o.Code = s;
                       ++o.Puts;
                     })
-          .Method("Refresh", 6, 0, [](TSample&, com::Arguments&) { return Variant(); });
+          .Method("Refresh", 6, 0, [](TSample&, com::TArguments&) { return Variant(); });
       return t;
     }();
     return table;
@@ -142,4 +142,4 @@ TEST(PropertiesDialog, OkClosesOnlyWhenEverythingWasWritten) {
 }
 
 }  // namespace
-}  // namespace corvinel::host
+}  // namespace corvinel::tools

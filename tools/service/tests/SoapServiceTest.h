@@ -12,7 +12,7 @@
 
 #include "tools/service/Service.h"
 
-namespace corvinel::testing_support {
+namespace corvinel::testing {
 
 namespace fs = std::filesystem;
 
@@ -24,10 +24,10 @@ class SoapServiceTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "fixtures");
-    service::ServiceOptions options;
+    tools::TServiceOptions options;
     options.Fixtures = dir_ / "fixtures";
     options.HoldLimit = std::chrono::seconds(5);
-    svc_ = std::make_unique<service::TService>(options);
+    svc_ = std::make_unique<tools::TService>(options);
     svc_->Start();
   }
   void TearDown() override {
@@ -40,7 +40,7 @@ class SoapServiceTest : public ::testing::Test {
   }
   // The address of a path on the service, under a prefix of its own.
   std::string Url(const std::string& path) const { return svc_->BaseURL("/outside") + path; }
-  service::ServiceRequest LastRequest() const {
+  tools::TServiceRequest LastRequest() const {
     auto requests = svc_->Requests();
     if (requests.empty()) {
       ADD_FAILURE() << "no request arrived";
@@ -50,11 +50,11 @@ class SoapServiceTest : public ::testing::Test {
   }
   void Fail(const std::string& operation, const std::string& rule) {
     svc_->ClearFailures();
-    svc_->SetFailure(operation, service::ParseFailRule(rule));
+    svc_->SetFailure(operation, tools::ParseFailRule(rule));
   }
 
   fs::path dir_;
-  std::unique_ptr<service::TService> svc_;
+  std::unique_ptr<tools::TService> svc_;
 };
 
 // A request envelope as the clients write it: the interface namespace is NS1, the type
@@ -85,4 +85,4 @@ inline std::string AnswerEnvelope(const std::string& body) {
          body + "\n </soapenv:Body>\n</soapenv:Envelope>\n";
 }
 
-}  // namespace corvinel::testing_support
+}  // namespace corvinel::testing

@@ -20,7 +20,7 @@
 #include "tools/service/SampleStore.h"
 #include "tools/service/Service.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,7 +42,7 @@ class SampleModeTest : public ::testing::Test {
 
   void StartService(const fs::path& fixtures = {}) {
     service_.reset();
-    ServiceOptions options;
+    TServiceOptions options;
     options.Fixtures = fixtures;
     service_ = std::make_unique<TService>(options);
     InstallSampleMode(*service_, root_, fixtures);
@@ -389,7 +389,7 @@ TEST_F(SampleModeTest, LayoutsAnalysesAndSettingsAreKept) {
   client->GetDefaultLayout(layout);
   EXPECT_EQ(layout, "");
 
-  TStringList& settings = client->GetSettings();
+  rtl::TStringList& settings = client->GetSettings();
   EXPECT_EQ(settings.Values("AllowQuickImages"), "True");
   EXPECT_EQ(settings.Values("MaxRows"), "1000");
   EXPECT_EQ(settings.Values("PlantStartDate"), "01/01/2004");
@@ -429,4 +429,4 @@ TEST(SamplePlantTest, TheSamePlantEveryTime) {
 }
 
 }  // namespace
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

@@ -21,7 +21,7 @@
 #include "platform/rtl/Exception.h"
 #include "tools/service/Service.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,13 +82,13 @@ class ServiceTest : public testing::Test {
   void WriteFixture(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / "fixtures" / name, std::ios::binary) << bytes;
   }
-  TService& Start(ServiceOptions options = {}) {
+  TService& Start(TServiceOptions options = {}) {
     if (options.Fixtures.empty()) options.Fixtures = dir_ / "fixtures";
     svc_ = std::make_unique<TService>(std::move(options));
     svc_->Start();
     return *svc_;
   }
-  net::HttpResponse Post(const Call& c, const std::string& body = "") {
+  net::THttpResponse Post(const Call& c, const std::string& body = "") {
     return client_.Post(Url(*svc_, c), body);
   }
 
@@ -152,7 +152,7 @@ TEST_F(ServiceTest, AnswersAreCompressedWhenAsked) {
 
 TEST_F(ServiceTest, BaseAddressesShareAPortAndAreToldApart) {
   TService& svc = Start();
-  svc.SetHandler("PING", [](const ServiceRequest& r) { return ServiceAnswer{200, "", "at " + r.Base}; });
+  svc.SetHandler("PING", [](const TServiceRequest& r) { return TServiceAnswer{200, "", "at " + r.Base}; });
   for (std::string prefix : {"/home", "/link", "", "/deep/er/path"}) {
     Call call;
     call.prefix = prefix;
@@ -228,7 +228,7 @@ TEST_F(ServiceTest, AFailedActionKeepsItsChunksForTheRetry) {
 }
 
 TEST_F(ServiceTest, RecordHasOneJsonLinePerRequest) {
-  ServiceOptions options;
+  TServiceOptions options;
   options.Record = dir_ / "record.jsonl";
   TService& svc = Start(options);
   const std::string latin = "Caf\xe9 \x80 <Order/>\r\n\t";
@@ -286,7 +286,7 @@ TEST_F(ServiceTest, RecordHasOneJsonLinePerRequest) {
 
 TEST_F(ServiceTest, EveryFailKindAsTheClientSeesIt) {
   WriteFixture("SEARCH", "normal answer");
-  ServiceOptions options;
+  TServiceOptions options;
   options.HoldLimit = 5s;
   TService& svc = Start(options);
   enum Expect { kOk, kTransport, kCorrupt };
@@ -337,7 +337,7 @@ TEST_F(ServiceTest, EveryFailKindAsTheClientSeesIt) {
 
 TEST_F(ServiceTest, WildcardFailsEveryActionAndActionRuleWins) {
   WriteFixture("PING", "pong");
-  ServiceOptions options;
+  TServiceOptions options;
   options.Failures = {ParseFailOption("*=status:502:Gateway Down"), ParseFailOption("PING=empty")};
   Start(options);
   auto r = Post({"/home", "SEARCH"});
@@ -363,7 +363,7 @@ TEST_F(ServiceTest, RefusedWhenNothingListens) {
 }
 
 TEST_F(ServiceTest, StopEndsAHeldRequest) {
-  ServiceOptions options;
+  TServiceOptions options;
   options.Failures = {ParseFailOption("SEARCH=timeout")};
   TService& svc = Start(options);
   int code = 0;
@@ -395,7 +395,7 @@ TEST(ServiceRules, BadFailRulesAreRefused) {
   }
   auto [action, rule] = ParseFailOption("*=status:503:Try: later");
   EXPECT_EQ(action, "*");
-  EXPECT_EQ(rule.kind, FailRule::Kind::Status);
+  EXPECT_EQ(rule.kind, TFailRule::Kind::Status);
   EXPECT_EQ(rule.status, 503);
   EXPECT_EQ(rule.reason, "Try: later");
   EXPECT_EQ(ParseFailRule("slow:250").milliseconds, 250);
@@ -478,4 +478,4 @@ TEST_F(ServiceTest, ProgramPrintsItsAddressAndServes) {
 }
 
 }  // namespace
-}  // namespace corvinel::service
+}  // namespace corvinel::tools

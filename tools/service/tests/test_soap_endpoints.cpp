@@ -11,12 +11,12 @@
 #include "tools/service/Service.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
-namespace corvinel::service {
+namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
 using net::THttpClient;
-using testing_support::AnswerEnvelope;
+using testing::AnswerEnvelope;
 
 const std::string kSanctionsNs = "http://sanctions.corvinel.example.com/";
 const std::string kSearchPath = "/services/Search";
@@ -30,15 +30,15 @@ std::string SearchRequest(const std::string& lastName, const std::string& ns = k
          "></s:Body></s:Envelope>";
 }
 
-class SoapEndpointTest : public testing_support::SoapServiceTest {
+class SoapEndpointTest : public testing::SoapServiceTest {
  protected:
-  net::HttpResponse Post(const std::string& path, const std::string& body,
+  net::THttpResponse Post(const std::string& path, const std::string& body,
                          const std::string& soapAction = "\"\"") {
     return client_.Post(Url(path), body,
                         {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", soapAction}});
   }
   // The fault of an answer: code and string; empty when it is none.
-  static std::pair<std::string, std::string> FaultOf(const net::HttpResponse& r) {
+  static std::pair<std::string, std::string> FaultOf(const net::THttpResponse& r) {
     try {
       net::ReadEnvelope(r.Body);
     } catch (const net::ESoapFault& e) {
@@ -51,7 +51,7 @@ class SoapEndpointTest : public testing_support::SoapServiceTest {
 
 TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
   svc_.reset();
-  ServiceOptions options;
+  TServiceOptions options;
   options.Fixtures = dir_ / "fixtures";
   options.Record = dir_ / "record.jsonl";
   svc_ = std::make_unique<TService>(options);
@@ -85,7 +85,7 @@ TEST_F(SoapEndpointTest, RequestsAreRecordedAsSent) {
 }
 
 TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
-  auto returned = [](const net::HttpResponse& r) {
+  auto returned = [](const net::THttpResponse& r) {
     return net::ReadEnvelope(r.Body).Parts.Return().Find("currentDate")->Text();
   };
   auto answerDated = [](const std::string& date) {
@@ -110,9 +110,9 @@ TEST_F(SoapEndpointTest, AnswersFromHandlerFixtureOrBuiltIn) {
   }
   fs::remove(dir_ / "fixtures" / "Search.xml");
   EXPECT_THAT(returned(Post(kSearchPath, SearchRequest("JONES"))),
-              testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}"));  // built in
-  svc_->SetHandler("Search", [&](const ServiceRequest& request) {
-    return ServiceAnswer{200, "", answerDated("handled " + request.SoapAction)};
+              ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}"));  // built in
+  svc_->SetHandler("Search", [&](const TServiceRequest& request) {
+    return TServiceAnswer{200, "", answerDated("handled " + request.SoapAction)};
   });
   EXPECT_EQ(returned(Post(kSearchPath, SearchRequest("SMITH"))), "handled \"\"");
 }
@@ -151,7 +151,7 @@ TEST_F(SoapEndpointTest, BadRequestsGetClientFaults) {
 }
 
 TEST_F(SoapEndpointTest, FaultRule) {
-  EXPECT_EQ(ParseFailRule("fault").kind, FailRule::Kind::Fault);
+  EXPECT_EQ(ParseFailRule("fault").kind, TFailRule::Kind::Fault);
   EXPECT_EQ(ParseFailRule("fault").reason, "The service failed");
   EXPECT_EQ(ParseFailRule("fault:List down: try later").reason, "List down: try later");
   EXPECT_THROW(ParseFailRule("faults"), Exception);
@@ -194,10 +194,10 @@ TEST_F(SoapEndpointTest, WSDLOfEachService) {
     SCOPED_TRACE(c.path);
     auto r = client_.Get(Url(c.path));
     EXPECT_EQ(r.StatusCode, 200);
-    EXPECT_THAT(r.Body, testing::HasSubstr("<service name=\"" + c.service + "\">"));
-    EXPECT_THAT(r.Body, testing::HasSubstr("<port name=\"" + c.port + "\""));
-    EXPECT_THAT(r.Body, testing::HasSubstr("location=\"" + Url(c.endpoint) + "\""));
-    EXPECT_THAT(r.Body, testing::HasSubstr("soapAction=\"" + c.action + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("<service name=\"" + c.service + "\">"));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("<port name=\"" + c.port + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("location=\"" + Url(c.endpoint) + "\""));
+    EXPECT_THAT(r.Body, ::testing::HasSubstr("soapAction=\"" + c.action + "\""));
     // What a proxy reads from it.
     auto rio = std::make_shared<net::THTTPRIO>();
     rio->WSDLLocation = Url(c.path);
@@ -208,4 +208,4 @@ TEST_F(SoapEndpointTest, WSDLOfEachService) {
 }
 
 }  // namespace
-}  // namespace corvinel::service
+}  // namespace corvinel::tools
