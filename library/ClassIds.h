@@ -1,71 +1,44 @@
 #pragma once
-// The fixed ids of the type library "CorvinelLib": its own id, and the class, dispatch-interface
-// and event-interface ids of its eight controls. Registered hosts find the controls by these ids,
-// so they never change. The search-manager, viewer and order-list ids are those of the controls'
-// own ClassIds.h (the library's tests check that their factories answer to them). Header only.
+// The fixed ids of the type library "CorvinelLib" and of its eight controls: class,
+// dispatch-interface and event-interface ids. Registered hosts find the controls by these ids,
+// so they never change. The library's own id and the ids of the three controls with a factory
+// stand in the controls' ClassIds.h, included here; this file adds the five without one.
+#include "imaging/ClassIds.h"
+#include "orderform/ClassIds.h"
 #include "platform/com/Guid.h"
+#include "searchmanager/ClassIds.h"
 
-namespace corvinel::com {
+namespace corvinel {
 
-// "{7C1E5A00-3B44-4E0D-9A61-2F0C8B51D301}": the type library
-inline constexpr Guid LIBID_CorvinelLib{
-    0x7C1E5A00, 0x3B44, 0x4E0D, {0x9A, 0x61, 0x2F, 0x0C, 0x8B, 0x51, 0xD3, 0x01}};
-// "{7C1E5A20-3B44-4E0D-9A61-2F0C8B51D301}": SearchManager
-inline constexpr Guid CLSID_SearchManager{
-    0x7C1E5A20, 0x3B44, 0x4E0D, {0x9A, 0x61, 0x2F, 0x0C, 0x8B, 0x51, 0xD3, 0x01}};
-// "{7C1E5A21-3B44-4E0D-9A61-2F0C8B51D301}": ISearchManager
-inline constexpr Guid IID_ISearchManager{
-    0x7C1E5A21, 0x3B44, 0x4E0D, {0x9A, 0x61, 0x2F, 0x0C, 0x8B, 0x51, 0xD3, 0x01}};
-// "{7C1E5A22-3B44-4E0D-9A61-2F0C8B51D301}": ISearchManagerEvents
-inline constexpr Guid DIID_ISearchManagerEvents{
-    0x7C1E5A22, 0x3B44, 0x4E0D, {0x9A, 0x61, 0x2F, 0x0C, 0x8B, 0x51, 0xD3, 0x01}};
-// "{4E8A1C26-93D5-4B7F-A2E0-5C16F8B94D31}": VelmorTiffViewer
-inline constexpr Guid CLSID_VelmorTiffViewer{
-    0x4E8A1C26, 0x93D5, 0x4B7F, {0xA2, 0xE0, 0x5C, 0x16, 0xF8, 0xB9, 0x4D, 0x31}};
-// "{B3D71F04-5A2E-4C98-8E61-0F7A29C4B5E8}": IVelmorTiffViewer
-inline constexpr Guid IID_IVelmorTiffViewer{
-    0xB3D71F04, 0x5A2E, 0x4C98, {0x8E, 0x61, 0x0F, 0x7A, 0x29, 0xC4, 0xB5, 0xE8}};
-// "{72C5E9A3-1B84-4D06-B93F-E4A8D0261C57}": IVelmorTiffViewerEvents
-inline constexpr Guid DIID_IVelmorTiffViewerEvents{
-    0x72C5E9A3, 0x1B84, 0x4D06, {0xB9, 0x3F, 0xE4, 0xA8, 0xD0, 0x26, 0x1C, 0x57}};
-// "{6B1F3C52-8A0D-4E27-9C41-2D5E7A90B314}": OrderForm
-inline constexpr Guid CLSID_OrderForm{
-    0x6B1F3C52, 0x8A0D, 0x4E27, {0x9C, 0x41, 0x2D, 0x5E, 0x7A, 0x90, 0xB3, 0x14}};
-// "{A83E5D17-64C9-4B0A-8F25-71C4E0D9A6B2}": IOrderForm
-inline constexpr Guid IID_IOrderForm{
-    0xA83E5D17, 0x64C9, 0x4B0A, {0x8F, 0x25, 0x71, 0xC4, 0xE0, 0xD9, 0xA6, 0xB2}};
-// "{3D9240E8-B1F6-47C3-A05E-98B2C61F4D7A}": IOrderFormEvents
-inline constexpr Guid DIID_IOrderFormEvents{
-    0x3D9240E8, 0xB1F6, 0x47C3, {0xA0, 0x5E, 0x98, 0xB2, 0xC6, 0x1F, 0x4D, 0x7A}};
 // "{59E6213B-7320-4FD2-B280-D529D9736C98}": VelmorGrid
-inline constexpr Guid CLSID_VelmorGrid{
+inline constexpr com::Guid CLSID_VelmorGrid{
     0x59E6213B, 0x7320, 0x4FD2, {0xB2, 0x80, 0xD5, 0x29, 0xD9, 0x73, 0x6C, 0x98}};
 // "{1AA9DF97-1480-4225-9A03-0BDBBFE8EBC5}": IVelmorGrid
-inline constexpr Guid IID_IVelmorGrid{
+inline constexpr com::Guid IID_IVelmorGrid{
     0x1AA9DF97, 0x1480, 0x4225, {0x9A, 0x03, 0x0B, 0xDB, 0xBF, 0xE8, 0xEB, 0xC5}};
 // "{A025F087-8751-47A2-A7C5-B7BEA1C1E1C9}": PhoneBookSelect
-inline constexpr Guid CLSID_PhoneBookSelect{
+inline constexpr com::Guid CLSID_PhoneBookSelect{
     0xA025F087, 0x8751, 0x47A2, {0xA7, 0xC5, 0xB7, 0xBE, 0xA1, 0xC1, 0xE1, 0xC9}};
 // "{0DEDCF04-AA63-47C0-8209-020EDC29918B}": IPhoneBookSelect
-inline constexpr Guid IID_IPhoneBookSelect{
+inline constexpr com::Guid IID_IPhoneBookSelect{
     0x0DEDCF04, 0xAA63, 0x47C0, {0x82, 0x09, 0x02, 0x0E, 0xDC, 0x29, 0x91, 0x8B}};
 // "{6E0DDA69-599F-42E9-9390-769BE4D242E6}": OrderStatus
-inline constexpr Guid CLSID_OrderStatus{
+inline constexpr com::Guid CLSID_OrderStatus{
     0x6E0DDA69, 0x599F, 0x42E9, {0x93, 0x90, 0x76, 0x9B, 0xE4, 0xD2, 0x42, 0xE6}};
 // "{28345A86-36A7-4373-BE11-5F436F0DC87E}": IOrderStatus
-inline constexpr Guid IID_IOrderStatus{
+inline constexpr com::Guid IID_IOrderStatus{
     0x28345A86, 0x36A7, 0x4373, {0xBE, 0x11, 0x5F, 0x43, 0x6F, 0x0D, 0xC8, 0x7E}};
 // "{58D7F186-5441-499F-8777-4D805B5E7CFA}": AssesorDataForm
-inline constexpr Guid CLSID_AssesorDataForm{
+inline constexpr com::Guid CLSID_AssesorDataForm{
     0x58D7F186, 0x5441, 0x499F, {0x87, 0x77, 0x4D, 0x80, 0x5B, 0x5E, 0x7C, 0xFA}};
 // "{E3503F9A-6060-4DDE-8E19-EAD4A7C1E8E1}": IAssesorDataForm
-inline constexpr Guid IID_IAssesorDataForm{
+inline constexpr com::Guid IID_IAssesorDataForm{
     0xE3503F9A, 0x6060, 0x4DDE, {0x8E, 0x19, 0xEA, 0xD4, 0xA7, 0xC1, 0xE8, 0xE1}};
 // "{A95D0E58-7AC9-4388-9F97-D24A5118108A}": OrderLauncher
-inline constexpr Guid CLSID_OrderLauncher{
+inline constexpr com::Guid CLSID_OrderLauncher{
     0xA95D0E58, 0x7AC9, 0x4388, {0x9F, 0x97, 0xD2, 0x4A, 0x51, 0x18, 0x10, 0x8A}};
 // "{127E7D47-89AB-4C4A-AFF7-8ADA288CFC47}": IOrderLauncher
-inline constexpr Guid IID_IOrderLauncher{
+inline constexpr com::Guid IID_IOrderLauncher{
     0x127E7D47, 0x89AB, 0x4C4A, {0xAF, 0xF7, 0x8A, 0xDA, 0x28, 0x8C, 0xFC, 0x47}};
 
-}  // namespace corvinel::com
+}  // namespace corvinel
