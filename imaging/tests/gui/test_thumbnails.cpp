@@ -20,6 +20,7 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using corvinel::Exception;
@@ -33,23 +34,7 @@ using TState = TThumbRecord::TState;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("corvinel-thumbs-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = corvinel::testing::TTempFolder;
 
 // A bilevel page, all white or all black.
 QImage Page(bool black, int w = 160, int h = 200) {

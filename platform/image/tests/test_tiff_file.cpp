@@ -11,26 +11,14 @@
 
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::image {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("corvinel-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
+using TempDir = testing::TTempFolder;
 
 // The truth every written file is compared with: a pattern of ink, grey levels or colours.
 bool Ink(int x, int y) { return (x * 3 + y * 5) % 7 < 3; }

@@ -8,26 +8,14 @@
 #include <string>
 
 #include "platform/image/gui/QtBitmap.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::image {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("corvinel-qtbitmap-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
+using TempDir = testing::TTempFolder;
 
 // Bit 1 is black and the table {white, black}, whichever photometric the file had.
 TEST(QtBitmap, BilevelPagesHaveOneColourTable) {
