@@ -234,16 +234,20 @@ void TFormControl::AddFormMembers(com::TDispatchTable& t, const TFormMembers& m)
 // ---------------------------------------------------------------------------------------------
 // The form window
 
+void ShapeForm(QWidget& Form, const TFormShape& Shape) {
+  Form.setObjectName(Shape.Name);
+  Form.setWindowTitle(Shape.Caption);
+  if (Shape.Width > 0 && Shape.Height > 0) Form.resize(Shape.Width, Shape.Height);
+  QFont font("MS Sans Serif");
+  font.setPixelSize(Shape.FontPixels);
+  Form.setFont(font);
+}
+
 TFormControl::~TFormControl() = default;
 
 QWidget* TFormControl::CreateForm(const TFormShape& Shape, QWidget* Form) {
   QWidget* form = Form ? Form : new QWidget;
-  form->setObjectName(Shape.Name);
-  form->setWindowTitle(Shape.Caption);
-  if (Shape.Width > 0 && Shape.Height > 0) form->resize(Shape.Width, Shape.Height);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(Shape.FontPixels);
-  form->setFont(font);
+  ShapeForm(*form, Shape);
   formWindow_ = form;
   return form;
 }

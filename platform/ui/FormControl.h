@@ -57,6 +57,9 @@ struct TFormShape {
   int FontPixels = 13;
 };
 
+// Gives a form window (a control's form or a dialog) its shape.
+void ShapeForm(QWidget& Form, const TFormShape& Shape);
+
 // A control class as the library registers it. Name is the coclass name; the interfaces are
 // named I<Name> and I<Name>Events, the class key's description "<Name> Control".
 struct TControlClass {
