@@ -116,19 +116,20 @@ void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
   std::error_code ec;
   fs::rename(Source, Target, ec);
   if (!ec && IsRegularFile(Target)) return;
-  // Another file system (or a rename refused): copy beside the target, then rename there, so
-  // the cache never holds half a page.
-  fs::path part = Target;
-  part += ".part";
-  std::error_code copyError;
-  fs::copy_file(Source, part, fs::copy_options::overwrite_existing, copyError);
-  if (!copyError) fs::rename(part, Target, copyError);
-  std::error_code ignored;
-  if (copyError || !IsRegularFile(Target)) {
-    fs::remove(part, ignored);
+  // Another file system (or a rename refused): copy through the atomic write, so the cache
+  // never holds half a page.
+  std::string bytes;
+  if (!sys::ReadFile(Source, bytes))
     throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
-                    (copyError ? copyError : ec).message());
+                    (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))
+                        .message());
+  try {
+    sys::WriteFileAtomic(Target, bytes);
+  } catch (const Exception& e) {
+    throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
+                    e.what());
   }
+  std::error_code ignored;
   fs::remove(Source, ignored);
 }
 

@@ -124,6 +124,7 @@ void AddLibraryUnits() {
       [] {
         com::Server().SetTypeLibrary(CorvinelTypeLibrary());
         sys::TempFolder();  // the temporary-path object
+        sys::SweepLeftoverFiles();
         GlobalNickNames();  // created empty; it loads on first use
         TSearchManagerClient::PurgeInternetCache();
 #ifdef CORVINEL_HAVE_UI

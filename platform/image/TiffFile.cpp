@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 
 namespace corvinel::image {
 namespace {
@@ -415,13 +417,9 @@ void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pag
     fs::remove(temp, ec);
     throw;
   }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw Exception("TIFF file " + path.string() + ": cannot replace the file (" + ec.message() +
-                    ")");
-  }
+  if (!rtl::CommitTempFile(temp.string(), path.string()))
+    throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
+                    std::error_code(errno, std::generic_category()).message() + ")");
 }
 
 void TTiffFile::WritePage(int page, const TBitmap& image) {

@@ -79,11 +79,72 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     Fail(path, err);
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    Fail(path, err);
+  if (!CommitTempFile(temp, path)) Fail(path, errno);
+}
+
+bool CommitTempFile(const std::string& temp, const std::string& path) {
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::fsync(fd) == 0;
+  int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
   }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = err;
+    return false;
+  }
+  // The rename lives in the folder: flush it too. Some file systems refuse fsync on a folder;
+  // the file itself is in place then, so that is no failure.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+namespace {
+
+// The decimal number at the start of text, with its length; 0 when there is none or it is
+// out of range.
+long LeadingNumber(std::string_view text, size_t& length) {
+  length = 0;
+  long value = 0;
+  while (length < text.size() && text[length] >= '0' && text[length] <= '9') {
+    if (value > 99999999) return 0;
+    value = value * 10 + (text[length] - '0');
+    ++length;
+  }
+  return value;
+}
+
+}  // namespace
+
+long TempFileOwner(std::string_view name) {
+  size_t length = 0;
+  // "NAME.~PID"
+  const size_t tilde = name.rfind(".~");
+  if (tilde != std::string_view::npos && tilde > 0) {
+    const std::string_view digits = name.substr(tilde + 2);
+    const long pid = LeadingNumber(digits, length);
+    if (length > 0 && length == digits.size()) return pid;
+  }
+  // ".NAME.tmpPID-N"
+  const size_t tmp = name.rfind(".tmp");
+  if (name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp > 1) {
+    const std::string_view rest = name.substr(tmp + 4);
+    const long pid = LeadingNumber(rest, length);
+    if (length == 0 || length + 1 >= rest.size() || rest[length] != '-') return 0;
+    size_t counter = 0;
+    LeadingNumber(rest.substr(length + 1), counter);
+    if (counter > 0 && length + 1 + counter == rest.size()) return pid;
+  }
+  return 0;
 }
 
 }  // namespace corvinel::rtl

@@ -1,8 +1,13 @@
 #include "platform/system/System.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -150,6 +155,55 @@ fs::path TempFolder() {
 
 void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
   rtl::WriteFileAtomic(path.string(), bytes);
+}
+
+namespace {
+
+bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
+
+// "DT0" and the six characters mkstemp puts in place of "XXXXXX".
+bool IsDownloadTempName(const std::string& name) {
+  if (name.size() != 9 || name.compare(0, 3, "DT0") != 0) return false;
+  return std::all_of(name.begin() + 3, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+bool RemoveFile(const fs::path& file) {
+  std::error_code ec;
+  return fs::remove(file, ec) && !ec;
+}
+
+}  // namespace
+
+size_t SweepLeftoverFiles() {
+  size_t removed = 0;
+  try {
+    const fs::path root = Root();
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
+                                             ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+      std::error_code statusError;
+      if (!it->is_regular_file(statusError) || it->is_symlink(statusError)) continue;
+      const long pid = rtl::TempFileOwner(it->path().filename().string());
+      if (pid > 0 && ProcessGone(pid)) gone.push_back(it->path());
+    }
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code statusError;
+      if (!IsDownloadTempName(it->path().filename().string()) ||
+          !it->is_regular_file(statusError) || it->is_symlink(statusError))
+        continue;
+      const auto written = fs::last_write_time(it->path(), statusError);
+      if (!statusError && written < dayAgo) gone.push_back(it->path());
+    }
+    for (const fs::path& file : gone) removed += RemoveFile(file) ? 1 : 0;
+  } catch (const std::exception&) {
+    // A sweep that cannot finish leaves the rest for the next load.
+  }
+  return removed;
 }
 
 bool ReadFile(const fs::path& path, std::string& bytes) {

@@ -1,4 +1,8 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -145,6 +149,57 @@ TEST_F(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
   std::string bytes = "old";
   EXPECT_FALSE(ReadFile(dir_ / "nothing.dat", bytes));
   EXPECT_FALSE(ReadFile(dir_, bytes));
+}
+
+// A process id that surely names no process: a child that has exited and been reaped.
+long DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = std::to_string(::getpid());
+  const fs::path tmp = TempFolder();
+  const fs::path county = dir_ / "c" / "Velmor" / "Cache" / "Harris";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const auto recent = fs::file_time_type::clock::now() - std::chrono::hours(23);
+  struct Case {
+    fs::path file;
+    bool gone;
+    std::optional<fs::file_time_type> written;
+  } cases[] = {
+      {dir_ / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + dead + "-0"), true, {}},
+      {dir_ / (".settings.ini.tmp" + dead + "-17"), true, {}},
+      {county / ("100_1.tif.~" + dead), true, {}},
+      {county / (".100_2.tif.tmp" + dead + "-3"), true, {}},
+      {tmp / "DT0aB12x9", true, old},
+      {dir_ / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + live + "-0"), false, {}},
+      {county / ("100_1.tif.~" + live), false, {}},
+      {tmp / "DT0Zz9999", false, recent},
+      {dir_ / "DT0aB12x9", false, old},        // not in the temporary folder
+      {tmp / "DT0aB12x", false, old},          // too short for a mkstemp name
+      {tmp / "DT0aB1.x9", false, old},
+      {county / "notes.~txt", false, {}},
+      {county / ("notes.~" + dead + "a"), false, {}},
+      {county / ("~" + dead), false, {}},
+      {dir_ / ("settings.ini.tmp" + dead + "-1"), false, {}},  // no leading dot
+      {dir_ / (".settings.ini.tmp" + dead), false, {}},        // no counter
+      {dir_ / (".settings.ini.tmp" + dead + "-"), false, {}},
+      {dir_ / (".tmp" + dead + "-1"), false, {}},
+      {dir_ / "100_1.tif.part", false, {}},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(c.file.parent_path());
+    WriteFileAtomic(c.file, "x");
+    if (c.written) fs::last_write_time(c.file, *c.written);
+  }
+  EXPECT_EQ(SweepLeftoverFiles(), 5u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.gone) << c.file;
+  EXPECT_EQ(SweepLeftoverFiles(), 0u);
 }
 
 TEST(Environment, GetEnvGivesEmptyTextWhenUnset) {
