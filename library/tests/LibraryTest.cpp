@@ -1,5 +1,7 @@
 // libcorvinel.so as a host sees it: loaded with dlopen, reached only through its entry points.
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -102,6 +104,20 @@ TEST_F(LibraryTest, ExportsTheEntryPointsAndNothingOfItsLayers) {
                              "_ZN8corvinel3sys4RootEv"}) {
     EXPECT_EQ(dlsym(handle_, hidden), nullptr) << hidden;
   }
+}
+
+TEST_F(LibraryTest, LoadSweepsTheTemporaryFilesOfWritersThatDied) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const fs::path dead = cache_ / "Kane" / ("D0001234.001.~" + std::to_string(child));
+  const fs::path live = cache_ / "Kane" / ("D0001234.002.~" + std::to_string(::getpid()));
+  std::ofstream(dead) << "half a page";
+  std::ofstream(live) << "a page being written";
+  Load();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 TEST_F(LibraryTest, UnitsInitializeByStageAtLoadAndFinalizeInReverseAtUnload) {
