@@ -16,12 +16,21 @@ constexpr size_t kSlice = UINT_MAX / 2;
 
 [[noreturn]] void Fail() { throw Exception("Error"); }
 
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+// Thrown inside RunStream when the output would pass its limit.
+struct TOverLimit {};
+
 // Runs one zlib stream to its end over `in`, slice by slice, into a buffer of `size` bytes that
-// doubles whenever it is full. step(lastInput) makes one deflate/inflate call and returns its
-// code, throwing on a fault; lastInput tells that the whole input has been handed over.
+// doubles whenever it is full, never past maxSize (TOverLimit when more would come).
+// step(lastInput) makes one deflate/inflate call and returns its code, throwing on a fault;
+// lastInput tells that the whole input has been handed over.
 template <class Step>
-std::string RunStream(z_stream& z, std::string_view in, size_t size, Step step) {
-  std::string out(size, '\0');
+std::string RunStream(z_stream& z, std::string_view in, size_t size, Step step,
+                      size_t maxSize = kNoLimit) {
+  // One byte of room past the limit tells a stream of exactly maxSize from a longer one.
+  const size_t cap = maxSize == kNoLimit ? kNoLimit : maxSize + 1;
+  std::string out(std::min(size, cap), '\0');
   size_t produced = 0;
   size_t consumed = 0;
   int rc = Z_OK;
@@ -32,12 +41,13 @@ std::string RunStream(z_stream& z, std::string_view in, size_t size, Step step) 
       z.avail_in = static_cast<uInt>(n);
       consumed += n;
     }
-    if (produced == out.size()) out.resize(out.size() * 2);
+    if (produced == out.size()) out.resize(std::min(out.size() * 2, cap));
     size_t room = std::min(out.size() - produced, kSlice);
     z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
     z.avail_out = static_cast<uInt>(room);
     rc = step(consumed == in.size());
     produced += room - z.avail_out;
+    if (produced > maxSize) throw TOverLimit();
   }
   out.resize(produced);
   return out;
@@ -63,7 +73,9 @@ std::string CompressString(std::string_view text) {
   }
 }
 
-std::string DecompressString(std::string_view data) {
+namespace {
+
+std::string Inflate(std::string_view data, size_t maxSize) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) Fail();
   try {
@@ -74,7 +86,7 @@ std::string DecompressString(std::string_view data) {
       if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) Fail();
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) Fail();
       return rc;
-    });
+    }, maxSize);
     // Bytes after the end of the stream: not one complete stream either.
     if (z.total_in != data.size()) Fail();
     inflateEnd(&z);
@@ -82,6 +94,20 @@ std::string DecompressString(std::string_view data) {
   } catch (...) {
     inflateEnd(&z);
     throw;
+  }
+}
+
+}  // namespace
+
+std::string DecompressString(std::string_view data) { return Inflate(data, kNoLimit); }
+
+bool DecompressString(std::string_view data, size_t maxSize, std::string& out) {
+  out.clear();
+  try {
+    out = Inflate(data, maxSize);
+    return true;
+  } catch (const TOverLimit&) {
+    return false;
   }
 }
 

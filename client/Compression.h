@@ -10,5 +10,8 @@ std::string CompressString(std::string_view text);
 // The inverse; the input must be exactly one complete zlib stream, else Exception("Error").
 // The output grows as far as memory allows.
 std::string DecompressString(std::string_view data);
+// The same, bounded: false (out left empty) as soon as the output would pass maxSize bytes, so
+// a small stream that inflates to gigabytes never takes more than maxSize of memory.
+bool DecompressString(std::string_view data, size_t maxSize, std::string& out);
 
 }  // namespace corvinel

@@ -13,6 +13,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
+#include "platform/xml/Dom.h"
 
 namespace corvinel {
 
@@ -31,6 +32,25 @@ const std::array<const char*, kActionCount> ActionNames = {
 };
 
 const std::array<const char*, 2> CompressionNames = {"", "COMPRESSION_UZIP"};
+
+size_t AnswerLimit(uint8_t Action) {
+  constexpr size_t kMB = size_t{1} << 20;
+  switch (Action) {
+    // Orders, search sets and page images.
+    case acLoadOrder: case acSearch: case acSaveOrder: case acLoadOrderInfo:
+    case acSaveOrderInfo: case acGetImagePage: case acGetPreparedImage: case acValidateLand:
+    case acValidateControls:
+      return 256 * kMB;
+    // Lists and documents of moderate size.
+    case acPhoneBook: case acSADataLoad: case acGetPickList: case acGetCompanies:
+    case acGetOrders: case acLoadPreviousOrders: case acGetNickNameFile: case acLoadHtml:
+    case acGetDocInfoFromImgID: case acGetVelmorLookup: case acQuickImageSearch:
+      return 64 * kMB;
+    // Settings, layouts, flags, ids and acknowledgements.
+    default:
+      return 4 * kMB;
+  }
+}
 
 namespace {
 
@@ -75,6 +95,17 @@ std::string DescribeOf(const TCriteria* criteria) {
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
+}
+
+// Reads an answer into record. An empty answer changes nothing; a non-empty one without the
+// record's element under its root (an error page sent with status 200) is a failure, never an
+// empty record that a later save could write over the real one.
+void ReadRecordAnswer(TDataObject& record, std::string_view answer, uint8_t Action) {
+  if (answer.empty()) return;
+  auto doc = xml::TDocument::ParseForInput(answer);
+  if (!record.ReadFromParent(doc->Root()))
+    throw Exception(std::string("The answer to ") + ActionNames[Action] + " holds no " +
+                    record.ElementName() + " element.");
 }
 
 // Restores the compression switch when a page operation ends, whatever happens.
@@ -155,8 +186,15 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
     Body.erase(0, sent);
   }
 
+  const size_t limit = AnswerLimit(Action);
+  const auto tooLarge = [&] {
+    return Exception(std::string("The answer to ") + ActionNames[Action] + " is larger than " +
+                     std::to_string(limit) + " bytes.");
+  };
+
   net::THttpClient http;
   if (RequestTimeout.count() > 0) http.Timeout = RequestTimeout;
+  http.MaxAnswerSize = static_cast<std::int64_t>(limit);
   int attempts = 3;
   bool retry = false;
   bool transportFailed = false;
@@ -168,6 +206,10 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
     try {
       net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
+    } catch (const net::EAnswerTooLarge&) {
+      // Not a transport trouble that another attempt could mend.
+      Answer.clear();
+      throw tooLarge();
     } catch (const net::ETransportError& e) {
       retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
       transportFailed = true;
@@ -193,7 +235,14 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
                     std::to_string(cutAnswer && transportCode != 0 ? transportCode : code));
   }
 
-  if (!Answer.empty() && Compression == 1) Answer = DecompressString(Answer);
+  if (!Answer.empty() && Compression == 1) {
+    std::string inflated;
+    if (!DecompressString(Answer, limit, inflated)) {
+      Answer.clear();
+      throw tooLarge();
+    }
+    Answer = std::move(inflated);
+  }
 }
 
 void TSearchManagerClient::SendPartialXml(const std::string& Chunk, bool UseLinkURI) {
@@ -236,7 +285,7 @@ void TSearchManagerClient::LoadOrder() {
   try {
     std::string answer;
     SendRequest(acLoadOrder, "", answer, true);
-    Order->FromXMLString(answer);
+    ReadRecordAnswer(*Order, answer, acLoadOrder);
     Order->UserInfo().UID() = UserID;
     Order->UserInfo().UserName() = UserName;
     for (int i = 0; i < Order->SearchSets().Count(); ++i)
@@ -308,7 +357,7 @@ std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criter
   try {
     std::string answer;
     SendRequest(acSearch, Criteria.ToXMLString(), answer, true);
-    set->FromXMLString(answer);
+    ReadRecordAnswer(*set, answer, acSearch);
     TEvents& events = set->Events();
     const std::string notice = events.Count() > 0 ? events.Items(0)->Description() : "";
     if (notice == kTimeLimitNotice) {

@@ -60,6 +60,9 @@ enum TSearchAction : uint8_t {
 inline constexpr int kActionCount = 55;
 // The action texts that travel in the URL and in error messages, by action code.
 extern const std::array<const char*, kActionCount> ActionNames;
+// The largest answer the client takes for an action, in bytes, on the wire and after
+// decompression alike: generous for orders, search sets and pages, tight for short texts.
+size_t AnswerLimit(uint8_t Action);
 // By the compression switch: 0 = "", 1 = "COMPRESSION_UZIP".
 extern const std::array<const char*, 2> CompressionNames;
 

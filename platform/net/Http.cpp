@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,10 @@ namespace corvinel::net {
 
 ETransportError::ETransportError(int code, const std::string& message)
     : Exception(message), code_(code) {}
+
+EAnswerTooLarge::EAnswerTooLarge(std::int64_t limit)
+    : ETransportError(0, "The answer is larger than " + std::to_string(limit) + " bytes."),
+      limit_(limit) {}
 
 namespace {
 
@@ -37,12 +42,24 @@ struct TTransfer {
   std::string statusText;
   const std::function<void(std::int64_t, std::int64_t)>* progress = nullptr;
   std::exception_ptr callbackError;
+  std::int64_t maxBody = 0;  // 0 = no limit
+  bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
-  t->body.append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  if (t->maxBody > 0 && t->body.size() + n > static_cast<std::uint64_t>(t->maxBody)) {
+    // Returning less than was given stops the transfer.
+    t->tooLarge = true;
+    return 0;
+  }
+  // Growth never past the limit: a body near it takes at most the limit, not twice that.
+  if (t->maxBody > 0 && t->body.size() + n > t->body.capacity())
+    t->body.reserve(std::min<std::uint64_t>(std::max(t->body.capacity() * 2, t->body.size() + n),
+                                            static_cast<std::uint64_t>(t->maxBody)));
+  t->body.append(data, n);
+  return n;
 }
 
 // Reads "HTTP/1.1 200 OK": the code and the reason phrase (empty when the server sent none).
@@ -207,6 +224,11 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  if (MaxAnswerSize > 0) {
+    t.maxBody = MaxAnswerSize;
+    // An announced length above the limit stops the transfer before any body byte is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
+  }
   if (OnProgress) {
     t.progress = &OnProgress;
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressThunk);
@@ -225,6 +247,7 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
   responseCode_ = t.statusCode;
   responseText_ = t.statusText;
   if (t.callbackError) std::rethrow_exception(t.callbackError);
+  if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) throw EAnswerTooLarge(MaxAnswerSize);
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

@@ -31,6 +31,16 @@ class ETransportError : public Exception {
   int code_;
 };
 
+// The answer grew past THttpClient::MaxAnswerSize: the transfer was stopped there.
+class EAnswerTooLarge : public ETransportError {
+ public:
+  explicit EAnswerTooLarge(std::int64_t limit);
+  std::int64_t Limit() const { return limit_; }
+
+ private:
+  std::int64_t limit_;
+};
+
 struct THttpResponse {
   int StatusCode = 0;
   std::string StatusText;  // the reason phrase of the status line; empty when none was sent
@@ -49,6 +59,9 @@ class THttpClient {
   // Time-outs: ConnectTimeout bounds the connection set-up, Timeout the whole exchange.
   std::chrono::milliseconds ConnectTimeout{15000};
   std::chrono::milliseconds Timeout{120000};
+  // The largest answer body taken, in bytes; 0 = no limit. A longer one (announced or arriving)
+  // stops the transfer at once and throws EAnswerTooLarge: never more than this is held.
+  std::int64_t MaxAnswerSize = 0;
   // Called while the answer arrives (bytes so far, announced total or 0 when unknown).
   std::function<void(std::int64_t received, std::int64_t total)> OnProgress;
 

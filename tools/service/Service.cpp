@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include <zlib.h>
+
 #include "client/Compression.h"
 #include "platform/net/Soap.h"
 #include "platform/rtl/Exception.h"
@@ -29,6 +31,36 @@ constexpr size_t kMaxRequestBody = 64u << 20;   // one post
 constexpr size_t kMaxPendingBody = 256u << 20;  // joined PARTIALXML chunks of one order
 constexpr const char* kCorruptBody = "this answer is not a zlib stream";
 constexpr const char* kDefaultFault = "The service failed";
+constexpr const char* kHtmlErrorPage =
+    "<html><head><title>502 Bad Gateway</title></head>"
+    "<body><h1>Bad Gateway</h1><p>The proxy server received an invalid response.</p></body>"
+    "</html>";
+
+// One zlib stream of `size` zero bytes, deflated slice by slice: small however large it
+// inflates.
+std::string ZlibOfZeros(std::int64_t size) {
+  static const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw Exception("zlib cannot start");
+  std::string out;
+  char buffer[64 * 1024];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    if (z.avail_in == 0 && size > 0) {
+      const auto n = static_cast<uInt>(std::min<std::int64_t>(size, zeros.size()));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      z.avail_in = n;
+      size -= n;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = deflate(&z, size == 0 ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+  }
+  deflateEnd(&z);
+  return out;
+}
 
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -251,6 +283,14 @@ TFailRule ParseFailRule(std::string_view text) {
   } else if (t == "fault" || t.rfind("fault:", 0) == 0) {
     rule.kind = K::Fault;
     rule.reason = t.size() > 6 ? t.substr(6) : kDefaultFault;
+  } else if (t == "html") {
+    rule.kind = K::Html;
+  } else if (t.rfind("huge:", 0) == 0) {
+    rule.kind = K::Huge;
+    rule.megabytes = ParseNumber(std::string_view(t).substr(5), 1, 65536, t);
+  } else if (t.rfind("bomb:", 0) == 0) {
+    rule.kind = K::Bomb;
+    rule.megabytes = ParseNumber(std::string_view(t).substr(5), 1, 65536, t);
   } else if (t.rfind("slow:", 0) == 0) {
     rule.kind = K::Slow;
     rule.milliseconds = ParseNumber(std::string_view(t).substr(5), 0, 600000, t);
@@ -263,7 +303,7 @@ TFailRule ParseFailRule(std::string_view text) {
   } else {
     throw Exception("Unknown fail kind \"" + t +
                     "\" (reset, timeout, slow:MS, empty, corrupt, status:CODE[:REASON], "
-                    "fault[:TEXT])");
+                    "fault[:TEXT], huge:MB, bomb:MB, html)");
   }
   return rule;
 }
@@ -467,6 +507,15 @@ struct TService::Impl {
       case K::Slow:
         Sleep(std::chrono::milliseconds(rule.milliseconds));
         return false;
+      case K::Huge:
+        StreamZeros(res, std::int64_t{rule.megabytes} << 20);
+        return true;
+      case K::Bomb:
+        Answer(req, res, {200, "", ZlibOfZeros(std::int64_t{rule.megabytes} << 20)}, false);
+        return true;
+      case K::Html:
+        Answer(req, res, {200, "", kHtmlErrorPage, "text/html"}, false);
+        return true;
     }
     return false;
   }
@@ -525,6 +574,22 @@ struct TService::Impl {
 
   int Connection(const httplib::Request& req) const {
     return FindConnection(port, req.remote_addr, req.remote_port);
+  }
+
+  // Zeros in slices as the client takes them, with no length announced; stops when it hangs up.
+  static void StreamZeros(httplib::Response& res, std::int64_t size) {
+    res.status = 200;
+    res.set_chunked_content_provider(
+        "application/octet-stream", [size](size_t offset, httplib::DataSink& sink) {
+          static const std::string zeros(256 * 1024, '\0');
+          const auto left = size - static_cast<std::int64_t>(offset);
+          if (left <= 0) {
+            sink.done();
+            return true;
+          }
+          const auto n = static_cast<size_t>(std::min<std::int64_t>(left, zeros.size()));
+          return sink.write(zeros.data(), n);
+        });
   }
 
   static void Fallback(httplib::Response& res, int status, const char* what) {

@@ -25,16 +25,20 @@ namespace corvinel::tools {
 
 // A failure to play instead of the answer.
 struct TFailRule {
-  enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status, Fault };
+  enum class Kind { Reset, Timeout, Slow, Empty, Corrupt, Status, Fault, Huge, Bomb, Html };
   Kind kind = Kind::Reset;
   int milliseconds = 0;  // Slow: delay before the normal answer
+  int megabytes = 0;     // Huge: the zeros streamed; Bomb: the zeros its zlib stream inflates to
   int status = 0;        // Status: the code
   std::string reason;    // Status: the reason phrase; empty sends none. Fault: the fault string
   std::string text;      // the rule as written, e.g. "status:500:Busy"
 };
 
 // "reset", "timeout", "slow:MS", "empty", "corrupt", "status:CODE", "status:CODE:REASON",
-// "fault:TEXT" (status 500 with a SOAP fault envelope whose fault string is TEXT).
+// "fault:TEXT" (status 500 with a SOAP fault envelope whose fault string is TEXT), "huge:MB"
+// (status 200, MB megabytes of zeros streamed without a length, never held in memory),
+// "bomb:MB" (status 200, a small zlib stream that inflates to MB megabytes of zeros), "html"
+// (status 200, a proxy's HTML error page).
 // Throws Exception with the reason when the text is none of these.
 TFailRule ParseFailRule(std::string_view text);
 // "ACTION=KIND"; ACTION "*" stands for every action.

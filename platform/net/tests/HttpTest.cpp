@@ -409,3 +409,49 @@ TEST(Http, ExtraHeadersGoOutAndTheAnswerContentTypeComesBack) {
   server.stop();
   thread.join();
 }
+
+// An answer past the limit stops the transfer, whether its length is announced or not; one of
+// exactly the limit still arrives whole.
+TEST(Http, AnswerSizeLimit) {
+  EchoServer echo;
+  const std::string body = RandomBytes(64 * 1024);
+  struct Case {
+    std::int64_t limit;
+    bool passes;
+  };
+  for (const Case c : {Case{64 * 1024, true}, Case{64 * 1024 - 1, false}, Case{1, false}}) {
+    SCOPED_TRACE(c.limit);
+    THttpClient client;
+    client.MaxAnswerSize = c.limit;
+    if (c.passes) {
+      EXPECT_EQ(client.Post(Url(echo.Port(), "/echo"), body).Body, body);
+      continue;
+    }
+    try {
+      client.Post(Url(echo.Port(), "/echo"), body);
+      ADD_FAILURE() << "no exception";
+    } catch (const corvinel::net::EAnswerTooLarge& e) {
+      EXPECT_EQ(e.Limit(), c.limit);
+      EXPECT_EQ(std::string(e.what()),
+                "The answer is larger than " + std::to_string(c.limit) + " bytes.");
+    }
+  }
+
+  // No length announced: an endless stream of zeros is cut at the limit.
+  std::atomic<std::int64_t> sent{0};
+  ScriptedServer endless([&sent](int fd) {
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    if (send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
+    const std::string zeros(64 * 1024, '\0');
+    // Stops when the client hangs up (or after 1 GB, should it never).
+    for (int i = 0; i < 16 * 1024; ++i) {
+      if (send(fd, zeros.data(), zeros.size(), MSG_NOSIGNAL) < 0) return;
+      sent += static_cast<std::int64_t>(zeros.size());
+    }
+  });
+  THttpClient client;
+  client.MaxAnswerSize = 1 << 20;
+  EXPECT_THROW(client.Post(Url(endless.Port()), "x"), corvinel::net::EAnswerTooLarge);
+  EXPECT_EQ(client.ResponseCode(), 200);
+  EXPECT_LT(sent.load(), std::int64_t{64} << 20);
+}

@@ -401,6 +401,35 @@ TEST(ServiceRules, BadFailRulesAreRefused) {
   EXPECT_EQ(ParseFailRule("slow:250").milliseconds, 250);
 }
 
+// The answers that stand for a broken server: as many zeros as asked for (streamed), a zlib
+// stream inflating to as many, an HTML page; each with status 200.
+TEST_F(ServiceTest, OversizedAndForeignAnswers) {
+  for (const char* text : {"huge", "huge:", "huge:0", "huge:65537", "bomb:x", "html:1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ParseFailRule(text), Exception);
+  }
+  TService& svc = Start();
+  THttpClient client;
+  Call call;
+  svc.SetFailure("SEARCH", ParseFailRule("huge:3"));
+  auto r = client.Post(Url(svc, call), "");
+  EXPECT_EQ(r.StatusCode, 200);
+  EXPECT_EQ(r.Body, std::string(size_t{3} << 20, '\0'));
+
+  svc.SetFailure("SEARCH", ParseFailRule("bomb:5"));
+  r = client.Post(Url(svc, call), "");
+  EXPECT_EQ(r.StatusCode, 200);
+  EXPECT_LT(r.Body.size(), size_t{64} << 10);
+  EXPECT_EQ(DecompressString(r.Body), std::string(size_t{5} << 20, '\0'));
+
+  svc.SetFailure("SEARCH", ParseFailRule("html"));
+  r = client.Post(Url(svc, call), "");
+  EXPECT_EQ(r.StatusCode, 200);
+  EXPECT_EQ(r.ContentType, "text/html");
+  EXPECT_EQ(r.Body.rfind("<html>", 0), 0u);
+  EXPECT_EQ(svc.Requests().back().Failure, "html");
+}
+
 TEST_F(ServiceTest, GarbageRequestsLeaveItServing) {
   WriteFixture("PING", "pong");
   TService& svc = Start();
