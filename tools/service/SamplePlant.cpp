@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "core/Criteria.h"
 #include "core/Index.h"
+#include "core/Sections.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
@@ -71,14 +73,16 @@ struct TSubdivision {
   const char* Zip;
   const char* PlatBook;
   std::array<const char*, 3> Streets;
+  // Where the subdivision lies in the survey: township (north), range (east) and section.
+  int Township, Range, Section;
 };
 const std::array<TSubdivision, 6> kSubdivisions = {{
-    {"FOX MILL", "ST. CHARLES", "60175", "52", {"FOX MILL", "MILL CREEK", "HUNTER"}},
-    {"EAGLE BROOK", "GENEVA", "60134", "47", {"EAGLE BROOK", "FALCON RIDGE", "HAWK"}},
-    {"PRAIRIE GREEN", "BATAVIA", "60510", "58", {"PRAIRIE", "BLUESTEM", "MEADOW"}},
-    {"WINDING CREEK", "AURORA", "60506", "39", {"WINDING CREEK", "WILLOW", "BIRCH"}},
-    {"OAK RIDGE", "ELGIN", "60124", "44", {"OAK RIDGE", "ACORN", "TIMBER"}},
-    {"STONEBRIDGE", "GENEVA", "60134", "61", {"STONEBRIDGE", "QUARRY", "GRANITE"}},
+    {"FOX MILL", "ST. CHARLES", "60175", "52", {"FOX MILL", "MILL CREEK", "HUNTER"}, 40, 8, 27},
+    {"EAGLE BROOK", "GENEVA", "60134", "47", {"EAGLE BROOK", "FALCON RIDGE", "HAWK"}, 39, 8, 3},
+    {"PRAIRIE GREEN", "BATAVIA", "60510", "58", {"PRAIRIE", "BLUESTEM", "MEADOW"}, 39, 8, 22},
+    {"WINDING CREEK", "AURORA", "60506", "39", {"WINDING CREEK", "WILLOW", "BIRCH"}, 38, 8, 5},
+    {"OAK RIDGE", "ELGIN", "60124", "44", {"OAK RIDGE", "ACORN", "TIMBER"}, 41, 8, 15},
+    {"STONEBRIDGE", "GENEVA", "60134", "61", {"STONEBRIDGE", "QUARRY", "GRANITE"}, 39, 8, 9},
 }};
 const std::array<const char*, 4> kStreetTypes = {"DR", "LN", "CT", "RD"};
 
@@ -170,6 +174,51 @@ void AddParties(TParties& list, const std::vector<TPerson>& people) {
     party->First() = p.First;
     party->Middle() = p.Middle;
     party->Full() = FullName(p);
+  }
+}
+
+// The tax parcel number of a land: its PID's letters and digits ("09-10-101-000" is 0910101000).
+std::string ParcelNumber(const TLand& land) {
+  std::string apn;
+  for (char c : land.PID())
+    if (std::isalnum(static_cast<unsigned char>(c))) apn += c;
+  return apn;
+}
+
+// Gives a record what the tax and survey searches look for when it has none of it: the APN
+// (user field 5) from its first land's PID, and each land of a known subdivision its township,
+// range, section quarter and arb number from the subdivision and the lot. Everything follows
+// from the record itself, so a plant read from an older file gets the same values.
+void CompleteRecord(TIndex& r) {
+  bool hasApn = false;
+  for (int i = 0; i < r.UserFields().Count(); ++i)
+    hasApn |= !r.UserFields().Items(i)->sUserField5().empty();
+  if (!hasApn && r.Lands().Count() > 0) {
+    const std::string apn = ParcelNumber(*r.Lands().Items(0));
+    if (!apn.empty()) {
+      TUserField* field = r.UserFields().Count() > 0 ? r.UserFields().Items(0) : r.UserFields().NewItem();
+      field->sUserField5() = apn;
+    }
+  }
+  for (int i = 0; i < r.Lands().Count(); ++i) {
+    TLand& land = *r.Lands().Items(i);
+    if (!land.Arbs().empty() || !land.Township().empty() || !land.Range().empty() ||
+        !land.Sections().empty())
+      continue;
+    const auto sub = std::find_if(kSubdivisions.begin(), kSubdivisions.end(),
+                                  [&](const TSubdivision& s) { return land.Subdivision() == s.Name; });
+    const int lot = std::atoi(land.Lots().c_str());
+    if (sub == kSubdivisions.end() || lot < 1) continue;
+    land.Township() = std::to_string(sub->Township);
+    land.Range() = std::to_string(sub->Range);
+    land.Arbs() = std::to_string(sub->Section * 100 + lot);  // arbs are numbered by section
+    // Three lots to a quarter, the quarters in turn.
+    TSectionMasks masks;
+    const int quarter = (lot - 1) / 3 % 4;
+    for (int q2 = 0; q2 < 4; ++q2)
+      for (int q3 = 0; q3 < 4; ++q3)
+        for (int q4 = 0; q4 < 4; ++q4) masks.SetCell(sub->Section - 1, quarter, q2, q3, q4);
+    land.FormatSections(masks);
   }
 }
 
@@ -389,6 +438,7 @@ void TSamplePlant::Generate() {
     address->Zip() = sub.Zip;
     address->PropAddress() = "TRUE";
   }
+  for (int i = 0; i < records_->Count(); ++i) CompleteRecord(*records_->Items(i));
   // Related documents point back along the chain.
   for (size_t i = 0; i < drafts.size(); ++i) {
     for (int target : drafts[i].Related) {
@@ -413,6 +463,7 @@ std::unique_ptr<TSamplePlant> TSamplePlant::Open(const fs::path& folder) {
   if (fs::is_regular_file(records, ec)) {
     auto stored = std::make_unique<TIndexes>();
     stored->FromXMLString(ReadFile(records));
+    for (int i = 0; i < stored->Count(); ++i) CompleteRecord(*stored->Items(i));
     if (stored->Count() > 0) plant->records_ = std::move(stored);
   } else {
     std::ofstream out(records, std::ios::binary | std::ios::trunc);

@@ -1,7 +1,8 @@
 #pragma once
 // The sample county plant: a few hundred recorded documents of one county (deeds, mortgages,
-// releases and assignments in chains per parcel, with parties, legal descriptions, addresses and
-// related documents) and a CCITT G4 TIFF image of every page. Everything follows from a fixed
+// releases and assignments in chains per parcel, with parties, legal descriptions with their survey
+// township, range, section and arb, addresses, the parcel's APN in user field 5 and related
+// documents) and a CCITT G4 TIFF image of every page. Everything follows from a fixed
 // seed, so two generations give the same plant byte for byte.
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,19 @@
 #include "tools/service/SampleService.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "core/Sections.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
@@ -53,28 +59,89 @@ int DateKey(const std::string& date) {
   return y * 10000 + m * 100 + d;
 }
 
-bool PartyMatches(const TParty& wanted, const TParty& party) {
+// A searched value longer than this is no value of the county's records; refusing it keeps a
+// hostile criteria from costing the matching time it would.
+constexpr size_t kMaxSearchedText = 1000;
+
+size_t LongestText(const TDataObject& record) {
+  size_t longest = 0;
+  for (int i = 0; i <= record.FieldHigh(); ++i) longest = std::max(longest, record.Field(i).size());
+  for (const TChildDef& child : record.Children()) {
+    if (child.List) {
+      const TDataObjectList& list = *child.List(record);
+      for (int i = 0; i < list.Count(); ++i) longest = std::max(longest, LongestText(*list.Items(i)));
+    } else if (const TDataObject* sub = child.Record ? child.Record(record) : nullptr) {
+      longest = std::max(longest, LongestText(*sub));
+    }
+  }
+  return longest;
+}
+
+// Throws when a template record or a name of the criteria holds a value too long to search for.
+void CheckSearchedValues(const TCriteria& criteria) {
+  size_t longest = 0;
+  for (int i = 0; i < criteria.Indexes().Count(); ++i)
+    longest = std::max(longest, LongestText(*criteria.Indexes().Items(i)));
+  if (const TSearchOptions* options = criteria.SearchOptions()) {
+    for (const TParties* list : {static_cast<const TParties*>(&options->NameVariations()),
+                                 static_cast<const TParties*>(&options->PhoneBookNames())})
+      for (int i = 0; i < list->Count(); ++i)
+        longest = std::max(longest, LongestText(*list->Items(i)));
+  }
+  if (longest > kMaxSearchedText)
+    throw Exception("A searched value is longer than " + std::to_string(kMaxSearchedText) +
+                    " characters.");
+}
+
+// Some letter or digit (an 8-bit letter counts), not only wildcards, blanks and dashes.
+bool HasLetterOrDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || std::isalnum(b) != 0;
+  });
+}
+
+bool PartyMatches(const TParty& wanted, const TParty& party, bool firstPrefix = false) {
   const std::string last = text::Trim(wanted.Last());
   if (last.empty()) return false;
   if (!LikeMatch(last, party.Last())) return false;
   const std::string first = text::Trim(wanted.First());
-  return first.empty() || LikeMatch(first, party.First());
+  return first.empty() || LikeMatch(firstPrefix ? first + "%" : first, party.First());
 }
 
-bool AnyParty(const TParties& wanted, const TIndex& r) {
-  for (int i = 0; i < wanted.Count(); ++i) {
-    for (int g = 0; g < r.Grantors().Count(); ++g)
-      if (PartyMatches(*wanted.Items(i), *r.Grantors().Items(g))) return true;
-    for (int g = 0; g < r.Grantees().Count(); ++g)
-      if (PartyMatches(*wanted.Items(i), *r.Grantees().Items(g))) return true;
+// The names a criteria looks for: the variations the client built, else the parties of its
+// template records; only those with a last name.
+std::vector<const TParty*> WantedNames(const TCriteria& criteria) {
+  std::vector<const TParty*> names;
+  auto add = [&names](const TParties& list) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (!text::Trim(list.Items(i)->Last()).empty()) names.push_back(list.Items(i));
+  };
+  if (criteria.SearchOptions() && criteria.SearchOptions()->NameVariations().Count() > 0) {
+    add(criteria.SearchOptions()->NameVariations());
+  } else {
+    for (int i = 0; i < criteria.Indexes().Count(); ++i) {
+      add(criteria.Indexes().Items(i)->Grantors());
+      add(criteria.Indexes().Items(i)->Grantees());
+    }
   }
+  return names;
+}
+
+bool AnyParty(const TParty& wanted, const TIndex& r) {
+  for (int g = 0; g < r.Grantors().Count(); ++g)
+    if (PartyMatches(wanted, *r.Grantors().Items(g))) return true;
+  for (int g = 0; g < r.Grantees().Count(); ++g)
+    if (PartyMatches(wanted, *r.Grantees().Items(g))) return true;
   return false;
 }
 
+bool LegalWanted(const TLand& wanted) {
+  return !text::Trim(wanted.Lots()).empty() || !text::Trim(wanted.Blocks()).empty() ||
+         !text::Trim(wanted.Subdivision()).empty() || !text::Trim(wanted.PID()).empty();
+}
+
 bool LegalMatches(const TLand& wanted, const TIndex& r) {
-  const bool anything = !text::Trim(wanted.Lots()).empty() || !text::Trim(wanted.Blocks()).empty() ||
-                        !text::Trim(wanted.Subdivision()).empty() || !text::Trim(wanted.PID()).empty();
-  if (!anything) return false;
   for (int i = 0; i < r.Lands().Count(); ++i) {
     const TLand& land = *r.Lands().Items(i);
     auto fits = [](const std::string& want, const std::string& have, bool prefix) {
@@ -89,8 +156,11 @@ bool LegalMatches(const TLand& wanted, const TIndex& r) {
   return false;
 }
 
+bool AddressWanted(const TAddress& wanted) {
+  return !text::Trim(wanted.StreetName()).empty() || !text::Trim(wanted.StreetNo()).empty();
+}
+
 bool AddressMatches(const TAddress& wanted, const TIndex& r) {
-  if (text::Trim(wanted.StreetName()).empty() && text::Trim(wanted.StreetNo()).empty()) return false;
   for (int i = 0; i < r.Addresses().Count(); ++i) {
     const TAddress& a = *r.Addresses().Items(i);
     const std::string name = text::Trim(wanted.StreetName());
@@ -107,6 +177,122 @@ bool IsDocument(const TIndex& r, const std::string& docNo, const std::string& bo
   if (!text::Trim(docNo).empty()) return Same(docNo, r.DocNo());
   if (text::Trim(book).empty()) return false;
   return Same(book, r.BookNo()) && (text::Trim(page).empty() || Same(page, r.PageNo()));
+}
+
+bool RelatedWanted(const TRelated& wanted) {
+  return !text::Trim(wanted.RDocNo()).empty() || !text::Trim(wanted.RBookNo()).empty();
+}
+
+// The document a related entry names, and every document that refers to it.
+bool RelatedMatches(const TRelated& wanted, const TIndex& r) {
+  if (IsDocument(r, wanted.RDocNo(), wanted.RBookNo(), wanted.RPageNo())) return true;
+  for (int k = 0; k < r.Relateds().Count(); ++k) {
+    const TRelated& own = *r.Relateds().Items(k);
+    if (!text::Trim(wanted.RDocNo()).empty() ? Same(wanted.RDocNo(), own.RDocNo())
+                                             : (Same(wanted.RBookNo(), own.RBookNo()) &&
+                                                Same(wanted.RPageNo(), own.RPageNo())))
+      return true;
+  }
+  return false;
+}
+
+// A parcel number as letters and digits, so "09-10-101-000" finds 0910101000; "%" stays a
+// wildcard.
+std::string ParcelKey(std::string_view apn) {
+  std::string key;
+  for (char c : apn)
+    if (c == '%' || std::isalnum(static_cast<unsigned char>(c))) key += c;
+  return key;
+}
+
+bool ApnMatches(const std::string& wanted, const TIndex& r) {
+  for (int i = 0; i < r.UserFields().Count(); ++i) {
+    const std::string have = ParcelKey(r.UserFields().Items(i)->sUserField5());
+    if (!have.empty() && LikeMatch(ParcelKey(wanted), have)) return true;
+  }
+  return false;
+}
+
+bool ArbWanted(const TLand& wanted) {
+  return !text::Trim(wanted.Arbs()).empty() || !text::Trim(wanted.Township()).empty() ||
+         !text::Trim(wanted.Range()).empty() || !text::Trim(wanted.Sections()).empty();
+}
+
+// Township and range are numbers: "040" is township 40, and so is "40N".
+bool SameSurveyNumber(const std::string& want, const std::string& have) {
+  const std::string w = text::Trim(want);
+  if (w.empty()) return true;
+  if (std::isdigit(static_cast<unsigned char>(w[0])))
+    return StrToIntLoose(w) == StrToIntLoose(text::Trim(have));
+  return Same(w, have);
+}
+
+// Some part of a section that both texts name.
+bool SectionsOverlap(const std::string& a, const std::string& b) {
+  TSectionMasks x, y;
+  ParseSectionsText(a, x);
+  ParseSectionsText(b, y);
+  for (int s = 0; s < TSectionMasks::SectionCount; ++s)
+    for (int w = 0; w < TSectionMasks::WordCount; ++w)
+      if (x[s][static_cast<size_t>(w)] & y[s][static_cast<size_t>(w)]) return true;
+  return false;
+}
+
+bool ArbMatches(const TLand& wanted, const TIndex& r) {
+  for (int i = 0; i < r.Lands().Count(); ++i) {
+    const TLand& land = *r.Lands().Items(i);
+    const std::string arb = text::Trim(wanted.Arbs());
+    if (!arb.empty() && !LikeMatch(arb, text::Trim(land.Arbs()))) continue;
+    if (!SameSurveyNumber(wanted.Township(), land.Township())) continue;
+    if (!SameSurveyNumber(wanted.Range(), land.Range())) continue;
+    if (!text::Trim(wanted.Sections()).empty() && !SectionsOverlap(wanted.Sections(), land.Sections()))
+      continue;
+    return true;
+  }
+  return false;
+}
+
+using TProbe = std::function<bool(const TIndex&)>;
+
+// One test of a plant record per value the criteria look for; none when they name nothing.
+// The probes refer into criteria, which must outlive them.
+std::vector<TProbe> Probes(const std::string& type, const TCriteria& criteria) {
+  std::vector<TProbe> probes;
+  if (type == "NAME") {
+    for (const TParty* name : WantedNames(criteria))
+      probes.push_back([name](const TIndex& r) { return AnyParty(*name, r); });
+    return probes;
+  }
+  for (int i = 0; i < criteria.Indexes().Count(); ++i) {
+    const TIndex& w = *criteria.Indexes().Items(i);
+    if (type == "DOC" && !text::Trim(w.DocNo()).empty())
+      probes.push_back([&w](const TIndex& r) { return IsDocument(r, w.DocNo(), "", ""); });
+    if (type == "BOOK" && !text::Trim(w.BookNo()).empty())
+      probes.push_back([&w](const TIndex& r) { return IsDocument(r, "", w.BookNo(), w.PageNo()); });
+    for (int k = 0; k < w.Lands().Count(); ++k) {
+      const TLand& land = *w.Lands().Items(k);
+      if (type == "LEGAL" && LegalWanted(land))
+        probes.push_back([&land](const TIndex& r) { return LegalMatches(land, r); });
+      if (type == "DATA TREE ARB" && ArbWanted(land))
+        probes.push_back([&land](const TIndex& r) { return ArbMatches(land, r); });
+    }
+    for (int k = 0; type == "ADDRESS" && k < w.Addresses().Count(); ++k) {
+      const TAddress& address = *w.Addresses().Items(k);
+      if (AddressWanted(address))
+        probes.push_back([&address](const TIndex& r) { return AddressMatches(address, r); });
+    }
+    for (int k = 0; type == "RELATED" && k < w.Relateds().Count(); ++k) {
+      const TRelated& related = *w.Relateds().Items(k);
+      if (RelatedWanted(related))
+        probes.push_back([&related](const TIndex& r) { return RelatedMatches(related, r); });
+    }
+    for (int k = 0; type == "DATA TREE APN" && k < w.UserFields().Count(); ++k) {
+      const std::string& apn = w.UserFields().Items(k)->sUserField5();
+      if (HasLetterOrDigit(apn))
+        probes.push_back([&apn](const TIndex& r) { return ApnMatches(apn, r); });
+    }
+  }
+  return probes;
 }
 
 std::string DateTimeText() { return rtl::DateTimeToStr(rtl::Now()); }
@@ -143,6 +329,16 @@ bool FixtureExists(const fs::path& folder, const TServiceRequest& r) {
 
 TServiceAnswer Text(std::string body) { return {200, "", std::move(body)}; }
 
+// A criteria that cannot be searched with is the sender's fault: status 400 with the reason as
+// the status text, which the client shows.
+TServiceAnswer CriteriaAnswer(const std::function<std::string()>& answer) {
+  try {
+    return Text(answer());
+  } catch (const Exception& e) {
+    return {400, e.what(), ""};
+  }
+}
+
 }  // namespace
 
 TSampleMode::TSampleMode(const fs::path& root) {
@@ -171,68 +367,29 @@ std::string TSampleMode::Search(const std::string& criteriaXml, const std::strin
   TSearchSet set;
   TCriteria& criteria = *set.Criteria();
   criteria.FromXMLString(criteriaXml);
-  const TSearchOptions& options = *criteria.SearchOptions();
+  CheckSearchedValues(criteria);
+  TSearchOptions& options = *criteria.SearchOptions();
   const std::string type = text::UpperCase(text::Trim(criteria.SearchType()));
-  const TIndexes& wanted = criteria.Indexes();
-
-  // Names: the variations the client built, else the parties of the criteria records.
-  TParties names;
-  if (type == "NAME") {
-    names.CopyRefs(options.NameVariations());
-    const bool fromRecords = names.Count() == 0;
-    for (int i = 0; fromRecords && i < wanted.Count(); ++i) {
-      const TIndex& w = *wanted.Items(i);
-      for (int g = 0; g < w.Grantors().Count(); ++g) names.TDataObjectList::Add(w.Grantors().Items(g));
-      for (int g = 0; g < w.Grantees().Count(); ++g) names.TDataObjectList::Add(w.Grantees().Items(g));
-    }
-  }
-  // RELATED: the document named and every document that refers to it.
-  std::vector<const TRelated*> related;
-  for (int i = 0; type == "RELATED" && i < wanted.Count(); ++i)
-    for (int k = 0; k < wanted.Items(i)->Relateds().Count(); ++k)
-      related.push_back(wanted.Items(i)->Relateds().Items(k));
-
-  auto matches = [&](const TIndex& r) {
-    if (type == "NAME") return AnyParty(names, r);
-    for (int i = 0; i < wanted.Count(); ++i) {
-      const TIndex& w = *wanted.Items(i);
-      if (type == "DOC" && !text::Trim(w.DocNo()).empty() && IsDocument(r, w.DocNo(), "", ""))
-        return true;
-      if (type == "BOOK" && IsDocument(r, "", w.BookNo(), w.PageNo())) return true;
-      if (type == "LEGAL")
-        for (int k = 0; k < w.Lands().Count(); ++k)
-          if (LegalMatches(*w.Lands().Items(k), r)) return true;
-      if (type == "ADDRESS")
-        for (int k = 0; k < w.Addresses().Count(); ++k)
-          if (AddressMatches(*w.Addresses().Items(k), r)) return true;
-    }
-    for (const TRelated* rel : related) {
-      if (IsDocument(r, rel->RDocNo(), rel->RBookNo(), rel->RPageNo())) return true;
-      for (int k = 0; k < r.Relateds().Count(); ++k) {
-        const TRelated& own = *r.Relateds().Items(k);
-        if (!text::Trim(rel->RDocNo()).empty() ? Same(rel->RDocNo(), own.RDocNo())
-                                               : (!text::Trim(rel->RBookNo()).empty() &&
-                                                  Same(rel->RBookNo(), own.RBookNo()) &&
-                                                  Same(rel->RPageNo(), own.RPageNo())))
-          return true;
-      }
-    }
-    return false;
-  };
+  const std::vector<TProbe> probes = Probes(type, criteria);
 
   const int from = DateKey(options.DateFrom()), to = DateKey(options.DateTo());
   const int maxRows = StrToIntLoose(options.MaxRows());
-  const std::string known = "|NAME|BOOK|DOC|RELATED|LEGAL|ADDRESS|";
+  const std::string known = "|NAME|BOOK|DOC|RELATED|LEGAL|ADDRESS|DATA TREE APN|DATA TREE ARB|";
   int found = 0;
   if (known.find("|" + type + "|") == std::string::npos) {
     set.Warnings().NewItem()->Value() =
         "The search type \"" + criteria.SearchType() + "\" is not available for this county.";
+  } else if (probes.empty()) {
+    // The search manager reads an "ME05" warning as an invalid search.
+    set.Warnings().NewItem()->Value() = "ME05 The search criteria hold nothing to look for.";
   } else {
     const TIndexes& records = plant_->Records();
     for (int i = 0; i < records.Count(); ++i) {
       const TIndex& r = *records.Items(i);
       const int filed = DateKey(r.FiledDate());
-      if ((from && filed < from) || (to && filed > to) || !matches(r)) continue;
+      if ((from && filed < from) || (to && filed > to)) continue;
+      if (std::none_of(probes.begin(), probes.end(), [&r](const TProbe& p) { return p(r); }))
+        continue;
       ++found;
       if (maxRows > 0 && set.Indexes().Count() >= maxRows) continue;
       set.Indexes().NewItem()->Assign(r);
@@ -240,13 +397,19 @@ std::string TSampleMode::Search(const std::string& criteriaXml, const std::strin
     if (maxRows > 0 && found > maxRows)
       set.Warnings().NewItem()->Value() = "Only the first " + std::to_string(maxRows) + " of " +
                                           std::to_string(found) + " records are shown.";
+    // The search manager's own text for a parcel number the county cannot place.
+    if (type == "DATA TREE APN" && found == 0)
+      set.Warnings().NewItem()->Value() = "Data Trace cross reference failed";
   }
   set.DateRun() = DateTimeText();
   set.MDYEffectiveDateFrom() =
       from > DateKey(plantStartDate_) ? text::Trim(options.DateFrom()) : plantStartDate_;
   set.MDYEffectiveDateTo() =
       to && to < DateKey(effectiveDate_) ? text::Trim(options.DateTo()) : effectiveDate_;
-  criteria.SearchOptions()->Hits() = std::to_string(set.Indexes().Count());
+  // Every match counts, also those past the row limit: the search manager refuses an answer
+  // whose rows reach MaxRows.
+  options.RowsInTempTable() = std::to_string(found);
+  options.Hits() = std::to_string(found);
   TEvent* event = set.Events().NewItem();
   event->Action() = "SEARCH";
   event->County() = kSampleCounty;
@@ -260,6 +423,55 @@ std::string TSampleMode::Search(const std::string& criteriaXml, const std::strin
                                         .count());
   event->Extra() = std::to_string(found) + " records";
   return set.ToXMLString();
+}
+
+std::string TSampleMode::PhoneBook(const std::string& criteriaXml) const {
+  TCriteria criteria;
+  criteria.FromXMLString(criteriaXml);
+  CheckSearchedValues(criteria);
+  std::vector<const TParty*> wanted = WantedNames(criteria);
+  std::erase_if(wanted, [](const TParty* p) { return !HasLetterOrDigit(p->Last()); });
+  std::map<std::string, const TParty*> found;  // by the upper-case full name
+  auto consider = [&](const TParties& parties) {
+    for (int i = 0; i < parties.Count(); ++i) {
+      const TParty& party = *parties.Items(i);
+      for (const TParty* w : wanted)
+        if (PartyMatches(*w, party, true)) {
+          found.emplace(text::UpperCase(party.Last() + "," + party.First() + " " + party.Middle()),
+                        &party);
+          break;
+        }
+    }
+  };
+  for (int i = 0; !wanted.empty() && i < plant_->Records().Count(); ++i) {
+    consider(plant_->Records().Items(i)->Grantors());
+    consider(plant_->Records().Items(i)->Grantees());
+  }
+  TPhoneBookNames names;
+  for (const auto& [key, party] : found) {
+    TParty* name = names.NewItem();
+    name->Last() = party->Last();
+    name->First() = party->First();
+    name->Middle() = party->Middle();
+    name->Full() = party->Full();
+    name->Normalize();
+  }
+  return names.ToXMLString();
+}
+
+std::string TSampleMode::PickList(const std::string& kind) const {
+  const std::string k = text::Trim(kind);
+  std::set<std::string> values;
+  for (int i = 0; (k == "0" || k == "1") && i < plant_->Records().Count(); ++i) {
+    const TIndex& r = *plant_->Records().Items(i);
+    values.insert(k == "0" ? r.BookType() : r.DocType());
+    for (int j = 0; j < r.Relateds().Count(); ++j)
+      values.insert(k == "0" ? r.Relateds().Items(j)->RBookType() : r.Relateds().Items(j)->RDocType());
+  }
+  values.erase("");
+  TPickList list;
+  for (const std::string& value : values) list.NewItem()->v() = value;
+  return list.ToXMLString();
 }
 
 void TSampleMode::SeedDemoOrder() {
@@ -426,8 +638,14 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return Text(answer);
   });
   on("SEARCH", [mode](const TServiceRequest& r) {
-    return Text(mode->Search(r.Body, r.Param("OrderID")));
+    return CriteriaAnswer([&] { return mode->Search(r.Body, r.Param("OrderID")); });
   });
+  on("PHONEBOOK", [mode](const TServiceRequest& r) {
+    return CriteriaAnswer([&] { return mode->PhoneBook(r.Body); });
+  });
+  on("GETPICKLIST", [mode](const TServiceRequest& r) { return Text(mode->PickList(r.Body)); });
+  // The county's land-field layout comes with its legal descriptions; none yet.
+  on("GETLFOPTIONS", [](const TServiceRequest&) { return Text(TLFOptions().ToXMLString()); });
   on("QUICKIMAGESEARCH", [&plant](const TServiceRequest& r) {
     TQuickImage wanted;
     wanted.FromXMLString(r.Body);
@@ -522,8 +740,10 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetText(r.Body);
     const std::string base = svc->BaseURL();
     list.SetValues("AllowQuickImages", "True");
-    list.SetValues("SearchByBook", "TRUE");
-    list.SetValues("SearchByDoc", "TRUE");
+    // The criteria editor's tabs the county searches by (the land tab as the defaults say).
+    for (const char* tab : {"SearchByName", "SearchByAddress", "SearchByBook", "SearchByDoc",
+                            "SearchByRelated", "SearchByDTTax", "SearchByDTArb"})
+      list.SetValues(tab, "TRUE");
     list.SetValues("PatriotURL", base + "/services/Search");
     list.SetValues("CvlMailService", base + "/cvlmail/cvlmail.dll/soap/ICvlMail");
     list.SetValues("PlantStartDate", mode->PlantStartDate());

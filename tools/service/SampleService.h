@@ -34,7 +34,18 @@ class TSampleMode {
 
   // The answer to a SEARCH body (criteria XML): a search-set XML document. Its effective dates
   // are the part of the search's date range that the plant covers.
+  // Its criteria's SearchOptions carry RowsInTempTable and Hits, the number of matches before
+  // the MaxRows cap. Throws Exception when the body is no criteria or a value is too long.
   std::string Search(const std::string& criteriaXml, const std::string& orderID) const;
+
+  // The answer to a PHONEBOOK body (criteria XML): the plant's parties whose names match the
+  // criteria's names (the last name as NAME searches match it, the first name as a prefix), each
+  // once, sorted, as a phone-book name list. A name without a letter or digit matches nothing.
+  std::string PhoneBook(const std::string& criteriaXml) const;
+
+  // The answer to GETPICKLIST: kind 0 the plant's book types, 1 its document types, sorted and
+  // unique, as a pick list; an empty pick list for any other kind.
+  std::string PickList(const std::string& kind) const;
 
   // The county database's dates (mm/dd/yyyy): where the plant starts and the last day it is
   // posted through (its latest filing).

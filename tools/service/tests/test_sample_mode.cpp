@@ -19,69 +19,12 @@
 #include "tools/service/SampleService.h"
 #include "tools/service/SampleStore.h"
 #include "tools/service/Service.h"
+#include "tools/service/tests/SampleModeTest.h"
 
 namespace corvinel::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-class SampleModeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("corvinel-sample-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(root_);
-    StartService();
-  }
-  void TearDown() override {
-    service_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  void StartService(const fs::path& fixtures = {}) {
-    service_.reset();
-    TServiceOptions options;
-    options.Fixtures = fixtures;
-    service_ = std::make_unique<TService>(options);
-    InstallSampleMode(*service_, root_, fixtures);
-    service_->Start();
-  }
-
-  std::unique_ptr<TSearchManagerClient> Client(const std::string& order = kDemoOrder) {
-    auto c = std::make_unique<TSearchManagerClient>();
-    c->LinkURI = c->HomeURI = service_->BaseURL("/link");
-    c->County = kSampleCounty;
-    c->UserID = kDemoUser;
-    c->UserName = kDemoUserName;
-    c->Compression = 1;
-    c->Order->OrderInfo().OrderID() = order;
-    c->Order->OrderInfo().Company() = kDemoCompany;
-    return c;
-  }
-
-  int Count(const std::string& action) const {
-    int n = 0;
-    for (const auto& r : service_->Requests()) n += r.Action == action;
-    return n;
-  }
-
-  // The plant is posted through its last filing (mm/dd/yyyy).
-  std::string LatestFiling() const {
-    std::string latest;
-    auto key = [](const std::string& d) { return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2); };
-    for (int i = 0; i < plant_.Records().Count(); ++i) {
-      const std::string& filed = plant_.Records().Items(i)->FiledDate();
-      if (latest.empty() || key(filed) > key(latest)) latest = filed;
-    }
-    return latest;
-  }
-
-  fs::path root_;
-  std::unique_ptr<TService> service_;
-  TSamplePlant plant_;  // the same records the service generates
-};
 
 TEST_F(SampleModeTest, DemoOrderLoadsWithItsStoredSearches) {
   auto client = Client();
