@@ -26,8 +26,9 @@ class TSamplePlant {
   TSamplePlant(const TSamplePlant&) = delete;
   TSamplePlant& operator=(const TSamplePlant&) = delete;
 
-  // Reads DIR/Kane.xml when it is there, else generates the records and writes that file; page
-  // images go to DIR/images as they are asked for. Throws Exception when DIR cannot be written.
+  // Reads DIR/Kane.xml when it is there (records without an APN or survey values get them as
+  // generated records do), else generates the records and writes that file; page images go to
+  // DIR/images as they are asked for. Throws Exception when DIR cannot be written.
   static std::unique_ptr<TSamplePlant> Open(const std::filesystem::path& folder);
 
   // Writes the records and every page image into folder (what plantgen does).

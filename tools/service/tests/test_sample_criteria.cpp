@@ -227,7 +227,27 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
     std::string name, type;
     std::function<void(TIndex&, TCriteria&)> fill;
     TRecordTest expected;
-  } cases[] = {
+  };
+  // A template land with these fields of the target's land finds the records with a land that
+  // has all of them.
+  auto withLand = [&land](std::string name, std::string type, std::vector<std::string> names) {
+    std::vector<int> fields;
+    for (const std::string& n : names)
+      for (const TDataFieldDef& def : TLand::kFields)
+        if (n == def.Name) fields.push_back(def.Index);
+    return Case{std::move(name), std::move(type),
+                [&land, fields](TIndex& w, TCriteria&) {
+                  TLand* l = w.Lands().NewItem();
+                  for (int f : fields) l->Field(f) = land.Field(f);
+                },
+                [&land, fields](const TIndex& r) {
+                  return AnyLand(r, [&](const TLand& l) {
+                    return std::all_of(fields.begin(), fields.end(),
+                                       [&](int f) { return l.Field(f) == land.Field(f); });
+                  });
+                }};
+  };
+  const Case cases[] = {
       {"name variation", "NAME",
        [&](TIndex&, TCriteria& c) {
          TParty* v = c.SearchOptions()->NameVariations().NewItem();
@@ -244,19 +264,7 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
        [&](const TIndex& r) {
          return AnyParty(r, [&](const TParty& p) { return StartsWith(p.Last(), owner.Last().substr(0, 3)); });
        }},
-      {"lot, block and subdivision", "LEGAL",
-       [&](TIndex& w, TCriteria&) {
-         TLand* l = w.Lands().NewItem();
-         l->Lots() = land.Lots();
-         l->Blocks() = land.Blocks();
-         l->Subdivision() = land.Subdivision();
-       },
-       [&](const TIndex& r) {
-         return AnyLand(r, [&](const TLand& l) {
-           return l.Lots() == land.Lots() && l.Blocks() == land.Blocks() &&
-                  l.Subdivision() == land.Subdivision();
-         });
-       }},
+      withLand("lot, block and subdivision", "LEGAL", {"Lots", "Blocks", "Subdivision"}),
       {"street number and name", "ADDRESS",
        [&](TIndex& w, TCriteria&) {
          TAddress* a = w.Addresses().NewItem();
@@ -301,21 +309,8 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
          l->Arbs() = land.Arbs();
        },
        sameParcel},
-      {"township, range and sections", "DATA TREE ARB",
-       [&](TIndex& w, TCriteria&) {
-         TLand* l = w.Lands().NewItem();
-         l->Township() = land.Township();
-         l->Range() = land.Range();
-         l->Sections() = land.Sections();
-       },
-       [&](const TIndex& r) {
-         return AnyLand(r, [&](const TLand& l) {
-           return l.Township() == land.Township() && l.Range() == land.Range() &&
-                  l.Sections() == land.Sections();
-         });
-       }},
-      {"arb alone", "DATA TREE ARB", [&](TIndex& w, TCriteria&) { w.Lands().NewItem()->Arbs() = land.Arbs(); },
-       [&](const TIndex& r) { return AnyLand(r, [&](const TLand& l) { return l.Arbs() == land.Arbs(); }); }},
+      withLand("township, range and sections", "DATA TREE ARB", {"Township", "Range", "Sections"}),
+      withLand("arb alone", "DATA TREE ARB", {"Arbs"}),
   };
   auto client = Client();
   for (const Case& c : cases) {
