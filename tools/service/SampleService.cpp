@@ -431,7 +431,7 @@ std::string TSampleMode::PhoneBook(const std::string& criteriaXml) const {
   CheckSearchedValues(criteria);
   std::vector<const TParty*> wanted = WantedNames(criteria);
   std::erase_if(wanted, [](const TParty* p) { return !HasLetterOrDigit(p->Last()); });
-  std::map<std::string, const TParty*> found;  // by the upper-case full name
+  std::map<std::string, const TParty*> found;  // once per name, in name order
   auto consider = [&](const TParties& parties) {
     for (int i = 0; i < parties.Count(); ++i) {
       const TParty& party = *parties.Items(i);
