@@ -241,6 +241,7 @@ void TfraCriteria::BuildNamePage() {
   matching->addWidget(chkSearchBlanks, 2, 0, 1, 3);
   matching->addWidget(btnPreview, 3, 0);
   matching->addWidget(btnPhoneBook, 3, 1);
+  matching->setColumnStretch(3, 1);
 
   auto* advanced = new QHBoxLayout(panAdvName);
   advanced->setContentsMargins(0, 0, 0, 0);
@@ -283,6 +284,9 @@ void TfraCriteria::BuildOtherPages() {
   memLand->setReadOnly(true);
   auto* landLayout = new QVBoxLayout(panLand);
   landLayout->setContentsMargins(0, 0, 0, 0);
+  auto* landLabel = new QLabel("Legal description", panLand);
+  landLabel->setBuddy(memLand);
+  landLayout->addWidget(landLabel);
   landLayout->addWidget(memLand);
   btnValidateLand = new QPushButton("&Validate", tsLand);
   btnValidateLand->setObjectName("btnValidateLand");
