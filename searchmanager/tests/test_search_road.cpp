@@ -3,6 +3,10 @@
 // the follow-up searches of a results frame.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +16,8 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/system/System.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/ResultsFrame.h"
@@ -113,6 +119,41 @@ class SearchRoadTest : public testing::SearchManagerTest {
   std::map<std::string, std::string> records_;  // criteria ID -> Indexes XML
   std::vector<std::unique_ptr<TEvents>> logged_;
 };
+
+// New Search traces its steps when the settings ask for it; cancelled, it searches nothing.
+TEST_F(SearchRoadTest, ACancelledNewSearchTracesItsStepsAndChangesNothing) {
+  countySettings_ = "IsInDebug=TRUE\r\n";
+  Display("1001");
+  const std::vector<std::string> shown = Tree();
+  const int sets = Frame().Client()->Order->SearchSets().Count();
+  Frame().RefreshFlag = "TRUE";
+  Fresh();
+  ui_.AnswerModal("frmSearch", [](QDialog&) { return ui::mrCancel; });
+  Frame().actAddSearchExecute();
+  EXPECT_EQ(Frame().RefreshFlag, "FALSE");
+  EXPECT_EQ(Tree(), shown);
+  EXPECT_EQ(Frame().Client()->Order->SearchSets().Count(), sets);
+  const std::vector<std::string> actions = Actions();
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), "GETLFOPTIONS"), 1);
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), "SEARCH"), 0);
+
+  std::ifstream file(sys::MapWindowsPath("C:\\Program Files\\Velmor\\logs\\SearchManagerThick.log"),
+                     std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  rtl::TStringList written;
+  written.SetText(log);
+  std::vector<std::string> lines;
+  for (int i = 0; i < written.Count(); ++i) {
+    const std::string& line = written[i];
+    const size_t stamp = line.find(": ");
+    lines.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
+  }
+  const std::vector<std::string> steps = {
+      "Entering TfraSearchManager.actAddSearchExecute", "Created Criteria",
+      "Entering InitCriteria", "Exiting InitCriteria", "Loading LFOptions", "Exiting LFOptions"};
+  ASSERT_GE(lines.size(), steps.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + steps.size()), steps);
+}
 
 TEST_F(SearchRoadTest, AnAnswerIsRefusedOrAcceptedByItsLimits) {
   Display("2002");

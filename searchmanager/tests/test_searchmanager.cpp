@@ -157,6 +157,8 @@ TEST_F(SearchManagerTest, ToolBarFollowsSettingsAndSearchMode) {
     countySettings_ = (c.settings);
     Set("SearchMode", c.mode);
     Set("Buyer", "SMITH JOHN");
+    // The search modes open New Search at once: the examiner closes the criteria dialog.
+    ui_.AnswerModal("frmSearch", [](QDialog&) { return ui::mrCancel; });
     Display("2002");
     std::vector<std::string> hidden;
     for (const std::string& name : Frame().ToolBar1().Layout())
