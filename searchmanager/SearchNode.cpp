@@ -114,7 +114,7 @@ void TSearchNode::Refresh(const TCriteria* Criteria) {
     if (fresh) {
       const bool changed = SearchSet->Indexes().Merge(fresh->Indexes());
       const bool wasCut = stored && stored->DuplicatesRemoved;
-      if (changed || wasCut) stored->DuplicatesRemoved = false;
+      if (stored) stored->DuplicatesRemoved = false;
       // Described after the flag is cleared: the message names the search, not the cut. A
       // message box shows a single "&" as an accelerator mark.
       const std::string described = text::StringReplace(run->Describe(), "&", "&&");
