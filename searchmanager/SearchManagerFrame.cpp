@@ -9,20 +9,25 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/ExceptionTemplates.h"
+#include "client/DebugLog.h"
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
+#include "searchmanager/CriteriaFrame.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/SearchWindow.h"
 
 namespace corvinel {
 
@@ -67,7 +72,7 @@ void TfraSearchManager::BuildActions() {
       {"actAddSearch", "New Search", "Add a new search.", [this] { actAddSearchExecute(); }},
       {"actRemoveSearch", "Remove Search", "Delete selected search.",
        [this] { actRemoveSearchExecute(); }},
-      {"actDetails", "Criteria", "View search criteria.", {}},
+      {"actDetails", "Criteria", "View search criteria.", [this] { actDetailsExecute(); }},
       {"actFilter", "All", "Filter search results.", [this] { actFilterExecute(); }},
       {"actPrint", "Print", "Print selected search results.", {}},
       {"actUpdate", "Refresh", "Update selected search(es).", [this] { actUpdateExecute(); }},
@@ -535,6 +540,195 @@ void TfraSearchManager::actCutDuplicatesExecute() {
   TSearchSet* set = object->GetSearchSet();
   if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = true;
   tvSearchesChange(node);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running searches
+
+namespace {
+
+// The analysis's conveyance types; an analysis that failed to load has none.
+const rtl::TStringList& ConveyanceTypesOf(const TAnalysisManager* manager) {
+  static const rtl::TStringList kNone;
+  return manager && manager->Analysis ? manager->Analysis->Conveyances : kNone;
+}
+
+}  // namespace
+
+void TfraSearchManager::actAddSearchExecute() {
+  if (!client_) return;  // no order yet
+  RefreshFlag = "FALSE";
+  TDebuggingModule log;
+  log.Enabled = TextToBool(Setting("IsInDebug"));
+  log.Log("Entering TfraSearchManager.actAddSearchExecute");
+  // The criteria the dialog edits; unused (and freed) when the dialog is cancelled or the
+  // buyer's search runs instead.
+  auto criteria = std::make_unique<TCriteria>(&client_->Order->SearchSets());
+  log.Log("Created Criteria");
+  log.Log("Entering InitCriteria");
+  client_->ApplySettingsToCriteria(*criteria);
+  log.Log("Exiting InitCriteria");
+  TSearchOptions& options = *criteria->SearchOptions();
+  const TOrderInfo& info = client_->Order->OrderInfo();
+  if (options.DateFrom().empty()) options.DateFrom() = info.sInitialFromDate();
+  if (options.DateTo().empty()) options.DateTo() = info.sInitialToDate();
+
+  log.Log("Loading LFOptions");
+  std::unique_ptr<TLFOptions> lfOptions = client_->GetLFOptions();
+  log.Log("Exiting LFOptions");
+  // New Search offers the release types among the encumbrances as well.
+  rtl::TStringList encumbranceTypes;
+  if (AnalysisManager && AnalysisManager->Analysis)
+    encumbranceTypes = AnalysisManager->Analysis->GetEncumbranceDocTypes();
+  std::unique_ptr<TCriteria> buyer;
+  // Declared last, so it goes before the lists and criteria its frame points to.
+  auto dialog = std::make_unique<TfrmSearch>();
+  TfraCriteria& frame = dialog->fraCriteria();
+  frame.ConveyanceTypes = &ConveyanceTypesOf(AnalysisManager.get());
+  frame.EncumbranceTypes = &encumbranceTypes;
+
+  if (BuyerName.empty()) {
+    if (dialog->ShowSearch(*criteria, lfOptions.get(), *client_)) NewSearchSet(*criteria);
+    return;
+  }
+  // The buyer's search skips the dialog: a name search with the controls' initial options.
+  buyer = std::make_unique<TCriteria>();
+  frame.Criteria = buyer.get();
+  frame.Client = client_.get();
+  frame.Retrieve();
+  frame.Criteria = nullptr;
+  buyer->Indexes().Clear();
+  TParty* party = buyer->Indexes().NewItem()->Grantors().NewItem();
+  party->Full() = BuyerName;
+  party->Normalize();
+  const TSearchOptions* buyerOptions = buyer->SearchOptions();
+  log.Log("ExactLegal: " + (buyerOptions ? buyerOptions->ExactLegal() : std::string()));
+  NewSearchSet(*buyer);
+}
+
+void TfraSearchManager::actDetailsExecute() {
+  if (!client_) return;
+  RefreshFlag = "FALSE";
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object || object->OwnsSearchSet || !object->SearchSet || !object->SearchSet->Criteria())
+    return;
+  std::unique_ptr<TLFOptions> lfOptions = client_->GetLFOptions();
+  // The dialog edits a copy: the stored search keeps describing its results until a re-run of
+  // the edited criteria is accepted.
+  TCriteria edited;
+  edited.Assign(*object->SearchSet->Criteria());
+  auto dialog = std::make_unique<TfrmSearch>();
+  TfraCriteria& frame = dialog->fraCriteria();
+  frame.ConveyanceTypes = &ConveyanceTypesOf(AnalysisManager.get());
+  frame.EncumbranceTypes = AnalysisManager && AnalysisManager->Analysis
+                               ? &AnalysisManager->Analysis->Assignments.NameList()
+                               : nullptr;
+  if (dialog->ShowSearch(edited, lfOptions.get(), *client_)) object->Refresh(&edited);
+}
+
+std::unique_ptr<TSearchSet> TfraSearchManager::RunSearch(const TCriteria& Criteria) {
+  client_->RefreshFlag = RefreshFlag;
+  std::unique_ptr<TSearchSet> answer = client_->Search(Criteria);
+  const TSearchOptions* options = answer && answer->Criteria() ? answer->Criteria()->SearchOptions()
+                                                               : nullptr;
+  if (!options || options->MaxRows().empty()) {
+    ui::Ui().ShowMessage("Search Manager did not return correctly");
+    return nullptr;
+  }
+  const TSearchOptions& o = *options;
+  const int32_t rows = StrToIntLoose(o.RowsInTempTable());
+  if (TextToBool(o.EnableHitLimit())) {
+    // The charge test; the row limit is not tested when hits are charged.
+    if (o.HitLimit() != "0" && StrToIntLoose(o.Hits()) >= StrToIntLoose(o.HitLimit())) {
+      const int answered = ui::Ui().MessageDlg(
+          "The following search will return " + o.Hits() + " Hits. Your limit is " +
+              o.HitLimit() +
+              " Click OK to continue and accept charges to your account, or Cancel to quit.",
+          ui::TMsgDlgType::mtWarning, ui::mbOKCancel);
+      if (answered != ui::mrOK) return nullptr;
+    }
+  } else if (o.MaxRows() != "0" && rows >= StrToIntLoose(o.MaxRows())) {
+    ui::Ui().ShowMessage(
+        "This search returned too many rows.  Please narrow your search criteria and try "
+        "again.\r\nMax Rows is set at " +
+        o.MaxRows());
+    return nullptr;
+  }
+  client_->StampAndLogEvents(answer->Events());
+  SetSearchStatus(*answer);
+  return answer;
+}
+
+void TfraSearchManager::NewSearchSet(const TCriteria& Criteria) {
+  ui::TBusyCursor busy;
+  std::unique_ptr<TSearchSet> answer = RunSearch(Criteria);
+  if (!answer) return;
+  TSearchSets& sets = client_->Order->SearchSets();
+  TSearchSet& set = *answer;
+  set.SetOwner(&sets);
+  sets.Add(answer.release());
+  AddSearchSet(set);
+}
+
+void TfraSearchManager::RunFollowUpSearch(TfraSMResults& Sender, TCriteria& Criteria) {
+  try {
+    RefreshFlag = "FALSE";
+    client_->ApplySettingsToCriteria(Criteria);
+    TSearchOptions& options = *Criteria.SearchOptions();
+    const bool nameSearch = Criteria.SearchType() == "NAME";
+    if (nameSearch) {
+      options.UseLegacy() = "TRUE";
+      options.UseInitial() = "TRUE";
+      options.UseNickName() = "TRUE";
+    }
+    if (nameSearch && Sender.Filter.Kind == 2) NarrowToTitlePeriod(Criteria);
+    NewSearchSet(Criteria);
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+void TfraSearchManager::NarrowToTitlePeriod(TCriteria& Criteria) {
+  TSearchOptions& options = *Criteria.SearchOptions();
+  const rtl::TStringList& conveyances = ConveyanceTypesOf(AnalysisManager.get());
+  options.DocTypes() = "CONVEYANCES";
+  options.DocTypeList() = text::StringReplace(conveyances.Text(), "\r\n", ",");
+
+  // The conveyances the examiner ticked among all the order's results, by filing date.
+  TSearchSet* all = AllNode && NodeObject(AllNode) ? NodeObject(AllNode)->GetSearchSet() : nullptr;
+  rtl::TStringList byDate;
+  for (int i = 0; all && i < all->Indexes().Count(); ++i) {
+    try {
+      TIndex* record = all->Indexes().Items(i);
+      int at = 0;
+      if (record->Selected && conveyances.Find(record->DocType(), at))
+        byDate.AddObject(rtl::FormatDateTime("yyyymmdd", TextToDate(record->FiledDate())),
+                         record);
+    } catch (const std::exception&) {
+      ui::Ui().ShowMessage(std::to_string(i));
+    }
+  }
+  byDate.Sort();
+
+  // P: the party's first purchase; Q: its last sale.
+  const TIndexes& searched = Criteria.Indexes();
+  const TParty* party = searched.Count() > 0 && searched.Items(0)->Grantors().Count() > 0
+                            ? searched.Items(0)->Grantors().Items(0)
+                            : nullptr;
+  auto recordAt = [&byDate](int i) { return static_cast<TIndex*>(byDate.Objects(i)); };
+  int p = -1;
+  int q = -1;
+  for (int i = 0; party && i < byDate.Count(); ++i) {
+    if (p == -1 && recordAt(i)->Grantees().Contains(*party)) p = i;
+    if (recordAt(i)->Grantors().Contains(*party)) q = i;
+  }
+  if (p == -1 && q >= 0) p = q - 1;
+  else if (q == -1 && p >= 0 && p < byDate.Count() - 1) q = p + 1;
+  if (p >= 0 && rtl::IsValidDate(recordAt(p)->FiledDate()))
+    options.DateFrom() = recordAt(p)->FiledDate();
+  if (q >= 0 && rtl::IsValidDate(recordAt(q)->FiledDate()))
+    options.DateTo() = recordAt(q)->FiledDate();
 }
 
 }  // namespace corvinel

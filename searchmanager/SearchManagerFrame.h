@@ -19,6 +19,7 @@ class TSearchManagerClient;
 class TAnalysisManager;
 class TLayout;
 class TSearchSet;
+class TCriteria;
 class TfraSMResults;
 class TSearchNode;
 
@@ -57,6 +58,8 @@ class TfraSearchManager : public QWidget {
   TViewHTMLRequest OnViewHTML;
   std::string InitialFromDate;
   std::string InitialToDate;
+  // "TRUE" while a Refresh searches, "FALSE" for every other search; the client marks the
+  // answer's usage events by it.
   std::string RefreshFlag = "FALSE";
 
   // The order's client (never null after the first SetClient).
@@ -78,6 +81,15 @@ class TfraSearchManager : public QWidget {
   void InvalidateParents(ui::TTreeNode* Node);
   static TSearchNode* NodeObject(const ui::TTreeNode* Node);
 
+  // ---- searches ----
+  // The service's answer to Criteria, or null when it was refused (no proper answer, charges
+  // declined, too many rows). Only an accepted answer sends its usage events.
+  std::unique_ptr<TSearchSet> RunSearch(const TCriteria& Criteria);
+  // Runs Criteria and adds an accepted answer to the order and the tree.
+  void NewSearchSet(const TCriteria& Criteria);
+  // A results frame's follow-up search; failures are shown, never thrown.
+  void RunFollowUpSearch(TfraSMResults& Sender, TCriteria& Criteria);
+
   // ---- handlers ----
   void tvSearchesChange(ui::TTreeNode* Node);
   void tvSearchesMouseDown(Qt::MouseButton Button, const QPoint& Pos);
@@ -87,7 +99,8 @@ class TfraSearchManager : public QWidget {
   void actUpdateExecute();
   void actRemoveSearchExecute();
   void actCutDuplicatesExecute();
-  void actAddSearchExecute() {}   // later: runs a new search
+  void actAddSearchExecute();
+  void actDetailsExecute();
   void actFilterExecute() {}      // the drop-down menu filters
   void lblHitsClick() {}
 
@@ -120,6 +133,9 @@ class TfraSearchManager : public QWidget {
   void UpdateHeader(ui::TTreeNode* Node);
   std::string NodeCaption(TSearchSet& Set) const;
   std::string Setting(const std::string& Name) const;
+  // A follow-up name search on the Conveyances filter: the period in which the searched party
+  // held title, from the ticked conveyances of the whole order.
+  void NarrowToTitlePeriod(TCriteria& Criteria);
 
   std::unique_ptr<TSearchManagerClient> client_;
   std::unique_ptr<TSearchManagerClient> retiredClient_;

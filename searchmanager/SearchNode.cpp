@@ -28,6 +28,9 @@ TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidge
                                    const std::string& pages) {
     manager->ForwardViewImage(&sender, imageId, pages);
   };
+  Results->OnFollowUpSearch = [manager](TfraSMResults& sender, TCriteria& criteria) {
+    manager->RunFollowUpSearch(sender, criteria);
+  };
   if (Manager.OnViewHTML) {
     TViewHTMLRequest request = Manager.OnViewHTML;  // the value held now
     Results->OnViewHTML = [request](TfraSMResults& sender, const std::string& link) {
@@ -96,7 +99,7 @@ void TSearchNode::HideResults() {
   }
 }
 
-void TSearchNode::Refresh() {
+void TSearchNode::Refresh(const TCriteria* Criteria) {
   ui::TBusyCursor busy;
   GetSearchSet();
   ui::TUiTree& tree = Owner->tvSearches();
@@ -104,8 +107,24 @@ void TSearchNode::Refresh() {
     for (int i = 0; TreeNode && i < TreeNode->Count(); ++i)
       if (TSearchNode* child = TfraSearchManager::NodeObject(TreeNode->Item(i))) child->Refresh();
   } else {
-    // Searching again belongs to the search road; until it answers, nothing is merged and the
-    // node is rebuilt as a refused refresh would leave it.
+    TCriteria* stored = SearchSet->Criteria();
+    const TCriteria* run = Criteria ? Criteria : stored;
+    std::unique_ptr<TSearchSet> fresh;
+    if (run) fresh = Owner->RunSearch(*run);
+    if (fresh) {
+      const bool changed = SearchSet->Indexes().Merge(fresh->Indexes());
+      const bool wasCut = stored && stored->DuplicatesRemoved;
+      if (stored) stored->DuplicatesRemoved = false;
+      // Described after the flag is cleared: the message names the search, not the cut. A
+      // message box shows a single "&" as an accelerator mark.
+      const std::string described = text::StringReplace(run->Describe(), "&", "&&");
+      ui::Ui().ShowMessage(changed || wasCut ? "Changes found for " + described
+                                             : "No changes were found for " + described);
+      SearchSet->DateRun() = fresh->DateRun();
+      SearchSet->MDYEffectiveDateFrom() = fresh->MDYEffectiveDateFrom();
+      SearchSet->MDYEffectiveDateTo() = fresh->MDYEffectiveDateTo();
+      if (stored && fresh->Criteria()) stored->Assign(*fresh->Criteria());
+    }
     HideResults();
     if (SearchSet->MDYEffectiveDateFrom().empty()) SearchSet->MDYEffectiveDateFrom() = "...";
     TreeNode->SetText(Owner->NodeCaption(*SearchSet));

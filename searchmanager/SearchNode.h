@@ -9,6 +9,7 @@ class QWidget;
 namespace corvinel {
 
 class TSearchSet;
+class TCriteria;
 class TfraSMResults;
 class TfraSearchManager;
 
@@ -35,7 +36,10 @@ class TSearchNode {
   void ShowResults(bool Visible);
   // Hides and empties the frame and frees a merged set (rebuilt on the next show).
   void HideResults();
-  void Refresh();
+  // Searches again and merges the answer: a leaf runs Criteria when given (an edited copy of
+  // its criteria), else its own; a group node refreshes each child. Only an accepted answer
+  // changes the leaf's set, and its criteria then become the answer's.
+  void Refresh(const TCriteria* Criteria = nullptr);
 
  private:
   std::unique_ptr<TSearchSet> ownedSet_;
