@@ -2,8 +2,9 @@
 # Demo of the host program: starts the search-manager service with the sample county plant (or,
 # in a build without it, the demo fixtures) on a free port and starts corvinel-host at the order
 # list of the demo user. Without a display the host runs offscreen: it opens order 1001 from the
-# list, walks its searches, finds a plant document by book and page, writes a screenshot per step
-# into ./screenshots (SHOTS overrides) and prints what it did.
+# list, walks its searches, runs a new name search and a new book search, finds a plant document
+# by book and page, writes a screenshot per step into ./screenshots (SHOTS overrides) and prints
+# what it did.
 # BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,10 @@ if [ -f "$PLANT" ]; then
   read -r BOOK PAGE < <(sed -n 's/.*<Index ID="2" .* BookNo="\([^"]*\)" PageNo="\([^"]*\)" .*/\1 \2/p' \
     "$PLANT") || true
   [ -n "${BOOK:-}" ] && WALK=(--book "$BOOK" --page "$PAGE")
+  # And a new name search for its first party.
+  NAME=$(awk '/<Index ID="2" /{found=1} found && /<Name /{print; exit}' "$PLANT" |
+    sed -n 's/.*Last="\([^"]*\)" First="\([^"]*\)".*/\1, \2/p') || true
+  [ -n "${NAME:-}" ] && WALK+=(--name "$NAME")
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -10,14 +10,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,9 +28,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +57,8 @@ struct TOptions {
   std::string library;
   std::string home, link, user, company, county, mode;
   std::string order;       // selected in the order list (and opened by the walk)
-  std::string book, page;  // the walk's quick image search
+  std::string book, page;  // the walk's quick image search and new book search
+  std::string name;        // the walk's new name search
   bool offscreen = false;
   bool walk = false;
   bool help = false;
@@ -80,7 +87,9 @@ constexpr const char* kUsage =
     "  --walk          open the order, click through its searches, print each step and exit\n"
     "  --shots DIR     write a screenshot per step of the walk into DIR (made if missing)\n"
     "  --size WxH      the window's size in pixels (default 1280x800)\n"
-    "  --book B --page P  the walk also finds a document by book and page\n"
+    "  --book B --page P  the walk also finds a document by book and page and runs a new\n"
+    "                  book search for it\n"
+    "  --name N        the walk also runs a new name search for N, e.g. \"YOUNG, LISA\"\n"
     "  --help, -h      print this help and exit\n"
     "Demo: scripts/demo-host.sh starts corvinel-service --sample and this program against it.\n";
 
@@ -91,7 +100,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       {"--home", &o.home},     {"--link", &o.link},   {"--user", &o.user},
       {"--company", &o.company}, {"--county", &o.county}, {"--order", &o.order},
       {"--mode", &o.mode},     {"--library", &o.library}, {"--shots", &o.shots},
-      {"--book", &o.book},     {"--page", &o.page}};
+      {"--book", &o.book},     {"--page", &o.page},       {"--name", &o.name}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -505,6 +514,18 @@ class THost {
     bool ok = shot("orders");
     if (!OpenFromList()) return 1;
     if (!WalkTree(shot, ok)) return 1;
+    if (!o_.name.empty()) ok = NewSearch(shot, "name " + o_.name, [&](QDialog& d) {
+      return Type<QPlainTextEdit>(d, "memNames", o_.name);
+    }) && ok;
+    if (!o_.book.empty() && !o_.page.empty())
+      ok = NewSearch(shot, "book " + o_.book + " page " + o_.page, [&](QDialog& d) {
+        auto* tabs = d.findChild<QTabWidget*>("tabSearch");
+        auto* page = d.findChild<QWidget*>("tsBook");
+        if (!tabs || !page || tabs->indexOf(page) < 0 || !tabs->isTabVisible(tabs->indexOf(page)))
+          return false;
+        tabs->setCurrentWidget(page);
+        return Type<QLineEdit>(d, "edtBook", o_.book) && Type<QLineEdit>(d, "edtPage", o_.page);
+      }) && ok;
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
     if (!ImageIcon(shot)) return 1;
     if (!PropertySheet()) return 1;
@@ -512,6 +533,98 @@ class THost {
       ok = false;
     Say("walk done");
     return ok ? 0 : 1;
+  }
+
+  // Text typed into the named field of a dialog, as the keyboard would (the field's own rules,
+  // upper case for instance, apply).
+  template <class W>
+  static bool Type(QDialog& dialog, const char* name, const std::string& text) {
+    auto* field = dialog.findChild<W*>(name);
+    if (!field || !field->isEnabled()) {
+      Say(std::string("walk: the criteria editor has no ") + name);
+      return false;
+    }
+    field->setFocus();
+    for (const QChar c : QString::fromStdString(text)) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+    }
+    return true;
+  }
+
+  // New Search as an examiner runs it: the tool bar's button, the criteria editor filled in,
+  // "Search" pressed; the answer comes back as a new node of the tree. Unattended answers would
+  // cancel the editor, so for this step the dialogs are real and a timer plays the examiner.
+  template <class ShotFn>
+  bool NewSearch(ShotFn& shot, const std::string& label,
+                 const std::function<bool(QDialog&)>& fill) {
+    auto* tree = Find<QTreeWidget>(searchManager_, "tvSearches");
+    QAction* add = searchManager_.Widget()
+                       ? searchManager_.Widget()->findChild<QAction*>("actAddSearch")
+                       : nullptr;
+    if (!tree || !add || !add->isEnabled()) {
+      Say("walk: New Search is not available");
+      return false;
+    }
+    ShowPage(searchManager_);
+    auto captions = [tree] {
+      std::vector<std::string> all;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) all.push_back((*it)->text(0).toStdString());
+      return all;
+    };
+    const std::vector<std::string> before = captions();
+    Say("new search: " + label);
+    bool filled = false, ok = true;
+    QTimer examiner;
+    examiner.setInterval(50);
+    QObject::connect(&examiner, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        Say("message: " + box->text().toStdString());
+        ok = false;
+        box->reject();
+        return;
+      }
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      if (!dialog || dialog->objectName() != "frmSearch" || filled) return;
+      filled = true;
+      auto* search = dialog->findChild<QPushButton*>("btnOK");
+      if (!fill(*dialog) || !search) {
+        ok = false;
+        dialog->reject();
+        return;
+      }
+      Pump(100);
+      ok = shot("criteria " + label, dialog) && ok;
+      if (!search->isEnabled()) {
+        Say("walk: Search stays disabled");
+        ok = false;
+        dialog->reject();
+        return;
+      }
+      search->click();
+    });
+    lib_.host->SetUnattended(false);
+    examiner.start();
+    add->trigger();
+    examiner.stop();
+    lib_.host->SetUnattended(true);
+    PrintMessages();
+    if (!filled) {
+      Say("walk: New Search opened no criteria editor");
+      return false;
+    }
+    tree->expandAll();
+    Pump(200);
+    std::vector<std::string> added;
+    for (const std::string& caption : captions())
+      if (std::find(before.begin(), before.end(), caption) == before.end()) added.push_back(caption);
+    for (const std::string& caption : added) Say("new node: " + caption);
+    if (added.empty()) {
+      Say("walk: the new search added no node");
+      ok = false;
+    }
+    return shot("new " + label) && ok;
   }
 
   // Each tool bar of a control on its page: the buttons on the bar, those its overflow menu

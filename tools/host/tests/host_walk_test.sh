@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs corvinel-host offscreen against corvinel-service with the sample county plant and checks
 # the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
-# the search manager, its searches, a plant document found by book and page, and the image icon
-# of a search's first result opened with all its pages.
+# the search manager, its searches, a new name search and a new book search run through the
+# criteria editor, a plant document found by book and page, and the image icon of a search's
+# first result opened with all its pages.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -35,6 +36,10 @@ set -- $(sed -n 's/.*<Index ID="2" .* BookNo="\([^"]*\)" PageNo="\([^"]*\)" .* I
   "$CORVINEL_ROOT/service/plant/Kane.xml")
 [ $# -eq 4 ] || fail "no second document in the sample plant"
 BOOK=$1; PAGE=$(($2 + $4 - 1)); IMAGE=$3
+# Its first party, for a new name search.
+NAME=$(awk '/<Index ID="2" /{found=1} found && /<Name /{print; exit}' "$CORVINEL_ROOT/service/plant/Kane.xml" |
+  sed -n 's/.*Last="\([^"]*\)" First="\([^"]*\)".*/\1, \2/p')
+[ -n "$NAME" ] || fail "no party on the second document of the sample plant"
 
 run_host() {
   "$HOST" --offscreen --home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title" \
@@ -49,7 +54,7 @@ grep -q "^walk: order 9999 is not in the order list" "$OUT" || fail "no word of 
 grep -q "^call Display" "$OUT" && fail "the search manager was asked to open a missing order"
 
 rc=0
-run_host --walk --shots "$WORK/shots" --order 1001 --book "$BOOK" --page "$PAGE" || rc=$?
+run_host --walk --shots "$WORK/shots" --order 1001 --book "$BOOK" --page "$PAGE" --name "$NAME" || rc=$?
 [ "$rc" -eq 0 ] || fail "corvinel-host exited with $rc"
 
 # The walk in order: the controls, the order list loaded, the order opened from it by its
@@ -70,6 +75,8 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "screenshot $WORK/shots/01-order_1001.png" \
   "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" \
   "select All" "select Parties" "searches walked:" \
+  "new search: name $NAME" "screenshot $WORK/shots/10-criteria_name_" "new node: " \
+  "new search: book $BOOK page $PAGE" "new node: Bk $BOOK Pg $PAGE: " \
   "quick image search book $BOOK page $PAGE" "OrderForm event OnDblClick" "  view image $IMAGE" \
   "click the image icon of the first result of " \
   "page menu: All Pages, First Page, First and Last Page, Select Page" "choose All Pages" \
@@ -96,12 +103,12 @@ else
 fi
 grep -q "^message: " "$OUT" && fail "the walk raised a message: $(grep '^message: ' "$OUT" | head -n 1)"
 # Everything came from the service.
-for action in GETORDERS LOADORDER QUICKIMAGESEARCH; do
+for action in GETORDERS LOADORDER SEARCH GETPICKLIST QUICKIMAGESEARCH; do
   grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
 done
 
-# A PNG per step: the list, the opened order, each node, the image, the icon's image, each tool
-# bar; each a real image.
+# A PNG per step: the list, the opened order, each node, each new search with its criteria
+# editor, the image, the icon's image, each tool bar; each a real image.
 nodes=$(grep -c "^select " "$OUT")
 # Each tool bar at the window's width: every button shown on purpose is on the bar or in its
 # overflow menu, and a screenshot shows it.
@@ -114,15 +121,15 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 4 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 8 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
 done
-IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 2)))-image_${BOOK}_${PAGE}.png"
+IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 6)))-image_${BOOK}_${PAGE}.png"
 [ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
 cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
-ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 3)))-image_icon_ALL.png"
+ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 7)))-image_icon_ALL.png"
 [ -f "$ICON_SHOT" ] || fail "no screenshot of the image icon step"
 # The icon's document is another one than the quick search's: the viewer shows something else.
 if [ "$ICON_IMAGE" != "$IMAGE" ]; then
