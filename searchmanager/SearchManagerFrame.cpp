@@ -187,7 +187,10 @@ void TfraSearchManager::BuildMenus() {
   mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
   const char* filters[] = {"All", "Selected", "Conveyances", "Encumbrances", "Special", "Other"};
   for (int tag = 0; tag < 6; ++tag)
-    mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0);
+    mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0,
+                             [this, tag] { mnuFilterClick(tag); });
+  // The tool button shows the menu itself: its tick follows the node at every showing.
+  connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
   mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents");
@@ -398,7 +401,7 @@ void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
   tvSearches_->SetSelected(node);
 
   if (TextToBool(Setting("Order Search Options_Defaults_RemoveDuplicates"))) {
-    // The frame's duplicate removal comes with the result filters; the flag is kept already.
+    if (TSearchNode* shown = NodeObject(tvSearches_->Selected())) shown->Results->RemoveDuplicates();
     if (Set.Criteria()) Set.Criteria()->DuplicatesRemoved = true;
   }
   InvalidateParents(node);
@@ -532,9 +535,53 @@ void TfraSearchManager::actCutDuplicatesExecute() {
   ui::TTreeNode* node = tvSearches_->Selected();
   TSearchNode* object = NodeObject(node);
   if (!object) return;
+  object->Results->RemoveDuplicates();
   TSearchSet* set = object->GetSearchSet();
   if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = true;
   tvSearchesChange(node);
+}
+
+void TfraSearchManager::mnuFilterPopup() {
+  TSearchNode* object = NodeObject(tvSearches_->Selected());
+  if (!object) return;
+  for (QAction* item : mnuFilter_->actions())
+    if (item->isCheckable() && ui::TUiPopupMenu::Tag(*item) == object->Results->Filter.Kind)
+      item->setChecked(true);
+}
+
+void TfraSearchManager::mnuFilterClick(int Tag) {
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object) return;
+  TfraSMResults& results = *object->Results;
+  if (Tag == 5 && !results.Filter.ChooseDocTypes()) {
+    mnuFilterPopup();  // the radio item moved on its own: back to the kind in force
+    return;
+  }
+  results.Filter.Kind = static_cast<uint8_t>(Tag);
+  ui::SetActionCaption(*Action("actFilter"), results.Filter.KindName());
+  results.FillRows();
+  TSearchSet* set = object->GetSearchSet();
+  if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = false;
+  tvSearchesChange(node);
+}
+
+void TfraSearchManager::SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected) {
+  (void)Sender;  // every frame follows, the sender's own included (it may need a refill)
+  for (ui::TTreeNode* node : tvSearches_->Nodes()) {
+    if (node == PatriotNode) continue;
+    TSearchNode* object = NodeObject(node);
+    if (!object) continue;
+    TSearchSet* set = object->GetSearchSet();
+    bool found = false;
+    for (int i = 0; set && i < set->Indexes().Count(); ++i) {
+      TIndex& record = *set->Indexes().Items(i);
+      if (record.ID() != Key) continue;
+      record.Selected = Selected;
+      found = true;
+    }
+    if (found) object->Results->RefreshTags(Key);
+  }
 }
 
 }  // namespace corvinel
