@@ -566,8 +566,8 @@ void TfraSearchManager::mnuFilterClick(int Tag) {
   tvSearchesChange(node);
 }
 
+// Every frame follows, the sender's own included: under "Selected" it refills.
 void TfraSearchManager::SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected) {
-  (void)Sender;  // every frame follows, the sender's own included (it may need a refill)
   for (ui::TTreeNode* node : tvSearches_->Nodes()) {
     if (node == PatriotNode) continue;
     TSearchNode* object = NodeObject(node);

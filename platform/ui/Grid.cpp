@@ -561,6 +561,16 @@ void TUiGrid::FitRowHeights() {
   const TUiGridModel& grid = *GridModel;
   int lineHeight = QFontMetrics(font()).lineSpacing();
   verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  // A header that paints places each resized row on the screen, which costs a pass over every
+  // row above it: resize them all unseen, then paint once.
+  QHeaderView& header = *verticalHeader();
+  const bool painting = header.updatesEnabled();
+  header.setUpdatesEnabled(false);
+  struct TRestore {
+    QHeaderView& Header;
+    bool Painting;
+    ~TRestore() { Header.setUpdatesEnabled(Painting); }
+  } restore{header, painting};
   for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
     int lines = grid.RowLines(r);
     int height = lines > 1 ? std::max(DefaultRowHeight, lines * lineHeight + 2 * TextBorder)
