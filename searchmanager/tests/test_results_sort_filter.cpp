@@ -2,7 +2,9 @@
 // and Deselect All, and the duplicate-removed view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QListWidget>
 
@@ -458,6 +460,27 @@ TEST(ResultsTags, SelectAndDeselectAllUnderAFilter) {
       }
     EXPECT_FALSE(f.frame.Filling);
   }
+}
+
+// A right-button press over the grid opens its pop-up menu where the mouse is; a left one not.
+TEST(ResultsTags, RightButtonOpensTheResultsMenu) {
+  Fixture f;
+  AddSortRecords(f);
+  f.Load();
+  QWidget& viewport = *f.view.viewport();
+  const QPointF at = f.view.visualRect(f.grid.index(0, 2)).center();
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport.mapToGlobal(at), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&viewport, &press);
+  }
+  ui::TUiPopupMenu& menu = f.frame.mnuResults();
+  EXPECT_EQ(menu.PopupCount, 1);
+  EXPECT_EQ(menu.LastPopupPos, viewport.mapToGlobal(at).toPoint());
+  menu.hide();
+  std::vector<std::string> items;
+  for (QAction* item : menu.actions()) items.push_back(item->isSeparator() ? "|" : item->text().toStdString());
+  EXPECT_EQ(items, (std::vector<std::string>{"Select All", "Deselect All", "|", "Default Sort"}));
 }
 
 TEST(ResultsTags, RefreshTagsRereadsTheBoxesOfOneRecord) {
