@@ -1,4 +1,6 @@
-// Filling the results grid with a 10,000-record search set against reading that set from XML.
+// Filling the results grid with a 10,000-record search set against reading that set from XML;
+// sorting it by the default layout (filed dates, related-document chains) and filtering it by
+// kind, at 10,000 and 100,000 records.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,15 +18,23 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-std::unique_ptr<TSearchSet> MakeSet() {
+std::unique_ptr<TSearchSet> MakeSet(int count = kRecords) {
   auto set = std::make_unique<TSearchSet>();
   set->SetCriteria(new TCriteria(set.get()));
-  for (int i = 0; i < kRecords; ++i) {
+  set->Criteria()->SearchOptions()->UseAR() = "1";
+  for (int i = 0; i < count; ++i) {
     auto* r = new TIndex(&set->Indexes());
     r->ID() = std::to_string(i);
     r->DocNo() = "2020" + std::to_string(100000 + i);
     r->DocType() = i % 3 ? "DEED" : "MORTGAGE";
-    r->FiledDate() = "01/02/2020";
+    // Dates spread over 28 years, out of text order; every seventh record refers to an earlier one.
+    r->FiledDate() = std::to_string(1 + i * 7 % 12) + "/" + std::to_string(1 + i * 13 % 28) + "/" +
+                     std::to_string(1995 + i * 11 % 28);
+    if (i % 7 == 6) {
+      auto* related = new TRelated(&r->Relateds());
+      related->RDocNo() = "2020" + std::to_string(100000 + i - 3);
+      r->Relateds().Add(related);
+    }
     r->BookNo() = std::to_string(i / 50);
     r->PageNo() = std::to_string(i % 50);
     r->Consideration() = "125000.00";
@@ -46,23 +56,25 @@ std::unique_ptr<TSearchSet> MakeSet() {
   return set;
 }
 
+void AddColumns(TLayout& layout) {
+  const char* cols[][2] = {{"Index.DocNo", "Doc No"},       {"Index.DocType", "Type"},
+                           {"Index.FiledDate", "Filed"},    {"Index.BookNo", "Book"},
+                           {"Index.PageNo", "Page"},        {"Index.Consideration", "Amount"},
+                           {"Grantor.Full", "Grantor"},     {"Grantee.Full", "Grantee"},
+                           {"Land.Lots", "Lot"},            {"Land.Blocks", "Block"},
+                           {"Land.Subdivision", "Subdivision"}, {"Index.Comment", "Comment"}};
+  for (auto& c : cols) {
+    auto* col = new TColumn(&layout.Columns());
+    col->Name() = c[0];
+    col->Caption() = c[1];
+    col->Visible() = "TRUE";
+    layout.Columns().Add(col);
+  }
+}
+
 TLayout& Layout() {
   static TLayout layout;
-  if (layout.Columns().Count() == 0) {
-    const char* cols[][2] = {{"Index.DocNo", "Doc No"},       {"Index.DocType", "Type"},
-                             {"Index.FiledDate", "Filed"},    {"Index.BookNo", "Book"},
-                             {"Index.PageNo", "Page"},        {"Index.Consideration", "Amount"},
-                             {"Grantor.Full", "Grantor"},     {"Grantee.Full", "Grantee"},
-                             {"Land.Lots", "Lot"},            {"Land.Blocks", "Block"},
-                             {"Land.Subdivision", "Subdivision"}, {"Index.Comment", "Comment"}};
-    for (auto& c : cols) {
-      auto* col = new TColumn(&layout.Columns());
-      col->Name() = c[0];
-      col->Caption() = c[1];
-      col->Visible() = "TRUE";
-      layout.Columns().Add(col);
-    }
-  }
+  if (layout.Columns().Count() == 0) AddColumns(layout);
   return layout;
 }
 
@@ -89,6 +101,53 @@ void BM_FillGrid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond);
+
+// The default layout's sort: filed date, newest first, chains kept under their roots.
+TLayout& SortedLayout() {
+  static TLayout layout;
+  if (layout.Columns().Count() == 0) {
+    AddColumns(layout);
+    auto* item = new TSortItem(&layout.SortItems());
+    item->Name() = "Index.FiledDate";
+    item->Direction() = "DESC";
+    layout.SortItems().Add(item);
+  }
+  return layout;
+}
+
+uint8_t Classify(const std::string& docType) { return docType == "DEED" ? 1 : 2; }
+
+void BM_SortByDefaultLayout(benchmark::State& state) {
+  const auto set = MakeSet(static_cast<int>(state.range(0)));
+  TfraSMResults frame(nullptr);
+  frame.Layout = &SortedLayout();
+  frame.MaxCellHeight = 38;
+  frame.LoadSearchSet(set.get(), false);
+  for (auto _ : state) {
+    // A whole sort as the heading's double-click runs it: compare, bands, row heights.
+    frame.ApplyDefaultSort();
+    benchmark::DoNotOptimize(frame.grdResults().Grid().SortColumn());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SortByDefaultLayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+void BM_FilterByKind(benchmark::State& state) {
+  const auto set = MakeSet(static_cast<int>(state.range(0)));
+  TfraSMResults frame(nullptr);
+  frame.Layout = &SortedLayout();
+  frame.MaxCellHeight = 38;
+  frame.Filter.OnClassify = Classify;
+  frame.LoadSearchSet(set.get(), false);
+  uint8_t kind = 2;
+  for (auto _ : state) {
+    frame.Filter.Kind = kind;  // conveyances and encumbrances by turns
+    frame.FillRows();
+    kind = kind == 2 ? 3 : 2;
+    benchmark::DoNotOptimize(frame.grdResults().Grid().RowCount());
+  }
+}
+BENCHMARK(BM_FilterByKind)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvinel

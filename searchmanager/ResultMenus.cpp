@@ -34,6 +34,11 @@ void TfraSMResults::BuildResultMenus() {
 
 bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
   if (grdResults_ && Watched == grdResults_->viewport() &&
+      Event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(Event);
+    grdResultsMouseDown(mouse->button(), mouse->globalPosition().toPoint());
+  }
+  if (grdResults_ && Watched == grdResults_->viewport() &&
       Event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(Event);
     lastReleasePos_ = mouse->globalPosition().toPoint();

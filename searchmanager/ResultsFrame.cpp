@@ -19,6 +19,7 @@
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
+#include "searchmanager/FilterWindow.h"
 
 namespace corvinel {
 
@@ -147,6 +148,11 @@ std::string TResultFilter::KindName() const {
   return Kind < kKindNames.size() ? kKindNames[Kind] : "";
 }
 
+bool TResultFilter::ChooseDocTypes() {
+  TfrmFilter dialog;
+  return dialog.Execute(*this);
+}
+
 rtl::TStringList StringsTok(rtl::TStringList& list, int count) {
   rtl::TStringList head;
   const int n = std::clamp(count, 0, list.Count());
@@ -182,6 +188,7 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   grdResults_->setVisible(false);
   inner->addWidget(grdResults_);
   BuildResultMenus();
+  BuildSortAndTags();
   ReportFolder = ComputeReportFolder();
 }
 
@@ -306,11 +313,14 @@ void TfraSMResults::ApplyDefaultSortEntries() {
   }
 }
 
-void TfraSMResults::FillRows() {
+void TfraSMResults::FillRows() { FillGrid(false); }
+
+int TfraSMResults::FillGrid(bool OneRowPerRecord) {
   ui::TUiGridModel& grid = grdResults_->Grid();
   const int lines = std::max(1, MaxCellHeight);
   grdResults_->setVisible(false);
-  if (!SearchSet || !Layout || grid.ColCount() == 0) return;
+  sortCache_ = {};
+  if (!SearchSet || !Layout || grid.ColCount() == 0) return 0;
 
   struct TCleanup {
     TfraSMResults& frame;
@@ -349,12 +359,13 @@ void TfraSMResults::FillRows() {
     const TIndex& record = *records.Items(r);
     if (!Filter.Passes(record)) continue;
     const int sub = record.SubRowCount();
-    blocks[static_cast<size_t>(r)] = std::max(1, (sub + lines - 1) / lines);
+    blocks[static_cast<size_t>(r)] = OneRowPerRecord ? 1 : std::max(1, (sub + lines - 1) / lines);
     rowCount += blocks[static_cast<size_t>(r)];
   }
   grid.SetRowCount(1);
   grid.SetRowCount(rowCount);
 
+  int removed = 0;
   if (rowCount > 1) {
     bool band = true;
     int row = 1;
@@ -363,6 +374,10 @@ void TfraSMResults::FillRows() {
       const int block = blocks[static_cast<size_t>(r)];
       if (block == 0) continue;
       TIndex& record = *records.Items(r);
+      if (OneRowPerRecord) {
+        if (record.SubRowCount() > 0) removed += record.SubRowCount() - 1;
+        MoveMatchingFirst(record);
+      }
 
       grid.SetCheckBox(0, row, true);
       grid.SetChecked(0, row, record.Selected);
@@ -376,6 +391,12 @@ void TfraSMResults::FillRows() {
       for (int i = 0; i < columns.Count(); ++i) {
         const TColumn& layoutColumn = *columns.Items(i);
         const int c = i + FirstLayoutColumn;
+        if (OneRowPerRecord) {
+          // One line per cell: the first value, which is the one that matched.
+          cellLines.SetText(text::Trim(record.ColumnText(layoutColumn.ColumnIndex)));
+          grid.SetCell(c, row, cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines));
+          continue;
+        }
         std::string value = layoutColumn.ColumnIndex == kLandCommentColumn
                                 ? LandCommentText(record)
                                 : record.ColumnText(layoutColumn.ColumnIndex);
@@ -406,6 +427,10 @@ void TfraSMResults::FillRows() {
       band = !band;
     }
     UpdateColumnVisibility();
+    // Sorted before the view takes the rows: one reset instead of a move per row.
+    ApplyDefaultSort();
+  } else {
+    grid.ClearSort();
   }
 
   QApplication::restoreOverrideCursor();
@@ -422,6 +447,7 @@ void TfraSMResults::FillRows() {
   }
   grdResults_->setVisible(grid.RowCount() > 1);
   cleanup.done = true;
+  return removed;
 }
 
 void TfraSMResults::UpdateColumnVisibility() {

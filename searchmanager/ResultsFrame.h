@@ -45,6 +45,8 @@ class TResultFilter {
   TResultFilter();
   bool Passes(const TIndexRecord& index) const;
   std::string KindName() const;
+  // Lets the user tick the document types of kind Other (TfrmFilter); true on OK.
+  bool ChooseDocTypes();
 };
 
 class TfraSMResults : public QWidget {
@@ -63,6 +65,29 @@ class TfraSMResults : public QWidget {
   void FillRows();
   // Shows or hides the layout columns by content and the layout's Visible.
   void UpdateColumnVisibility();
+
+  // ---- sorting, tagging and the duplicate-removed view (ResultsSort.cpp, ResultsTags.cpp,
+  // ResultsDuplicates.cpp) ----
+  // Sorts the rows by the sort entries (no entries: no sort column).
+  void ApplyDefaultSort();
+  // Re-reads the tags of the rows of the record with this ID (refills under "Selected").
+  void RefreshTags(const std::string& Key);
+  // Fills the grid with one row per record, the party, legal or related document that matched
+  // the search first; tells how many duplicate lines it left out.
+  void RemoveDuplicates();
+  // Moves the first sub-list entry that matches the criteria of the shown set to the front.
+  void MoveMatchingFirst(TIndex& Index);
+  // The grid's handlers. Compare: negative when Row1's record comes first.
+  int grdResultsCompareCells(int Col, int Row1, int Row2);
+  void grdResultsEndSort();
+  // Whether the column may be dropped at visible position ToPosition.
+  bool grdResultsColumnDragDrop(int Col, int ToPosition) const;
+  void grdResultsCheckBoxChanged(int Row, bool Ticked);
+  void grdResultsMouseDown(Qt::MouseButton Button, const QPoint& ScreenPos);
+  // "Select All" (Select true) and "Deselect All" of the pop-up menu.
+  void mnuSelectAllClick(bool Select);
+  void mnuDefaultSortClick();
+  ui::TUiPopupMenu& mnuResults() const { return *mnuResults_; }
 
   // The record of the grid's current row; null when there is none.
   TIndex* SelectedRecord() const;
@@ -136,11 +161,32 @@ class TfraSMResults : public QWidget {
   void BuildResultMenus();
   void RequestImage(const std::string& Pages);
   void ApplyDefaultSortEntries();
+  void BuildSortAndTags();
+  // The rows of FillRows, or with OneRowPerRecord those of the duplicate-removed view; gives
+  // the number of duplicate lines left out.
+  int FillGrid(bool OneRowPerRecord);
+  // Record index of the root a record sorts under: its chain's root when that one is shown.
+  int ShownRoot(int Record);
+  bool IsOwnChainRoot(int Record) const;
+  void BuildTagMenu();
+  const std::string& SortKey(int Record, int Column);
+  int VisibleColumnPosition(int Col) const;
+
+  // Sort keys of one sort, computed once per record (a sort compares n log n times).
+  struct TSortCache {
+    int Column = -1;
+    std::vector<std::string> Keys, DateKeys;
+    std::vector<char> HaveKey, HaveDate;
+    std::vector<int> Roots;  // -1: not yet known
+  };
+  TSortCache sortCache_;
+  bool revertingMove_ = false;
 
   TSearchManagerClient* client_ = nullptr;
   QLabel* Panel1_ = nullptr;
   ui::TUiGrid* grdResults_ = nullptr;
   ui::TUiPopupMenu* mnuPopVI_ = nullptr;
+  ui::TUiPopupMenu* mnuResults_ = nullptr;
   QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
 

@@ -192,7 +192,10 @@ void TfraSearchManager::BuildMenus() {
   mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
   const char* filters[] = {"All", "Selected", "Conveyances", "Encumbrances", "Special", "Other"};
   for (int tag = 0; tag < 6; ++tag)
-    mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0);
+    mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0,
+                             [this, tag] { mnuFilterClick(tag); });
+  // The tool button shows the menu itself: its tick follows the node at every showing.
+  connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
   mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents");
@@ -403,7 +406,7 @@ void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
   tvSearches_->SetSelected(node);
 
   if (TextToBool(Setting("Order Search Options_Defaults_RemoveDuplicates"))) {
-    // The frame's duplicate removal comes with the result filters; the flag is kept already.
+    if (TSearchNode* shown = NodeObject(tvSearches_->Selected())) shown->Results->RemoveDuplicates();
     if (Set.Criteria()) Set.Criteria()->DuplicatesRemoved = true;
   }
   InvalidateParents(node);
@@ -537,6 +540,7 @@ void TfraSearchManager::actCutDuplicatesExecute() {
   ui::TTreeNode* node = tvSearches_->Selected();
   TSearchNode* object = NodeObject(node);
   if (!object) return;
+  object->Results->RemoveDuplicates();
   TSearchSet* set = object->GetSearchSet();
   if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = true;
   tvSearchesChange(node);
@@ -729,6 +733,49 @@ void TfraSearchManager::NarrowToTitlePeriod(TCriteria& Criteria) {
     options.DateFrom() = recordAt(p)->FiledDate();
   if (q >= 0 && rtl::IsValidDate(recordAt(q)->FiledDate()))
     options.DateTo() = recordAt(q)->FiledDate();
+}
+
+void TfraSearchManager::mnuFilterPopup() {
+  TSearchNode* object = NodeObject(tvSearches_->Selected());
+  if (!object) return;
+  for (QAction* item : mnuFilter_->actions())
+    if (item->isCheckable() && ui::TUiPopupMenu::Tag(*item) == object->Results->Filter.Kind)
+      item->setChecked(true);
+}
+
+void TfraSearchManager::mnuFilterClick(int Tag) {
+  ui::TTreeNode* node = tvSearches_->Selected();
+  TSearchNode* object = NodeObject(node);
+  if (!object) return;
+  TfraSMResults& results = *object->Results;
+  if (Tag == 5 && !results.Filter.ChooseDocTypes()) {
+    mnuFilterPopup();  // the radio item moved on its own: back to the kind in force
+    return;
+  }
+  results.Filter.Kind = static_cast<uint8_t>(Tag);
+  ui::SetActionCaption(*Action("actFilter"), results.Filter.KindName());
+  results.FillRows();
+  TSearchSet* set = object->GetSearchSet();
+  if (set && set->Criteria()) set->Criteria()->DuplicatesRemoved = false;
+  tvSearchesChange(node);
+}
+
+// Every frame follows, the sender's own included: under "Selected" it refills.
+void TfraSearchManager::SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected) {
+  for (ui::TTreeNode* node : tvSearches_->Nodes()) {
+    if (node == PatriotNode) continue;
+    TSearchNode* object = NodeObject(node);
+    if (!object) continue;
+    TSearchSet* set = object->GetSearchSet();
+    bool found = false;
+    for (int i = 0; set && i < set->Indexes().Count(); ++i) {
+      TIndex& record = *set->Indexes().Items(i);
+      if (record.ID() != Key) continue;
+      record.Selected = Selected;
+      found = true;
+    }
+    if (found) object->Results->RefreshTags(Key);
+  }
 }
 
 }  // namespace corvinel

@@ -101,6 +101,12 @@ class TfraSearchManager : public QWidget {
   void actCutDuplicatesExecute();
   void actAddSearchExecute();
   void actDetailsExecute();
+  // The filter button's menu: ticks the selected node's filter kind; an item sets it (Tag).
+  void mnuFilterPopup();
+  void mnuFilterClick(int Tag);
+  // A tag changed in a results frame (Sender; null from the legal filter): every record with
+  // that ID in every node takes it and each frame re-reads its boxes.
+  void SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected);
   void actFilterExecute() {}      // the drop-down menu filters
   void lblHitsClick() {}
 

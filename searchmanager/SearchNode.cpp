@@ -24,6 +24,9 @@ TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidge
 
   Results->SearchManager = &Manager;
   TfraSearchManager* manager = &Manager;
+  Results->OnTagChanged = [manager](TfraSMResults& sender, const std::string& key, bool selected) {
+    manager->SyncTag(&sender, key, selected);
+  };
   Results->OnViewImage = [manager](TfraSMResults& sender, int32_t imageId,
                                    const std::string& pages) {
     manager->ForwardViewImage(&sender, imageId, pages);

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <numeric>
 
@@ -496,7 +498,9 @@ void TUiGrid::ApplyColumns() {
     if (column.MaxWidth > 0) width = std::min(width, column.MaxWidth);
     if (column.Visible && width != horizontalHeader()->sectionSize(c)) setColumnWidth(c, width);
   }
-  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  // Setting the default height resizes every row: only when it changed, or fitted rows shrink.
+  if (verticalHeader()->defaultSectionSize() != DefaultRowHeight)
+    verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
   if (grid.SortColumn() >= 0) {
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(grid.SortColumn(), grid.SortDescending()
@@ -509,33 +513,43 @@ void TUiGrid::ApplyColumns() {
 
 void TUiGrid::FitColumnWidths() {
   const TUiGridModel& grid = *GridModel;
-  QFontMetrics metrics(font());
-  QFontMetrics headMetrics(horizontalHeader()->font());
-  constexpr std::size_t kMeasured = 8;  // longest texts by bytes measured per column
+  QHeaderView& header = *horizontalHeader();
+  // Room for the sort indicator in every heading: a sort must not cut a caption short.
+  QStyleOptionHeader headerOption;
+  headerOption.initFrom(&header);
+  const int indicator = header.isSortIndicatorShown()
+                            ? 0
+                            : header.sizeHint().height() +
+                                  style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, &header);
+  constexpr std::size_t kMeasured = 8;  // cells with the longest lines (by bytes) measured
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
     if (!column.Visible) continue;
-    // Measuring every cell costs too much for large grids: pick the longest lines by bytes.
-    std::vector<std::pair<std::size_t, std::string>> longest;
+    // Measuring every cell costs too much for large grids: pick the longest lines by bytes and
+    // measure their cells as the view draws them (margins, check box and picture included).
+    std::vector<std::pair<std::size_t, int>> longest;  // line length, grid row
     for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
       std::string text = grid.Cell(c, r);
-      std::size_t start = 0;
-      while (start <= text.size()) {
+      std::size_t most = 0;
+      for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        std::size_t length = end - start;
-        if (length > 0 && (longest.size() < kMeasured || length > longest.back().first)) {
-          longest.emplace_back(length, text.substr(start, length));
-          std::sort(longest.begin(), longest.end(),
-                    [](const auto& a, const auto& b) { return a.first > b.first; });
-          if (longest.size() > kMeasured) longest.pop_back();
-        }
+        most = std::max(most, end - start);
         start = end + 1;
       }
+      if (longest.size() < kMeasured || most > longest.back().first) {
+        longest.emplace_back(most, r);
+        std::sort(longest.begin(), longest.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (longest.size() > kMeasured) longest.pop_back();
+      }
     }
-    int width = headMetrics.horizontalAdvance(ToQString(column.Caption)) + 2 * TextBorder + 8;
-    for (const auto& [length, line] : longest)
-      width = std::max(width, metrics.horizontalAdvance(ToQString(line)) + 2 * TextBorder);
+    int width = std::max(header.sectionSizeHint(c) + indicator,
+                         QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
+                             2 * TextBorder + 8);
+    for (const auto& [length, row] : longest)
+      width = std::max(width, sizeHintForIndex(grid.index(row - TUiGridModel::FixedRows, c)).width() +
+                                  2 * TextBorder);
     if (column.CheckBoxes || !grid.Pictures().isEmpty()) width = std::max(width, 24);
     if (column.MinWidth > 0) width = std::max(width, column.MinWidth);
     if (column.MaxWidth > 0) width = std::min(width, column.MaxWidth);
@@ -547,6 +561,16 @@ void TUiGrid::FitRowHeights() {
   const TUiGridModel& grid = *GridModel;
   int lineHeight = QFontMetrics(font()).lineSpacing();
   verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  // A header that paints places each resized row on the screen, which costs a pass over every
+  // row above it: resize them all unseen, then paint once.
+  QHeaderView& header = *verticalHeader();
+  const bool painting = header.updatesEnabled();
+  header.setUpdatesEnabled(false);
+  struct TRestore {
+    QHeaderView& Header;
+    bool Painting;
+    ~TRestore() { Header.setUpdatesEnabled(Painting); }
+  } restore{header, painting};
   for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
     int lines = grid.RowLines(r);
     int height = lines > 1 ? std::max(DefaultRowHeight, lines * lineHeight + 2 * TextBorder)

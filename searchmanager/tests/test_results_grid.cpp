@@ -318,7 +318,8 @@ TEST(ResultsFrame, SortEntriesFromTheLayout) {
   AddRecord(f.set, "1", "DEED", {"A"});
   f.frame.LoadSearchSet(&f.set, false);
   EXPECT_FALSE(f.frame.SortDescending);
-  EXPECT_EQ(f.frame.SortEntryColumn, -1);
+  // The fill applied the entries, last to first: the first entry's column was applied last.
+  EXPECT_EQ(f.frame.SortEntryColumn, 2);
   ASSERT_EQ(f.frame.SortEntries.Count(), 2);
   EXPECT_EQ(f.frame.SortEntries[0], "2=ASC");
   EXPECT_EQ(f.frame.SortEntries[1], "1=ASC");
