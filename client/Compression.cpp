@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/rtl/Exception.h"
-
 namespace corvinel {
 
 namespace {
@@ -75,6 +73,8 @@ std::string CompressString(std::string_view text) {
 
 namespace {
 
+[[noreturn]] void FailInflate() { throw EDecompressError(); }
+
 std::string Inflate(std::string_view data, size_t maxSize) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) Fail();
@@ -83,12 +83,12 @@ std::string Inflate(std::string_view data, size_t maxSize) {
     std::string out = RunStream(z, data, size, [&z](bool lastInput) {
       int rc = inflate(&z, Z_NO_FLUSH);
       // No progress with all input used: the stream was cut short.
-      if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) Fail();
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) Fail();
+      if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) FailInflate();
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) FailInflate();
       return rc;
     }, maxSize);
     // Bytes after the end of the stream: not one complete stream either.
-    if (z.total_in != data.size()) Fail();
+    if (z.total_in != data.size()) FailInflate();
     inflateEnd(&z);
     return out;
   } catch (...) {

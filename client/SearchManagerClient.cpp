@@ -97,15 +97,44 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+Exception NoRecordError(const TDataObject& record, uint8_t Action) {
+  return Exception(std::string("The answer to ") + ActionNames[Action] + " holds no " +
+                   record.ElementName() + " element.");
+}
+
 // Reads an answer into record. An empty answer changes nothing; a non-empty one without the
 // record's element under its root (an error page sent with status 200) is a failure, never an
 // empty record that a later save could write over the real one.
 void ReadRecordAnswer(TDataObject& record, std::string_view answer, uint8_t Action) {
   if (answer.empty()) return;
   auto doc = xml::TDocument::ParseForInput(answer);
-  if (!record.ReadFromParent(doc->Root()))
-    throw Exception(std::string("The answer to ") + ActionNames[Action] + " holds no " +
-                    record.ElementName() + " element.");
+  if (!record.ReadFromParent(doc->Root())) throw NoRecordError(record, Action);
+}
+
+// A document without the record's element, as a proxy's error page is.
+bool IsPageWithout(const TDataObject& record, std::string_view answer) {
+  if (answer.empty()) return false;
+  try {
+    auto doc = xml::TDocument::ParseForInput(answer);
+    return !doc->Root().FirstChildElement(record.ElementName());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Asks for a record and reads the answer into it. With compression on an error page comes
+// plain and fails decompression: it is told as it would be without compression. Anything else
+// that is no zlib stream keeps the decompression's failure.
+void RequestRecord(TSearchManagerClient& client, uint8_t Action, std::string Body,
+                   TDataObject& record) {
+  std::string answer;
+  try {
+    client.SendRequest(Action, std::move(Body), answer, true);
+  } catch (const EDecompressError&) {
+    if (IsPageWithout(record, answer)) throw NoRecordError(record, Action);
+    throw;
+  }
+  ReadRecordAnswer(record, answer, Action);
 }
 
 // Restores the compression switch when a page operation ends, whatever happens.
@@ -283,9 +312,7 @@ void TSearchManagerClient::ReportError(const std::string& Report) {
 void TSearchManagerClient::LoadOrder() {
   const rtl::TDateTime start = rtl::Now();
   try {
-    std::string answer;
-    SendRequest(acLoadOrder, "", answer, true);
-    ReadRecordAnswer(*Order, answer, acLoadOrder);
+    RequestRecord(*this, acLoadOrder, "", *Order);
     Order->UserInfo().UID() = UserID;
     Order->UserInfo().UserName() = UserName;
     for (int i = 0; i < Order->SearchSets().Count(); ++i)
@@ -355,9 +382,7 @@ std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criter
   auto set = std::make_unique<TSearchSet>(nullptr);
   const rtl::TDateTime start = rtl::Now();
   try {
-    std::string answer;
-    SendRequest(acSearch, Criteria.ToXMLString(), answer, true);
-    ReadRecordAnswer(*set, answer, acSearch);
+    RequestRecord(*this, acSearch, Criteria.ToXMLString(), *set);
     TEvents& events = set->Events();
     const std::string notice = events.Count() > 0 ? events.Items(0)->Description() : "";
     if (notice == kTimeLimitNotice) {

@@ -223,49 +223,56 @@ TEST_F(AnswerLimits, AnAnswerOfExactlyTheLimitArrives) {
   }
 }
 
-// An error page with status 200 is neither an order nor a search set; an empty answer still
-// means an empty one.
+// An error page with status 200 is neither an order nor a search set, with compression on or
+// off (it comes plain either way); an empty answer still means an empty one. With compression
+// on, a plain answer that is no page keeps the decompression's failure.
 TEST_F(AnswerLimits, AnErrorPageIsNoOrderAndNoSearchSet) {
   auto& client = Start();
-  // An error page comes plain: with compression on it would fail decompression first.
-  client.Compression = 0;
   struct Case {
     std::string action;
     std::string rule;     // "" answers `answer`
     std::string answer;
     std::string message;  // "" when the call succeeds
+    bool compressedOnly = false;
   } cases[] = {
       {"LOADORDER", "html", "", "The answer to LOADORDER holds no ORDER element."},
       {"LOADORDER", "", "<Body><Other/></Body>", "The answer to LOADORDER holds no ORDER element."},
       {"LOADORDER", "empty", "", ""},
+      {"LOADORDER", "corrupt", "", "Error", true},
       {"SEARCH", "html", "", "The answer to SEARCH holds no SearchSet element."},
       {"SEARCH", "", "<Body/>", "The answer to SEARCH holds no SearchSet element."},
       {"SEARCH", "empty", "", ""},
+      {"SEARCH", "corrupt", "", "Error", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action + " " + c.rule + c.answer);
-    Service().ClearFailures();
-    Service().ClearRequests();
-    Answer(c.action, c.answer);
-    if (!c.rule.empty()) Fail(c.action, c.rule);
-    client.Order->OrderInfo().Company() = "Smith & Co.";
-    std::string message;
-    try {
-      if (c.action == "LOADORDER") {
-        client.LoadOrder();
-      } else {
-        TCriteria criteria(nullptr);
-        EXPECT_NE(client.Search(criteria), nullptr);
+  for (const uint8_t compression : {0, 1}) {
+    client.Compression = compression;
+    for (const auto& c : cases) {
+      if (c.compressedOnly && compression == 0) continue;
+      SCOPED_TRACE(c.action + " " + c.rule + c.answer + " compression " +
+                   std::to_string(compression));
+      Service().ClearFailures();
+      Service().ClearRequests();
+      Answer(c.action, c.answer);
+      if (!c.rule.empty()) Fail(c.action, c.rule);
+      client.Order->OrderInfo().Company() = "Smith & Co.";
+      std::string message;
+      try {
+        if (c.action == "LOADORDER") {
+          client.LoadOrder();
+        } else {
+          TCriteria criteria(nullptr);
+          EXPECT_NE(client.Search(criteria), nullptr);
+        }
+      } catch (const Exception& e) {
+        message = e.what();
       }
-    } catch (const Exception& e) {
-      message = e.what();
+      EXPECT_EQ(message, c.message);
+      // The order keeps what it had.
+      EXPECT_EQ(client.Order->OrderInfo().OrderID(), "1001");
+      EXPECT_EQ(client.Order->OrderInfo().Company(), "Smith & Co.");
+      // A failure goes the road of the others: a report to the service, then the exception.
+      EXPECT_EQ(RequestsOf("REPORTERROR").size(), c.message.empty() ? 0u : 1u);
     }
-    EXPECT_EQ(message, c.message);
-    // The order keeps what it had.
-    EXPECT_EQ(client.Order->OrderInfo().OrderID(), "1001");
-    EXPECT_EQ(client.Order->OrderInfo().Company(), "Smith & Co.");
-    // A failure goes the road of the others: a report to the service, then the exception.
-    EXPECT_EQ(RequestsOf("REPORTERROR").size(), c.message.empty() ? 0u : 1u);
   }
 }
 
