@@ -34,11 +34,11 @@ function(corvinel_library)
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] SOURCES ... DEPS ...)
+# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...)
 # One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
 # makes a QApplication and run offscreen.
 function(corvinel_tests)
-  cmake_parse_arguments(A "GUI" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
@@ -64,9 +64,14 @@ function(corvinel_tests)
   if(A_LABEL)
     set(label ${A_LABEL})
   endif()
+  # TIMEOUT (seconds, per test): where a stall, not only a hang, is a failure.
+  set(timeout "")
+  if(A_TIMEOUT)
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}"
+    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" ${timeout}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
