@@ -1,6 +1,6 @@
 #include "client/SearchManagerClient.h"
 
-#include <filesystem>
+#include <optional>
 
 #include "client/Compression.h"
 #include "core/Conversions.h"
@@ -10,8 +10,8 @@
 #include "platform/net/Http.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/rtl/Number.h"
-#include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
 #include "platform/xml/Dom.h"
 
@@ -199,6 +199,13 @@ std::string TSearchManagerClient::RequestURL(uint8_t Action, bool UseLinkURI) co
 
 void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::string& Answer,
                                        bool UseLinkURI) {
+  Send(Action, std::move(Body), Answer, UseLinkURI, nullptr);
+}
+
+void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& Answer,
+                                bool UseLinkURI, rtl::TAtomicFile* File) {
+  if (File && Compression == 1)
+    throw Exception("A compressed answer cannot go to a file as it arrives.");
   if (Action >= kActionCount)
     throw Exception("Unknown request action " + std::to_string(Action));
 
@@ -224,6 +231,18 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
   net::THttpClient http;
   if (RequestTimeout.count() > 0) http.Timeout = RequestTimeout;
   http.MaxAnswerSize = static_cast<std::int64_t>(limit);
+  // A file that cannot take the answer is no transport trouble either.
+  std::string writeError;
+  if (File) {
+    http.BodySink = [File, &writeError](std::string_view piece) {
+      try {
+        File->Write(piece);
+      } catch (const Exception& e) {
+        writeError = e.what();
+        throw;
+      }
+    };
+  }
   int attempts = 3;
   bool retry = false;
   bool transportFailed = false;
@@ -233,6 +252,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
     retry = false;
     transportFailed = false;
     try {
+      if (File) File->Clear();  // each attempt writes the whole answer
       net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
     } catch (const net::EAnswerTooLarge&) {
@@ -244,6 +264,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
       transportFailed = true;
       transportCode = e.Code();
     } catch (const Exception& e) {
+      if (!writeError.empty()) throw Exception("Could not create file " + File->Path());
       retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
       transportFailed = true;
       transportCode = 0;
@@ -515,16 +536,24 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
     TCompressionOff plain(Compression);
 
     std::string answer;
-    for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
-
     int32_t result = 0;
     if (APageNo == -1) {
+      for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
       result = StrToIntLoose(answer);
     } else {
-      if (answer.empty()) throw Exception("This image is not currently available");
-      // Written under a temporary name and renamed: a failed download never leaves a part page.
+      // The page goes to a temporary name beside the file as it arrives, never held whole, and
+      // is renamed when complete: a failed download never leaves a part page.
+      std::optional<rtl::TAtomicFile> file;
       try {
-        sys::WriteFileAtomic(std::filesystem::path(FileName), answer);
+        file.emplace(FileName);
+      } catch (const Exception&) {
+        throw Exception("Could not create file " + FileName);
+      }
+      for (int i = 0; i < 10 && file->Size() == 0; ++i)
+        Send(acGetImagePage, "", answer, true, &*file);
+      if (file->Size() == 0) throw Exception("This image is not currently available");
+      try {
+        file->Commit();
       } catch (const Exception&) {
         throw Exception("Could not create file " + FileName);
       }

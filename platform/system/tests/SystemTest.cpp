@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 #include "platform/system/tests/TempRoot.h"
 
@@ -149,6 +150,32 @@ TEST_F(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
   std::string bytes = "old";
   EXPECT_FALSE(ReadFile(dir_ / "nothing.dat", bytes));
   EXPECT_FALSE(ReadFile(dir_, bytes));
+}
+
+// Written in pieces: the target keeps its old bytes until the commit, a cleared file starts
+// over, and a file never committed leaves nothing.
+TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
+  const fs::path file = dir_ / "page.tif";
+  WriteFileAtomic(file, "old page");
+  {
+    rtl::TAtomicFile pieces(file.string());
+    pieces.Write("half ");
+    pieces.Clear();
+    pieces.Write("new ");
+    pieces.Write(std::string("page\0", 5));
+    EXPECT_EQ(pieces.Size(), 9);
+    EXPECT_EQ(Contents(file), "old page");
+    EXPECT_EQ(Entries(dir_).size(), 2u);  // the temporary file beside it
+    pieces.Commit();
+  }
+  EXPECT_EQ(Contents(file), std::string("new page\0", 9));
+  {
+    rtl::TAtomicFile dropped(file.string());
+    dropped.Write("never kept");
+  }
+  EXPECT_EQ(Contents(file), std::string("new page\0", 9));
+  EXPECT_EQ(Entries(dir_), (Strings{"page.tif"}));
+  EXPECT_THROW(rtl::TAtomicFile((dir_ / "missing" / "x.dat").string()), Exception);
 }
 
 // A process id that surely names no process: a child that has exited and been reaped.
