@@ -217,14 +217,17 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
       {dir_ / (".settings.ini.tmp" + dead), false, {}},        // no counter
       {dir_ / (".settings.ini.tmp" + dead + "-"), false, {}},
       {dir_ / (".tmp" + dead + "-1"), false, {}},
-      {dir_ / "100_1.tif.part", false, {}},
+      {dir_ / "100_1.tif.part", false, {}},  // a part file being written
+      {dir_ / "service" / "plant" / "images" / "100_2.tif.part", true, old},
+      {dir_ / "service" / "plant" / "images" / ".part", false, old},
+      {tmp / "100_3.tif.part", true, old},
   };
   for (const Case& c : cases) {
     fs::create_directories(c.file.parent_path());
     WriteFileAtomic(c.file, "x");
     if (c.written) fs::last_write_time(c.file, *c.written);
   }
-  EXPECT_EQ(SweepLeftoverFiles(), 5u);
+  EXPECT_EQ(SweepLeftoverFiles(), 7u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.gone) << c.file;
   EXPECT_EQ(SweepLeftoverFiles(), 0u);
 }
