@@ -174,8 +174,9 @@ TEST_F(AnswerLimits, HugeAnswersFailFastWithBoundedMemory) {
     EXPECT_LT(run.took, std::chrono::seconds(120));  // loose: the machine may be busy
     const long overMB = (run.peakKB - plain.peakKB) / 1024;
     EXPECT_LT(overMB, 100) << "peak " << run.peakKB / 1024 << " MB";
-    std::cout << "[ peak     ] " << c.rule << " " << c.action << ": " << overMB
-              << " MB over the normal call, " << run.took.count() << " ms\n";
+    std::cout << "[ peak     ] " << c.rule << " " << c.action << ": " << run.peakKB / 1024
+              << " MB, " << overMB << " MB over the normal call's " << plain.peakKB / 1024
+              << " MB, " << run.took.count() << " ms\n";
     // Refused at once: a limit is no reason to ask again.
     EXPECT_EQ(RequestsOf(c.action).size(), 2u);
     Service().ClearRequests();
