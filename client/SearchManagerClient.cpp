@@ -251,8 +251,8 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
   do {
     retry = false;
     transportFailed = false;
+    if (File) File->Clear();  // each attempt writes the whole answer
     try {
-      if (File) File->Clear();  // each attempt writes the whole answer
       net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
     } catch (const net::EAnswerTooLarge&) {
