@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/rtl/Exception.h"
-
 namespace corvinel {
 
 namespace {
@@ -75,20 +73,22 @@ std::string CompressString(std::string_view text) {
 
 namespace {
 
-std::string Inflate(std::string_view data, size_t maxSize) {
+[[noreturn]] void FailInflate() { throw EDecompressError(); }
+
+// Inflates into a buffer of `size` bytes to begin with (it grows as needed).
+std::string Inflate(std::string_view data, size_t maxSize, size_t size) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) Fail();
   try {
-    const size_t size = std::max<size_t>(std::min(data.size(), kSlice / 8) * 4, 4096);
     std::string out = RunStream(z, data, size, [&z](bool lastInput) {
       int rc = inflate(&z, Z_NO_FLUSH);
       // No progress with all input used: the stream was cut short.
-      if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) Fail();
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) Fail();
+      if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) FailInflate();
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) FailInflate();
       return rc;
     }, maxSize);
     // Bytes after the end of the stream: not one complete stream either.
-    if (z.total_in != data.size()) Fail();
+    if (z.total_in != data.size()) FailInflate();
     inflateEnd(&z);
     return out;
   } catch (...) {
@@ -97,14 +97,53 @@ std::string Inflate(std::string_view data, size_t maxSize) {
   }
 }
 
+// The inflated size of one complete zlib stream, counted in a small buffer without keeping
+// anything; TOverLimit as soon as it passes maxSize.
+size_t InflatedSize(std::string_view data, size_t maxSize) {
+  z_stream z{};
+  if (inflateInit2(&z, 15) != Z_OK) Fail();
+  char buffer[64 * 1024];
+  size_t total = 0;
+  size_t consumed = 0;
+  int rc = Z_OK;
+  try {
+    while (rc != Z_STREAM_END) {
+      if (z.avail_in == 0 && consumed < data.size()) {
+        const size_t n = std::min(data.size() - consumed, kSlice);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
+        z.avail_in = static_cast<uInt>(n);
+        consumed += n;
+      }
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      rc = inflate(&z, Z_NO_FLUSH);
+      if (rc == Z_BUF_ERROR && z.avail_in == 0 && consumed == data.size()) FailInflate();
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) FailInflate();
+      total += sizeof buffer - z.avail_out;
+      if (total > maxSize) throw TOverLimit();
+    }
+    if (z.total_in != data.size()) FailInflate();
+    inflateEnd(&z);
+    return total;
+  } catch (...) {
+    inflateEnd(&z);
+    throw;
+  }
+}
+
 }  // namespace
 
-std::string DecompressString(std::string_view data) { return Inflate(data, kNoLimit); }
+std::string DecompressString(std::string_view data) {
+  return Inflate(data, kNoLimit, std::max<size_t>(std::min(data.size(), kSlice / 8) * 4, 4096));
+}
 
 bool DecompressString(std::string_view data, size_t maxSize, std::string& out) {
   out.clear();
   try {
-    out = Inflate(data, maxSize);
+    // Counted first, so that a stream past the limit is refused without holding any of it and
+    // one within it is inflated into a buffer of its own size.
+    const size_t size = InflatedSize(data, maxSize);
+    out = Inflate(data, maxSize, size + 1);
     return true;
   } catch (const TOverLimit&) {
     return false;

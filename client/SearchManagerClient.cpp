@@ -1,6 +1,6 @@
 #include "client/SearchManagerClient.h"
 
-#include <filesystem>
+#include <optional>
 
 #include "client/Compression.h"
 #include "core/Conversions.h"
@@ -10,8 +10,8 @@
 #include "platform/net/Http.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/rtl/Number.h"
-#include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
 #include "platform/xml/Dom.h"
 
@@ -97,15 +97,44 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+Exception NoRecordError(const TDataObject& record, uint8_t Action) {
+  return Exception(std::string("The answer to ") + ActionNames[Action] + " holds no " +
+                   record.ElementName() + " element.");
+}
+
 // Reads an answer into record. An empty answer changes nothing; a non-empty one without the
 // record's element under its root (an error page sent with status 200) is a failure, never an
 // empty record that a later save could write over the real one.
 void ReadRecordAnswer(TDataObject& record, std::string_view answer, uint8_t Action) {
   if (answer.empty()) return;
   auto doc = xml::TDocument::ParseForInput(answer);
-  if (!record.ReadFromParent(doc->Root()))
-    throw Exception(std::string("The answer to ") + ActionNames[Action] + " holds no " +
-                    record.ElementName() + " element.");
+  if (!record.ReadFromParent(doc->Root())) throw NoRecordError(record, Action);
+}
+
+// A document without the record's element, as a proxy's error page is.
+bool IsPageWithout(const TDataObject& record, std::string_view answer) {
+  if (answer.empty()) return false;
+  try {
+    auto doc = xml::TDocument::ParseForInput(answer);
+    return !doc->Root().FirstChildElement(record.ElementName());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Asks for a record and reads the answer into it. With compression on an error page comes
+// plain and fails decompression: it is told as it would be without compression. Anything else
+// that is no zlib stream keeps the decompression's failure.
+void RequestRecord(TSearchManagerClient& client, uint8_t Action, std::string Body,
+                   TDataObject& record) {
+  std::string answer;
+  try {
+    client.SendRequest(Action, std::move(Body), answer, true);
+  } catch (const EDecompressError&) {
+    if (IsPageWithout(record, answer)) throw NoRecordError(record, Action);
+    throw;
+  }
+  ReadRecordAnswer(record, answer, Action);
 }
 
 // Restores the compression switch when a page operation ends, whatever happens.
@@ -170,6 +199,13 @@ std::string TSearchManagerClient::RequestURL(uint8_t Action, bool UseLinkURI) co
 
 void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::string& Answer,
                                        bool UseLinkURI) {
+  Send(Action, std::move(Body), Answer, UseLinkURI, nullptr);
+}
+
+void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& Answer,
+                                bool UseLinkURI, rtl::TAtomicFile* File) {
+  if (File && Compression == 1)
+    throw Exception("A compressed answer cannot go to a file as it arrives.");
   if (Action >= kActionCount)
     throw Exception("Unknown request action " + std::to_string(Action));
 
@@ -195,6 +231,18 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
   net::THttpClient http;
   if (RequestTimeout.count() > 0) http.Timeout = RequestTimeout;
   http.MaxAnswerSize = static_cast<std::int64_t>(limit);
+  // A file that cannot take the answer is no transport trouble either.
+  std::string writeError;
+  if (File) {
+    http.BodySink = [File, &writeError](std::string_view piece) {
+      try {
+        File->Write(piece);
+      } catch (const Exception& e) {
+        writeError = e.what();
+        throw;
+      }
+    };
+  }
   int attempts = 3;
   bool retry = false;
   bool transportFailed = false;
@@ -203,6 +251,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
   do {
     retry = false;
     transportFailed = false;
+    if (File) File->Clear();  // each attempt writes the whole answer
     try {
       net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
       Answer = std::move(response.Body);
@@ -215,6 +264,7 @@ void TSearchManagerClient::SendRequest(uint8_t Action, std::string Body, std::st
       transportFailed = true;
       transportCode = e.Code();
     } catch (const Exception& e) {
+      if (!writeError.empty()) throw Exception("Could not create file " + File->Path());
       retry = Contains(e.what(), "10054") || Contains(e.what(), "10060");
       transportFailed = true;
       transportCode = 0;
@@ -283,9 +333,7 @@ void TSearchManagerClient::ReportError(const std::string& Report) {
 void TSearchManagerClient::LoadOrder() {
   const rtl::TDateTime start = rtl::Now();
   try {
-    std::string answer;
-    SendRequest(acLoadOrder, "", answer, true);
-    ReadRecordAnswer(*Order, answer, acLoadOrder);
+    RequestRecord(*this, acLoadOrder, "", *Order);
     Order->UserInfo().UID() = UserID;
     Order->UserInfo().UserName() = UserName;
     for (int i = 0; i < Order->SearchSets().Count(); ++i)
@@ -355,9 +403,7 @@ std::unique_ptr<TSearchSet> TSearchManagerClient::Search(const TCriteria& Criter
   auto set = std::make_unique<TSearchSet>(nullptr);
   const rtl::TDateTime start = rtl::Now();
   try {
-    std::string answer;
-    SendRequest(acSearch, Criteria.ToXMLString(), answer, true);
-    ReadRecordAnswer(*set, answer, acSearch);
+    RequestRecord(*this, acSearch, Criteria.ToXMLString(), *set);
     TEvents& events = set->Events();
     const std::string notice = events.Count() > 0 ? events.Items(0)->Description() : "";
     if (notice == kTimeLimitNotice) {
@@ -490,16 +536,24 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
     TCompressionOff plain(Compression);
 
     std::string answer;
-    for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
-
     int32_t result = 0;
     if (APageNo == -1) {
+      for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
       result = StrToIntLoose(answer);
     } else {
-      if (answer.empty()) throw Exception("This image is not currently available");
-      // Written under a temporary name and renamed: a failed download never leaves a part page.
+      // The page goes to a temporary name beside the file as it arrives, never held whole, and
+      // is renamed when complete: a failed download never leaves a part page.
+      std::optional<rtl::TAtomicFile> file;
       try {
-        sys::WriteFileAtomic(std::filesystem::path(FileName), answer);
+        file.emplace(FileName);
+      } catch (const Exception&) {
+        throw Exception("Could not create file " + FileName);
+      }
+      for (int i = 0; i < 10 && file->Size() == 0; ++i)
+        Send(acGetImagePage, "", answer, true, &*file);
+      if (file->Size() == 0) throw Exception("This image is not currently available");
+      try {
+        file->Commit();
       } catch (const Exception&) {
         throw Exception("Could not create file " + FileName);
       }

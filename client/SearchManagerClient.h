@@ -21,6 +21,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 
+namespace corvinel::rtl {
+class TAtomicFile;
+}  // namespace corvinel::rtl
+
 namespace corvinel {
 
 class TOrder;
@@ -277,6 +281,10 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   ui::IUi& UiServices() const;
 
  private:
+  // SendRequest; with File the answer goes to File as it arrives (a page is never held whole)
+  // and Answer stays empty. File takes plain answers only: its caller turns compression off.
+  void Send(uint8_t Action, std::string Body, std::string& Answer, bool UseLinkURI,
+            rtl::TAtomicFile* File);
   void SendAFWLink(uint8_t Action, const std::string& Data);
   std::unique_ptr<TValidationSearchSet> Validate(uint8_t Action, const TCriteria& Criteria);
   void SaveOrderAs(uint8_t Action);

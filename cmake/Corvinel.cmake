@@ -34,11 +34,11 @@ function(corvinel_library)
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] SOURCES ... DEPS ...)
+# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...)
 # One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
 # makes a QApplication and run offscreen.
 function(corvinel_tests)
-  cmake_parse_arguments(A "GUI" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
@@ -64,14 +64,22 @@ function(corvinel_tests)
   if(A_LABEL)
     set(label ${A_LABEL})
   endif()
+  # TIMEOUT (seconds, per test): where a stall, not only a hang, is a failure.
+  set(timeout "")
+  if(A_TIMEOUT)
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}"
+    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" ${timeout}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # corvinel_fuzzer(NAME <name> SOURCES ... DEPS ...): built only with CORVINEL_FUZZ (clang).
+# Its seed corpus is fuzz/corpus/<name> beside the sources (none when that folder is missing);
+# every fuzzer joins the target "fuzzers" and the list build/fuzzers.txt that scripts/fuzz.sh
+# runs.
 function(corvinel_fuzzer)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVINEL_FUZZ)
@@ -81,6 +89,30 @@ function(corvinel_fuzzer)
   target_compile_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_DEPS})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers fuzz_${A_NAME})
+  set_property(GLOBAL APPEND PROPERTY CORVINEL_FUZZER_LINES
+    "$<TARGET_FILE:fuzz_${A_NAME}> ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${A_NAME}")
+endfunction()
+
+# corvinel_fuzzers(DEPS ...): one fuzzer per fuzz/fuzz_<name>.cpp of the calling folder.
+function(corvinel_fuzzers)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  foreach(f IN LISTS sources)
+    get_filename_component(n ${f} NAME_WE)
+    string(REGEX REPLACE "^fuzz_" "" n ${n})
+    corvinel_fuzzer(NAME ${n} SOURCES ${f} DEPS ${A_DEPS})
+  endforeach()
+endfunction()
+
+# Writes build/fuzzers.txt: one line per fuzzer, its program and its seed corpus folder.
+function(corvinel_fuzzer_list)
+  get_property(lines GLOBAL PROPERTY CORVINEL_FUZZER_LINES)
+  list(JOIN lines "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${text}\n")
 endfunction()
 
 # corvinel_help_test(TARGET <program> LABEL <label> TEXTS ...): the program answers --help and -h

@@ -268,7 +268,18 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       DownloadAborted();
       return false;
     }
-    MultiPage = FilePageCount(tempFile_.string()) > 1;
+    // The first page is read as the page display would: a body that is no TIFF page (an
+    // error page, garbage) is a failed download, never a page in the cache.
+    try {
+      const image::TTiffFile downloaded(tempFile_);
+      MultiPage = downloaded.PageCount() > 1;
+      downloaded.ReadPage(0);
+    } catch (const Exception&) {
+      std::error_code ignored;
+      fs::remove(tempFile_, ignored);
+      tempFile_.clear();
+      throw;
+    }
     try {
       MoveIntoCache(tempFile_, target);
     } catch (const Exception& e) {

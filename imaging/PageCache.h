@@ -43,8 +43,9 @@ std::filesystem::path PageCacheRoot();  // the internet cache folder
 std::filesystem::path CountyCacheFolder(const std::filesystem::path& Root,
                                         const std::string& County);
 
-// TIFF pages in a downloaded or cached page file; more than one ends the fetch with that file.
-// A body that is no TIFF file counts as one page: showing it tells the user.
+// TIFF pages in a cached page file; more than one ends the fetch with that file. A cached file
+// that is no TIFF file counts as one page: showing it tells the user. (A download that is no
+// TIFF page never gets into the cache.)
 int32_t FilePageCount(const std::filesystem::path& File);
 
 // Deletes every page file (any page number) in every county folder under Root; folders,

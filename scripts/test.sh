@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The test command: install what is missing, configure, build (ASan + UBSan), run every test.
+# The test command: install what is missing, configure, build (ASan + UBSan), run every test,
+# then build the fuzz targets with clang and run each 20 s on its seed corpus (FUZZ_SECONDS=0
+# leaves the fuzzing out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,3 +17,6 @@ cmake --build build -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build -j "$jobs" --output-on-failure "$@"
+if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  bash scripts/fuzz.sh
+fi

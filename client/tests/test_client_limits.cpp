@@ -117,29 +117,11 @@ class TChildClient {
   bool waited_ = false;
 };
 
-// Memory a generous limit may cost: the answer held whole, one copy while its buffer grows,
-// and under the address sanitizer its shadow and the freed buffers it keeps for a while.
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVINEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVINEL_ASAN 1
-#endif
-#endif
-long GenerousPeakMB(uint8_t code) {
-#ifdef CORVINEL_ASAN
-  constexpr long kFactor = 4;
-#else
-  constexpr long kFactor = 2;
-#endif
-  return static_cast<long>(AnswerLimit(code) >> 20) * kFactor + 100;
-}
-
 class AnswerLimits : public ClientTest {};
 
 // A 1 GB answer and a zlib stream inflating to 1 GB, each against a tight and a generous
-// action: refused with the action's limit in the message, fast, and with memory bounded by
-// the limit (measured against the same call answered normally).
+// action: refused with the action's limit in the message, fast, and with at most 100 MB more
+// memory than the same call answered normally.
 TEST_F(AnswerLimits, HugeAnswersFailFastWithBoundedMemory) {
   const fs::path page = Root() / "page.tif";
   const TCall settings = [](TSearchManagerClient& client) {
@@ -161,12 +143,12 @@ TEST_F(AnswerLimits, HugeAnswersFailFastWithBoundedMemory) {
     const char* action;
     uint8_t code;
     const TCall& call;
-    long allowedMB;  // over the normal call's peak
   } cases[] = {
-      {"huge:1024", "LOADCOUNTYMASTEROPTIONS", acLoadCountyMasterOptions, settings, 100},
-      {"bomb:1024", "LOADCOUNTYMASTEROPTIONS", acLoadCountyMasterOptions, settings, 100},
-      {"huge:1024", "GETIMAGEPAGE", acGetImagePage, pageDownload, GenerousPeakMB(acGetImagePage)},
-      {"bomb:1024", "SEARCH", acSearch, search, GenerousPeakMB(acSearch)},
+      {"huge:1024", "LOADCOUNTYMASTEROPTIONS", acLoadCountyMasterOptions, settings},
+      {"bomb:1024", "LOADCOUNTYMASTEROPTIONS", acLoadCountyMasterOptions, settings},
+      // A page goes to its file as it arrives; a zlib stream is measured before it is kept.
+      {"huge:1024", "GETIMAGEPAGE", acGetImagePage, pageDownload},
+      {"bomb:1024", "SEARCH", acSearch, search},
   };
   // Every child first, while this process has one thread.
   std::vector<std::unique_ptr<TChildClient>> normal, huge;
@@ -191,9 +173,10 @@ TEST_F(AnswerLimits, HugeAnswersFailFastWithBoundedMemory) {
     EXPECT_EQ(run.message, LimitMessage(c.action, c.code));
     EXPECT_LT(run.took, std::chrono::seconds(120));  // loose: the machine may be busy
     const long overMB = (run.peakKB - plain.peakKB) / 1024;
-    EXPECT_LT(overMB, c.allowedMB) << "peak " << run.peakKB / 1024 << " MB";
-    std::cout << "[ peak     ] " << c.rule << " " << c.action << ": " << overMB
-              << " MB over the normal call, " << run.took.count() << " ms\n";
+    EXPECT_LT(overMB, 100) << "peak " << run.peakKB / 1024 << " MB";
+    std::cout << "[ peak     ] " << c.rule << " " << c.action << ": " << run.peakKB / 1024
+              << " MB, " << overMB << " MB over the normal call's " << plain.peakKB / 1024
+              << " MB, " << run.took.count() << " ms\n";
     // Refused at once: a limit is no reason to ask again.
     EXPECT_EQ(RequestsOf(c.action).size(), 2u);
     Service().ClearRequests();
@@ -223,49 +206,56 @@ TEST_F(AnswerLimits, AnAnswerOfExactlyTheLimitArrives) {
   }
 }
 
-// An error page with status 200 is neither an order nor a search set; an empty answer still
-// means an empty one.
+// An error page with status 200 is neither an order nor a search set, with compression on or
+// off (it comes plain either way); an empty answer still means an empty one. With compression
+// on, a plain answer that is no page keeps the decompression's failure.
 TEST_F(AnswerLimits, AnErrorPageIsNoOrderAndNoSearchSet) {
   auto& client = Start();
-  // An error page comes plain: with compression on it would fail decompression first.
-  client.Compression = 0;
   struct Case {
     std::string action;
     std::string rule;     // "" answers `answer`
     std::string answer;
     std::string message;  // "" when the call succeeds
+    bool compressedOnly = false;
   } cases[] = {
       {"LOADORDER", "html", "", "The answer to LOADORDER holds no ORDER element."},
       {"LOADORDER", "", "<Body><Other/></Body>", "The answer to LOADORDER holds no ORDER element."},
       {"LOADORDER", "empty", "", ""},
+      {"LOADORDER", "corrupt", "", "Error", true},
       {"SEARCH", "html", "", "The answer to SEARCH holds no SearchSet element."},
       {"SEARCH", "", "<Body/>", "The answer to SEARCH holds no SearchSet element."},
       {"SEARCH", "empty", "", ""},
+      {"SEARCH", "corrupt", "", "Error", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action + " " + c.rule + c.answer);
-    Service().ClearFailures();
-    Service().ClearRequests();
-    Answer(c.action, c.answer);
-    if (!c.rule.empty()) Fail(c.action, c.rule);
-    client.Order->OrderInfo().Company() = "Smith & Co.";
-    std::string message;
-    try {
-      if (c.action == "LOADORDER") {
-        client.LoadOrder();
-      } else {
-        TCriteria criteria(nullptr);
-        EXPECT_NE(client.Search(criteria), nullptr);
+  for (const uint8_t compression : {0, 1}) {
+    client.Compression = compression;
+    for (const auto& c : cases) {
+      if (c.compressedOnly && compression == 0) continue;
+      SCOPED_TRACE(c.action + " " + c.rule + c.answer + " compression " +
+                   std::to_string(compression));
+      Service().ClearFailures();
+      Service().ClearRequests();
+      Answer(c.action, c.answer);
+      if (!c.rule.empty()) Fail(c.action, c.rule);
+      client.Order->OrderInfo().Company() = "Smith & Co.";
+      std::string message;
+      try {
+        if (c.action == "LOADORDER") {
+          client.LoadOrder();
+        } else {
+          TCriteria criteria(nullptr);
+          EXPECT_NE(client.Search(criteria), nullptr);
+        }
+      } catch (const Exception& e) {
+        message = e.what();
       }
-    } catch (const Exception& e) {
-      message = e.what();
+      EXPECT_EQ(message, c.message);
+      // The order keeps what it had.
+      EXPECT_EQ(client.Order->OrderInfo().OrderID(), "1001");
+      EXPECT_EQ(client.Order->OrderInfo().Company(), "Smith & Co.");
+      // A failure goes the road of the others: a report to the service, then the exception.
+      EXPECT_EQ(RequestsOf("REPORTERROR").size(), c.message.empty() ? 0u : 1u);
     }
-    EXPECT_EQ(message, c.message);
-    // The order keeps what it had.
-    EXPECT_EQ(client.Order->OrderInfo().OrderID(), "1001");
-    EXPECT_EQ(client.Order->OrderInfo().Company(), "Smith & Co.");
-    // A failure goes the road of the others: a report to the service, then the exception.
-    EXPECT_EQ(RequestsOf("REPORTERROR").size(), c.message.empty() ? 0u : 1u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "client/tests/ClientTestSupport.h"
@@ -142,8 +143,9 @@ class PageFetch : public ClientTest {
       tools::TServiceAnswer a;
       const std::string page = r.Param("PageNo");
       a.Body = page == "-1"                ? count
+               : notPages.count(page) > 0  ? notPages.at(page)
                : multiPage.count(page) > 0 ? ThreePageTiff()
-                                           : "page " + page;
+                                           : PageBody(page);
       return a;
     });
     return client;
@@ -167,17 +169,23 @@ class PageFetch : public ClientTest {
     for (const auto& file : f.PageFiles()) names.push_back(fs::path(file).filename().string());
     return names;
   }
-  // A real TIFF file of three pages, as the service sends a multi-page document.
-  std::string ThreePageTiff() {
-    const fs::path file = Root() / "three.tif";
+  // A real TIFF file of `pages` pages, `width` pixels wide.
+  std::string Tiff(int pages, int width) {
+    const fs::path file = Root() / ("tiff" + std::to_string(pages) + "x" + std::to_string(width));
     image::TTiffFile tiff(file);
     if (!fs::exists(file))
-      for (int i = 0; i < 3; ++i) tiff.AppendPage(image::TBitmap(8, 8, image::TPixelFormat::Mono), {});
+      for (int i = 0; i < pages; ++i)
+        tiff.AppendPage(image::TBitmap(width, 8, image::TPixelFormat::Mono), {});
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
+  // Page n of the document: one TIFF page of its own width.
+  std::string PageBody(const std::string& page) { return Tiff(1, 8 + std::stoi(page)); }
+  // As the service sends a multi-page document.
+  std::string ThreePageTiff() { return Tiff(3, 8); }
   RecordingView view;
   std::set<std::string> multiPage;  // pages the service sends as a multi-page TIFF file
+  std::map<std::string, std::string> notPages;  // pages answered with these bodies
 };
 
 TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
@@ -187,8 +195,8 @@ TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
   EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.002", "D0001234.003",
                                                   "D0001234.004", "D0001234.005"}));
-  std::ifstream in(Cache() / "Cook" / "D0001234.005");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "page 5");
+  std::ifstream in(Cache() / "Cook" / "D0001234.005", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), PageBody("5"));
   EXPECT_EQ(f->DocumentNo, "D-77");
   EXPECT_EQ(f->BookNo, "12");
   EXPECT_EQ(f->ImagePath, "\\\\plant\\images\\1234");
@@ -285,10 +293,10 @@ TEST_F(PageFetch, OnePageDocumentNeverAsks) {
 
 TEST_F(PageFetch, FailedDownloadAbortsAndKeepsEarlierPages) {
   auto& client = Document("4");
-  Service().SetHandler("GETIMAGEPAGE", [](const tools::TServiceRequest& r) {
+  Service().SetHandler("GETIMAGEPAGE", [this](const tools::TServiceRequest& r) {
     tools::TServiceAnswer a;
     const std::string page = r.Param("PageNo");
-    a.Body = page == "-1" ? "4" : page == "2" ? "" : "page " + page;
+    a.Body = page == "-1" ? "4" : page == "2" ? "" : PageBody(page);
     return a;
   });
   auto f = Fetcher(client, psAll);
@@ -312,6 +320,49 @@ TEST_F(PageFetch, AFailedMoveIntoTheCacheIsTold) {
   EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.003"}));
   EXPECT_EQ(view.downloading, "Download Aborted");
   EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+}
+
+// A download that is no TIFF page (an error page, garbage, a cut TIFF) is a failed page: the
+// reader's message, "Not Downloaded.", nothing in the cache or the page list, no temporary
+// file; the pages before it stay and the next fetch asks for it again.
+TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"an error page", "<html><body><h1>Bad Gateway</h1></body></html>"},
+      {"garbage", "page 3"},
+      {"a TIFF cut after its header", ThreePageTiff().substr(0, 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Document("3");
+    view = RecordingView();
+    notPages = {{"3", c.body}};
+    auto f = Fetcher(client, psAll);
+    f->LoadImage();
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "3"}));
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_EQ(view.errors[0].rfind("Error: TIFF file ", 0), 0u) << view.errors[0];
+    EXPECT_EQ(view.downloading, "Not Downloaded.");
+    EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001"}));
+    EXPECT_FALSE(f->MultiPage);
+    EXPECT_FALSE(view.timer);
+    EXPECT_TRUE(view.saveAs);
+    EXPECT_FALSE(fs::exists(Cache() / "Cook" / "D0001234.003"));
+    EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+
+    notPages.clear();
+    Service().ClearRequests();
+    view = RecordingView();
+    auto again = Fetcher(client, psAll);
+    again->LoadImage();
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"3", "2"}));
+    EXPECT_EQ(Names(*again).size(), 3u);
+    EXPECT_TRUE(view.errors.empty());
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {

@@ -38,6 +38,8 @@ struct TListDeleter {
 
 struct TTransfer {
   std::string body;
+  std::int64_t received = 0;
+  const std::function<void(std::string_view)>* sink = nullptr;
   int statusCode = 0;
   std::string statusText;
   const std::function<void(std::int64_t, std::int64_t)>* progress = nullptr;
@@ -49,10 +51,22 @@ struct TTransfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const size_t n = size * count;
-  if (t->maxBody > 0 && t->body.size() + n > static_cast<std::uint64_t>(t->maxBody)) {
+  if (t->maxBody > 0 && static_cast<std::uint64_t>(t->received) + n >
+                            static_cast<std::uint64_t>(t->maxBody)) {
     // Returning less than was given stops the transfer.
     t->tooLarge = true;
     return 0;
+  }
+  t->received += static_cast<std::int64_t>(n);
+  if (t->sink) {
+    try {
+      (*t->sink)(std::string_view(data, n));
+    } catch (...) {
+      // As in the progress callback: no exception crosses libcurl.
+      t->callbackError = std::current_exception();
+      return 0;
+    }
+    return n;
   }
   // Growth never past the limit: a body near it takes at most the limit, not twice that.
   if (t->maxBody > 0 && t->body.size() + n > t->body.capacity())
@@ -229,6 +243,7 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
     // An announced length above the limit stops the transfer before any body byte is read.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
   }
+  if (BodySink) t.sink = &BodySink;
   if (OnProgress) {
     t.progress = &OnProgress;
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressThunk);

@@ -62,6 +62,10 @@ class THttpClient {
   // The largest answer body taken, in bytes; 0 = no limit. A longer one (announced or arriving)
   // stops the transfer at once and throws EAnswerTooLarge: never more than this is held.
   std::int64_t MaxAnswerSize = 0;
+  // When set, the answer's body goes here piece by piece as it arrives and is not held
+  // (THttpResponse::Body stays empty); MaxAnswerSize still counts it. An exception it throws
+  // stops the transfer and leaves the call.
+  std::function<void(std::string_view piece)> BodySink;
   // Called while the answer arrives (bytes so far, announced total or 0 when unknown).
   std::function<void(std::int64_t received, std::int64_t total)> OnProgress;
 

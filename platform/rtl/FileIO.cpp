@@ -47,39 +47,57 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes) {
+TAtomicFile::TAtomicFile(std::string path) : path_(std::move(path)) {
   static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) Fail(path, EISDIR);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) Fail(path, errno);
+  const size_t slash = path_.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  if (name.empty()) Fail(path_, EISDIR);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
+            std::to_string(counter.fetch_add(1));
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) Fail(path_, errno);
   }
-  if (fd < 0) Fail(path, EEXIST);
+  if (fd_ < 0) Fail(path_, EEXIST);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temp_.c_str());
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      Fail(path, err);
+      Fail(path_, errno);
     }
     done += static_cast<size_t>(put);
   }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    Fail(path, err);
-  }
-  if (!CommitTempFile(temp, path)) Fail(path, errno);
+  size_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void TAtomicFile::Clear() {
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail(path_, errno);
+  size_ = 0;
+}
+
+void TAtomicFile::Commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(path_, errno);
+  if (!CommitTempFile(temp_, path_)) Fail(path_, errno);
+  committed_ = true;
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  TAtomicFile file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 bool CommitTempFile(const std::string& temp, const std::string& path) {

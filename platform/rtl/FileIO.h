@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and the atomic write (temporary name in the same folder, then a rename),
 // shared by the string list and the system layer (sys::WriteFileAtomic, sys::ReadFile).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,30 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Throws Exception("Cannot create file \"<path>\". <reason>") on failure; no temporary file is
 // left behind either way.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// An atomic write in pieces: the temporary file beside path is made at once, written as the
+// bytes come and renamed over path by Commit; until then path is untouched, and a file never
+// committed is removed by the destructor. Failures throw as WriteFileAtomic's do.
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(std::string path);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Clear();  // back to an empty file
+  std::int64_t Size() const { return size_; }
+  const std::string& Path() const { return path_; }
+  void Commit();  // once
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  bool committed_ = false;
+};
 
 // The last step of every atomic write: flushes the finished temporary file to disk, renames it
 // over path and flushes the folder, so that a crash leaves the old file or the new one, whole.

@@ -168,6 +168,17 @@ bool IsDownloadTempName(const std::string& name) {
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+// "NAME.part": a page drawn or fetched under that name and renamed when whole.
+bool IsPartName(const std::string& name) {
+  return name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+}
+
+bool WrittenBefore(const fs::path& file, fs::file_time_type time) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(file, ec);
+  return !ec && written < time;
+}
+
 bool RemoveFile(const fs::path& file) {
   std::error_code ec;
   return fs::remove(file, ec) && !ec;
@@ -181,23 +192,25 @@ size_t SweepLeftoverFiles() {
     const fs::path root = Root();
     std::error_code ec;
     std::vector<fs::path> gone;
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
                                              ec),
          end;
          !ec && it != end; it.increment(ec)) {
       std::error_code statusError;
       if (!it->is_regular_file(statusError) || it->is_symlink(statusError)) continue;
-      const long pid = rtl::TempFileOwner(it->path().filename().string());
-      if (pid > 0 && ProcessGone(pid)) gone.push_back(it->path());
+      const std::string name = it->path().filename().string();
+      const long pid = rtl::TempFileOwner(name);
+      // A part file carries no process id: one a day old has no writer any more.
+      if ((pid > 0 && ProcessGone(pid)) || (IsPartName(name) && WrittenBefore(it->path(), dayAgo)))
+        gone.push_back(it->path());
     }
-    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code statusError;
       if (!IsDownloadTempName(it->path().filename().string()) ||
           !it->is_regular_file(statusError) || it->is_symlink(statusError))
         continue;
-      const auto written = fs::last_write_time(it->path(), statusError);
-      if (!statusError && written < dayAgo) gone.push_back(it->path());
+      if (WrittenBefore(it->path(), dayAgo)) gone.push_back(it->path());
     }
     for (const fs::path& file : gone) removed += RemoveFile(file) ? 1 : 0;
   } catch (const std::exception&) {

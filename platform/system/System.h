@@ -36,8 +36,10 @@ fs::path TempFolder();          // the temporary-path object's folder (<root>/tm
 void WriteFileAtomic(const fs::path& path, std::string_view bytes);
 // Removes what writes cut short by a kill leave behind: the temporary names of atomic writes
 // (".NAME.tmpPID-N", "NAME.~PID") anywhere under the root whose process is gone, and the
-// download files "DT0XXXXXX" in the temporary folder last written over a day ago (they carry no
-// process id). Files of a live process stay. Never throws; returns how many files went.
+// download files "DT0XXXXXX" in the temporary folder and the part files "NAME.part" anywhere
+// under the root (a page image written under that name, then renamed) last written over a day
+// ago (they carry no process id). Files of a live process stay. Never throws; returns how many
+// files went.
 size_t SweepLeftoverFiles();
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const fs::path& path, std::string& bytes);

@@ -64,7 +64,12 @@ bool WaitForPeerClose(int fd, std::chrono::milliseconds limit, const std::atomic
 
 }  // namespace
 
-int FindConnection(int localPort, const std::string& remoteAddr, int remotePort) {
+namespace {
+
+// The first socket of this process bound to local port localPort for which match(fd) holds, or
+// -1.
+template <class Match>
+int FindSocket(int localPort, Match match) {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;
   int found = -1;
@@ -72,22 +77,42 @@ int FindConnection(int localPort, const std::string& remoteAddr, int remotePort)
     char* end = nullptr;
     long fd = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0' || fd == dirfd(dir)) continue;
-    sockaddr_storage local{}, peer{};
+    sockaddr_storage local{};
     socklen_t len = sizeof local;
     if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
     int port = -1;
     AddressText(local, port);
-    if (port != localPort) continue;
-    len = sizeof peer;
-    if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-    std::string addr = AddressText(peer, port);
-    if (port == remotePort && addr == remoteAddr) {
+    if (port == localPort && match(static_cast<int>(fd))) {
       found = static_cast<int>(fd);
       break;
     }
   }
   closedir(dir);
   return found;
+}
+
+}  // namespace
+
+int FindConnection(int localPort, const std::string& remoteAddr, int remotePort) {
+  return FindSocket(localPort, [&](int fd) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+    int port = -1;
+    const std::string addr = AddressText(peer, port);
+    return port == remotePort && addr == remoteAddr;
+  });
+}
+
+bool RaiseListenBacklog(int localPort, int backlog) {
+  const int fd = FindSocket(localPort, [](int candidate) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    return getsockopt(candidate, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 &&
+           listening != 0;
+  });
+  // Listening again on a listening socket only sets its backlog.
+  return fd >= 0 && listen(fd, backlog) == 0;
 }
 
 void ResetConnection(int fd) {

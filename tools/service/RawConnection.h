@@ -13,6 +13,11 @@ namespace corvinel::tools {
 // The server-side socket of the connection local port <-> remote address:port, or -1.
 int FindConnection(int localPort, const std::string& remoteAddr, int remotePort);
 
+// Gives the socket listening on local port localPort a longer queue of connections waiting to
+// be taken (the server library compiles in a queue of 5; past it a client's connection waits a
+// second for its retry). False when no such socket was found or the change was refused.
+bool RaiseListenBacklog(int localPort, int backlog);
+
 // Aborts the connection: the peer sees a reset (RST) before any answer.
 void ResetConnection(int fd);
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include "client/Compression.h"
@@ -29,6 +30,9 @@ namespace {
 constexpr const char* kDllPattern = R"((.*)/ZevazuVedararOrarir\.dll)";
 constexpr size_t kMaxRequestBody = 64u << 20;   // one post
 constexpr size_t kMaxPendingBody = 256u << 20;  // joined PARTIALXML chunks of one order
+// What one order's entry in the chunk store counts beside its bytes, so that the store's limit
+// also bounds the number of orders in it.
+constexpr size_t kPendingEntryCost = 1024;
 constexpr const char* kCorruptBody = "this answer is not a zlib stream";
 constexpr const char* kDefaultFault = "The service failed";
 constexpr const char* kHtmlErrorPage =
@@ -369,8 +373,10 @@ struct TService::Impl {
   struct TPending {
     std::string bytes;
     int parts = 0;
+    std::chrono::steady_clock::time_point touched;  // the last chunk's arrival
   };
   std::map<std::string, TPending> pending;  // PARTIALXML chunks by order
+  size_t pendingCost = 0;                   // their bytes and entries, as the limit counts
   std::vector<TServiceRequest> requests;
   std::ofstream record;
 
@@ -387,6 +393,42 @@ struct TService::Impl {
   static std::string ChunkKey(const TServiceRequest& r) {
     return r.Param("OrderID") + '\x1f' + r.Param("Company") + '\x1f' + r.Param("UserID") + '\x1f' +
            r.Param("County");
+  }
+
+  // The chunk store, under the lock. Chunks whose action never came (a client that died or
+  // gave up) expire; the store as a whole stays under its limit.
+  void ExpirePending() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (now - it->second.touched >= options.PendingExpiry)
+        it = DropPending(it);
+      else
+        ++it;
+    }
+  }
+  std::map<std::string, TPending>::iterator DropPending(
+      std::map<std::string, TPending>::iterator it) {
+    pendingCost -= it->second.bytes.size() + kPendingEntryCost;
+    return pending.erase(it);
+  }
+  // Adds a chunk to its order's entry; false (and the order's chunks dropped, since its body
+  // cannot be whole any more) when the order or the store would pass its limit.
+  bool AddPending(const std::string& key, const std::string& chunk) {
+    ExpirePending();
+    auto it = pending.find(key);
+    const bool fresh = it == pending.end();
+    const size_t had = fresh ? 0 : it->second.bytes.size();
+    const size_t cost = chunk.size() + (fresh ? kPendingEntryCost : 0);
+    if (had + chunk.size() > kMaxPendingBody || pendingCost + cost > options.PendingLimit) {
+      if (!fresh) DropPending(it);
+      return false;
+    }
+    if (fresh) it = pending.emplace(key, TPending()).first;
+    it->second.bytes += chunk;
+    ++it->second.parts;
+    it->second.touched = std::chrono::steady_clock::now();
+    pendingCost += cost;
+    return true;
   }
 
   void Remember(const TServiceRequest& r) {
@@ -423,23 +465,17 @@ struct TService::Impl {
       r.Body = req.body;
       if (carriedOut) {
         std::lock_guard lock(mutex);
-        TPending& p = pending[ChunkKey(r)];
-        if (p.bytes.size() + req.body.size() > kMaxPendingBody) {
-          pending.erase(ChunkKey(r));
-          tooLarge = true;
-        } else {
-          p.bytes += req.body;
-          ++p.parts;
-        }
+        tooLarge = !AddPending(ChunkKey(r), req.body);
       }
     } else {
       {
         std::lock_guard lock(mutex);
+        ExpirePending();
         auto it = pending.find(ChunkKey(r));
         if (it != pending.end()) {
           r.Body = it->second.bytes;
           r.Parts = it->second.parts;
-          if (carriedOut) pending.erase(it);
+          if (carriedOut) DropPending(it);
         }
       }
       r.Body += req.body;
@@ -662,6 +698,8 @@ void TService::Start() {
   }
   if (d.port <= 0)
     throw Exception("Cannot listen on 127.0.0.1:" + std::to_string(d.options.Port));
+  if (!RaiseListenBacklog(d.port, SOMAXCONN))
+    std::cerr << "corvinel-service: could not lengthen the listen backlog\n";
   d.started = true;
   d.thread = std::thread([&d] { d.server.listen_after_bind(); });
   // Stop() only reaches a server that runs: wait for it to take connections.

@@ -13,6 +13,7 @@
 // DIR/OPERATION.KEY.xml (KEY: the searched last name of a sanctions search), else
 // DIR/OPERATION.xml, else with the service's built-in answer.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,6 +84,11 @@ struct TServiceOptions {
   std::vector<std::pair<std::string, TFailRule>> Failures;
   std::chrono::milliseconds HoldLimit{30000};  // longest hold of a "timeout" failure
   bool KeepRequests = true;         // keep every request for Requests()
+  // PARTIALXML chunks waiting for their action: all orders' together (each order counts 1 KB
+  // beside its bytes; one order holds 256 MB at most), and how long after its last chunk an
+  // order's chunks are dropped. A chunk past a limit is refused with status 413.
+  size_t PendingLimit = size_t{512} << 20;
+  std::chrono::milliseconds PendingExpiry{std::chrono::minutes(10)};
 };
 
 // Answer of the fixture folder: DIR/ACTION.OrderID, else DIR/ACTION, else empty.

@@ -347,6 +347,32 @@ TEST(Http, ProgressReportsAndMayAbort) {
   EXPECT_THROW(client.Post(Url(server.Port(), "/echo"), body), std::logic_error);
 }
 
+// A sink takes the answer piece by piece instead of the response; the limit still counts it,
+// and its exception stops the transfer and reaches the caller.
+TEST(Http, ABodySinkTakesTheAnswerAsItArrives) {
+  EchoServer server;
+  THttpClient client;
+  const std::string body = RandomBytes(256 * 1024);
+  std::string taken;
+  int pieces = 0;
+  client.BodySink = [&](std::string_view piece) {
+    taken.append(piece);
+    ++pieces;
+  };
+  EXPECT_EQ(client.Post(Url(server.Port(), "/echo"), body).Body, "");
+  EXPECT_EQ(taken, body);
+  EXPECT_GT(pieces, 1);
+
+  taken.clear();
+  client.MaxAnswerSize = 100 * 1024;
+  EXPECT_THROW(client.Post(Url(server.Port(), "/echo"), body), corvinel::net::EAnswerTooLarge);
+  EXPECT_LE(taken.size(), size_t{100 * 1024});
+
+  client.MaxAnswerSize = 0;
+  client.BodySink = [](std::string_view) { throw std::logic_error("disk full"); };
+  EXPECT_THROW(client.Post(Url(server.Port(), "/echo"), body), std::logic_error);
+}
+
 TEST(Http, UntrustedCertificateIsRefused) {
   // A self-signed certificate made on the spot; the client must not accept it.
   const std::string dir = testing::TempDir() + "corvinel-net-tls-" + std::to_string(getpid());

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 #include "platform/system/tests/TempRoot.h"
 
@@ -151,6 +152,32 @@ TEST_F(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
   EXPECT_FALSE(ReadFile(dir_, bytes));
 }
 
+// Written in pieces: the target keeps its old bytes until the commit, a cleared file starts
+// over, and a file never committed leaves nothing.
+TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
+  const fs::path file = dir_ / "page.tif";
+  WriteFileAtomic(file, "old page");
+  {
+    rtl::TAtomicFile pieces(file.string());
+    pieces.Write("half ");
+    pieces.Clear();
+    pieces.Write("new ");
+    pieces.Write(std::string("page\0", 5));
+    EXPECT_EQ(pieces.Size(), 9);
+    EXPECT_EQ(Contents(file), "old page");
+    EXPECT_EQ(Entries(dir_).size(), 2u);  // the temporary file beside it
+    pieces.Commit();
+  }
+  EXPECT_EQ(Contents(file), std::string("new page\0", 9));
+  {
+    rtl::TAtomicFile dropped(file.string());
+    dropped.Write("never kept");
+  }
+  EXPECT_EQ(Contents(file), std::string("new page\0", 9));
+  EXPECT_EQ(Entries(dir_), (Strings{"page.tif"}));
+  EXPECT_THROW(rtl::TAtomicFile((dir_ / "missing" / "x.dat").string()), Exception);
+}
+
 // A process id that surely names no process: a child that has exited and been reaped.
 long DeadPid() {
   const pid_t child = ::fork();
@@ -190,14 +217,17 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
       {dir_ / (".settings.ini.tmp" + dead), false, {}},        // no counter
       {dir_ / (".settings.ini.tmp" + dead + "-"), false, {}},
       {dir_ / (".tmp" + dead + "-1"), false, {}},
-      {dir_ / "100_1.tif.part", false, {}},
+      {dir_ / "100_1.tif.part", false, {}},  // a part file being written
+      {dir_ / "service" / "plant" / "images" / "100_2.tif.part", true, old},
+      {dir_ / "service" / "plant" / "images" / ".part", false, old},
+      {tmp / "100_3.tif.part", true, old},
   };
   for (const Case& c : cases) {
     fs::create_directories(c.file.parent_path());
     WriteFileAtomic(c.file, "x");
     if (c.written) fs::last_write_time(c.file, *c.written);
   }
-  EXPECT_EQ(SweepLeftoverFiles(), 5u);
+  EXPECT_EQ(SweepLeftoverFiles(), 7u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.gone) << c.file;
   EXPECT_EQ(SweepLeftoverFiles(), 0u);
 }

@@ -227,6 +227,59 @@ TEST_F(ServiceTest, AFailedActionKeepsItsChunksForTheRetry) {
   EXPECT_EQ(svc.Requests().back().Body, "body");
 }
 
+// The chunk store has a limit for all orders together (each order's entry counting 1 KB beside
+// its bytes): a chunk past it is refused and drops its own order's chunks, never another's.
+TEST_F(ServiceTest, TheChunkStoreStaysUnderItsLimit) {
+  TServiceOptions options;
+  options.PendingLimit = 2 * 1024 + 100;
+  TService& svc = Start(options);
+  const struct {
+    const char* order;
+    size_t bytes;
+    int status;
+  } chunks[] = {
+      {"1", 60, 200},   // 1084 in the store
+      {"2", 10, 200},   // 2118
+      {"2", 40, 413},   // 2158 would pass: order 2 is dropped, 1084
+      {"3", 10, 200},   // 2118
+      {"4", 1, 413},    // a third order's entry would pass
+  };
+  for (const auto& c : chunks) {
+    SCOPED_TRACE(std::string(c.order) + " " + std::to_string(c.bytes));
+    EXPECT_EQ(Post({"/link", "PARTIALXML", c.order}, std::string(c.bytes, c.order[0])).StatusCode,
+              c.status);
+  }
+  for (const char* order : {"1", "2", "3", "4"})
+    EXPECT_EQ(Post({"/link", "SAVEORDER", order}, "!").StatusCode, 200);
+  auto r = svc.Requests();
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[5].Body, std::string(60, '1') + "!");
+  EXPECT_EQ(r[6].Body, "!");
+  EXPECT_EQ(r[6].Parts, 0);
+  EXPECT_EQ(r[7].Body, std::string(10, '3') + "!");
+  EXPECT_EQ(r[8].Body, "!");
+  // The actions took their chunks along: the store is empty again.
+  EXPECT_EQ(Post({"/link", "PARTIALXML", "5"}, std::string(1000, '5')).StatusCode, 200);
+}
+
+// Chunks whose action does not come expire; a fresh order's chunks stay.
+TEST_F(ServiceTest, ChunksWithoutTheirActionExpire) {
+  TServiceOptions options;
+  options.PendingExpiry = 1s;
+  TService& svc = Start(options);
+  Post({"/link", "PARTIALXML", "old"}, "stale ");
+  std::this_thread::sleep_for(1500ms);
+  Post({"/link", "PARTIALXML", "new"}, "fresh ");
+  Post({"/link", "SAVEORDER", "old"}, "alone");
+  Post({"/link", "SAVEORDER", "new"}, "joined");
+  auto r = svc.Requests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[2].Parts, 0);
+  EXPECT_EQ(r[2].Body, "alone");
+  EXPECT_EQ(r[3].Parts, 1);
+  EXPECT_EQ(r[3].Body, "fresh joined");
+}
+
 TEST_F(ServiceTest, RecordHasOneJsonLinePerRequest) {
   TServiceOptions options;
   options.Record = dir_ / "record.jsonl";
