@@ -574,7 +574,7 @@ std::string LandFieldLayout(const std::string& county) {
       {2, kEditor, 8 + 2 * kRow, 200, kHeight, "Arb", true, 1},
       {4, kEditor, 8 + 3 * kRow, 200, kHeight, "Previous Arb", true, 1},
       {10, kEditor, 8 + 4 * kRow, 200, kHeight, "Abstract #", true, 1},
-      {16, kEditor, 8 + 5 * kRow, 200, kHeight, "Abstract Name", true, 1},
+      {16, kEditor, 8 + 5 * kRow, 200, kHeight, "Abst. Name", true, 1},
       {19, kEditor, 8 + 6 * kRow, 200, kHeight, "Parcel", true, 1},
       {20, kEditor, 8 + 7 * kRow, 200, kHeight, "Previous Parcel", false, 1},  // not kept here
       {15, 320, 8, 320, 330, "Acreage", true, 1},
