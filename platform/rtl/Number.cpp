@@ -1,5 +1,6 @@
 #include "platform/rtl/Number.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <locale.h>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Locale.h"
 #include "platform/text/Text.h"
 
 namespace corvinel::rtl {
@@ -228,6 +230,60 @@ std::string FloatToStr(long double v) {
     }
   }
   return out;
+}
+
+std::string FloatToStrCurrency(long double v, int precision, int digits) {
+  const TFormatSettings& locale = Locale();
+  precision = precision < 1 ? 1 : precision > 18 ? 18 : precision;
+  digits = digits < 0 ? 0 : digits > 18 ? 18 : digits;
+  bool negative = false;
+  std::string intPart = "0", fracPart(static_cast<size_t>(digits), '0');
+  if (std::isfinite(v) && v != 0) {
+    const std::string e = Format("%.*Le", precision - 1, v);
+    const size_t ePos = e.find('e');
+    negative = e[0] == '-';
+    std::string sig;  // the significant digits; value = 0.sig x 10^(exponent + 1)
+    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+      if (e[i] != '.') sig += e[i];
+    int exponent = std::atoi(e.c_str() + ePos + 1);
+    // Align on the decimal point: `whole` integer digits, then the fraction.
+    std::string all;
+    int point;
+    if (exponent >= 0) {
+      all = sig;
+      if (all.size() < static_cast<size_t>(exponent) + 1) all.resize(static_cast<size_t>(exponent) + 1, '0');
+      point = exponent + 1;
+    } else {
+      all = std::string(static_cast<size_t>(-exponent), '0') + sig;
+      point = 1;  // a leading "0" integer digit
+    }
+    all.resize(std::max(all.size(), static_cast<size_t>(point + digits)), '0');
+    const bool roundUp = all.size() > static_cast<size_t>(point + digits) &&
+                         all[static_cast<size_t>(point + digits)] >= '5';
+    all.resize(static_cast<size_t>(point + digits));
+    if (roundUp) {
+      int i = static_cast<int>(all.size()) - 1;
+      for (; i >= 0 && all[static_cast<size_t>(i)] == '9'; --i) all[static_cast<size_t>(i)] = '0';
+      if (i >= 0) ++all[static_cast<size_t>(i)];
+      else {
+        all.insert(all.begin(), '1');
+        ++point;
+      }
+    }
+    intPart = all.substr(0, static_cast<size_t>(point));
+    fracPart = all.substr(static_cast<size_t>(point));
+    const size_t nonZero = intPart.find_first_not_of('0');
+    intPart = nonZero == std::string::npos ? "0" : intPart.substr(nonZero);
+    if (intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos) negative = false;
+  }
+  std::string grouped;
+  for (size_t i = 0; i < intPart.size(); ++i) {
+    if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += locale.ThousandSeparator;
+    grouped += intPart[i];
+  }
+  std::string out = locale.CurrencyString + grouped;
+  if (digits > 0) out += locale.DecimalSeparator + fracPart;
+  return negative ? "(" + out + ")" : out;
 }
 
 bool TryStrToBool(std::string_view s, bool& value) {

@@ -53,6 +53,10 @@ std::string BoolToStr(bool b, bool useBoolStrs = false);
 // FloatToStr: at most 15 significant digits, fixed notation unless the exponent is 15 or more or
 // below -4 ("1E20", "1.5E-7"), "." as decimal point.
 std::string FloatToStr(long double v);
+// FloatToStrF with the currency format of the fixed locale: the value rounded to `precision`
+// significant digits and then to `digits` decimals (halves away from zero), thousands grouped,
+// "$" in front, a negative amount in parentheses: "$1,234.50", "($0.13)".
+std::string FloatToStrCurrency(long double v, int precision, int digits);
 
 std::string IntToStr(int64_t v);
 // Upper-case, at least `digits` digits. Pass a 32-bit value as uint32_t to get 8 digits for a

@@ -186,8 +186,9 @@ std::string ParcelNumber(const TLand& land) {
 }
 
 // Gives a record what the tax and survey searches look for when it has none of it: the APN
-// (user field 5) from its first land's PID, and each land of a known subdivision its township,
-// range, section quarter and arb number from the subdivision and the lot. Everything follows
+// (user field 5) from its first land's PID, and each land of a known subdivision its addition
+// (from the block), township, range, section quarter and arb number (from the subdivision and the
+// lot). Everything follows
 // from the record itself, so a plant read from an older file gets the same values.
 void CompleteRecord(TIndex& r) {
   bool hasApn = false;
@@ -202,11 +203,16 @@ void CompleteRecord(TIndex& r) {
   }
   for (int i = 0; i < r.Lands().Count(); ++i) {
     TLand& land = *r.Lands().Items(i);
+    // Each subdivision was platted in two additions: blocks 1 and 2, and the rest.
+    const auto platted = std::find_if(kSubdivisions.begin(), kSubdivisions.end(),
+                                      [&](const TSubdivision& s) { return land.Subdivision() == s.Name; });
+    if (land.Addition().empty() && platted != kSubdivisions.end() && std::atoi(land.Blocks().c_str()) > 0)
+      land.Addition() = std::string(platted->Name) +
+                        (std::atoi(land.Blocks().c_str()) <= 2 ? " FIRST ADDITION" : " SECOND ADDITION");
     if (!land.Arbs().empty() || !land.Township().empty() || !land.Range().empty() ||
         !land.Sections().empty())
       continue;
-    const auto sub = std::find_if(kSubdivisions.begin(), kSubdivisions.end(),
-                                  [&](const TSubdivision& s) { return land.Subdivision() == s.Name; });
+    const auto sub = platted;
     const int lot = std::atoi(land.Lots().c_str());
     if (sub == kSubdivisions.end() || lot < 1) continue;
     land.Township() = std::to_string(sub->Township);

@@ -468,6 +468,12 @@ std::string TSampleMode::PickList(const std::string& kind) const {
     for (int j = 0; j < r.Relateds().Count(); ++j)
       values.insert(k == "0" ? r.Relateds().Items(j)->RBookType() : r.Relateds().Items(j)->RDocType());
   }
+  // Additions and subdivisions of the plant's legal descriptions.
+  for (int i = 0; (k == "4" || k == "5") && i < plant_->Records().Count(); ++i) {
+    const TLands& lands = plant_->Records().Items(i)->Lands();
+    for (int j = 0; j < lands.Count(); ++j)
+      values.insert(text::Trim(k == "4" ? lands.Items(j)->Addition() : lands.Items(j)->Subdivision()));
+  }
   values.erase("");
   TPickList list;
   for (const std::string& value : values) list.NewItem()->v() = value;
@@ -535,6 +541,58 @@ void TSampleMode::SeedDemoOrder() {
   const int64_t id = store_->SaveOrder(kDemoCompany, kDemoOrder, kDemoUser, order.ToXMLString());
   order.OrderInfo().RecordID() = std::to_string(id);
   store_->SaveOrder(kDemoCompany, kDemoOrder, kDemoUser, order.ToXMLString());
+}
+
+std::string LandFieldLayout(const std::string& county) {
+  TLFOptions layout;
+  if (!Same(county, kSampleCounty)) return layout.ToXMLString();
+  // Positions in twelfths of a pixel; a field's left is where its editor starts, its caption
+  // stands left of it. Two pages: lots of a plat, and the survey with the acreage drawing.
+  struct TEntry {
+    int Type, Left, Top, Width, Height;
+    const char* Caption;
+    bool Visible;
+    int Tab;
+  };
+  constexpr int kEditor = 96, kSecond = 400, kRow = 32, kHeight = 24;
+  const TEntry entries[] = {
+      {255, 0, 0, 0, 0, "Subdivision", true, 0},
+      {1, kEditor, 8, 200, kHeight, "Lot", true, 0},
+      {3, kSecond, 8, 200, kHeight, "Block", true, 0},
+      {0, kEditor, 8 + kRow, 200, kHeight, "Unit", true, 0},
+      {11, kSecond, 8 + kRow, 200, kHeight, "PID", true, 0},
+      {6, kEditor, 8 + 2 * kRow, 504, kHeight, "Subdivision", true, 0},
+      {5, kEditor, 8 + 3 * kRow, 504, kHeight, "Addition", true, 0},
+      {7, kEditor, 8 + 4 * kRow, 100, kHeight, "Plat Type", true, 0},
+      {8, 296, 8 + 4 * kRow, 100, kHeight, "Plat Book", true, 0},
+      {9, 496, 8 + 4 * kRow, 100, kHeight, "Plat Page", true, 0},
+      {21, kEditor, 8 + 5 * kRow, 100, kHeight, "Auto Chain", true, 0},
+      {12, 16, 8 + 6 * kRow, 584, 96, "Comment", true, 0},
+      {255, 0, 0, 0, 0, "Survey", true, 1},
+      {13, kEditor, 8, 120, kHeight, "Township", true, 1},
+      {14, kEditor, 8 + kRow, 120, kHeight, "Range", true, 1},
+      {2, kEditor, 8 + 2 * kRow, 200, kHeight, "Arb", true, 1},
+      {4, kEditor, 8 + 3 * kRow, 200, kHeight, "Previous Arb", true, 1},
+      {10, kEditor, 8 + 4 * kRow, 200, kHeight, "Abstract #", true, 1},
+      {16, kEditor, 8 + 5 * kRow, 200, kHeight, "Abst. Name", true, 1},
+      {19, kEditor, 8 + 6 * kRow, 200, kHeight, "Parcel", true, 1},
+      {20, kEditor, 8 + 7 * kRow, 200, kHeight, "Previous Parcel", false, 1},  // not kept here
+      {15, 320, 8, 320, 330, "Acreage", true, 1},
+  };
+  int order = 0;
+  for (const TEntry& e : entries) {
+    TLFOption* option = layout.NewItem();
+    option->FieldType() = std::to_string(e.Type);
+    option->Left() = std::to_string(e.Left * 12);
+    option->Top() = std::to_string(e.Top * 12);
+    option->Width() = std::to_string(e.Width * 12);
+    option->Height() = std::to_string(e.Height * 12);
+    option->TabOrder() = std::to_string(order++);
+    option->Caption() = e.Caption;
+    option->Visible() = e.Visible ? "TRUE" : "FALSE";
+    option->Tab() = std::to_string(e.Tab);
+  }
+  return layout.ToXMLString();
 }
 
 void InstallSampleMode(TService& service, const fs::path& root, const fs::path& fixtures) {
@@ -644,8 +702,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return CriteriaAnswer([&] { return mode->PhoneBook(r.Body); });
   });
   on("GETPICKLIST", [mode](const TServiceRequest& r) { return Text(mode->PickList(r.Body)); });
-  // The county's land-field layout comes with its legal descriptions; none yet.
-  on("GETLFOPTIONS", [](const TServiceRequest&) { return Text(TLFOptions().ToXMLString()); });
+  on("GETLFOPTIONS", [](const TServiceRequest& r) { return Text(LandFieldLayout(r.Param("County"))); });
   on("QUICKIMAGESEARCH", [&plant](const TServiceRequest& r) {
     TQuickImage wanted;
     wanted.FromXMLString(r.Body);

@@ -8,6 +8,7 @@
 // has a fixture folder) still answers that action instead of the sample.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace corvinel::tools {
 
@@ -43,8 +44,9 @@ class TSampleMode {
   // once, sorted, as a phone-book name list. A name without a letter or digit matches nothing.
   std::string PhoneBook(const std::string& criteriaXml) const;
 
-  // The answer to GETPICKLIST: kind 0 the plant's book types, 1 its document types, sorted and
-  // unique, as a pick list; an empty pick list for any other kind.
+  // The answer to GETPICKLIST: kind 0 the plant's book types, 1 its document types, 4 the
+  // additions and 5 the subdivisions of its legal descriptions, sorted and unique, as a pick
+  // list; an empty pick list for any other kind.
   std::string PickList(const std::string& kind) const;
 
   // The county database's dates (mm/dd/yyyy): where the plant starts and the last day it is
@@ -59,6 +61,11 @@ class TSampleMode {
   std::unique_ptr<TSamplePlant> plant_;
   std::unique_ptr<TSampleStore> store_;
 };
+
+// The answer to GETLFOPTIONS: the sample county's land-field layout (a "Subdivision" page with
+// the plat fields and the auto-chain choice, a "Survey" page with township, range, arb, abstract
+// and parcel fields and the acreage drawing); any other county has none (an empty list).
+std::string LandFieldLayout(const std::string& county);
 
 // Sets the sample handlers on the service (before or after Start). The fixture folder, when not
 // empty, answers any action that has a fixture file there.

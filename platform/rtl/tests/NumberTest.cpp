@@ -201,6 +201,29 @@ TEST(NumberText, IntToStrIntToHexAndFloatToStr) {
   }
 }
 
+TEST(NumberText, FloatToStrCurrencyGroupsRoundsAndBracketsNegatives) {
+  struct Case {
+    long double value;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234.5L, 2, "$1,234.50"},
+      {0, 2, "$0.00"},
+      {-1234.5L, 2, "($1,234.50)"},
+      {0.125L, 2, "$0.13"},      // halves away from zero, not to even
+      {-0.004L, 2, "$0.00"},     // rounds to zero: no sign
+      {999.995L, 2, "$1,000.00"},
+      {1234567.891L, 0, "$1,234,568"},
+      {12, 2, "$12.00"},
+      {123456789012345678.0L, 2, "$123,456,789,012,346,000.00"},  // 15 significant digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FloatToStrCurrency(c.value, 15, c.digits), c.text);
+  }
+}
+
 TEST(NumberText, FormatIsPrintfWithDotDecimals) {
   EXPECT_EQ(Format("%10.2f", 1234.5), "   1234.50");
   EXPECT_EQ(Format("%2.2d", 5), "05");

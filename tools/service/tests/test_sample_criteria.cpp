@@ -86,14 +86,68 @@ class SampleCriteriaTest : public SampleModeTest {
   }
 };
 
-TEST_F(SampleCriteriaTest, LandFieldLayoutIsAnEmptyList) {
+TEST_F(SampleCriteriaTest, LandFieldLayoutHasTheCountysPagesAndAnyOtherCountyNone) {
   auto client = Client();
-  std::string answer;
-  client->SendRequest(acGetLFOptions, "", answer, true);
-  EXPECT_EQ(answer, TLFOptions().ToXMLString());  // a document of no options, not no answer
   std::unique_ptr<TLFOptions> options = client->GetLFOptions();
   ASSERT_NE(options, nullptr);
-  EXPECT_EQ(options->Count(), 0);
+  std::map<int, std::string> tabs;  // tab number -> caption
+  std::map<int, std::set<int>> types;  // tab number -> visible field types
+  int hidden = 0;
+  for (int i = 0; i < options->Count(); ++i) {
+    const TLFOption& o = *options->Items(i);
+    const int type = StrToIntLoose(o.FieldType()), tab = StrToIntLoose(o.Tab());
+    if (type == 255) {
+      EXPECT_TRUE(TextToBool(o.Visible()));
+      EXPECT_TRUE(tabs.emplace(tab, o.Caption()).second) << "tab " << tab << " twice";
+      continue;
+    }
+    EXPECT_FALSE(o.Caption().empty()) << type;
+    // Twelfths of a pixel, so that the page of the criteria dialog holds every field.
+    EXPECT_EQ(StrToIntLoose(o.Left()) % 12, 0) << type;
+    EXPECT_LE((StrToIntLoose(o.Left()) + StrToIntLoose(o.Width())) / 12, 660) << type;
+    EXPECT_LE((StrToIntLoose(o.Top()) + StrToIntLoose(o.Height())) / 12, 360) << type;
+    if (TextToBool(o.Visible())) EXPECT_TRUE(types[tab].insert(type).second) << type;
+    else ++hidden;
+  }
+  EXPECT_EQ(tabs, (std::map<int, std::string>{{0, "Subdivision"}, {1, "Survey"}}));
+  EXPECT_EQ(types[0], (std::set<int>{0, 1, 3, 5, 6, 7, 8, 9, 11, 12, 21}));
+  EXPECT_EQ(types[1], (std::set<int>{2, 4, 10, 13, 14, 15, 16, 19}));
+  EXPECT_EQ(hidden, 1);
+
+  // Another county: a document of no options, not no answer.
+  client->County = "Cook";
+  std::string answer;
+  client->SendRequest(acGetLFOptions, "", answer, true);
+  EXPECT_EQ(answer, TLFOptions().ToXMLString());
+  EXPECT_EQ(client->GetLFOptions()->Count(), 0);
+}
+
+TEST_F(SampleCriteriaTest, AdditionAndSubdivisionPickListsHoldThePlantsLegals) {
+  struct Case {
+    int kind;
+    std::function<std::string(const TLand&)> value;
+    std::string oneOfThem;
+  } cases[] = {
+      {4, [](const TLand& l) { return l.Addition(); }, "FOX MILL FIRST ADDITION"},
+      {5, [](const TLand& l) { return l.Subdivision(); }, "EAGLE BROOK"},
+  };
+  auto client = Client();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    rtl::TStringList items;
+    client->GetPickList(c.kind, items);
+    std::vector<std::string> lines;
+    for (int i = 0; i < items.Count(); ++i) lines.push_back(items[i]);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    std::set<std::string> used;
+    for (int i = 0; i < plant_.Records().Count(); ++i)
+      for (int j = 0; j < plant_.Records().Items(i)->Lands().Count(); ++j)
+        used.insert(c.value(*plant_.Records().Items(i)->Lands().Items(j)));
+    used.erase("");
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), used);
+    EXPECT_EQ(lines.size(), used.size());  // each once
+    EXPECT_TRUE(used.count(c.oneOfThem));
+  }
 }
 
 TEST_F(SampleCriteriaTest, PickListsHoldThePlantsOwnValuesSortedAndOnce) {
