@@ -570,6 +570,22 @@ TEST_F(NewSearchTest, CriteriaRunsTheEditedSearchAndRefreshRunsItAgain) {
   EXPECT_EQ(Tree(), shown);
   EXPECT_TRUE(SentCriteria().empty());
 
+  // Refused: the edited values ran, but the search stays as it was.
+  Fresh();
+  limits_ = TLimits{"", "1", "FALSE", "", ""};
+  ui_.AnswerModal("frmSearch", [](QDialog& d) {
+    Fill(d, "edtBook", "4100");
+    return Press(d, "btnOK");
+  });
+  Frame().Action("actDetails")->trigger();
+  ASSERT_EQ(SentCriteria().size(), 1u);
+  EXPECT_EQ(SentCriteria()[0]->Indexes().Items(0)->BookNo(), "4100");
+  EXPECT_EQ(Shown(), Strings{"Search Manager did not return correctly"});
+  EXPECT_EQ(OrderXml(), order);
+  EXPECT_EQ(Tree(), shown);
+  EXPECT_TRUE(LoggedEvents().empty());
+  limits_.reset();
+
   // Accepted: the edited values run; the answer's criteria replace the stored ones and its
   // records are merged in.
   Fresh();
@@ -611,6 +627,14 @@ TEST_F(NewSearchTest, CriteriaRunsTheEditedSearchAndRefreshRunsItAgain) {
   EXPECT_EQ(LoggedActions(), Strings{"REFRESH"});
   EXPECT_EQ(Shown(), Strings{"No changes were found for Bk 4100 Pg 1"});
   EXPECT_EQ(set.Indexes().Count(), 1);
+
+  // Criteria after a Refresh is no refresh.
+  Fresh();
+  ui_.AnswerModal("frmSearch", [](QDialog& d) { return Press(d, "btnOK"); });
+  Frame().Action("actDetails")->trigger();
+  EXPECT_EQ(Frame().Client()->RefreshFlag, "FALSE");
+  EXPECT_EQ(LoggedActions(), Strings{"SEARCH"});
+  EXPECT_EQ(Shown(), Strings{"No changes were found for Bk 4100 Pg 1"});
 }
 
 // ---- the buyer's search ----
@@ -628,6 +652,12 @@ TEST_F(NewSearchTest, BuyerModeSearchesTheBuyerAtDisplayWithoutTheDialog) {
   const TParties& grantors = criteria.Indexes().Items(0)->Grantors();
   ASSERT_EQ(grantors.Count(), 1);
   EXPECT_EQ(grantors.Items(0)->Full(), "YOUNG, LISA V");
+  // Split before it was sent (reading a party splits it again).
+  std::string body;
+  for (const auto& r : service_->Requests())
+    if (r.Action == "SEARCH") body = r.Body;
+  for (const char* part : {"Last=\"YOUNG\"", "First=\"LISA\"", "Middle=\"V\""})
+    EXPECT_NE(body.find(part), std::string::npos) << part;
   EXPECT_EQ(grantors.Items(0)->Last(), "YOUNG");
   EXPECT_EQ(grantors.Items(0)->First(), "LISA");
   EXPECT_EQ(grantors.Items(0)->Middle(), "V");
