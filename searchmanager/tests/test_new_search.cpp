@@ -5,16 +5,14 @@
 
 #include <unistd.h>
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,7 +30,6 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/PhoneBookSelectWindow.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
