@@ -373,6 +373,9 @@ std::string TSampleMode::Search(const std::string& criteriaXml, const std::strin
   const std::vector<TProbe> probes = Probes(type, criteria);
 
   const int from = DateKey(options.DateFrom()), to = DateKey(options.DateTo());
+  // The answer names the row limit it applied: a request without one is searched without one,
+  // and "0" says so (an answer without a limit is one the search manager cannot trust).
+  if (text::Trim(options.MaxRows()).empty()) options.MaxRows() = "0";
   const int maxRows = StrToIntLoose(options.MaxRows());
   const std::string known = "|NAME|BOOK|DOC|RELATED|LEGAL|ADDRESS|DATA TREE APN|DATA TREE ARB|";
   int found = 0;

@@ -36,7 +36,8 @@ class TSampleMode {
   // The answer to a SEARCH body (criteria XML): a search-set XML document. Its effective dates
   // are the part of the search's date range that the plant covers.
   // Its criteria's SearchOptions carry RowsInTempTable and Hits, the number of matches before
-  // the MaxRows cap. Throws Exception when the body is no criteria or a value is too long.
+  // the MaxRows cap, and MaxRows "0" (no limit) when the request gave none. Throws Exception
+  // when the body is no criteria or a value is too long.
   std::string Search(const std::string& criteriaXml, const std::string& orderID) const;
 
   // The answer to a PHONEBOOK body (criteria XML): the plant's parties whose names match the

@@ -417,7 +417,7 @@ TEST_F(SampleCriteriaTest, RowCountsTellEveryMatchPastTheRowLimit) {
     const TSearchOptions& answered = *set->Criteria()->SearchOptions();
     EXPECT_EQ(answered.RowsInTempTable(), std::to_string(all));
     EXPECT_EQ(answered.Hits(), std::to_string(all));
-    EXPECT_EQ(answered.MaxRows(), c.maxRows);
+    EXPECT_EQ(answered.MaxRows(), c.maxRows.empty() ? "0" : c.maxRows);  // no limit, said so
   }
 
   // No match: nothing counted.
