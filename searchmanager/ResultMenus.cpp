@@ -1,21 +1,55 @@
 // The results frame's clicks on its grid and the requests they send: a left click on a row's
-// image icon opens the image-page menu, whose items ask the host for the row's image.
+// image icon opens the image-page menu, a web icon asks the host for its page, a click on a
+// document number, party or parcel number starts follow-up searches for the values the examiner
+// picks. Link cells show as links under the mouse.
 #include "searchmanager/ResultMenus.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
 #include "core/Conversions.h"
+#include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/ToolBar.h"
+#include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
 
 namespace corvinel {
 
 namespace {
-// The icon link's type that opens a document image.
+// The icon link types that open a document image and a web page.
 constexpr uint8_t kImageLink = 0;
+constexpr uint8_t kWebLink = 1;
+
+// The row a click highlights (pale yellow), so the examiner keeps the place in long lists.
+constexpr ui::TColor kHighlightColor = ui::RGBColor(255, 255, 200);
+
+const int kDocNoColumn = TIndex::ColumnIndex("Index.DocNo");
+const int kGrantorColumn = TIndex::ColumnIndex("Grantor.Full");
+const int kGranteeColumn = TIndex::ColumnIndex("Grantee.Full");
+const int kPIDColumn = TIndex::ColumnIndex("Land.PID");
+
+bool IsLinkField(int flat) {
+  return flat == kDocNoColumn || flat == kGrantorColumn || flat == kGranteeColumn ||
+         flat == kPIDColumn;
+}
+
+// A criteria of SearchType with its own options and one criteria record.
+std::unique_ptr<TCriteria> NewFollowUpCriteria(const char* SearchType, TIndex*& Record) {
+  auto criteria = std::make_unique<TCriteria>();
+  criteria->SearchType() = SearchType;
+  criteria->SetSearchOptions(new TSearchOptions(criteria.get()));
+  Record = new TIndex(&criteria->Indexes());
+  criteria->Indexes().Add(Record);
+  return criteria;
+}
 }  // namespace
 
 void TfraSMResults::BuildResultMenus() {
@@ -27,23 +61,40 @@ void TfraSMResults::BuildResultMenus() {
   // The view emits its click on the release; the filter sees the release first, so the gate
   // is set by the time the click arrives.
   grdResults_->viewport()->installEventFilter(this);
+  grdResults_->viewport()->setMouseTracking(true);
+  grdResults_->horizontalHeader()->installEventFilter(this);
+  grdResults_->horizontalHeader()->setMouseTracking(true);
   connect(grdResults_, &QAbstractItemView::clicked, this, [this](const QModelIndex&) {
     grdResultsClick(lastReleasePos_);
   });
 }
 
 bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
-  if (grdResults_ && Watched == grdResults_->viewport() &&
-      Event->type() == QEvent::MouseButtonPress) {
+  if (!grdResults_) return QWidget::eventFilter(Watched, Event);
+  QHeaderView* header = grdResults_->horizontalHeader();
+  if (Watched == grdResults_->viewport() && Event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(Event);
     grdResultsMouseDown(mouse->button(), mouse->globalPosition().toPoint());
   }
-  if (grdResults_ && Watched == grdResults_->viewport() &&
-      Event->type() == QEvent::MouseButtonRelease) {
+  if (Watched == grdResults_->viewport() && Event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(Event);
     lastReleasePos_ = mouse->globalPosition().toPoint();
     grdResultsMouseUp(mouse->button());
   }
+  if (Event->type() == QEvent::MouseMove &&
+      (Watched == grdResults_->viewport() || Watched == header)) {
+    const QPoint pos = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    int col = 0, row = 0;
+    if (Watched == header) {
+      col = header->logicalIndexAt(pos.x());
+    } else {
+      std::tie(col, row) = grdResults_->CellAt(pos);
+    }
+    if (col < 1 || row < 0) col = row = 0;
+    grdResultsMouseMove(col, row);
+  }
+  if (Event->type() == QEvent::Leave && (Watched == grdResults_->viewport() || Watched == header))
+    grdResultsMouseMove(0, 0);
   return QWidget::eventFilter(Watched, Event);
 }
 
@@ -55,6 +106,103 @@ void TfraSMResults::grdResultsMouseUp(Qt::MouseButton Button) {
   }
 }
 
+void TfraSMResults::ClearHover() {
+  ui::TUiGridModel& grid = grdResults_->Grid();
+  if (HoverCol >= FirstLayoutColumn && HoverCol < grid.ColCount() && HoverRow >= 0 &&
+      HoverRow < grid.RowCount()) {
+    grid.SetCellFontColor(HoverCol, HoverRow, ui::clNone);
+    grid.SetCellUnderline(HoverCol, HoverRow, false);
+  }
+  HoverCol = 0;
+}
+
+void TfraSMResults::grdResultsMouseMove(int Col, int Row) {
+  ui::TUiGridModel& grid = grdResults_->Grid();
+  if (grid.ColCount() < 2) return;
+  if (Col == HoverCol && Row == HoverRow) return;
+  if (HoverCol > 0) ClearHover();
+  const bool layoutColumn = Layout && Col >= FirstLayoutColumn && Col < grid.ColCount() &&
+                            Row >= 0 && Row < grid.RowCount() &&
+                            Col - FirstLayoutColumn < Layout->Columns().Count();
+  if (layoutColumn &&
+      (Row == 0 || IsLinkField(Layout->Columns().Items(Col - FirstLayoutColumn)->ColumnIndex))) {
+    HoverCol = Col;
+    HoverRow = Row;
+    grid.SetCellFontColor(Col, Row, ui::clBlue);
+    grid.SetCellUnderline(Col, Row, true);
+  } else if (Col >= 1 && Col < FirstLayoutColumn && Col < grid.ColCount() && Row > 0 &&
+             Row < grid.RowCount() && grid.CellObject(Col, Row) > 0) {
+    HoverCol = Col;
+    HoverRow = Row;
+  }
+  const Qt::CursorShape shape = HoverCol > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+  grdResults_->viewport()->setCursor(shape);
+  grdResults_->horizontalHeader()->setCursor(shape);
+}
+
+void TfraSMResults::HighlightCurrentRow() {
+  ui::TUiGridModel& grid = grdResults_->Grid();
+  if (HighlightedRow > 0 && HighlightedRow < grid.RowCount())
+    for (int c = 0; c < grid.ColCount(); ++c)
+      if (grid.Column(c).Visible) grid.SetCellColor(c, HighlightedRow, SavedRowColor);
+  HighlightedRow = grdResults_->CurrentRow();
+  if (HighlightedRow <= 0) return;
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    if (!grid.Column(c).Visible) continue;
+    SavedRowColor = grid.CellColor(c, HighlightedRow);
+    grid.SetCellColor(c, HighlightedRow, kHighlightColor);
+  }
+}
+
+TIndex* TfraSMResults::CurrentIndex() const {
+  try {
+    return SelectedRecord();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool TfraSMResults::FollowUpFromCell(int Col, int Row) {
+  const ui::TUiGridModel& grid = grdResults_->Grid();
+  const int flat = Layout->Columns().Items(Col - FirstLayoutColumn)->ColumnIndex;
+  if (!IsLinkField(flat)) return false;
+  rtl::TStringList lines;
+  lines.SetText(grid.Cell(Col, Row));
+  if (lines.Count() == 0) return true;
+  TfrmPickList pick;
+  pick.setWindowTitle(QString::fromStdString(text::AnsiToUtf8(grid.Cell(Col, 0))));
+  if (!pick.Execute(lines)) return true;
+
+  TIndex* record = nullptr;
+  if (flat == kGrantorColumn || flat == kGranteeColumn) {
+    // One name search for every name ticked; names of either column search as grantors.
+    std::unique_ptr<TCriteria> criteria = NewFollowUpCriteria("NAME", record);
+    for (int i = 0; i < lines.Count(); ++i) {
+      if (lines[i].empty()) continue;
+      auto* party = new TParty(&record->Grantors());
+      party->Full() = lines[i];
+      party->Normalize();
+      record->Grantors().Add(party);
+    }
+    if (OnFollowUpSearch) OnFollowUpSearch(*this, *criteria);
+    return true;
+  }
+  // One search per ticked parcel or document number.
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::unique_ptr<TCriteria> criteria =
+        NewFollowUpCriteria(flat == kPIDColumn ? "LEGAL" : "DOC", record);
+    if (flat == kPIDColumn) {
+      auto* land = new TLand(&record->Lands());
+      land->PID() = lines[i];
+      record->Lands().Add(land);
+    } else {
+      record->DocNo() = lines[i];
+    }
+    if (OnFollowUpSearch) OnFollowUpSearch(*this, *criteria);
+  }
+  return true;
+}
+
 void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
   const bool released = ClickGate == 0;
   // One release is handled once, whatever the click does.
@@ -63,12 +211,20 @@ void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
   const int row = grdResults_->CurrentRow();
   const int col = grdResults_->currentIndex().column();
   if (row <= 0 || !RecordAtRow(row)) return;
+  HighlightCurrentRow();
   const ui::TUiGridModel& grid = grdResults_->Grid();
-  if (col < 1 || col >= FirstLayoutColumn || col > Layout->IconLinks().Count() ||
-      grid.CellObject(col, row) <= 0)
+  if (col >= FirstLayoutColumn && col < grid.ColCount() &&
+      col - FirstLayoutColumn < Layout->Columns().Count() && !grid.Cell(col, row).empty() &&
+      FollowUpFromCell(col, row))
     return;
-  const TIconLink& link = *Layout->IconLinks().Items(col - 1);
-  if (link.LinkTypeValue() == kImageLink && OnViewImage) mnuPopVI_->Popup(ScreenPos);
+  if (col >= 1 && col < FirstLayoutColumn && col <= Layout->IconLinks().Count() &&
+      grid.CellObject(col, row) > 0) {
+    const TIconLink& link = *Layout->IconLinks().Items(col - 1);
+    if (link.LinkTypeValue() == kImageLink && OnViewImage) mnuPopVI_->Popup(ScreenPos);
+    if (link.LinkTypeValue() == kWebLink && OnViewHTML)
+      OnViewHTML(*this, link.ExpandLinkText(*RecordAtRow(row)));
+    return;
+  }
 }
 
 void TfraSMResults::RequestImage(const std::string& Pages) {
