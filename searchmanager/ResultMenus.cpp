@@ -18,6 +18,8 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/ToolBar.h"
+#include "client/SearchManagerClient.h"
+#include "searchmanager/CompleteIndexing.h"
 #include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
 
@@ -225,6 +227,16 @@ void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
       OnViewHTML(*this, link.ExpandLinkText(*RecordAtRow(row)));
     return;
   }
+}
+
+void TfraSMResults::grdResultsDblClick() {
+  if (!client_ || !TextToBool(client_->GetSettings().Values("EnableIndexViewer")) || !SearchSet ||
+      grdResults_->CurrentRow() <= 0)
+    return;
+  const TIndex* record = CurrentIndex();
+  if (!record) return;
+  TfrmCompleteIndex view;
+  view.ShowIndex(*record);
 }
 
 void TfraSMResults::RequestImage(const std::string& Pages) {

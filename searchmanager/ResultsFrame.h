@@ -156,6 +156,9 @@ class TfraSMResults : public QWidget {
   void HighlightCurrentRow();
   // The record of the current row, null when there is none.
   TIndex* CurrentIndex() const;
+  // "View Index": the complete indexing of the current row's record, when the index viewer is
+  // enabled.
+  void grdResultsDblClick();
 
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.

@@ -85,7 +85,7 @@ void TfraSearchManager::BuildActions() {
       {"actLegalView", "View Order Legal", "", {}},
       {"actLegalFilter", "Filter Legals", "", {}},
       {"actLayout", "Layout", "", {}},
-      {"actViewIndex", "View Index", "", {}},
+      {"actViewIndex", "View Index", "", [this] { actViewIndexExecute(); }},
   };
   for (const TDef& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);
 }
@@ -534,6 +534,10 @@ void TfraSearchManager::actRemoveSearchExecute() {
   tvSearches_->Delete(node);
   TSearchSets& sets = client_->Order->SearchSets();
   if (sets.IndexOf(set) >= 0) sets.Delete(sets.IndexOf(set));
+}
+
+void TfraSearchManager::actViewIndexExecute() {
+  if (TSearchNode* object = NodeObject(tvSearches_->Selected())) object->Results->grdResultsDblClick();
 }
 
 void TfraSearchManager::actCutDuplicatesExecute() {

@@ -99,6 +99,7 @@ class TfraSearchManager : public QWidget {
   void actUpdateExecute();
   void actRemoveSearchExecute();
   void actCutDuplicatesExecute();
+  void actViewIndexExecute();
   void actAddSearchExecute();
   void actDetailsExecute();
   // The filter button's menu: ticks the selected node's filter kind; an item sets it (Tag).

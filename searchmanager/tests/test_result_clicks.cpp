@@ -3,11 +3,13 @@
 // clicked with mouse events; the service receives the searches.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -21,6 +23,9 @@
 #include "core/Order.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
+#include "client/SearchManagerClient.h"
+#include "platform/text/Text.h"
+#include "searchmanager/CompleteIndexing.h"
 #include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
@@ -37,13 +42,25 @@ Lines ListLines(const rtl::TStringList& list) {
   return lines;
 }
 
-// Grabs a dialog when CORVINEL_GRAB_DIR names a folder (a look at it, not a check).
-void Grab(QWidget& widget, const std::string& name) {
+// When CORVINEL_GRAB_DIR names a folder, grabs the dialog centred on screens of 1280x800 and
+// 1024x768 into it (a look at it, not a check).
+void Grab(QDialog& dialog, const std::string& name) {
   const char* dir = std::getenv("CORVINEL_GRAB_DIR");
   if (!dir) return;
-  widget.show();
-  QApplication::processEvents();
-  widget.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+  for (QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+    QWidget screen;
+    screen.setStyleSheet("background: #3a6ea5;");
+    screen.resize(size);
+    dialog.setParent(&screen, Qt::Widget);
+    dialog.setStyleSheet("background: palette(window);");
+    dialog.move((size.width() - dialog.width()) / 2, (size.height() - dialog.height()) / 2);
+    dialog.show();
+    screen.show();
+    QApplication::processEvents();
+    screen.grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" +
+                                              std::to_string(size.width()) + ".png"));
+    dialog.setParent(nullptr, Qt::Dialog);
+  }
 }
 
 // ---- the pick list ----
@@ -93,7 +110,7 @@ TEST(PickList, GivesBackTheTickedLinesInOrderOrNothingOnCancel) {
       startedDisabled = !pick.btnOK().isEnabled();
       c.act(pick);
       enabled = pick.btnOK().isEnabled();
-      Grab(pick, std::string("picklist-") + c.name);
+      if (std::string(c.name) == "first and last") Grab(pick, "picklist");
       // A disabled OK cannot be pressed: the user can only cancel.
       if (c.ok && enabled) pick.btnOK().click();
       else pick.btnCancel().click();
@@ -137,6 +154,7 @@ class ResultClicksTest : public testing::SearchManagerTest {
     Answer("LOADORDER", kOrder);
     // Every follow-up search comes back empty; only what was sent matters here.
     Answer("SEARCH", "");
+    countySettings_ = "EnableIndexViewer=TRUE\r\n";
     Display("3003");
     QWidget& form = control_->Form();
     form.resize(1280, 800);
@@ -328,6 +346,36 @@ TEST_F(ResultClicksTest, AWebIconAsksForItsExpandedLink) {
   EXPECT_EQ(links, (Lines{web->ExpandLinkText(*results_->RecordAtRow(1))}));
   ASSERT_EQ(links.size(), 1u);
   EXPECT_NE(links[0].find("2023-000117"), std::string::npos);
+}
+
+// "View Index" shows the complete indexing of the current row's record, only while the index
+// viewer is enabled.
+TEST_F(ResultClicksTest, ViewIndexShowsTheCurrentRecordsCompleteIndexing) {
+  std::vector<std::string> shown;
+  auto capture = [&](QDialog& d) {
+    auto& view = static_cast<TfrmCompleteIndex&>(d);
+    shown.push_back(ui::FromQString(view.memIndex().toPlainText()));
+    Grab(view, "complete-index");
+    return int(ui::mrOK);
+  };
+  ui_.AnswerModal("frmCompleteIndex", capture);
+  View().SetCurrentRow(1);
+  QAction* action = Frame().Action("actViewIndex");
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  const std::string expected = text::StringReplace(
+      "\r\nBook No: \r\n  812\r\n\r\nPage No: \r\n  44\r\n\r\nDocument No: \r\n  2023-000117\r\n"
+      "\r\n\r\nInstrument Type: \r\n  DEED\r\n\r\nConsideration: \r\n  \r\n\r\n\r\n"
+      "Grantors: \r\n  JONES, BOB\r\n  SMITH, JOHN A\r\n\r\nGrantees: \r\n  OAK BANK\r\n\r\n"
+      "Legals: \r\n  PID: 12-34-567\r\n  \r\n  PID: 12-34-568\r\n  \r\n\r\nAddresses: \r\n\r\n"
+      "Relateds: ",
+      "\r\n", "\n");
+  EXPECT_EQ(shown, (std::vector<std::string>{expected}));
+
+  results_->Client()->GetSettings().SetValues("EnableIndexViewer", "FALSE");
+  ui_.AnswerModal("frmCompleteIndex", capture);
+  action->trigger();
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 // The picture of an icon column stands in the middle of its cell.
