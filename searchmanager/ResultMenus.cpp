@@ -6,6 +6,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +21,9 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/ToolBar.h"
 #include "client/SearchManagerClient.h"
+#include "imaging/RequestImageForm.h"
+#include "platform/ui/QtUi.h"
+#include "platform/ui/UiServices.h"
 #include "searchmanager/CompleteIndexing.h"
 #include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
@@ -60,6 +65,8 @@ void TfraSMResults::BuildResultMenus() {
     const std::string pages = mode.Pages;
     mnuPopVI_->AddItem(mode.Item, mode.Caption, [this, pages] { RequestImage(pages); });
   }
+  mnuScanOnDemand_ = new ui::TUiPopupMenu("mnuScanOnDemand", this);
+  mnuScanOnDemand_->AddItem("ScanonDemand1", "Scan on Demand", [this] { ScanonDemand1Click(); });
   // The view emits its click on the release; the filter sees the release first, so the gate
   // is set by the time the click arrives.
   grdResults_->viewport()->installEventFilter(this);
@@ -227,10 +234,50 @@ void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
       OnViewHTML(*this, link.ExpandLinkText(*RecordAtRow(row)));
     return;
   }
+  if (col == 1 && Setting("EnableScanOnDemand")) mnuScanOnDemand_->Popup(ScreenPos);
+}
+
+bool TfraSMResults::Setting(const char* Name) const {
+  return client_ && TextToBool(client_->GetSettings().Values(Name));
+}
+
+void TfraSMResults::ScanonDemand1Click() {
+  if (!Setting("EnableScanOnDemand") || !SearchSet || grdResults_->CurrentRow() <= 0) return;
+  const TIndex* record = CurrentIndex();
+  if (!record || record->Pages() != "0") {
+    ui::Ui().ShowMessage(
+        "There is no need to request this document. Simply click the image icon to view this "
+        "image.");
+    return;
+  }
+  rtl::TStringList& settings = client_->GetSettings();
+  TfrmRequestImage form;
+  form.RequestKind = 0;
+  form.Client = client_;
+  QStringList lines{"Requesting the following document: "};
+  const std::pair<const char*, const std::string*> values[] = {
+      {"Book Type: ", &record->BookType()}, {"Book #: ", &record->BookNo()},
+      {"Page #: ", &record->PageNo()}, {"Document #: ", &record->DocNo()},
+      {"Filed Date: ", &record->FiledDate()}};
+  for (const auto& [label, value] : values)
+    if (!value->empty()) lines << QString::fromStdString(text::AnsiToUtf8(label + *value));
+  form.memInformation().setPlainText(lines.join('\n'));
+  form.County = client_->County;
+  form.MailServiceURL = settings.Values("CvlMailService");
+  form.SendTo = settings.Values("ScanOnDemandAddress");
+  form.UserName = UserName.empty() ? client_->UserID : UserName;
+  form.FiledDate = record->FiledDate();
+  form.ImageId = record->ImageID();
+  form.BookType = record->BookType();
+  form.BookNo = record->BookNo();
+  form.PageNo = record->PageNo();
+  form.DocumentNo = record->DocNo();
+  form.CompanyName = record->Company();
+  ui::ShowModal(form);
 }
 
 void TfraSMResults::grdResultsDblClick() {
-  if (!client_ || !TextToBool(client_->GetSettings().Values("EnableIndexViewer")) || !SearchSet ||
+  if (!Setting("EnableIndexViewer") || !SearchSet ||
       grdResults_->CurrentRow() <= 0)
     return;
   const TIndex* record = CurrentIndex();

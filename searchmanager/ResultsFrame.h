@@ -159,6 +159,9 @@ class TfraSMResults : public QWidget {
   // "View Index": the complete indexing of the current row's record, when the index viewer is
   // enabled.
   void grdResultsDblClick();
+  // "Scan on Demand": the request form for the current row's record when it has no pages.
+  void ScanonDemand1Click();
+  ui::TUiPopupMenu& mnuScanOnDemand() const { return *mnuScanOnDemand_; }
 
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
@@ -176,6 +179,8 @@ class TfraSMResults : public QWidget {
   bool FollowUpFromCell(int Col, int Row);
   // Drops the link look of the hovered cell (before the rows or columns are rebuilt).
   void ClearHover();
+  // A setting of the client read as a Boolean; false without a client.
+  bool Setting(const char* Name) const;
   void ApplyDefaultSortEntries();
   void BuildSortAndTags();
   // The rows of FillRows, or with OneRowPerRecord those of the duplicate-removed view; gives
@@ -203,6 +208,7 @@ class TfraSMResults : public QWidget {
   ui::TUiGrid* grdResults_ = nullptr;
   ui::TUiPopupMenu* mnuPopVI_ = nullptr;
   ui::TUiPopupMenu* mnuResults_ = nullptr;
+  ui::TUiPopupMenu* mnuScanOnDemand_ = nullptr;
   QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
 

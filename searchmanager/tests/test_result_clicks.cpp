@@ -29,6 +29,7 @@
 #include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/tests/GrabDialog.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 
 namespace corvinel {
@@ -42,26 +43,7 @@ Lines ListLines(const rtl::TStringList& list) {
   return lines;
 }
 
-// When CORVINEL_GRAB_DIR names a folder, grabs the dialog centred on screens of 1280x800 and
-// 1024x768 into it (a look at it, not a check).
-void Grab(QDialog& dialog, const std::string& name) {
-  const char* dir = std::getenv("CORVINEL_GRAB_DIR");
-  if (!dir) return;
-  for (QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
-    QWidget screen;
-    screen.setStyleSheet("background: #3a6ea5;");
-    screen.resize(size);
-    dialog.setParent(&screen, Qt::Widget);
-    dialog.setStyleSheet("background: palette(window);");
-    dialog.move((size.width() - dialog.width()) / 2, (size.height() - dialog.height()) / 2);
-    dialog.show();
-    screen.show();
-    QApplication::processEvents();
-    screen.grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" +
-                                              std::to_string(size.width()) + ".png"));
-    dialog.setParent(nullptr, Qt::Dialog);
-  }
-}
+using testing::GrabDialog;
 
 // ---- the pick list ----
 
@@ -110,7 +92,7 @@ TEST(PickList, GivesBackTheTickedLinesInOrderOrNothingOnCancel) {
       startedDisabled = !pick.btnOK().isEnabled();
       c.act(pick);
       enabled = pick.btnOK().isEnabled();
-      if (std::string(c.name) == "first and last") Grab(pick, "picklist");
+      if (std::string(c.name) == "first and last") GrabDialog(pick, "picklist");
       // A disabled OK cannot be pressed: the user can only cancel.
       if (c.ok && enabled) pick.btnOK().click();
       else pick.btnCancel().click();
@@ -355,7 +337,7 @@ TEST_F(ResultClicksTest, ViewIndexShowsTheCurrentRecordsCompleteIndexing) {
   auto capture = [&](QDialog& d) {
     auto& view = static_cast<TfrmCompleteIndex&>(d);
     shown.push_back(ui::FromQString(view.memIndex().toPlainText()));
-    Grab(view, "complete-index");
+    GrabDialog(view, "complete-index");
     return int(ui::mrOK);
   };
   ui_.AnswerModal("frmCompleteIndex", capture);
