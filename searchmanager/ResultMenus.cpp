@@ -241,6 +241,30 @@ bool TfraSMResults::Setting(const char* Name) const {
   return client_ && TextToBool(client_->GetSettings().Values(Name));
 }
 
+void FillScanOnDemandRequest(TfrmRequestImage& Form, int32_t Kind, TSearchManagerClient& Client,
+                             const TIndex& Record) {
+  rtl::TStringList& settings = Client.GetSettings();
+  Form.RequestKind = Kind;
+  Form.Client = &Client;
+  QStringList lines{"Requesting the following document: "};
+  const std::pair<const char*, const std::string*> values[] = {
+      {"Book Type: ", &Record.BookType()}, {"Book #: ", &Record.BookNo()},
+      {"Page #: ", &Record.PageNo()}, {"Document #: ", &Record.DocNo()},
+      {"Filed Date: ", &Record.FiledDate()}};
+  for (const auto& [label, value] : values)
+    if (!value->empty()) lines << QString::fromStdString(text::AnsiToUtf8(label + *value));
+  Form.memInformation().setPlainText(lines.join('\n'));
+  Form.County = Client.County;
+  Form.MailServiceURL = settings.Values("CvlMailService");
+  Form.SendTo = settings.Values("ScanOnDemandAddress");
+  Form.FiledDate = Record.FiledDate();
+  Form.ImageId = Record.ImageID();
+  Form.BookType = Record.BookType();
+  Form.BookNo = Record.BookNo();
+  Form.PageNo = Record.PageNo();
+  Form.DocumentNo = Record.DocNo();
+}
+
 void TfraSMResults::ScanonDemand1Click() {
   if (!Setting("EnableScanOnDemand") || !SearchSet || grdResults_->CurrentRow() <= 0) return;
   const TIndex* record = CurrentIndex();
@@ -250,28 +274,9 @@ void TfraSMResults::ScanonDemand1Click() {
         "image.");
     return;
   }
-  rtl::TStringList& settings = client_->GetSettings();
   TfrmRequestImage form;
-  form.RequestKind = 0;
-  form.Client = client_;
-  QStringList lines{"Requesting the following document: "};
-  const std::pair<const char*, const std::string*> values[] = {
-      {"Book Type: ", &record->BookType()}, {"Book #: ", &record->BookNo()},
-      {"Page #: ", &record->PageNo()}, {"Document #: ", &record->DocNo()},
-      {"Filed Date: ", &record->FiledDate()}};
-  for (const auto& [label, value] : values)
-    if (!value->empty()) lines << QString::fromStdString(text::AnsiToUtf8(label + *value));
-  form.memInformation().setPlainText(lines.join('\n'));
-  form.County = client_->County;
-  form.MailServiceURL = settings.Values("CvlMailService");
-  form.SendTo = settings.Values("ScanOnDemandAddress");
+  FillScanOnDemandRequest(form, 0, *client_, *record);
   form.UserName = UserName.empty() ? client_->UserID : UserName;
-  form.FiledDate = record->FiledDate();
-  form.ImageId = record->ImageID();
-  form.BookType = record->BookType();
-  form.BookNo = record->BookNo();
-  form.PageNo = record->PageNo();
-  form.DocumentNo = record->DocNo();
   form.CompanyName = record->Company();
   ui::ShowModal(form);
 }

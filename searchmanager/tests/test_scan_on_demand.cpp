@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "core/Index.h"
 #include "imaging/MailService.h"
 #include "imaging/RequestImageForm.h"
+#include "core/Order.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
@@ -51,6 +53,13 @@ constexpr const char* kOrder = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
           <Index ID="8" DocNo="2023-000118" BookType="OR" BookNo="812" PageNo="45" FiledDate="01/24/2023" DocType="MORTGAGE" ImageID="" Pages="0" Company="Acme Title"/>
           <Index ID="9" DocNo="2023-000119" BookNo="812" PageNo="46" DocType="RELEASE" Pages="3"/>
         </Indexes>
+      </SearchSet>
+      <SearchSet DateRun="01/17/2024 09:00:00" MDYEffectiveDateFrom="01/01/1990" MDYEffectiveDateTo="01/10/2024">
+        <SearchCriteria ID="S2" SearchType="DOC">
+          <SearchOptions/>
+          <Indexes><Index DocNo="99-1" BookType="OR"/></Indexes>
+          <DisplayOptions/>
+        </SearchCriteria>
       </SearchSet>
     </SearchSets>
   </ORDER>
@@ -271,6 +280,48 @@ TEST_F(ScanOnDemandTest, OnlyARowWithoutPagesIsRequested) {
   EXPECT_FALSE(sendEnabled_);
   EXPECT_TRUE(Requests("SendEMail").empty());
   EXPECT_TRUE(Logged().empty());
+}
+
+// The tool bar's "Scan On Demand": the current row's request where the grid has rows, else a
+// scan-and-index request for the searched document.
+TEST_F(ScanOnDemandTest, TheToolButtonRequestsTheRowOrTheSearchedDocument) {
+  QToolButton* button = Frame().ToolBar1().Button("tlbScanOnDemand");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(Frame().ToolBar1().ButtonVisible("tlbScanOnDemand"));
+
+  results_->grdResults().SetCurrentRow(RowOf("8"));
+  AnswerSend("jane@acme.example");
+  button->click();
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0]->Items(0)->Action(), "SODIMG");
+
+  ui::TTreeNode* doc = nullptr;
+  for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
+    TSearchNode* object = TfraSearchManager::NodeObject(node);
+    if (object && object->SearchSet && object->SearchSet->Criteria()->ID() == "S2") doc = node;
+  }
+  ASSERT_NE(doc, nullptr);
+  Frame().tvSearches().SetSelected(doc);
+  QApplication::processEvents();
+  service_->ClearRequests();
+  AnswerSend("jane@acme.example");
+  button->click();
+  EXPECT_EQ(caption_, "Scan on Demand");
+  EXPECT_EQ(information_, "Requesting the following document: \nBook Type: OR\nDocument #: 99-1");
+  EXPECT_TRUE(dateShown_);  // no filed date: the form asks for it
+  const auto mails = Requests("SendEMail");
+  ASSERT_EQ(mails.size(), 1u);
+  auto expected = NewEMailRequest();
+  expected->Set_sSendTo(u"scans@county.example");
+  expected->Set_sTitle(u"Document Scan and Index Requested for Du Page");
+  expected->Set_sMessage(text::AnsiToWide(
+      "Corvinel User: Jane Examiner Company: Acme Title  would like access to the following "
+      "document: \r\n\r\nBook Type: OR\r\nDocument #: 99-1\r\nFiled Date not provided\r\n"
+      "For county: Du Page\r\n\r\nThe user requests that you notify them at the following "
+      "address when the process is complete:\r\nmailto:jane@acme.example\r\n"));
+  EXPECT_EQ(ElementText(mails[0].Body, "sRequestData"), xml::WideToUtf8(expected->XML()));
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0]->Items(0)->Action(), "SODDOC");
 }
 
 }  // namespace
