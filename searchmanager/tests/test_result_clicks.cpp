@@ -30,7 +30,7 @@
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/GrabDialog.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "searchmanager/tests/ResultsOverService.h"
 
 namespace corvinel {
 namespace {
@@ -129,28 +129,15 @@ constexpr const char* kOrder = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 </Body>
 )";
 
-class ResultClicksTest : public testing::SearchManagerTest {
+class ResultClicksTest : public testing::ResultsOverServiceTest {
  protected:
   void SetUp() override {
-    SearchManagerTest::SetUp();
-    Answer("LOADORDER", kOrder);
+    ResultsOverServiceTest::SetUp();
     // Every follow-up search comes back empty; only what was sent matters here.
     Answer("SEARCH", "");
-    countySettings_ = "EnableIndexViewer=TRUE\r\n";
-    Display("3003");
-    QWidget& form = control_->Form();
-    form.resize(1280, 800);
-    form.show();
-    ui::TTreeNode* book = NodeNamed("Bk 812");
-    ASSERT_NE(book, nullptr);
-    Frame().tvSearches().SetSelected(book);
-    QApplication::processEvents();
-    results_ = TfraSearchManager::NodeObject(book)->Results;
-    ASSERT_TRUE(results_->GridShown());
-    service_->ClearRequests();
+    ShowBookResults(kOrder, "EnableIndexViewer=TRUE\r\n");
   }
 
-  ui::TUiGrid& View() { return results_->grdResults(); }
   // The grid column of a layout column of the default layout.
   int ColumnOf(const char* name) {
     const ui::TUiGridModel& grid = View().Grid();
@@ -158,20 +145,6 @@ class ResultClicksTest : public testing::SearchManagerTest {
       if (results_->Layout->Columns().Items(c - results_->FirstLayoutColumn)->Name() == name) return c;
     ADD_FAILURE() << "no column " << name;
     return -1;
-  }
-  // Brings the cell into view and presses and releases the left button over it.
-  void Click(int col, int row) {
-    View().scrollTo(View().Grid().index(row - 1, col));
-    const QRect cell = View().visualRect(View().Grid().index(row - 1, col));
-    ASSERT_TRUE(cell.isValid());
-    const QPointF local = cell.center();
-    const QPointF global = View().viewport()->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(View().viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(View().viewport(), &release);
   }
   void Hover(QWidget& over, QPoint at) {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), over.mapToGlobal(QPointF(at)), Qt::NoButton,
@@ -185,8 +158,7 @@ class ResultClicksTest : public testing::SearchManagerTest {
   // The SEARCH requests the service received: type and the criteria records' XML.
   std::vector<std::pair<std::string, std::string>> Searches() {
     std::vector<std::pair<std::string, std::string>> sent;
-    for (const auto& r : service_->Requests()) {
-      if (r.Action != "SEARCH") continue;
+    for (const auto& r : Requests("SEARCH")) {
       TCriteria criteria;
       criteria.FromXMLString(r.Body);
       sent.emplace_back(criteria.SearchType(), criteria.Indexes().ToXMLString());
@@ -199,8 +171,6 @@ class ResultClicksTest : public testing::SearchManagerTest {
     fill(*records.NewItem());
     return records.ToXMLString();
   }
-
-  TfraSMResults* results_ = nullptr;
 };
 
 // Each link cell, its values picked in the pick list, starts the searches of its field.

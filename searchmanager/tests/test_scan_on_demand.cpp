@@ -29,7 +29,7 @@
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/GrabDialog.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "searchmanager/tests/ResultsOverService.h"
 
 namespace corvinel {
 namespace {
@@ -76,45 +76,29 @@ std::string ElementText(const std::string& xmlText, const std::string& name) {
   return xml::WideToUtf8(doc->DocumentElement()->Text());
 }
 
-class ScanOnDemandTest : public testing::SearchManagerTest {
+// The EMailRequest text the form sends to scans@county.example.
+std::string ExpectedRequest(const char16_t* title, const std::string& message) {
+  auto expected = NewEMailRequest();
+  expected->Set_sSendTo(u"scans@county.example");
+  expected->Set_sTitle(title);
+  expected->Set_sMessage(text::AnsiToWide(message));
+  return xml::WideToUtf8(expected->XML());
+}
+
+class ScanOnDemandTest : public testing::ResultsOverServiceTest {
  protected:
   void SetUp() override {
-    SearchManagerTest::SetUp();
-    Answer("LOADORDER", kOrder);
-    countySettings_ = "EnableScanOnDemand=TRUE\r\nScanOnDemandAddress=scans@county.example\r\n"
-                      "CvlMailService=" + service_->BaseURL(kMailPath) + "\r\n";
-    Display("3003");
-    QWidget& form = control_->Form();
-    form.resize(1280, 800);
-    form.show();
-    ui::TTreeNode* book = NodeNamed("Bk 812");
-    ASSERT_NE(book, nullptr);
-    Frame().tvSearches().SetSelected(book);
-    QApplication::processEvents();
-    results_ = TfraSearchManager::NodeObject(book)->Results;
-    ASSERT_TRUE(results_->GridShown());
-    service_->ClearRequests();
+    ResultsOverServiceTest::SetUp();
+    ShowBookResults(kOrder, "EnableScanOnDemand=TRUE\r\nScanOnDemandAddress=scans@county.example\r\n"
+                            "CvlMailService=" + service_->BaseURL(kMailPath) + "\r\n");
   }
 
   int RowOf(const std::string& id) {
-    const ui::TUiGridModel& grid = results_->grdResults().Grid();
+    const ui::TUiGridModel& grid = View().Grid();
     for (int row = 1; row < grid.RowCount(); ++row)
       if (grid.HasCheckBox(0, row) && results_->RecordAtRow(row)->ID() == id) return row;
     ADD_FAILURE() << "no row for " << id;
     return 1;
-  }
-  void Click(int col, int row) {
-    ui::TUiGrid& view = results_->grdResults();
-    const QRect cell = view.visualRect(view.Grid().index(row - 1, col));
-    ASSERT_TRUE(cell.isValid());
-    const QPointF local = cell.center();
-    const QPointF global = view.viewport()->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &release);
   }
   // The form's answer: shows it, types the reply address, enters the box and presses Send.
   void AnswerSend(const std::string& address) {
@@ -133,12 +117,6 @@ class ScanOnDemandTest : public testing::SearchManagerTest {
       form.hide();
       return d.result() == QDialog::Accepted ? int(ui::mrOK) : int(ui::mrCancel);
     });
-  }
-  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
-    std::vector<tools::TServiceRequest> found;
-    for (const auto& r : service_->Requests())
-      if (r.Action == action) found.push_back(r);
-    return found;
   }
   // What the user was told (the forms shown are recorded with no text).
   std::vector<std::string> Said() {
@@ -163,7 +141,6 @@ class ScanOnDemandTest : public testing::SearchManagerTest {
     results_->mnuScanOnDemand().Item("ScanonDemand1")->trigger();
   }
 
-  TfraSMResults* results_ = nullptr;
   std::string caption_, information_;
   bool dateShown_ = true, sendEnabled_ = false;
 };
@@ -180,16 +157,14 @@ TEST_F(ScanOnDemandTest, TheRequestReachesTheMailServiceAndIsLoggedOnItsAcceptan
 
   const auto mails = Requests("SendEMail");
   ASSERT_EQ(mails.size(), 1u);
-  auto expected = NewEMailRequest();
-  expected->Set_sSendTo(u"scans@county.example");
-  expected->Set_sTitle(u"Document Scan Requested for Du Page");
-  expected->Set_sMessage(text::AnsiToWide(
+  const std::string message =
       "Corvinel User: Jane Examiner Company: Acme Title  would like access to the following "
       "document: \r\n\r\nBook Type: OR\r\nBook #: 812\r\nPage #: 45\r\nDocument #: 2023-000118\r\n"
       "Filed Date: 01/24/2023\r\nFor county: Du Page\r\n\r\nThe user requests that you notify "
       "them at the following address when the process is complete:\r\n"
-      "mailto:jane@acme.example\r\n"));
-  EXPECT_EQ(ElementText(mails[0].Body, "sRequestData"), xml::WideToUtf8(expected->XML()));
+      "mailto:jane@acme.example\r\n";
+  EXPECT_EQ(ElementText(mails[0].Body, "sRequestData"),
+            ExpectedRequest(u"Document Scan Requested for Du Page", message));
   EXPECT_EQ(ElementText(mails[0].Body, "sRequestId").rfind("EmailApp", 0), 0u);
 
   const auto logged = Logged();
@@ -311,15 +286,13 @@ TEST_F(ScanOnDemandTest, TheToolButtonRequestsTheRowOrTheSearchedDocument) {
   EXPECT_TRUE(dateShown_);  // no filed date: the form asks for it
   const auto mails = Requests("SendEMail");
   ASSERT_EQ(mails.size(), 1u);
-  auto expected = NewEMailRequest();
-  expected->Set_sSendTo(u"scans@county.example");
-  expected->Set_sTitle(u"Document Scan and Index Requested for Du Page");
-  expected->Set_sMessage(text::AnsiToWide(
+  const std::string message =
       "Corvinel User: Jane Examiner Company: Acme Title  would like access to the following "
       "document: \r\n\r\nBook Type: OR\r\nDocument #: 99-1\r\nFiled Date not provided\r\n"
       "For county: Du Page\r\n\r\nThe user requests that you notify them at the following "
-      "address when the process is complete:\r\nmailto:jane@acme.example\r\n"));
-  EXPECT_EQ(ElementText(mails[0].Body, "sRequestData"), xml::WideToUtf8(expected->XML()));
+      "address when the process is complete:\r\nmailto:jane@acme.example\r\n";
+  EXPECT_EQ(ElementText(mails[0].Body, "sRequestData"),
+            ExpectedRequest(u"Document Scan and Index Requested for Du Page", message));
   ASSERT_EQ(Logged().size(), 1u);
   EXPECT_EQ(Logged()[0]->Items(0)->Action(), "SODDOC");
 }
