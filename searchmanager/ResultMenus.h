@@ -2,8 +2,13 @@
 // The menus of a results frame and the requests they send. The image-page menu: each item asks
 // the host for the current row's image with one page mode.
 #include <array>
+#include <cstdint>
 
 namespace corvinel {
+
+class TfrmRequestImage;
+class TSearchManagerClient;
+class TIndex;
 
 struct TPageMode {
   const char* Item;     // the menu item's objectName
@@ -18,5 +23,11 @@ inline constexpr std::array<TPageMode, 4> kPageModes = {{
     {"mnuVIFirstLast", "First and Last Page", "FIRSTLAST"},
     {"mnuVISelect", "Select Page", "SELECT"},
 }};
+
+// Fills a scan request form of Kind (0 scan, 1 scan and index) for the document of Record: the
+// memo's lines, the client's county and mail settings, the document's values. The caller sets
+// UserName and CompanyName.
+void FillScanOnDemandRequest(TfrmRequestImage& Form, int32_t Kind, TSearchManagerClient& Client,
+                             const TIndex& Record);
 
 }  // namespace corvinel

@@ -260,6 +260,7 @@ void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
 
 void TfraSMResults::BuildColumns() {
   ui::TUiGridModel& grid = grdResults_->Grid();
+  ClearHover();
   grid.BeginUpdate();
   const TColumns& columns = Layout->Columns();
   grid.SetColCount(columns.Count() + FirstLayoutColumn);
@@ -271,7 +272,10 @@ void TfraSMResults::BuildColumns() {
     check.CanDrag = false;
   });
   for (int c = 1; c < FirstLayoutColumn; ++c)
-    grid.EditColumn(c, [](ui::TGridColumn& icon) { icon.CanDrag = false; });
+    grid.EditColumn(c, [](ui::TGridColumn& icon) {
+      icon.CanDrag = false;
+      icon.PictureCentered = true;
+    });
   for (int i = 0; i < columns.Count(); ++i) {
     TColumn& layoutColumn = *columns.Items(i);
     layoutColumn.ResolveColumnIndex();
@@ -345,8 +349,9 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
   grid.SetPictures(std::move(pictures));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   cleanup.cursor = true;
-  HoverCol = 0;
+  ClearHover();
   HoverRow = 0;
+  HighlightedRow = 0;
 
   TIndexes& records = SearchSet->Indexes();
   const TColumns& columns = Layout->Columns();

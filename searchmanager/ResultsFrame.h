@@ -118,6 +118,7 @@ class TfraSMResults : public QWidget {
   std::string SortDirection;
   std::string HtmlText;
   int32_t HighlightedRow = 0;
+  uint32_t SavedRowColor = 0x1FFFFFFF;  // ui::clNone
   bool BaseRepLegal = false, BaseRepParty = false, BaseRepRecording = false,
        BaseRepUserFields = false, BaseRepAddress = false, BaseRepDoNotShade = false;
   int32_t MaxCellHeight = 1;
@@ -148,6 +149,19 @@ class TfraSMResults : public QWidget {
   void mnuVIFirstClick();
   void mnuVIFirstLastClick();
   void mnuVISelectClick();
+  // The mouse over grid cell (Col, Row), row 0 the heading; Col 0 when over no cell. Link cells
+  // show blue and underlined, and the hand pointer shows over them and over picture cells.
+  void grdResultsMouseMove(int Col, int Row);
+  // Gives the last highlighted row its colour back and highlights the current row.
+  void HighlightCurrentRow();
+  // The record of the current row, null when there is none.
+  TIndex* CurrentIndex() const;
+  // "View Index": the complete indexing of the current row's record, when the index viewer is
+  // enabled.
+  void grdResultsDblClick();
+  // "Scan on Demand": the request form for the current row's record when it has no pages.
+  void ScanonDemand1Click();
+  ui::TUiPopupMenu& mnuScanOnDemand() const { return *mnuScanOnDemand_; }
 
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
@@ -160,6 +174,13 @@ class TfraSMResults : public QWidget {
   void BuildColumns();
   void BuildResultMenus();
   void RequestImage(const std::string& Pages);
+  // A click on a cell of a link column with text: the pick list, then the follow-up searches.
+  // False when the column shows no link field.
+  bool FollowUpFromCell(int Col, int Row);
+  // Drops the link look of the hovered cell (before the rows or columns are rebuilt).
+  void ClearHover();
+  // A setting of the client read as a Boolean; false without a client.
+  bool Setting(const char* Name) const;
   void ApplyDefaultSortEntries();
   void BuildSortAndTags();
   // The rows of FillRows, or with OneRowPerRecord those of the duplicate-removed view; gives
@@ -187,6 +208,7 @@ class TfraSMResults : public QWidget {
   ui::TUiGrid* grdResults_ = nullptr;
   ui::TUiPopupMenu* mnuPopVI_ = nullptr;
   ui::TUiPopupMenu* mnuResults_ = nullptr;
+  ui::TUiPopupMenu* mnuScanOnDemand_ = nullptr;
   QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
 

@@ -15,16 +15,19 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "imaging/RequestImageForm.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/QtUi.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/CriteriaFrame.h"
+#include "searchmanager/ResultMenus.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/SearchWindow.h"
@@ -85,7 +88,7 @@ void TfraSearchManager::BuildActions() {
       {"actLegalView", "View Order Legal", "", {}},
       {"actLegalFilter", "Filter Legals", "", {}},
       {"actLayout", "Layout", "", {}},
-      {"actViewIndex", "View Index", "", {}},
+      {"actViewIndex", "View Index", "", [this] { actViewIndexExecute(); }},
   };
   for (const TDef& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);
 }
@@ -233,7 +236,7 @@ void TfraSearchManager::BuildToolBar() {
   bar.AddButton(Action("actViewIndex"), "tbViewIndex");
   bar.SetButtonVisible("tbViewIndex", false);
   bar.AddSeparator("ToolButton15");
-  bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", {});
+  bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", [this] { tlbScanOnDemandClick(); });
   bar.SetButtonVisible("tlbScanOnDemand", false);
   bar.AddSeparator("ToolButton16");
 }
@@ -534,6 +537,31 @@ void TfraSearchManager::actRemoveSearchExecute() {
   tvSearches_->Delete(node);
   TSearchSets& sets = client_->Order->SearchSets();
   if (sets.IndexOf(set) >= 0) sets.Delete(sets.IndexOf(set));
+}
+
+void TfraSearchManager::tlbScanOnDemandClick() {
+  TSearchNode* object = NodeObject(tvSearches_->Selected());
+  if (!object) return;
+  if (object->Results->grdResults().Grid().RowCount() <= 1) RequestScanOnDemand();
+  else object->Results->ScanonDemand1Click();
+}
+
+void TfraSearchManager::RequestScanOnDemand() {
+  TSearchNode* object = NodeObject(tvSearches_->Selected());
+  TSearchSet* set = object ? object->GetSearchSet() : nullptr;
+  TCriteria* criteria = set ? set->Criteria() : nullptr;
+  if (!client_ || !criteria || criteria->Indexes().Count() == 0) return;
+  if (criteria->SearchType() != "BOOK" && criteria->SearchType() != "DOC") return;
+  TfrmRequestImage form;
+  FillScanOnDemandRequest(form, 1, *client_, *criteria->Indexes().Items(0));
+  form.CompanyName = client_->Order->OrderInfo().Company();
+  const std::string& orderUser = client_->Order->UserInfo().UserName();
+  form.UserName = orderUser.empty() ? client_->UserID : orderUser;
+  ui::ShowModal(form);
+}
+
+void TfraSearchManager::actViewIndexExecute() {
+  if (TSearchNode* object = NodeObject(tvSearches_->Selected())) object->Results->grdResultsDblClick();
 }
 
 void TfraSearchManager::actCutDuplicatesExecute() {

@@ -99,6 +99,11 @@ class TfraSearchManager : public QWidget {
   void actUpdateExecute();
   void actRemoveSearchExecute();
   void actCutDuplicatesExecute();
+  void actViewIndexExecute();
+  // "Scan On Demand": a scan-and-index request for the selected book or document search when
+  // its grid has no rows, else the current row's request.
+  void tlbScanOnDemandClick();
+  void RequestScanOnDemand();
   void actAddSearchExecute();
   void actDetailsExecute();
   // The filter button's menu: ticks the selected node's filter kind; an item sets it (Tag).

@@ -1,6 +1,11 @@
 #include "platform/ui/Grid.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -205,14 +210,43 @@ void TUiGridModel::SetRowColor(int Row, TColor Color) {
 
 TColor TUiGridModel::CellFontColor(int Col, int Row) const {
   CheckCell(Col, Row);
+  if (Row < FixedRows) return Columns[static_cast<std::size_t>(Col)].HeadingFontColor;
   const TCellExtra* extra = FindExtra(Col, Row);
   if (extra && extra->FontColor != clNone) return extra->FontColor;
   return Columns[static_cast<std::size_t>(Col)].FontColor;
 }
 
 void TUiGridModel::SetCellFontColor(int Col, int Row, TColor Color) {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) {
+    Columns[static_cast<std::size_t>(Col)].HeadingFontColor = Color;
+    HeadingChanged(Col);
+    return;
+  }
   Extra(Col, Row).FontColor = Color;
   CellChanged(Col, Row, Qt::ForegroundRole);
+}
+
+bool TUiGridModel::CellUnderline(int Col, int Row) const {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) return Columns[static_cast<std::size_t>(Col)].HeadingUnderline;
+  const TCellExtra* extra = FindExtra(Col, Row);
+  return extra && extra->Underline;
+}
+
+void TUiGridModel::SetCellUnderline(int Col, int Row, bool Underline) {
+  CheckCell(Col, Row);
+  if (Row < FixedRows) {
+    Columns[static_cast<std::size_t>(Col)].HeadingUnderline = Underline;
+    HeadingChanged(Col);
+    return;
+  }
+  Extra(Col, Row).Underline = Underline;
+  CellChanged(Col, Row, Qt::FontRole);
+}
+
+void TUiGridModel::HeadingChanged(int Col) {
+  if (!Updating()) emit headerDataChanged(Qt::Horizontal, Col, Col);
 }
 
 std::string TUiGridModel::CellHint(int Col, int Row) const {
@@ -412,6 +446,13 @@ QVariant TUiGridModel::data(const QModelIndex& Index, int Role) const {
       const TCellExtra* extra = FindExtra(col, row);
       return extra && !extra->Hint.empty() ? QVariant(ToQString(extra->Hint)) : QVariant();
     }
+    case Qt::FontRole: {
+      const TCellExtra* extra = FindExtra(col, row);
+      if (!extra || !extra->Underline) return {};
+      QFont font;
+      font.setUnderline(true);
+      return font;
+    }
     case Qt::DecorationRole: {
       const TCellExtra* extra = FindExtra(col, row);
       if (!extra || extra->Picture < 0 || extra->Picture >= PictureList.size()) return {};
@@ -449,7 +490,15 @@ bool TUiGridModel::setData(const QModelIndex& Index, const QVariant& Value, int 
 QVariant TUiGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Section < 0 || Section >= ColCount())
     return QAbstractTableModel::headerData(Section, Orientation, Role);
-  if (Role == Qt::DisplayRole) return ToQString(Columns[static_cast<std::size_t>(Section)].Caption);
+  const TGridColumn& column = Columns[static_cast<std::size_t>(Section)];
+  if (Role == Qt::DisplayRole) return ToQString(column.Caption);
+  if (Role == Qt::ForegroundRole && column.HeadingFontColor != clNone)
+    return QBrush(ToQColor(column.HeadingFontColor));
+  if (Role == Qt::FontRole && column.HeadingUnderline) {
+    QFont font;
+    font.setUnderline(true);
+    return font;
+  }
   return {};
 }
 
@@ -465,8 +514,47 @@ Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
 
 // ---- the view ----
 
+namespace {
+
+// Draws a cell as the style does, except that in a column with PictureCentered its picture
+// stands in the middle of the cell instead of before the text.
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  TGridDelegate(const TUiGridModel& Model, QObject* Parent)
+      : QStyledItemDelegate(Parent), Grid(Model) {}
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    const QVariant picture = Index.data(Qt::DecorationRole);
+    if (!picture.isValid() || Index.column() >= Grid.ColCount() ||
+        !Grid.Column(Index.column()).PictureCentered) {
+      QStyledItemDelegate::paint(Painter, Option, Index);
+      return;
+    }
+    QStyleOptionViewItem option = Option;
+    initStyleOption(&option, Index);
+    option.features &= ~QStyleOptionViewItem::HasDecoration;
+    option.icon = QIcon();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &option, Painter, widget);
+    const QPixmap pixmap = picture.value<QPixmap>();
+    const QSize size = pixmap.deviceIndependentSize().toSize();
+    const QRect at(option.rect.left() + (option.rect.width() - size.width()) / 2,
+                   option.rect.top() + (option.rect.height() - size.height()) / 2, size.width(),
+                   size.height());
+    Painter->drawPixmap(at, pixmap);
+  }
+
+ private:
+  const TUiGridModel& Grid;
+};
+
+}  // namespace
+
 TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
   setModel(GridModel);
+  setItemDelegate(new TGridDelegate(*GridModel, this));
   setWordWrap(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -36,6 +36,8 @@ struct TGridColumn {
   bool CanDrag = true;
   bool PictureCentered = false;      // pictures centred in the cell (icon columns)
   TColor FontColor = clNone;         // clNone: the grid's font colour
+  TColor HeadingFontColor = clNone;  // the heading cell's font colour
+  bool HeadingUnderline = false;     // the heading cell's font underlined
 };
 
 class TUiGridModel : public QAbstractTableModel {
@@ -85,6 +87,9 @@ class TUiGridModel : public QAbstractTableModel {
   void SetRowColor(int Row, TColor Color);  // also drops the cells' own colours
   TColor CellFontColor(int Col, int Row) const;  // own, else the column's
   void SetCellFontColor(int Col, int Row, TColor Color);
+  // Underlined text (links). Row 0 styles the heading cell, as does SetCellFontColor.
+  bool CellUnderline(int Col, int Row) const;
+  void SetCellUnderline(int Col, int Row, bool Underline);
 
   std::string CellHint(int Col, int Row) const;
   void SetCellHint(int Col, int Row, std::string Hint);
@@ -141,6 +146,7 @@ class TUiGridModel : public QAbstractTableModel {
     std::intptr_t Object = 0;
     int Picture = -1;
     signed char Check = 0;  // 0 no box, 1 clear, 2 ticked
+    bool Underline = false;
   };
   struct TRow {
     std::vector<std::string> Texts;  // empty until a text is set
@@ -153,6 +159,7 @@ class TUiGridModel : public QAbstractTableModel {
   const TCellExtra* FindExtra(int Col, int Row) const;
   void CheckCell(int Col, int Row) const;
   void CellChanged(int Col, int Row, int Role);
+  void HeadingChanged(int Col);
 
   std::vector<TGridColumn> Columns;
   std::vector<TRow> Rows;  // grid rows 1..

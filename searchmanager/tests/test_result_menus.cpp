@@ -17,6 +17,7 @@
 #include "platform/ui/ToolBar.h"
 #include "searchmanager/ResultMenus.h"
 #include "searchmanager/ResultsFrame.h"
+#include "tests/support/ScriptedGuiResponder.h"
 
 namespace corvinel {
 namespace {
@@ -28,6 +29,9 @@ struct Request {
 };
 
 struct MenuFixture {
+  // Doc No is a link field: a click there asks the pick list, which a test answers.
+  testing::TScriptedGuiResponder script;
+  ui::TScopedUi scoped{script};
   TLayout layout;
   TSearchSet set;
   TfraSMResults frame{nullptr};
@@ -152,6 +156,7 @@ TEST(ResultMenus, OnlyALeftClickOnAnImageIconOpensTheMenu) {
     SCOPED_TRACE(c.name);
     MenuFixture f;
     if (!c.withHandler) f.frame.OnViewImage = nullptr;
+    f.script.AnswerModal("frmPickList", [](QDialog&) { return int(ui::mrCancel); });
     f.Load({"500", ""});
     f.Click(c.col, c.row, c.button);
     EXPECT_EQ(f.Popups(), 0);
