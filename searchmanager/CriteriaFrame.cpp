@@ -60,7 +60,7 @@ constexpr int kLandTypeField = 6;
 constexpr int kQuartersField = 23;
 
 // The Arb page's township drawing.
-constexpr QSize kAcreageSize(320, 300);
+constexpr QSize kAcreageSize(336, 336);
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* hint = nullptr) {
   auto* edit = new QLineEdit(parent);
@@ -298,6 +298,7 @@ void TfraCriteria::BuildOtherPages() {
   // only marks the land validated.
   btnValidateLand->setVisible(false);
   auto* land = new QVBoxLayout(tsLand);
+  land->setContentsMargins(4, 4, 4, 4);  // room for a county layout as wide as the page
   land->addWidget(sbxLand, 1);
   land->addWidget(btnValidateLand, 0, Qt::AlignRight);
   connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
