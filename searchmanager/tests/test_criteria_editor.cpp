@@ -868,7 +868,7 @@ TEST_F(CriteriaEditorTest, LandPageEnablesSearchOnAnyFieldButTheTypeAndQuarters)
 TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
   // Every land-field type on one page, the auto-chain choice and the acreage drawing with them:
   // taller than the page, so it scrolls.
-  layout_ = Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0}});
+  layout_ = Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0}, {15, 280, 8, 300, 280, "Acreage", "TRUE", 0}});
   int row = 0;
   for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 19, 20, 21}) {
     TLFOption* o = layout_->NewItem();
@@ -881,7 +881,6 @@ TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
     o->Visible() = "TRUE";
     o->Tab() = "0";
   }
-  layout_->Add(Layout({{15, 280, 8, 300, 280, "Acreage", "TRUE", 0}})->Extract(0));
 
   for (const auto& [type, field] : kLandFields) {
     SCOPED_TRACE(type);
