@@ -793,7 +793,7 @@ TEST_F(CriteriaEditorTest, LandPageIsBuiltFromTheLayoutAndShownByTheDisplayOptio
       TfraLand& land = *f.fraLand;
       EXPECT_EQ(land.OwnerForm, &d);
       EXPECT_FALSE(land.Quiet);
-      EXPECT_TRUE(land.isAncestorOf(f.tsLand) || f.tsLand->isAncestorOf(&land));
+      EXPECT_TRUE(f.tsLand->isAncestorOf(&land));
       EXPECT_TRUE(land.PageControl && land.PageControl->count() == 2);
       if (!land.PageControl || land.PageControl->count() != 2) return int(ui::mrCancel);
       EXPECT_EQ(land.PageControl->tabText(0), "Plat");
