@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,14 +24,17 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "core/Sections.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
+#include "searchmanager/AcreageFrame.h"
 #include "searchmanager/AddressFrame.h"
 #include "searchmanager/CriteriaControls.h"
+#include "searchmanager/LandFrame.h"
 #include "searchmanager/NameVariationsWindow.h"
 #include "searchmanager/PhoneBookSelectWindow.h"
 #include "searchmanager/SearchWindow.h"
@@ -54,6 +58,9 @@ constexpr const char* kEmptyMask = "  /  /    ";
 // The land fields that say nothing by themselves about where to search.
 constexpr int kLandTypeField = 6;
 constexpr int kQuartersField = 23;
+
+// The Arb page's township drawing.
+constexpr QSize kAcreageSize(336, 336);
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* hint = nullptr) {
   auto* edit = new QLineEdit(parent);
@@ -276,26 +283,25 @@ void TfraCriteria::BuildNamePage() {
 }
 
 void TfraCriteria::BuildOtherPages() {
-  // Land: the loaded land, read-only, until the land entry frame takes panLand's place.
-  panLand = new QWidget(tsLand);
-  panLand->setObjectName("panLand");
-  memLand = new QPlainTextEdit(panLand);
-  memLand->setObjectName("memLand");
-  memLand->setReadOnly(true);
-  auto* landLayout = new QVBoxLayout(panLand);
-  landLayout->setContentsMargins(0, 0, 0, 0);
-  auto* landLabel = new QLabel("Legal description", panLand);
-  landLabel->setBuddy(memLand);
-  landLayout->addWidget(landLabel);
-  landLayout->addWidget(memLand);
+  // Land: the land entry frame, built from the county's layout when the criteria are shown. Its
+  // fields stand where the layout puts them; a layout larger than the page scrolls.
+  sbxLand = new QScrollArea(tsLand);
+  sbxLand->setObjectName("sbxLand");
+  sbxLand->setFrameShape(QFrame::NoFrame);
+  sbxLand->setWidgetResizable(true);
+  fraLand = new TfraLand;
+  sbxLand->setWidget(fraLand);
   btnValidateLand = new QPushButton("&Validate", tsLand);
   btnValidateLand->setObjectName("btnValidateLand");
   btnValidateLand->setAutoDefault(false);
-  // Land validation comes with the land entry frame: until then the button stays hidden.
+  // Hidden: validating a land against the service is not offered yet; the button's handler
+  // only marks the land validated.
   btnValidateLand->setVisible(false);
   auto* land = new QVBoxLayout(tsLand);
-  land->addWidget(panLand, 1);
+  land->setContentsMargins(4, 4, 4, 4);  // room for a county layout as wide as the page
+  land->addWidget(sbxLand, 1);
   land->addWidget(btnValidateLand, 0, Qt::AlignRight);
+  connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
   connect(btnValidateLand, &QPushButton::clicked, this, [this] {
     if (Search)
       Search->fraCriteriabtnValidateLandClick();
@@ -357,22 +363,15 @@ void TfraCriteria::BuildOtherPages() {
   edtDTTownship = MakeEdit(tsDTArb, "edtDTTownship");
   edtDTRange = MakeEdit(tsDTArb, "edtDTRange");
   edtDTArb = MakeEdit(tsDTArb, "edtDTArb");
-  panAcreage = new QWidget(tsDTArb);
-  panAcreage->setObjectName("panAcreage");
-  edtDTSections = MakeEdit(panAcreage, "edtDTSections");
-  edtDTSections->setReadOnly(true);
-  auto* acreage = new QVBoxLayout(panAcreage);
-  acreage->setContentsMargins(0, 0, 0, 0);
-  auto* sectionsLabel = new QLabel("Sections", panAcreage);
-  sectionsLabel->setBuddy(edtDTSections);
-  acreage->addWidget(sectionsLabel);
-  acreage->addWidget(edtDTSections);
+  fraAcreage = new TfraAcreage(tsDTArb);
+  fraAcreage->setObjectName("fraAcreage");
+  fraAcreage->setMinimumSize(kAcreageSize);
   cbAutoChain = MakeCheck(tsDTArb, "cbAutoChain", "Use Autochain");
   QGridLayout* arb = PageGrid(tsDTArb);
   AddField(arb, 0, 0, "Township", edtDTTownship);
   AddField(arb, 0, 1, "Range", edtDTRange);
   AddField(arb, 0, 2, "Arb Number", edtDTArb);
-  arb->addWidget(panAcreage, 2, 0, 1, 3);
+  arb->addWidget(fraAcreage, 2, 0, 1, 3, Qt::AlignLeft);
   arb->addWidget(cbAutoChain, 3, 0, 1, 3);
   arb->setColumnStretch(3, 1);
   for (QLineEdit* edit : {edtDTTownship, edtDTRange, edtDTArb}) edit->setMinimumWidth(120);
@@ -483,8 +482,6 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
     if (fraAddress->GetState().empty()) fraAddress->SetState(abbreviation);
   }
 
-  // The Land page shows only a legal search of its own (below) until the land entry frame
-  // comes; every other page follows the display options.
   struct TPage {
     QWidget* Tab;
     const char* Name;
@@ -502,7 +499,7 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
       {tsDTArb, "tsDTArb", shown.SearchByDTArb(), "DATA TREE ARB"},
   };
   for (const TPage& page : pages) {
-    const bool visible = page.Tab != tsLand && TextToBool(page.Option);
+    const bool visible = TextToBool(page.Option);
     tabSearch->setTabVisible(tabSearch->indexOf(page.Tab), visible);
     log.Log(std::string(page.Name) + ".TabVisible " + BoolToText(visible));
   }
@@ -511,13 +508,15 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
 
   Client = &client;
   ValidationView = false;
+  fraLand->Quiet = ValidationView;
   log.Log("Loading LandGrid");
-  loadedLand_.reset();
-  memLand->clear();
+  const TLFOptions none;
+  fraLand->Build(LFOptions ? *LFOptions : none, client, Dialog);
   log.Log("Exiting LandGrid");
 
   cbAutoChain->setVisible(TextToBool(shown.SearchWithAutoChain()));
   cbAutoChain->setChecked(TextToBool(options.UseAutoChain()));
+  fraLand->SetFieldText(lftAutoChain, options.UseAutoChain());
 
   if (Criteria->Indexes().Count() > 0) {
     const TIndex& R = *Criteria->Indexes().Items(0);
@@ -527,14 +526,8 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
       for (int i = 0; i < parties->Count(); ++i) names << ToQString(parties->Items(i)->Full());
     memNames->setPlainText(names.join('\n'));
     if (R.Addresses().Count() > 0) fraAddress->LoadAddress(*R.Addresses().Items(0));
-    if (R.Lands().Count() > 0) {
-      loadedLand_ = std::make_unique<TLand>();
-      loadedLand_->Assign(*R.Lands().Items(0));
-      TCriteria legal;
-      legal.SearchType() = "LEGAL";
-      legal.Indexes().NewItem()->Lands().NewItem()->Assign(*loadedLand_);
-      memLand->setPlainText(ToQString(legal.Describe()));
-    }
+    const TLand* land = R.Lands().Count() > 0 ? R.Lands().Items(0) : nullptr;
+    if (land) fraLand->DisplayLand(*land);
     if (R.Relateds().Count() > 0) {
       const TRelated& related = *R.Relateds().Items(0);
       SetText(cmbRBookType, related.RBookType());
@@ -548,11 +541,13 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
     SetText(edtPage, R.PageNo());
     SetText(edtDoc, R.DocNo());
     if (R.UserFields().Count() > 0) SetText(edtDTAPN, R.UserFields().Items(0)->sUserField5());
-    if (loadedLand_) {
-      SetText(edtDTTownship, loadedLand_->Township());
-      SetText(edtDTRange, loadedLand_->Range());
-      SetText(edtDTArb, loadedLand_->Arbs());
-      SetText(edtDTSections, loadedLand_->Sections());
+    if (land) {
+      SetText(edtDTTownship, land->Township());
+      SetText(edtDTRange, land->Range());
+      SetText(edtDTArb, land->Arbs());
+      TSectionMasks masks;
+      land->ParseSections(masks);
+      fraAcreage->LoadSelection(masks);
     }
   }
 
@@ -660,9 +655,14 @@ bool TfraCriteria::PageHasValues() const {
   };
   if (page == tsName) return !memNames->toPlainText().isEmpty();  // at least one line
   if (page == tsLand) {
-    if (!loadedLand_) return false;
-    for (int i = 0; i <= loadedLand_->FieldHigh(); ++i)
-      if (i != kLandTypeField && i != kQuartersField && Filled(loadedLand_->Field(i))) return true;
+    TLand land;
+    try {
+      fraLand->RetrieveLand(land);
+    } catch (const std::exception&) {
+      return false;  // a layout without a tab: no field to search by
+    }
+    for (int i = 0; i <= land.FieldHigh(); ++i)
+      if (i != kLandTypeField && i != kQuartersField && Filled(land.Field(i))) return true;
     return false;
   }
   if (page == tsAddress) {
@@ -721,8 +721,8 @@ bool TfraCriteria::DatesValid() {
 
 void TfraCriteria::RetrieveLand(TIndex& R) {
   Criteria->SearchType() = "LEGAL";
-  TLand* land = R.Lands().NewItem();
-  if (loadedLand_) land->Assign(*loadedLand_);
+  fraLand->RetrieveLand(*R.Lands().NewItem());
+  Criteria->SearchOptions()->UseAutoChain() = fraLand->GetField(lftAutoChain);
 }
 
 void TfraCriteria::RetrieveArb(TIndex& R) {
@@ -731,8 +731,7 @@ void TfraCriteria::RetrieveArb(TIndex& R) {
   land->Arbs() = Text(edtDTArb);
   land->Township() = Text(edtDTTownship);
   land->Range() = Text(edtDTRange);
-  // The sections searched are the loaded ones until the acreage selector lets them change.
-  if (loadedLand_) land->Sections() = loadedLand_->Sections();
+  land->FormatSections(fraAcreage->Masks);
   Criteria->SearchOptions()->UseAutoChain() = cbAutoChain->isChecked() ? "True" : "False";
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The criteria editor's frame: one page per kind of search, the advanced options below, and the
 // name look-up and preview. It edits the criteria it is given; the dialog hands it a copy.
-#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -13,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 
@@ -20,10 +20,11 @@ namespace corvinel {
 
 class TCriteria;
 class TIndex;
-class TLand;
 class TLFOptions;
 class TSearchManagerClient;
+class TfraAcreage;
 class TfraAddress;
+class TfraLand;
 class TfrmSearch;
 class TRadioGroup;
 
@@ -100,10 +101,10 @@ class TfraCriteria : public QWidget {
   QPushButton* btnPhoneBook;
   QCheckBox* chkSearchBlanks;
 
-  // tsLand: the land entry frame will sit in panLand; until then the loaded land is shown
-  // read-only in memLand.
-  QWidget* panLand;
-  QPlainTextEdit* memLand;
+  // tsLand: the land entry frame, built from the county's layout by display; it scrolls
+  // (sbxLand) when the layout is larger than the page.
+  QScrollArea* sbxLand;
+  TfraLand* fraLand;
   QPushButton* btnValidateLand;
 
   // tsAddress
@@ -127,13 +128,11 @@ class TfraCriteria : public QWidget {
   // tsDTAPN
   QLineEdit* edtDTAPN;
 
-  // tsDTArb: the acreage selector will sit in panAcreage; until then it shows the loaded
-  // land's sections read-only (edtDTSections), and those are what an Arb search sends.
+  // tsDTArb
   QLineEdit* edtDTTownship;
   QLineEdit* edtDTRange;
   QLineEdit* edtDTArb;
-  QWidget* panAcreage;
-  QLineEdit* edtDTSections;
+  TfraAcreage* fraAcreage;
   QCheckBox* cbAutoChain;
 
   // panAdvanced
@@ -169,8 +168,6 @@ class TfraCriteria : public QWidget {
   // Does the active page hold something to search for?
   bool PageHasValues() const;
 
-  // The land loaded from the criteria (the Land page's land and the Arb page's sections).
-  std::unique_ptr<TLand> loadedLand_;
   bool inAnyChange_ = false;
 };
 

@@ -149,7 +149,27 @@ void TfraLand::Build(const TLFOptions& LFOptions, TSearchManagerClient& Client, 
   }
   for (auto& tab : Tabs)
     for (auto& field : tab->Fields) MakeControl(*field, tab->Sheet, Client);
+  if (PageControl)
+    for (auto& tab : Tabs) tab->Sheet->setMinimumSize(Reach(*tab));
+  updateGeometry();
 }
+
+QSize TfraLand::Reach(const TLFTab& Tab) {
+  constexpr int kMargin = 4;
+  QRect reach;
+  for (const auto& field : Tab.Fields) {
+    const QWidget* w = field->Acreage ? static_cast<QWidget*>(field->Acreage.data()) : field->Control.data();
+    if (w) reach |= w->geometry();
+  }
+  return reach.isEmpty() ? QSize() : QSize(reach.right() + 1 + kMargin, reach.bottom() + 1 + kMargin);
+}
+
+QSize TfraLand::minimumSizeHint() const {
+  if (PageControl) return PageControl->minimumSizeHint();
+  return Tabs.empty() ? QSize(0, 0) : Reach(*Tabs[0]);
+}
+
+QSize TfraLand::sizeHint() const { return minimumSizeHint(); }
 
 void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Client) {
   const TLF::TRect& b = Field.Bounds;

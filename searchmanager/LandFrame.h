@@ -90,6 +90,11 @@ class TfraLand : public QWidget {
   // The tab RetrieveLand reads: the only one or the active page's.
   TLFTab& CurrentTab() const;
 
+  // As large as the fields reach (with the pages' tabs), so that a scroll area round the frame
+  // reaches every field.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
  signals:
   // Every field change.
   void OnChange(corvinel::TfraLand* Sender);
@@ -109,6 +114,8 @@ class TfraLand : public QWidget {
 
  private:
   void Clear();
+  // The bottom right corner the fields of a tab reach.
+  static QSize Reach(const TLFTab& Tab);
   void MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Client);
 };
 

@@ -81,7 +81,7 @@ bool TfrmSearch::ShowSearch(TCriteria& Criteria, TLFOptions* LFOptions,
   } release{frame};
   try {
     LandValidationActive = TextToBool(Client.GetSettings().Values("LandValidationActive"));
-    // btnValidateLand stays hidden even then: validation comes with the land entry frame.
+    // btnValidateLand stays hidden even then: land validation is not offered yet.
     frame.Criteria = edited.get();
     frame.LFOptions = LFOptions;
     frame.display(Client, this);
@@ -91,7 +91,12 @@ bool TfrmSearch::ShowSearch(TCriteria& Criteria, TLFOptions* LFOptions,
   }
   frame.ShowAdvanced(true);
   if (ui::ShowModal(*this) != ui::mrOK) return false;
-  frame.Retrieve();
+  try {
+    frame.Retrieve();  // a Land page without fields has no land to give
+  } catch (const std::exception& e) {
+    ShowActionFailure(e);
+    return false;
+  }
   Criteria.Assign(*edited);
   return true;
 }

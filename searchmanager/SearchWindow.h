@@ -23,7 +23,8 @@ class TfrmSearch : public QDialog {
 
   // Shows Criteria for editing. The frame edits a copy: only "Search" writes the edited values
   // back into Criteria (true); Cancel leaves it as it was (false). A failure while loading the
-  // criteria (a pick list the service cannot give) is shown and counts as Cancel.
+  // criteria (a pick list the service cannot give, a land whose type names no tab of the
+  // county's layout) or while reading them back is shown and counts as Cancel.
   bool ShowSearch(TCriteria& Criteria, TLFOptions* LFOptions, TSearchManagerClient& Client);
 
   TfraCriteria& fraCriteria() const { return *fraCriteria_; }

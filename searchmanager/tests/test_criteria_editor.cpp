@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -33,12 +36,17 @@
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
+#include "core/Sections.h"
+#include "searchmanager/AcreageFrame.h"
 #include "searchmanager/AddressFrame.h"
 #include "searchmanager/CriteriaControls.h"
 #include "searchmanager/CriteriaFrame.h"
+#include "searchmanager/LandFrame.h"
 #include "searchmanager/NameVariationsWindow.h"
 #include "searchmanager/PhoneBookSelectWindow.h"
 #include "searchmanager/SearchWindow.h"
+#include "searchmanager/UberControl.h"
+#include "searchmanager/tests/LandLayout.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
@@ -48,6 +56,39 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using testing::kLandFields;
+using testing::Layout;
+
+// A county's land page: plat fields on one tab, the survey with the acreage drawing on another.
+std::unique_ptr<TLFOptions> PlatAndSurvey() {
+  return Layout({{255, 0, 0, 0, 0, "Plat", "TRUE", 0},
+                 {1, 100, 8, 120, 24, "Lot", "TRUE", 0},
+                 {3, 100, 40, 120, 24, "Block", "TRUE", 0},
+                 {0, 100, 72, 120, 24, "Unit", "TRUE", 0},
+                 {21, 100, 104, 120, 24, "Auto Chain", "TRUE", 0},
+                 {12, 20, 136, 400, 60, "Comment", "TRUE", 0},
+                 {255, 0, 0, 0, 0, "Survey", "TRUE", 1},
+                 {13, 100, 8, 100, 24, "Township", "TRUE", 1},
+                 {14, 100, 40, 100, 24, "Range", "TRUE", 1},
+                 {2, 100, 72, 100, 24, "Arb", "TRUE", 1},
+                 {19, 100, 104, 100, 24, "Parcel", "TRUE", 1},
+                 {15, 330, 8, 300, 280, "Acreage", "TRUE", 1}});
+}
+
+// The compact sections text of whole quarters: {section number, text-form quadrant} each.
+std::string QuartersText(std::initializer_list<std::pair<int, int>> quarters) {
+  TSectionMasks masks;
+  for (const auto& [section, quadrant] : quarters)
+    for (int q2 = 0; q2 < 4; ++q2)
+      for (int q3 = 0; q3 < 4; ++q3)
+        for (int q4 = 0; q4 < 4; ++q4) masks.SetCell(section - 1, quadrant, q2, q3, q4);
+  return FormatSectionsText(masks);
+}
+
+TUberControl* LandControl(const TfraLand& frame, int tab, int type) {
+  const TLF* field = frame.FindField(*frame.Tabs.at(static_cast<size_t>(tab)), static_cast<uint8_t>(type));
+  return field ? field->Control.data() : nullptr;
+}
 
 std::string Answer(const TDataObjectList& list) { return list.ToXMLString(); }
 
@@ -116,7 +157,7 @@ class CriteriaEditorTest : public ::testing::Test {
     service_->SetHandler("GETPICKLIST", [this](const tools::TServiceRequest& r) {
       ++pickListAsks_;
       tools::TServiceAnswer a;
-      a.Body = PickListXml(r.Body == "0" ? bookTypes_ : docTypes_);
+      a.Body = PickListXml(r.Body == "0" ? bookTypes_ : r.Body == "5" ? subdivisions_ : docTypes_);
       return a;
     });
     service_->SetHandler("PHONEBOOK", [this](const tools::TServiceRequest& r) {
@@ -170,8 +211,7 @@ class CriteriaEditorTest : public ::testing::Test {
       auto& form = static_cast<TfrmSearch&>(d);
       return Action(form, form.fraCriteria());
     });
-    TLFOptions layout;
-    return dialog.ShowSearch(Criteria, &layout, client_);
+    return dialog.ShowSearch(Criteria, layout_.get(), client_);
   }
 
   // Presses "&Search" and gives the result the dialog closed with (0 while it stays open).
@@ -194,6 +234,8 @@ class CriteriaEditorTest : public ::testing::Test {
   TSearchManagerClient client_;
   Strings bookTypes_{"PLAT", "DEED", "MISC"};
   Strings docTypes_{"WD", "MTG", "REL"};
+  Strings subdivisions_{"OAK HILLS", "ASPEN"};
+  std::unique_ptr<TLFOptions> layout_ = PlatAndSurvey();  // the county's land page
   std::string stateAbbreviation_ = "TX";
   std::atomic<int> pickListAsks_{0};
   TPhoneBookNames phoneBook_;
@@ -553,16 +595,16 @@ TEST_F(CriteriaEditorTest, EachKindOfCriteriaSurvivesAnUnchangedEdit) {
          land->Arbs() = "17";
          land->Township() = "2N";
          land->Range() = "3W";
-         land->Sections() = "1,2";
+         land->Sections() = QuartersText({{15, qNW}, {16, qSE}});
        }},
       {"LEGAL",
        [](TIndex& r) {
+         // The fields of the layout's plat page (Quarters, no field of the page, is not kept).
          TLand* land = r.Lands().NewItem();
-         land->LandType() = "1";
+         land->LandType() = "0";
          land->Lots() = "5";
          land->Blocks() = "7";
-         land->Subdivision() = "OAK HILLS";
-         land->Quarters() = "NE";
+         land->Units() = "2";
        }},
   };
   for (const Case& c : cases) {
@@ -594,6 +636,7 @@ TEST_F(CriteriaEditorTest, DisplayFillsTheControlsAndOpensTheSearchTypesPage) {
   auto criteria = NewCriteria("BOOK");
   criteria->DisplayOptions().SearchByBook() = "FALSE";
   criteria->DisplayOptions().SearchByDTTax() = "FALSE";
+  criteria->DisplayOptions().SearchByLand() = "FALSE";
   criteria->DisplayOptions().SearchWithAutoChain() = "FALSE";
   TSearchOptions& o = *criteria->SearchOptions();
   CanonicalOptions(o);
@@ -610,7 +653,7 @@ TEST_F(CriteriaEditorTest, DisplayFillsTheControlsAndOpensTheSearchTypesPage) {
     EXPECT_EQ(tabs.currentWidget(), f.tsBook);
     EXPECT_TRUE(tabs.isTabVisible(tabs.indexOf(f.tsBook)));
     EXPECT_FALSE(tabs.isTabVisible(tabs.indexOf(f.tsDTAPN)));
-    EXPECT_FALSE(tabs.isTabVisible(tabs.indexOf(f.tsLand)));  // only a legal search shows it
+    EXPECT_FALSE(tabs.isTabVisible(tabs.indexOf(f.tsLand)));  // the display options hide it
     EXPECT_TRUE(tabs.isTabVisible(tabs.indexOf(f.tsName)));
     EXPECT_TRUE(f.cbAutoChain->isHidden());
     EXPECT_EQ(f.edtBook->text(), "9");
@@ -653,7 +696,7 @@ TEST_F(CriteriaEditorTest, DisplayWritesItsLogLines) {
     lines.push_back(message);
   }
   const Strings expected{
-      "Entering fraCriteria.display", "tsName.TabVisible TRUE", "tsLand.TabVisible FALSE",
+      "Entering fraCriteria.display", "tsName.TabVisible TRUE", "tsLand.TabVisible TRUE",
       "tsAddress.TabVisible TRUE", "tsBook.TabVisible TRUE", "tsDoc.TabVisible TRUE",
       "tsRelated.TabVisible TRUE", "tsDTAPN.TabVisible TRUE", "tsDTArb.TabVisible TRUE",
       "Loading LandGrid", "Exiting LandGrid", "cbNullArbs.Checked: TRUE",
@@ -711,15 +754,20 @@ TEST_F(CriteriaEditorTest, SearchIsEnabledByWhatTheActivePageHolds) {
       {"tax", [](TfraCriteria& f) { SetText(f.edtDTAPN, "1"); }},
       {"arb/range", [](TfraCriteria& f) { SetText(f.edtDTRange, "3W"); }},
       {"arb/other page", [](TfraCriteria& f) { SetText(f.edtDoc, "1"); }},
+      {"arb/acreage only",
+       [](TfraCriteria& f) {
+         f.fraAcreage->Section = 15;
+         f.fraAcreage->mnuDeselectWholeSectionClick(0);
+       }},
   };
   QWidget* TfraCriteria::*const pages[] = {
       &TfraCriteria::tsName,    &TfraCriteria::tsAddress, &TfraCriteria::tsAddress,
       &TfraCriteria::tsAddress, &TfraCriteria::tsAddress, &TfraCriteria::tsBook,
       &TfraCriteria::tsBook,    &TfraCriteria::tsBook,    &TfraCriteria::tsDoc,
       &TfraCriteria::tsRelated, &TfraCriteria::tsRelated, &TfraCriteria::tsDTAPN,
-      &TfraCriteria::tsDTArb,   &TfraCriteria::tsDTArb};
+      &TfraCriteria::tsDTArb,   &TfraCriteria::tsDTArb,   &TfraCriteria::tsDTArb};
   const bool enables[] = {true, false, true, true, true, true, true,
-                          false, true, true, true, true, true, false};
+                          false, true, true, true, true, true, false, false};
   auto criteria = NewCriteria("NAME");
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -733,37 +781,268 @@ TEST_F(CriteriaEditorTest, SearchIsEnabledByWhatTheActivePageHolds) {
   }
 }
 
-TEST_F(CriteriaEditorTest, LandPageShowsALegalSearchReadOnlyAndEnablesOnItsFields) {
+// ---- the Land and Arb pages ----
+
+TEST_F(CriteriaEditorTest, LandPageIsBuiltFromTheLayoutAndShownByTheDisplayOptions) {
+  for (const char* byLand : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(byLand);
+    auto criteria = NewCriteria("NAME");
+    criteria->DisplayOptions().SearchByLand() = byLand;
+    Edit(*criteria, [&](TfrmSearch& d, TfraCriteria& f) {
+      EXPECT_EQ(f.tabSearch->isTabVisible(f.tabSearch->indexOf(f.tsLand)), TextToBool(byLand));
+      TfraLand& land = *f.fraLand;
+      EXPECT_EQ(land.OwnerForm, &d);
+      EXPECT_FALSE(land.Quiet);
+      EXPECT_TRUE(f.tsLand->isAncestorOf(&land));
+      EXPECT_TRUE(land.PageControl && land.PageControl->count() == 2);
+      if (!land.PageControl || land.PageControl->count() != 2) return int(ui::mrCancel);
+      EXPECT_EQ(land.PageControl->tabText(0), "Plat");
+      EXPECT_EQ(land.PageControl->tabText(1), "Survey");
+      EXPECT_NE(land.FindAcreage(*land.Tabs[1]), nullptr);
+      EXPECT_NE(LandControl(land, 0, 1), nullptr);
+      EXPECT_NE(LandControl(land, 1, 13), nullptr);
+      return int(ui::mrCancel);
+    });
+  }
+  // A LEGAL search opens on the Land page even when the options hide it.
+  auto legal = NewCriteria("LEGAL");
+  legal->DisplayOptions().SearchByLand() = "FALSE";
+  Edit(*legal, [](TfrmSearch&, TfraCriteria& f) {
+    EXPECT_EQ(f.tabSearch->currentWidget(), f.tsLand);
+    EXPECT_TRUE(f.tabSearch->isTabVisible(f.tabSearch->indexOf(f.tsLand)));
+    return int(ui::mrCancel);
+  });
+}
+
+TEST_F(CriteriaEditorTest, LandPageEnablesSearchOnAnyFieldButTheTypeAndQuarters) {
   struct Case {
-    std::function<void(TLand&)> fill;
+    const char* name;
+    std::function<void(TLand&)> loaded;
+    std::function<void(TfraLand&)> typed;
     bool enables;
   } cases[] = {
-      {[](TLand& l) {
-         l.LandType() = "2";
+      {"type and quarters",
+       [](TLand& l) {
+         l.LandType() = "1";
          l.Quarters() = "NE";
        },
+       nullptr, false},
+      {"loaded block", [](TLand& l) { l.Blocks() = "7"; }, nullptr, true},
+      {"loaded sections",
+       [](TLand& l) {
+         l.LandType() = "1";
+         l.Sections() = QuartersText({{3, qSE}});
+       },
+       nullptr, true},
+      {"typed lot", [](TLand&) {}, [](TfraLand& land) { LandControl(land, 0, 1)->SetText("12"); },
+       true},
+      {"typed blank", [](TLand&) {}, [](TfraLand& land) { LandControl(land, 0, 1)->SetText("  "); },
        false},
-      {[](TLand& l) { l.Blocks() = "7"; }, true},
-      {[](TLand& l) { l.Sections() = "1"; }, true},
+      {"auto chain only", [](TLand&) {},
+       [](TfraLand& land) { LandControl(land, 0, lftAutoChain)->SetText("False"); }, false},
+      {"picked acreage",
+       [](TLand& l) { l.LandType() = "1"; },
+       [](TfraLand& land) {
+         TfraAcreage& acreage = *land.FindAcreage(*land.Tabs[1]);
+         acreage.Section = 4;
+         acreage.mnuDeselectWholeSectionClick(0);
+       },
+       true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto criteria = NewCriteria("LEGAL");
-    c.fill(*criteria->Indexes().NewItem()->Lands().NewItem());
+    c.loaded(*criteria->Indexes().NewItem()->Lands().NewItem());
     Edit(*criteria, [&](TfrmSearch& d, TfraCriteria& f) {
       EXPECT_EQ(f.tabSearch->currentWidget(), f.tsLand);
-      EXPECT_TRUE(f.memLand->isReadOnly());
+      if (c.typed) {
+        EXPECT_FALSE(d.btnOK->isEnabled());
+        c.typed(*f.fraLand);  // the field's change reaches the editor by itself
+      }
       EXPECT_EQ(d.btnOK->isEnabled(), c.enables);
       return int(ui::mrCancel);
     });
   }
+}
+
+TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
+  // Every land-field type on one page, the auto-chain choice and the acreage drawing with them:
+  // taller than the page, so it scrolls.
+  layout_ = Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0}, {15, 280, 8, 300, 280, "Acreage", "TRUE", 0}});
+  int row = 0;
+  for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 19, 20, 21}) {
+    TLFOption* o = layout_->NewItem();
+    o->FieldType() = std::to_string(type);
+    o->Left() = std::to_string(100 * 12);
+    o->Top() = std::to_string((8 + 30 * row++) * 12);
+    o->Width() = std::to_string(150 * 12);
+    o->Height() = std::to_string(24 * 12);
+    o->Caption() = "F" + std::to_string(type);
+    o->Visible() = "TRUE";
+    o->Tab() = "0";
+  }
+
+  for (const auto& [type, field] : kLandFields) {
+    SCOPED_TRACE(type);
+    const std::string shown = "V" + std::to_string(type), typed = "N" + std::to_string(type);
+    auto criteria = NewCriteria("LEGAL");
+    criteria->SearchOptions()->UseAutoChain() = "True";
+    TLand& loaded = *criteria->Indexes().NewItem()->Lands().NewItem();
+    for (const auto& [other, otherField] : kLandFields) (loaded.*otherField)() = "V" + std::to_string(other);
+    loaded.Sections() = QuartersText({{1, qNE}});
+    loaded.LandID() = "77";  // not a field of the page: a new land is written
+    loaded.Quarters() = "NE";
+    ASSERT_TRUE(Edit(*criteria, [&](TfrmSearch& d, TfraCriteria& f) {
+      TUberControl* control = LandControl(*f.fraLand, 0, type);
+      EXPECT_EQ(control->Text(), shown);
+      control->SetText(typed);
+      EXPECT_EQ(LandControl(*f.fraLand, 0, lftAutoChain)->Text(), "True");
+      LandControl(*f.fraLand, 0, lftAutoChain)->SetText("False");
+      return PressSearch(d);
+    }));
+    EXPECT_EQ(criteria->SearchType(), "LEGAL");
+    EXPECT_EQ(criteria->SearchOptions()->UseAutoChain(), "False");
+    ASSERT_EQ(criteria->Indexes().Items(0)->Lands().Count(), 1);
+    TLand expected;
+    for (const auto& [other, otherField] : kLandFields) (expected.*otherField)() = "V" + std::to_string(other);
+    (expected.*field)() = typed;
+    expected.LandType() = "0";
+    expected.Sections() = QuartersText({{1, qNE}});
+    EXPECT_EQ(criteria->Indexes().Items(0)->Lands().Items(0)->ToXMLString(), expected.ToXMLString());
+  }
+
+  // The page reaches every field: the frame is as large as its fields and scrolls.
   auto criteria = NewCriteria("LEGAL");
-  TLand& land = *criteria->Indexes().NewItem()->Lands().NewItem();
-  land.Lots() = "5";
-  land.Subdivision() = "OAK HILLS";
-  Edit(*criteria, [](TfrmSearch&, TfraCriteria& f) {
-    EXPECT_EQ(f.memLand->toPlainText(), "Lt 5 Oak Hills");
+  Edit(*criteria, [](TfrmSearch& d, TfraCriteria& f) {
+    d.show();
+    QApplication::processEvents();
+    QRect reach;
+    for (QWidget* w : f.fraLand->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) reach |= w->geometry();
+    EXPECT_GE(f.fraLand->height(), reach.bottom());
+    EXPECT_GE(f.fraLand->width(), reach.right());
+    EXPECT_GT(f.sbxLand->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(d.size(), QSize(681, 665));
+    d.hide();
     return int(ui::mrCancel);
   });
+}
+
+TEST_F(CriteriaEditorTest, ArbPageShowsTheLandsSectionsAndSendsThePickedOnes) {
+  auto criteria = NewCriteria("DATA TREE ARB");
+  criteria->SearchOptions()->UseAutoChain() = "True";
+  TLand& land = *criteria->Indexes().NewItem()->Lands().NewItem();
+  land.Township() = "41";
+  land.Range() = "8";
+  land.Arbs() = "1506";
+  land.Sections() = QuartersText({{15, qNW}});
+  ASSERT_TRUE(Edit(*criteria, [](TfrmSearch& d, TfraCriteria& f) {
+    EXPECT_EQ(f.tabSearch->currentWidget(), f.tsDTArb);
+    EXPECT_EQ(f.edtDTTownship->text(), "41");
+    EXPECT_EQ(f.edtDTRange->text(), "8");
+    EXPECT_EQ(f.edtDTArb->text(), "1506");
+    EXPECT_TRUE(f.cbAutoChain->isChecked());
+    TSectionMasks expected;
+    ParseSectionsText(QuartersText({{15, qNW}}), expected);
+    EXPECT_EQ(f.fraAcreage->Masks, expected);
+    EXPECT_FALSE(f.fraAcreage->Masks.IsEmpty(14));
+    // The examiner adds the SE quarter of section 2 from the township's menu.
+    f.fraAcreage->Section = 1;
+    f.fraAcreage->Quarter1 = 3;  // SE in the drawing's numbering
+    f.fraAcreage->mnuDeselectWholeSectionClick(1);
+    f.cbAutoChain->setChecked(false);
+    return PressSearch(d);
+  }));
+  EXPECT_EQ(criteria->SearchType(), "DATA TREE ARB");
+  EXPECT_EQ(criteria->SearchOptions()->UseAutoChain(), "False");
+  TIndex expected;
+  TLand& sent = *expected.Lands().NewItem();
+  sent.Township() = "41";
+  sent.Range() = "8";
+  sent.Arbs() = "1506";
+  sent.Sections() = QuartersText({{2, qSE}, {15, qNW}});
+  EXPECT_EQ(criteria->Indexes().Items(0)->ToXMLString(), expected.ToXMLString());
+}
+
+TEST_F(CriteriaEditorTest, ShowingOtherCriteriaBuildsTheLandPageAnewWithoutLeftovers) {
+  auto criteria = NewCriteria("LEGAL");
+  criteria->Indexes().NewItem()->Lands().NewItem()->Lots() = "5";
+  auto other = NewCriteria("LEGAL");
+  TLand& survey = *other->Indexes().NewItem()->Lands().NewItem();
+  survey.LandType() = "1";
+  survey.Township() = "40";
+  Edit(*criteria, [&](TfrmSearch& d, TfraCriteria& f) {
+    const auto widgets = f.fraLand->findChildren<QWidget*>().size();
+    const auto acreages = f.findChildren<TfraAcreage*>().size();
+    int changes = 0;
+    QObject::connect(f.fraLand, &TfraLand::AnyChange, [&] { ++changes; });
+    TCriteria* edited = f.Criteria;
+    f.Criteria = other.get();
+    f.display(client_, &d);
+    EXPECT_EQ(f.fraLand->findChildren<QWidget*>().size(), widgets);
+    EXPECT_EQ(f.findChildren<TfraAcreage*>().size(), acreages);
+    EXPECT_EQ(f.fraLand->Tabs.size(), 2u);
+    EXPECT_EQ(LandControl(*f.fraLand, 1, 13)->Text(), "40");
+    EXPECT_EQ(LandControl(*f.fraLand, 0, 1)->Text(), "");
+    // One notice per change, not one per build.
+    changes = 0;
+    LandControl(*f.fraLand, 1, 14)->SetText("9");
+    EXPECT_EQ(changes, 1);
+    f.Criteria = edited;
+    return int(ui::mrCancel);
+  });
+}
+
+TEST_F(CriteriaEditorTest, ALandTheLayoutCannotHoldIsShownAsAFailure) {
+  // The land's type names no tab: the editor does not open.
+  auto criteria = NewCriteria("LEGAL");
+  criteria->Indexes().NewItem()->Lands().NewItem()->LandType() = "5";
+  const std::string before = criteria->ToXMLString();
+  bool shown = false;
+  script_.AnswerModal("frmSearch", [&](QDialog&) {
+    shown = true;
+    return int(ui::mrOK);
+  });
+  {
+    TfrmSearch dialog;
+    EXPECT_FALSE(dialog.ShowSearch(*criteria, layout_.get(), client_));
+  }
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(script_.Texts(), Strings{"Invalid land tab."});
+  EXPECT_EQ(criteria->ToXMLString(), before);
+
+  // A county without a layout: an empty Land page gives no land; a date alone enabled Search.
+  script_.Clear();
+  layout_ = std::make_unique<TLFOptions>();
+  auto empty = NewCriteria("NAME");
+  const std::string emptyBefore = empty->ToXMLString();
+  EXPECT_FALSE(Edit(*empty, [](TfrmSearch& d, TfraCriteria& f) {
+    f.ShowTab(f.tsLand);
+    EXPECT_FALSE(d.btnOK->isEnabled());
+    SetText(f.mskFrom, "01/02/2003");
+    return PressSearch(d);
+  }));
+  // The dialog (no text of its own), then the failure to read the page.
+  EXPECT_EQ(script_.Texts(), (Strings{"", "List index out of bounds (0)"}));
+  EXPECT_EQ(empty->ToXMLString(), emptyBefore);
+}
+
+TEST_F(CriteriaEditorTest, CancelOnTheLandAndArbPagesChangesNothing) {
+  auto criteria = NewCriteria("LEGAL");
+  TLand& land = *criteria->Indexes().NewItem()->Lands().NewItem();
+  land.LandType() = "1";
+  land.Township() = "40";
+  land.Sections() = QuartersText({{7, qSW}});
+  const std::string before = criteria->ToXMLString();
+  EXPECT_FALSE(Edit(*criteria, [](TfrmSearch&, TfraCriteria& f) {
+    LandControl(*f.fraLand, 1, 13)->SetText("41");
+    TfraAcreage& acreage = *f.fraLand->FindAcreage(*f.fraLand->Tabs[1]);
+    acreage.mnuDeselectWholeSectionClick(0);
+    f.ShowTab(f.tsDTArb);
+    SetText(f.edtDTArb, "9");
+    f.fraAcreage->mnuDeselectWholeSectionClick(16);
+    return int(ui::mrCancel);
+  }));
+  EXPECT_EQ(criteria->ToXMLString(), before);
 }
 
 TEST_F(CriteriaEditorTest, DatesEnableSearchAndFillTheirDefaults) {

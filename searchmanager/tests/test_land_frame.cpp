@@ -30,6 +30,7 @@
 #include "searchmanager/LandFrame.h"
 #include "searchmanager/LandFrameVL.h"
 #include "searchmanager/UberControl.h"
+#include "searchmanager/tests/LandLayout.h"
 #include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
@@ -38,42 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One layout entry in pixels (the layout holds twelfths of them).
-struct TEntry {
-  int Type;
-  int Left, Top, Width, Height;
-  const char* Caption;
-  const char* Visible;
-  int Tab;
-};
-
-std::unique_ptr<TLFOptions> Layout(std::initializer_list<TEntry> entries) {
-  auto layout = std::make_unique<TLFOptions>();
-  int order = 0;
-  for (const TEntry& e : entries) {
-    TLFOption* o = layout->NewItem();
-    o->FieldType() = std::to_string(e.Type);
-    o->Left() = std::to_string(e.Left * 12);
-    o->Top() = std::to_string(e.Top * 12);
-    o->Width() = std::to_string(e.Width * 12);
-    o->Height() = std::to_string(e.Height * 12);
-    o->TabOrder() = std::to_string(order++);
-    o->Caption() = e.Caption;
-    o->Visible() = e.Visible;
-    o->Tab() = std::to_string(e.Tab);
-  }
-  return layout;
-}
-
-// The land's field of each land-field type.
-const std::map<int, std::string& (TLand::*)()> kLandFields = {
-    {0, &TLand::Units},         {1, &TLand::Lots},          {2, &TLand::Arbs},
-    {3, &TLand::Blocks},        {4, &TLand::PreviousArb},   {5, &TLand::Addition},
-    {6, &TLand::Subdivision},   {7, &TLand::PlatBookType},  {8, &TLand::PlatBookNo},
-    {9, &TLand::PlatPageNo},    {10, &TLand::AbstractNo},   {11, &TLand::PID},
-    {12, &TLand::LandComment},  {13, &TLand::Township},     {14, &TLand::Range},
-    {16, &TLand::AbstractName}, {19, &TLand::Parcel},       {20, &TLand::PreviousParcel},
-};
+using testing::kLandFields;
+using testing::Layout;
+using testing::TEntry;
 
 // Every field type on one tab, one row each.
 std::unique_ptr<TLFOptions> EveryType(int tab, const char* visible = "TRUE") {

@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,6 +33,8 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
+#include "core/Sections.h"
+#include "searchmanager/AcreageFrame.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
@@ -57,8 +62,7 @@ void Page(QDialog& dialog, const char* name) {
 }
 
 // Types into an edit or an editable list, or picks a fixed list's entry.
-void Fill(QDialog& dialog, const char* name, const char* value) {
-  QWidget& control = Control<QWidget>(dialog, name);
+void FillControl(QWidget& control, const char* name, const char* value) {
   const QString text = QString::fromLatin1(value);
   if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
     edit->setText(text);
@@ -70,6 +74,17 @@ void Fill(QDialog& dialog, const char* name, const char* value) {
   } else {
     throw std::runtime_error(std::string("cannot type into ") + name);
   }
+}
+
+void Fill(QDialog& dialog, const char* name, const char* value) {
+  FillControl(Control<QWidget>(dialog, name), name, value);
+}
+
+// Types into the editor of a field of the Land page ("lf<type>_<position on its tab>").
+void FillLand(QDialog& dialog, const char* field, const char* value) {
+  QWidget* editor = Control<QWidget>(dialog, field).findChild<QWidget*>("Editor");
+  if (!editor) throw std::runtime_error(std::string("no editor in ") + field);
+  FillControl(*editor, field, value);
 }
 
 void Tick(QDialog& dialog, const char* name, bool checked = true) {
@@ -179,8 +194,8 @@ class NewSearchTest : public testing::SearchManagerTest {
     service_->SetHandler("GETPICKLIST", [](const tools::TServiceRequest& r) {
       return tools::TServiceAnswer{200, "", sample_->PickList(r.Body)};
     });
-    service_->SetHandler("GETLFOPTIONS", [](const tools::TServiceRequest&) {
-      return tools::TServiceAnswer{200, "", TLFOptions().ToXMLString()};
+    service_->SetHandler("GETLFOPTIONS", [](const tools::TServiceRequest& r) {
+      return tools::TServiceAnswer{200, "", tools::LandFieldLayout(r.Param("County"))};
     });
   }
 
@@ -425,6 +440,116 @@ TEST_F(NewSearchTest, EachPageSendsItsValuesWithTheSettingsAndTheControlsOptions
     EXPECT_EQ(logged[0]->UserID(), "u17");
     EXPECT_EQ(logged[0]->User(), "Jane Examiner");
     EXPECT_EQ(Shown(), Strings{});
+  }
+}
+
+// The county's land page (the sample county's layout): a legal description typed on its plat
+// page, and an arb search whose quarter was picked in the township drawing.
+TEST_F(NewSearchTest, TheLandAndArbPagesSendTheLegalDescriptionEntered) {
+  Display("2002", "Kane");
+  // A parcel of the sample county: the first lot of one of its subdivisions.
+  TPickList subdivisions;
+  subdivisions.FromXMLString(sample_->PickList("5"));
+  ASSERT_GT(subdivisions.Count(), 0);
+  TCriteria probe;
+  probe.SearchType() = "LEGAL";
+  probe.Indexes().NewItem()->Lands().NewItem()->Subdivision() = subdivisions.Items(0)->v();
+  TSearchSet found;
+  found.FromXMLString(sample_->Search(probe.ToXMLString(), "2002"));
+  ASSERT_GT(found.Indexes().Count(), 0);
+  ASSERT_GT(found.Indexes().Items(0)->Lands().Count(), 0);
+  const TLand& parcel = *found.Indexes().Items(0)->Lands().Items(0);
+
+  TSectionMasks picked;  // the north-west quarter of section 15
+  for (size_t w = 0; w < 4; ++w) picked[14][w] = 0xFFFF;
+  struct Case {
+    const char* page;
+    std::function<void(QDialog&)> fill;
+    const char* searchType;
+    std::function<void(TLand&)> land;
+    TFields options;
+  };
+  const Case cases[] = {
+      {"tsLand",
+       [&](QDialog& d) {
+         FillLand(d, "lf1_0", parcel.Lots().c_str());
+         FillLand(d, "lf3_1", parcel.Blocks().c_str());
+         FillLand(d, "lf6_4", parcel.Subdivision().c_str());
+         FillLand(d, "lf21_9", "False");
+       },
+       "LEGAL",
+       [&](TLand& l) {
+         l.LandType() = "0";
+         l.Lots() = parcel.Lots();
+         l.Blocks() = parcel.Blocks();
+         l.Subdivision() = parcel.Subdivision();
+       },
+       {{"UseAutoChain", "False"}}},
+      {"tsDTArb",
+       [](QDialog& d) {
+         Fill(d, "edtDTTownship", "41");
+         Fill(d, "edtDTRange", "8");
+         Fill(d, "edtDTArb", "1506");
+         // A right click on a cell of the section's north-west quarter, then "Select NW".
+         d.show();
+         QApplication::processEvents();
+         // The Arb page's drawing (the Land page's survey tab has one too).
+         TfraAcreage* arb = Control<QWidget>(d, "tsDTArb").findChild<TfraAcreage*>("fraAcreage");
+         if (!arb) throw std::runtime_error("no acreage selector on the Arb page");
+         TfraAcreage& acreage = *arb;
+         TSectionPaintBox& box = acreage.SectionsBox();
+         std::optional<QPoint> at;
+         for (int y = 0; y < box.height() && !at; ++y)
+           for (int x = 0; x < box.width() && !at; ++x) {
+             int section, q1, q2;
+             if (acreage.HitSections(x, y, section, q1, q2) && section == 14 && q1 == 0) at = QPoint(x, y);
+           }
+         if (!at) throw std::runtime_error("no cell of section 15 in the drawing");
+         QMouseEvent click(QEvent::MouseButtonPress, QPointF(*at), box.mapToGlobal(QPointF(*at)),
+                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+         QApplication::sendEvent(&box, &click);
+         QAction* select = acreage.mnuUnZoomed().findChild<QAction*>("mnuSelQ1");
+         if (!select || select->text() != "Select NW") throw std::runtime_error("no Select NW");
+         select->trigger();
+         acreage.mnuUnZoomed().hide();
+         d.hide();
+       },
+       "DATA TREE ARB",
+       [&](TLand& l) {
+         l.Township() = "41";
+         l.Range() = "8";
+         l.Arbs() = "1506";
+         l.Sections() = FormatSectionsText(picked);
+       },
+       {{"UseAutoChain", "True"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Fresh();
+    const size_t nodes = Tree().size();
+    ui::TTreeNode* group = nullptr;
+    NewSearch([&](QDialog& d) {
+      Page(d, c.page);
+      c.fill(d);
+      return Press(d, "btnOK");
+    });
+    EXPECT_EQ(Shown(), Strings{});
+    const auto sent = SentCriteria();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->SearchType(), c.searchType);
+    TIndexes expected;
+    c.land(*expected.NewItem()->Lands().NewItem());
+    EXPECT_EQ(sent[0]->Indexes().ToXMLString(), expected.ToXMLString());
+    ExpectFields(*sent[0]->SearchOptions(), With(kSettingsOptions, c.options));
+
+    group = std::string(c.searchType) == "LEGAL" ? Frame().PropertiesNode : Frame().OtherNode;
+    ASSERT_EQ(Tree().size(), nodes + 1);
+    ui::TTreeNode* node = Frame().tvSearches().Selected();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Parent(), group);
+    EXPECT_EQ(&SetOf(node), Frame().Client()->Order->SearchSets().Items(
+                                Frame().Client()->Order->SearchSets().Count() - 1));
+    EXPECT_GT(SetOf(node).Indexes().Count(), 0);  // the sample county has the parcel
   }
 }
 
