@@ -1,6 +1,10 @@
 #include "core/Index.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Conversions.h"
@@ -510,26 +514,33 @@ std::unique_ptr<TIntList> TIndexes::RelatedChains(uint8_t mode) const {
   auto result = std::make_unique<TIntList>();
   const int count = Count();
   std::vector<int> parent(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    int root = i;
-    const TIndex* record = Items(i);
-    for (int r = 0; r < record->Relateds().Count(); ++r) {
-      const TRelated* related = record->Relateds().Items(r);
-      int found = -1;
-      for (int k = 0; k < count && found < 0; ++k) {
-        const TIndex* other = Items(k);
-        const bool byDoc = other->DocNo() == related->RDocNo() && !other->DocNo().empty();
-        const bool byBook = other->PageNo() == related->RPageNo() &&
-                            other->BookNo() == related->RBookNo() &&
-                            !(other->PageNo() + other->BookNo()).empty();
-        if (byDoc || byBook) found = k;
-      }
-      if (found >= 0) {
-        if (mode == 1) root = found;
-        break;
+  for (int i = 0; i < count; ++i) parent[static_cast<size_t>(i)] = i;
+  if (mode == 1) {
+    // The first record by document number and by book and page, so that a large result links
+    // its chains without comparing every record with every other.
+    std::unordered_map<std::string, int> byDoc;
+    std::map<std::pair<std::string, std::string>, int> byBook;
+    for (int k = 0; k < count; ++k) {
+      const TIndex* other = Items(k);
+      if (!other->DocNo().empty()) byDoc.emplace(other->DocNo(), k);
+      if (!(other->PageNo() + other->BookNo()).empty())
+        byBook.emplace(std::make_pair(other->BookNo(), other->PageNo()), k);
+    }
+    for (int i = 0; i < count; ++i) {
+      const TIndex* record = Items(i);
+      for (int r = 0; r < record->Relateds().Count(); ++r) {
+        const TRelated* related = record->Relateds().Items(r);
+        int found = -1;
+        if (const auto doc = byDoc.find(related->RDocNo()); doc != byDoc.end()) found = doc->second;
+        if (const auto book = byBook.find({related->RBookNo(), related->RPageNo()});
+            book != byBook.end() && (found < 0 || book->second < found))
+          found = book->second;
+        if (found >= 0) {
+          parent[static_cast<size_t>(i)] = found;
+          break;
+        }
       }
     }
-    parent[static_cast<size_t>(i)] = root;
   }
 
   // Follow every record to the root of its chain. Links may form a cycle (two documents naming
