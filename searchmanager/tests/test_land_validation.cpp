@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "core/Order.h"
 #include "platform/com/Dispatch.h"
 #include "platform/rtl/Exception.h"
+#include "platform/system/System.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/LandFrameVL.h"
 #include "searchmanager/LandSelectWindow.h"
@@ -481,6 +483,40 @@ TEST_F(VLMainTest, NoLandsLeaveTheCountAtNothing) {
   EXPECT_EQ(form.windowTitle(), "Validate Land");
   EXPECT_EQ(form.btnOK().text(), "&Ok");
   EXPECT_EQ(form.fraVLMain().tabSearch().tabText(0), "Land");
+}
+
+TEST_F(VLMainTest, ShowingAndSteppingWriteTheirLogLines) {
+  std::ofstream(sys::WindowsFolder() / "corvnl.ini") << "[CORVINEL]\r\nIsInDebug=True\r\n";
+  AddLands({"1", "2"});
+  TfrmVLMain form;
+  script.AnswerModal("frmVLMain", [](QDialog& d) {
+    Button(d, "btnNext")->click();
+    return int(ui::mrCancel);
+  });
+  form.ShowValidation(criteria_, indexes_, client_, *layout_);
+  std::ifstream in(sys::MapWindowsPath("C:\\Program Files\\Velmor\\logs\\SearchManagerThick.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string message = line.substr(line.find(": ") + 2);
+    // The pick lists' own lines (file names) are the client's.
+    if (message.rfind("sFN", 0) == 0 || message.rfind("sLocFN", 0) == 0 ||
+        message.rfind("sCacheDir", 0) == 0)
+      continue;
+    lines.push_back(message);
+  }
+  const std::vector<std::string> enableDisable = {
+      "Entering EnableDisalble.", "EnableDisalble before label set", "EnableDisalble after label set",
+      "Enable disable before d.free", "Leaving EnableDisable"};
+  std::vector<std::string> expected = {
+      "Before VLmain Assign Criteria", "After VLmain Assign Criteria", "Entering fraVLMain.display",
+      "tsLand.TabVisible FALSE", "Loading LandGrid", "Exiting LandGrid", "Indexes.Count=1",
+      "fraLand Before DisplayLand", "fraLand After DisplayLand"};
+  expected.insert(expected.end(), enableDisable.begin(), enableDisable.end());
+  expected.insert(expected.end(), {"Before VLmain ShowModal", "Entering TfraVLMain.btnNextLandClick"});
+  expected.insert(expected.end(), enableDisable.begin(), enableDisable.end());
+  expected.insert(expected.end(), {"Leaving TfraVLMain.btnNextLandClick", "After VLmain ShowModal"});
+  EXPECT_EQ(lines, expected);
 }
 
 // The service's duplicates through the client: the examiner picks one in "Multiple Validation
