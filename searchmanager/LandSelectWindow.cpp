@@ -79,6 +79,8 @@ TLandSelect::TLandSelect(QWidget* parent) : QDialog(parent) {
     btnOKClick(btnCancel_);
     reject();
   });
+  // Esc and the close box are Cancel too.
+  connect(this, &QDialog::rejected, this, [this] { Act = "CANCEL"; });
   connect(lvMain_, &QTableWidget::itemSelectionChanged, this, &TLandSelect::lvMainClick);
   connect(lvMain_, &QTableWidget::cellClicked, this, &TLandSelect::lvMainClick);
   connect(lvMain_, &QTableWidget::cellDoubleClicked, this, [this] { btnOKClick(lvMain_); });

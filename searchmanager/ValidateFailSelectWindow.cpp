@@ -1,6 +1,7 @@
 #include "searchmanager/ValidateFailSelectWindow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@ TValidateFailSelect::TValidateFailSelect(QWidget* parent) : QDialog(parent) {
   memValidationMessage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memValidationMessage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memValidationMessage_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The buttons have the keyboard first, so Enter and Esc work as the dialog opens.
+  memValidationMessage_->setFocusPolicy(Qt::ClickFocus);
 
   // Each button's modal result; Locates closes as Cancel does, Act tells them apart.
   auto MakeButton = [this](QPushButton*& button, const char* name, const char* caption, int result) {
@@ -53,6 +56,14 @@ TValidateFailSelect::TValidateFailSelect(QWidget* parent) : QDialog(parent) {
 
 void TValidateFailSelect::SetMessage(const std::u16string& Text) {
   memValidationMessage_->setPlainText(ui::ToQString(text::WideToAnsi(Text)));
+}
+
+void TValidateFailSelect::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Button1_->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TValidateFailSelect::btnOKClick(QObject* Sender) {

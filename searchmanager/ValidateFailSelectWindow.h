@@ -34,6 +34,10 @@ class TValidateFailSelect : public QDialog {
   QPushButton& btnViewInfo() const { return *btnViewInfo_; }
   QPushButton& btnLocates() const { return *btnLocates_; }
 
+ protected:
+  // Esc is the Cancel button; the window's close box leaves Act empty.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QPlainTextEdit* memValidationMessage_;
   QPushButton* btnOK_;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,6 +109,26 @@ TEST_F(ValidateFailSelectTest, TheCloseBoxLeavesActEmpty) {
   });
   EXPECT_EQ(ui::ShowModal(dialog), ui::mrCancel);
   EXPECT_EQ(dialog.Act, "");
+}
+
+// Esc presses Cancel in both selection dialogs; Enter the default button.
+TEST_F(ValidateFailSelectTest, EscIsCancelAndEnterIsTheDefault) {
+  auto ExecWithKey = [](QDialog& dialog, Qt::Key key) {
+    QTimer::singleShot(0, &dialog, [&dialog, key] {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QWidget* focus = QApplication::focusWidget();
+      QApplication::sendEvent(focus && dialog.isAncestorOf(focus) ? focus : &dialog, &press);
+    });
+    return dialog.exec();
+  };
+  TValidateFailSelect fail;
+  EXPECT_EQ(ExecWithKey(fail, Qt::Key_Escape), int(ui::mrCancel));
+  EXPECT_EQ(fail.Act, "CANCEL");
+  EXPECT_EQ(ExecWithKey(fail, Qt::Key_Return), int(ui::mrOK));
+  EXPECT_EQ(fail.Act, "OK");
+  TLandSelect select;
+  EXPECT_EQ(ExecWithKey(select, Qt::Key_Escape), QDialog::Rejected);
+  EXPECT_EQ(select.Act, "CANCEL");
 }
 
 TEST_F(ValidateFailSelectTest, CaptionsMessageAndShape) {
