@@ -20,6 +20,7 @@
 #include "platform/text/Text.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleStore.h"
+#include "tools/service/SampleValidation.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::tools {
@@ -706,6 +707,11 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   });
   on("GETPICKLIST", [mode](const TServiceRequest& r) { return Text(mode->PickList(r.Body)); });
   on("GETLFOPTIONS", [](const TServiceRequest& r) { return Text(LandFieldLayout(r.Param("County"))); });
+  // The legal description of the criteria against the plant's lands; the answer always reads,
+  // a request that does not carries its reason in ErrMessage.
+  on("VALIDATELAND", [&plant](const TServiceRequest& r) {
+    return Text(ValidateLandAnswer(plant.Records(), r.Body));
+  });
   on("QUICKIMAGESEARCH", [&plant](const TServiceRequest& r) {
     TQuickImage wanted;
     wanted.FromXMLString(r.Body);
@@ -815,6 +821,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetText(r.Body);
     list.SetValues("MaxRows", "1000");
     list.SetValues("EnableIndexViewer", "TRUE");
+    list.SetValues("LandValidationActive", "TRUE");
     return Text(list.Text());
   });
   on("GETCOMPANYID", [](const TServiceRequest& r) {
