@@ -5,6 +5,7 @@
 #include "searchmanager/ResultMenus.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -27,6 +28,8 @@
 #include "searchmanager/CompleteIndexing.h"
 #include "searchmanager/PickListWindow.h"
 #include "searchmanager/ResultsFrame.h"
+
+#include <set>
 
 namespace corvinel {
 
@@ -212,11 +215,24 @@ bool TfraSMResults::FollowUpFromCell(int Col, int Row) {
   return true;
 }
 
+// A selection of one row or one column is what any click leaves: drawn, it would hide the
+// highlighted row. A range over several rows and columns is drawn.
+void TfraSMResults::ShowSelectionLook() {
+  std::set<int> rows, cols;
+  for (const QModelIndex& cell : grdResults_->selectionModel()->selectedIndexes()) {
+    rows.insert(cell.row());
+    cols.insert(cell.column());
+  }
+  grdResults_->ShowSelection = rows.size() > 1 && cols.size() > 1;
+  grdResults_->viewport()->update();
+}
+
 void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
   const bool released = ClickGate == 0;
   // One release is handled once, whatever the click does.
   ClickGate = 2;
   if (!released || !Layout || !SearchSet) return;
+  ShowSelectionLook();
   const int row = grdResults_->CurrentRow();
   const int col = grdResults_->currentIndex().column();
   if (row <= 0 || !RecordAtRow(row)) return;

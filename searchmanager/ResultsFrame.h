@@ -144,6 +144,8 @@ class TfraSMResults : public QWidget {
   void grdResultsMouseUp(Qt::MouseButton Button);
   // A click on the grid's current cell; ScreenPos is where a menu it opens shows.
   void grdResultsClick(const QPoint& ScreenPos);
+  // Hides the selection when it spans one row or one column, shows it otherwise.
+  void ShowSelectionLook();
   // The image-page menu's items: the current row's image with their page mode.
   void mnuVIAllClick();
   void mnuVIFirstClick();

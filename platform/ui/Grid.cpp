@@ -517,14 +517,18 @@ Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
 namespace {
 
 // Draws a cell as the style does, except that in a column with PictureCentered its picture
-// stands in the middle of the cell instead of before the text.
+// stands in the middle of the cell instead of before the text, and that a grid whose
+// ShowSelection is off draws no selection or focus.
 class TGridDelegate : public QStyledItemDelegate {
  public:
-  TGridDelegate(const TUiGridModel& Model, QObject* Parent)
-      : QStyledItemDelegate(Parent), Grid(Model) {}
+  TGridDelegate(const TUiGrid& Owner, const TUiGridModel& Model, QObject* Parent)
+      : QStyledItemDelegate(Parent), View(Owner), Grid(Model) {}
 
-  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Given,
              const QModelIndex& Index) const override {
+    QStyleOptionViewItem plain = Given;
+    if (!View.ShowSelection) plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    const QStyleOptionViewItem& Option = plain;
     const QVariant picture = Index.data(Qt::DecorationRole);
     if (!picture.isValid() || Index.column() >= Grid.ColCount() ||
         !Grid.Column(Index.column()).PictureCentered) {
@@ -547,6 +551,7 @@ class TGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  const TUiGrid& View;
   const TUiGridModel& Grid;
 };
 
@@ -554,7 +559,7 @@ class TGridDelegate : public QStyledItemDelegate {
 
 TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
   setModel(GridModel);
-  setItemDelegate(new TGridDelegate(*GridModel, this));
+  setItemDelegate(new TGridDelegate(*this, *GridModel, this));
   setWordWrap(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);

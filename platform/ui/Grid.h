@@ -186,6 +186,8 @@ class TUiGrid : public QTableView {
 
   int DefaultRowHeight = 23;
   int TextBorder = 3;
+  // False: selected and focused cells are drawn as unselected ones (the selection stays).
+  bool ShowSelection = true;
 
   // Applies the columns' visibility and width bounds.
   void ApplyColumns();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QListWidget>
@@ -205,6 +206,35 @@ void AddSortRecords(Fixture& f) {
   f.Add({"3", "REL", "06/01/2021", "1100", {"ZED"}, "900"});  // hangs under record 1
   f.Add({"9", "MTG", "01/24/2019", "800", {"CLARK"}});
   f.Add({"10", "MTG", "01/24/2019", "700", {"CLARK"}});
+}
+
+// A click leaves one cell, or a stretch of one row or one column, selected: the grid then draws
+// no selection over the highlighted row. A range over several rows and columns is drawn.
+TEST(ResultsClick, TheSelectionShowsOnlyForARangeOverRowsAndColumns) {
+  Fixture f;
+  AddSortRecords(f);
+  f.Load();
+  const int col = f.Col("Instr Type");  // no link: a click on it searches nothing
+  struct {
+    const char* what;
+    int lastCol, lastRow;
+    bool shown;
+  } const cases[] = {
+      {"one cell", col, 1, false},
+      {"one row, two columns", col + 1, 1, false},
+      {"two rows, one column", col, 2, false},
+      {"two rows, two columns", col + 1, 2, true},
+      {"one cell again", col, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QItemSelection range(f.grid.index(0, col), f.grid.index(c.lastRow - 1, c.lastCol));
+    f.view.selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
+    f.view.selectionModel()->setCurrentIndex(f.grid.index(0, col), QItemSelectionModel::NoUpdate);
+    f.frame.ClickGate = 0;  // the left button was released over the grid
+    f.frame.grdResultsClick(QPoint());
+    EXPECT_EQ(f.view.ShowSelection, c.shown);
+  }
 }
 
 TEST(ResultsSort, DefaultSortGivesTheLayoutsOrder) {
