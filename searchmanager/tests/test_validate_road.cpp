@@ -31,6 +31,7 @@
 #include "searchmanager/SearchWindow.h"
 #include "searchmanager/UberControl.h"
 #include "searchmanager/VLMainWindow.h"
+#include "searchmanager/tests/GrabDialog.h"
 #include "searchmanager/tests/SampleCounty.h"
 #include "searchmanager/ValidateFailSelectWindow.h"
 #include "tests/support/ScriptedGuiResponder.h"
@@ -186,6 +187,7 @@ TEST_F(ValidateRoadTest, ASingleMatchFillsTheConfirmedFieldsWithoutADialog) {
     EXPECT_EQ(Field(f, kUnit), "TYPED UNIT");
     EXPECT_EQ(Field(f, kComment), "TYPED COMMENT");
     EXPECT_EQ(script_.MessageCount(), 0u) << "no dialog and no message";
+    testing::GrabDialog(d, "criteria-validated-land");
     return PressSearch(d);  // validates again and closes
   }));
   EXPECT_EQ(Validations(), 2);
