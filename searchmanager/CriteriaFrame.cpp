@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "core/Order.h"
 #include "core/Sections.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
@@ -35,9 +38,12 @@
 #include "searchmanager/AddressFrame.h"
 #include "searchmanager/CriteriaControls.h"
 #include "searchmanager/LandFrame.h"
+#include "searchmanager/LandSelectWindow.h"
 #include "searchmanager/NameVariationsWindow.h"
 #include "searchmanager/PhoneBookSelectWindow.h"
 #include "searchmanager/SearchWindow.h"
+#include "searchmanager/VLMainWindow.h"
+#include "searchmanager/ValidateFailSelectWindow.h"
 
 namespace corvinel {
 namespace {
@@ -148,6 +154,17 @@ void CopyItems(const QComboBox* from, QComboBox* to) {
   to->clear();
   for (int i = 0; i < from->count(); ++i) to->addItem(from->itemText(i));
   to->setEditText(kept);
+}
+
+// A button's action; its failure is shown as the host's message loop would, the dialog stays.
+void OnClick(QPushButton* button, QObject* context, std::function<void()> action) {
+  QObject::connect(button, &QPushButton::clicked, context, [action = std::move(action)] {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      ShowActionFailure(e);
+    }
+  });
 }
 
 }  // namespace
@@ -261,22 +278,12 @@ void TfraCriteria::BuildNamePage() {
   layout->addWidget(memNames, 1);
   layout->addWidget(panAdvName);
 
-  connect(btnPreview, &QPushButton::clicked, this, [this] {
-    try {
-      btnPreviewClick();
-    } catch (const std::exception& e) {
-      ShowActionFailure(e);
-    }
-  });
-  connect(btnPhoneBook, &QPushButton::clicked, this, [this] {
-    try {
-      if (Search)
-        Search->fraCriteriabtnPhoneBookClick();
-      else
-        btnPhoneBookClick();
-    } catch (const std::exception& e) {
-      ShowActionFailure(e);
-    }
+  OnClick(btnPreview, this, [this] { btnPreviewClick(); });
+  OnClick(btnPhoneBook, this, [this] {
+    if (Search)
+      Search->fraCriteriabtnPhoneBookClick();
+    else
+      btnPhoneBookClick();
   });
   connect(chkSoundex, &QCheckBox::toggled, this, [this] { chkSoundexClick(); });
   connect(chkLegacy, &QCheckBox::toggled, this, [this] { chkLegacyClick(); });
@@ -294,15 +301,14 @@ void TfraCriteria::BuildOtherPages() {
   btnValidateLand = new QPushButton("&Validate", tsLand);
   btnValidateLand->setObjectName("btnValidateLand");
   btnValidateLand->setAutoDefault(false);
-  // Hidden: validating a land against the service is not offered yet; the button's handler
-  // only marks the land validated.
+  // Shown by the dialog when the county validates lands.
   btnValidateLand->setVisible(false);
   auto* land = new QVBoxLayout(tsLand);
   land->setContentsMargins(4, 4, 4, 4);  // room for a county layout as wide as the page
   land->addWidget(sbxLand, 1);
   land->addWidget(btnValidateLand, 0, Qt::AlignRight);
   connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
-  connect(btnValidateLand, &QPushButton::clicked, this, [this] {
+  OnClick(btnValidateLand, this, [this] {
     if (Search)
       Search->fraCriteriabtnValidateLandClick();
     else
@@ -871,9 +877,84 @@ void TfraCriteria::btnPreviewClick() {
 }
 
 void TfraCriteria::btnValidateLandClick() {
+  TDebuggingModule log;
+  log.Log("Entering TfraCriteria.btnValidateLandClick");
+  struct TLeave {
+    TDebuggingModule& Log;
+    ~TLeave() { Log.Log("Leaving TfraCriteria.btnValidateLandClick"); }
+  } leave{log};
   LandValidated = true;
-  // Validating against the service comes with the land entry frame; until then a land is
-  // searched as it stands, whatever the setting says.
+  const std::string active = Client ? Client->GetSettings().Values("LandValidationActive") : "";
+  log.Log("LandValidationActive = " + active);
+  if (!TextToBool(active)) return;
+
+  Retrieve();
+  ui::TBusyCursor busy;
+  const std::unique_ptr<TValidationSearchSet> answer = Client->ValidateLand(*Criteria);
+  TValidateFailSelect fail(this);
+  rtl::TStringList fields;
+  fields.SetCommaText(answer->ValidateFields());
+  log.Log(answer->ToXMLString());
+  log.Log("ValidationType = " + answer->ValidationType() + ", IsLandValidated = " +
+          answer->IsLandValidated() + ", ValidateFields = " + answer->ValidateFields());
+
+  const std::string& type = answer->ValidationType();
+  const std::string errMessage = text::Trim(answer->ErrMessage());
+  bool ok = TextToBool(answer->IsLandValidated());
+  if (type == "DUPLICATES" || type == "SINGLEMATCHPROBLEM" || type == "NOMATCH")
+    ok = false;
+  else if (!errMessage.empty())
+    ok = false;
+  else if (type == "SINGLEMATCH")
+    ok = true;
+
+  if (ok) {
+    // The service's land is copied whole, so that the fields it confirmed come as it has them.
+    const TCriteria* confirmed = answer->Criteria();
+    if (confirmed && confirmed->Indexes().Count() > 0 &&
+        confirmed->Indexes().Items(0)->Lands().Count() > 0) {
+      TLand land;
+      land.FromXMLString(confirmed->Indexes().Items(0)->Lands().Items(0)->ToXMLString());
+      fraLand->SetValidatedLand(land, fields);
+    }
+    return;
+  }
+
+  std::string validationMessage = answer->ValidationMessage();
+  if (type == "DUPLICATES" && errMessage.empty() && answer->DuplicateLands().Count() > 0) {
+    TLandSelect select(this);
+    if (TLand* picked = select.SelectLand(answer->DuplicateLands())) {
+      const std::string problem =
+          PickedLandProblem(answer->ProblemMessages(), *picked, select.SelectedIndex);
+      if (problem.empty()) {
+        fraLand->SetValidatedLand(*picked, fields);
+        return;
+      }
+      validationMessage = problem;
+    }
+  }
+
+  std::string message = errMessage;
+  if (message.empty()) message = text::Trim(validationMessage);
+  if (message.empty()) message = "Land information not found.";
+  fail.SetMessage(text::AnsiToWide(message));
+  fail.btnViewInfo().setEnabled(answer->Indexes().Count() > 0);
+  ui::ShowModal(fail);
+  if (fail.Act == "OK") {
+    LandValidated = true;
+  } else if (fail.Act == "VIEWINFO") {
+    LandValidated = false;
+    const std::unique_ptr<TLFOptions> layout = Client->GetLFOptions();
+    if (answer->Indexes().Count() == 0)
+      throw Exception("No validation data is available for review.");
+    TfrmVLMain view(this);
+    view.ShowValidation(*Criteria, answer->Indexes(), *Client, *layout);
+  } else if (fail.Act == "LOCATES") {
+    LandValidated = false;
+    fraLand->Locates();
+  } else {
+    LandValidated = false;  // Cancel, or the window closed
+  }
 }
 
 }  // namespace corvinel

@@ -65,7 +65,13 @@ TfrmSearch::TfrmSearch(QWidget* parent)
   layout->addWidget(fraCriteria_, 1);
   layout->addLayout(buttons);
 
-  connect(btnOK, &QPushButton::clicked, this, &TfrmSearch::btnOKClick);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    try {
+      btnOKClick();  // the land's validation may fail; the dialog stays open
+    } catch (const std::exception& e) {
+      ShowActionFailure(e);
+    }
+  });
   connect(Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
 }
 
@@ -81,7 +87,7 @@ bool TfrmSearch::ShowSearch(TCriteria& Criteria, TLFOptions* LFOptions,
   } release{frame};
   try {
     LandValidationActive = TextToBool(Client.GetSettings().Values("LandValidationActive"));
-    // btnValidateLand stays hidden even then: land validation is not offered yet.
+    frame.btnValidateLand->setVisible(LandValidationActive);
     frame.Criteria = edited.get();
     frame.LFOptions = LFOptions;
     frame.display(Client, this);

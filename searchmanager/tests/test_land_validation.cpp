@@ -37,6 +37,7 @@
 #include "searchmanager/VLMainFrame.h"
 #include "searchmanager/VLMainWindow.h"
 #include "searchmanager/ValidateFailSelectWindow.h"
+#include "searchmanager/tests/SampleCounty.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
@@ -46,7 +47,6 @@
 namespace corvinel {
 namespace {
 
-namespace fs = std::filesystem;
 
 // With CORVINEL_GRAB_DIR set, the dialog as shown is written there as <name>-<screen>.png.
 void Grab(QWidget& dialog, const std::string& name) {
@@ -350,20 +350,9 @@ TEST(PickedLandProblem, ReadsOnlyInsideTheListAndOnlyForAKnownLand) {
 class VLMainTest : public DialogTest {
  protected:
   void SetUp() override {
-    root_ = testing::MakeTestRoot("validate");
-    service_ = std::make_unique<tools::TService>();
-    tools::InstallSampleMode(*service_, root_, {});
-    service_->Start();
-    client_.LinkURI = client_.HomeURI = service_->BaseURL("/link");
-    client_.County = tools::kSampleCounty;
-    client_.UserID = tools::kDemoUser;
     layout_ = client_.GetLFOptions();
     criteria_.SearchType() = "LEGAL";
     criteria_.DisplayOptions().SearchByLand() = "FALSE";
-  }
-  void TearDown() override {
-    service_->Stop();
-    testing::RemoveTestRoot(root_);
   }
 
   // One validation index record with a land per lot of FOX MILL block 1.
@@ -404,9 +393,8 @@ class VLMainTest : public DialogTest {
     EXPECT_EQ(have.lot, want.lot);
   }
 
-  fs::path root_;
-  std::unique_ptr<tools::TService> service_;
-  TSearchManagerClient client_;
+  testing::TSampleCounty county_{"validate"};
+  TSearchManagerClient& client_ = county_.Client;
   std::unique_ptr<TLFOptions> layout_;
   TCriteria criteria_;
   TVIndexes indexes_;
