@@ -2,9 +2,9 @@
 # Demo of the host program: starts the search-manager service with the sample county plant (or,
 # in a build without it, the demo fixtures) on a free port and starts corvinel-host at the order
 # list of the demo user. Without a display the host runs offscreen: it opens order 1001 from the
-# list, walks its searches, runs a new name search and a new book search, finds a plant document
-# by book and page, writes a screenshot per step into ./screenshots (SHOTS overrides) and prints
-# what it did.
+# list, walks its searches, runs a new name search, a validated land search and a new book search,
+# finds a plant document by book and page, writes a screenshot per step into ./screenshots (SHOTS
+# overrides) and prints what it did.
 # BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +39,10 @@ if [ -f "$PLANT" ]; then
   NAME=$(awk '/<Index ID="2" /{found=1} found && /<Name /{print; exit}' "$PLANT" |
     sed -n 's/.*Last="\([^"]*\)" First="\([^"]*\)".*/\1, \2/p') || true
   [ -n "${NAME:-}" ] && WALK+=(--name "$NAME")
+  # And a new land search for its parcel.
+  LAND=$(awk '/<Index ID="2" /{found=1} found && /<Legal /{print; exit}' "$PLANT" |
+    sed -n 's/.*Lots="\([^"]*\)" Blocks="\([^"]*\)".* Subdivision="\([^"]*\)".*/\1|\2|\3/p') || true
+  [ -n "${LAND:-}" ] && WALK+=(--land "$LAND")
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -8,9 +8,11 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -59,6 +61,7 @@ struct TOptions {
   std::string order;       // selected in the order list (and opened by the walk)
   std::string book, page;  // the walk's quick image search and new book search
   std::string name;        // the walk's new name search
+  std::string land;        // the walk's new land search: LOT|BLOCK|SUBDIVISION
   bool offscreen = false;
   bool walk = false;
   bool help = false;
@@ -90,6 +93,8 @@ constexpr const char* kUsage =
     "  --book B --page P  the walk also finds a document by book and page and runs a new\n"
     "                  book search for it\n"
     "  --name N        the walk also runs a new name search for N, e.g. \"YOUNG, LISA\"\n"
+    "  --land L|B|S    the walk also runs a new land search for lot L, block B of\n"
+    "                  subdivision S (validated first when the county validates lands)\n"
     "  --help, -h      print this help and exit\n"
     "Demo: scripts/demo-host.sh starts corvinel-service --sample and this program against it.\n";
 
@@ -100,7 +105,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       {"--home", &o.home},     {"--link", &o.link},   {"--user", &o.user},
       {"--company", &o.company}, {"--county", &o.county}, {"--order", &o.order},
       {"--mode", &o.mode},     {"--library", &o.library}, {"--shots", &o.shots},
-      {"--book", &o.book},     {"--page", &o.page},       {"--name", &o.name}};
+      {"--book", &o.book},     {"--page", &o.page},       {"--name", &o.name},
+      {"--land", &o.land}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -517,6 +523,7 @@ class THost {
     if (!o_.name.empty()) ok = NewSearch(shot, "name " + o_.name, [&](QDialog& d) {
       return Type<QPlainTextEdit>(d, "memNames", o_.name);
     }) && ok;
+    if (!o_.land.empty()) ok = LandSearch(shot) && ok;
     if (!o_.book.empty() && !o_.page.empty())
       ok = NewSearch(shot, "book " + o_.book + " page " + o_.page, [&](QDialog& d) {
         auto* tabs = d.findChild<QTabWidget*>("tabSearch");
@@ -550,6 +557,58 @@ class THost {
       QApplication::sendEvent(field, &press);
     }
     return true;
+  }
+
+  // A land search on the criteria editor's Land page: lot, block and subdivision typed into the
+  // county's land fields (found by their captions), after a look at the acreage selector of the
+  // Arb tab.
+  template <class ShotFn>
+  bool LandSearch(ShotFn& shot) {
+    const QStringList parts = QString::fromStdString(o_.land).split('|');
+    if (parts.size() != 3) {
+      Say("walk: --land takes LOT|BLOCK|SUBDIVISION");
+      return false;
+    }
+    return NewSearch(shot, "land " + o_.land, [&](QDialog& d) {
+      auto* tabs = d.findChild<QTabWidget*>("tabSearch");
+      auto* arb = d.findChild<QWidget*>("tsDTArb");
+      auto* land = d.findChild<QWidget*>("tsLand");
+      if (!tabs || !land || tabs->indexOf(land) < 0 || !tabs->isTabVisible(tabs->indexOf(land))) {
+        Say("walk: the criteria editor has no Land page");
+        return false;
+      }
+      if (arb && tabs->isTabVisible(tabs->indexOf(arb))) {
+        tabs->setCurrentWidget(arb);
+        Pump(100);
+        shot("acreage selector", &d);
+      }
+      tabs->setCurrentWidget(land);
+      Pump(100);
+      // The first page of the land frame holds the fields; each caption names its field.
+      auto field = [&](const QString& caption) -> QWidget* {
+        for (QLabel* label : land->findChildren<QLabel*>("CaptionLabel"))
+          if (label->text().remove('&') == caption && label->parentWidget())
+            for (QWidget* editor : label->parentWidget()->findChildren<QWidget*>("Editor"))
+              return editor;
+        return nullptr;
+      };
+      const char* captions[] = {"Lot", "Block", "Subdivision"};
+      for (int i = 0; i < 3; ++i) {
+        QWidget* editor = field(captions[i]);
+        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+          editor = combo->lineEdit();
+        if (!editor) {
+          Say(std::string("walk: the Land page has no ") + captions[i]);
+          return false;
+        }
+        editor->setFocus();
+        for (const QChar c : parts[i]) {
+          QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+          QApplication::sendEvent(editor, &press);
+        }
+      }
+      return true;
+    });
   }
 
   // New Search as an examiner runs it: the tool bar's button, the criteria editor filled in,
@@ -586,7 +645,13 @@ class THost {
         return;
       }
       auto* dialog = qobject_cast<QDialog*>(modal);
-      if (!dialog || dialog->objectName() != "frmSearch" || filled) return;
+      if (dialog && dialog->objectName() != "frmSearch") {
+        Say("walk: unexpected dialog " + dialog->objectName().toStdString());
+        ok = false;
+        dialog->reject();
+        return;
+      }
+      if (!dialog || filled) return;
       filled = true;
       auto* search = dialog->findChild<QPushButton*>("btnOK");
       if (!fill(*dialog) || !search) {

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs corvinel-host offscreen against corvinel-service with the sample county plant and checks
 # the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
-# the search manager, its searches, a new name search and a new book search run through the
-# criteria editor, a plant document found by book and page, and the image icon of a search's
+# the search manager, its searches, a new name search, a validated land search and a new book
+# search run through the criteria editor, a plant document found by book and page, and the image icon of a search's
 # first result opened with all its pages.
 # Arguments: HOST SERVICE
 set -eu
@@ -40,6 +40,11 @@ BOOK=$1; PAGE=$(($2 + $4 - 1)); IMAGE=$3
 NAME=$(awk '/<Index ID="2" /{found=1} found && /<Name /{print; exit}' "$CORVINEL_ROOT/service/plant/Kane.xml" |
   sed -n 's/.*Last="\([^"]*\)" First="\([^"]*\)".*/\1, \2/p')
 [ -n "$NAME" ] || fail "no party on the second document of the sample plant"
+# And its parcel, for a new land search.
+LAND=$(awk '/<Index ID="2" /{found=1} found && /<Legal /{print; exit}' "$CORVINEL_ROOT/service/plant/Kane.xml" |
+  sed -n 's/.*Lots="\([^"]*\)" Blocks="\([^"]*\)".* Subdivision="\([^"]*\)".*/\1|\2|\3/p')
+[ -n "$LAND" ] || fail "no land on the second document of the sample plant"
+LOT=${LAND%%|*}
 
 run_host() {
   "$HOST" --offscreen --home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title" \
@@ -54,7 +59,7 @@ grep -q "^walk: order 9999 is not in the order list" "$OUT" || fail "no word of 
 grep -q "^call Display" "$OUT" && fail "the search manager was asked to open a missing order"
 
 rc=0
-run_host --walk --shots "$WORK/shots" --order 1001 --book "$BOOK" --page "$PAGE" --name "$NAME" || rc=$?
+run_host --walk --shots "$WORK/shots" --order 1001 --book "$BOOK" --page "$PAGE" --name "$NAME" --land "$LAND" || rc=$?
 [ "$rc" -eq 0 ] || fail "corvinel-host exited with $rc"
 
 # The walk in order: the controls, the order list loaded, the order opened from it by its
@@ -76,6 +81,7 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" \
   "select All" "select Parties" "searches walked:" \
   "new search: name $NAME" "screenshot $WORK/shots/10-criteria_name_" "new node: " \
+  "new search: land $LAND" "acreage_selector.png" "new node: Pid " \
   "new search: book $BOOK page $PAGE" "new node: Bk $BOOK Pg $PAGE: " \
   "quick image search book $BOOK page $PAGE" "OrderForm event OnDblClick" "  view image $IMAGE" \
   "click the image icon of the first result of " \
@@ -83,6 +89,7 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "SearchManager event OnDblClick" "  view image " \
   "properties of SearchManager" "property sheet rows: " "sheet wrote 1: UserName = demo (sheet)" \
   "walk done" "library unloaded"
+grep -q "^new node: Pid .* Lt $LOT " "$OUT" || fail "the land search's node does not name lot $LOT"
 grep -q "^property sheet rows: [0-9]*, HomeURI = $BASE/home\$" "$OUT" || fail "the sheet does not show HomeURI"
 # The icon's request: the row's image with all its pages.
 ICON_IMAGE=$(sed -n '/^choose All Pages$/,$s/^  view image \([0-9][0-9]*\) pages ALL$/\1/p' "$OUT" | head -n 1)
@@ -103,12 +110,12 @@ else
 fi
 grep -q "^message: " "$OUT" && fail "the walk raised a message: $(grep '^message: ' "$OUT" | head -n 1)"
 # Everything came from the service.
-for action in GETORDERS LOADORDER SEARCH GETPICKLIST QUICKIMAGESEARCH; do
+for action in GETORDERS LOADORDER SEARCH GETPICKLIST GETLFOPTIONS VALIDATELAND QUICKIMAGESEARCH; do
   grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
 done
 
 # A PNG per step: the list, the opened order, each node, each new search with its criteria
-# editor, the image, the icon's image, each tool bar; each a real image.
+# editor (and the acreage selector before the land search), the image, the icon's image, each tool bar; each a real image.
 nodes=$(grep -c "^select " "$OUT")
 # Each tool bar at the window's width: every button shown on purpose is on the bar or in its
 # overflow menu, and a screenshot shows it.
@@ -121,15 +128,15 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 8 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 11 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
 done
-IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 6)))-image_${BOOK}_${PAGE}.png"
+IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 9)))-image_${BOOK}_${PAGE}.png"
 [ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
 cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
-ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 7)))-image_icon_ALL.png"
+ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 10)))-image_icon_ALL.png"
 [ -f "$ICON_SHOT" ] || fail "no screenshot of the image icon step"
 # The icon's document is another one than the quick search's: the viewer shows something else.
 if [ "$ICON_IMAGE" != "$IMAGE" ]; then
