@@ -75,14 +75,14 @@ struct Fixture {
     item->Name() = name;
     item->Direction() = direction;
   }
-  TIndex* Add(const TRecordSpec& spec) {
+  TIndex* Add(const TRecordSpec& wanted) {
     TIndex* record = set.Indexes().NewItem();
-    record->ID() = spec.id;
-    record->DocType() = spec.docType;
-    record->FiledDate() = spec.filed;
-    record->DocNo() = *spec.docNo ? spec.docNo : std::string("D") + spec.id;
-    for (const char* g : spec.grantors) AddParty(record->Grantors(), g);
-    if (*spec.relatedDocNo) record->Relateds().NewItem()->RDocNo() = spec.relatedDocNo;
+    record->ID() = wanted.id;
+    record->DocType() = wanted.docType;
+    record->FiledDate() = wanted.filed;
+    record->DocNo() = *wanted.docNo ? wanted.docNo : std::string("D") + wanted.id;
+    for (const char* g : wanted.grantors) AddParty(record->Grantors(), g);
+    if (*wanted.relatedDocNo) record->Relateds().NewItem()->RDocNo() = wanted.relatedDocNo;
     return record;
   }
   void Load() { frame.LoadSearchSet(&set, false); }
