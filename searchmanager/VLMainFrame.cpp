@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,11 +23,17 @@ TfraVLMain::TfraVLMain(QWidget* parent) : QWidget(parent) {
   tabSearch_->tabBar()->setMouseTracking(true);  // hot-tracking
   tsLand_ = new QWidget;
   tsLand_->setObjectName("tsLand");
-  fraLand_ = new TfraLandVL(tsLand_);
+  // A county's fields may reach past the fixed page: they scroll instead of being cut off.
+  auto* scroll = new QScrollArea(tsLand_);
+  scroll->setObjectName("sbxLand");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  fraLand_ = new TfraLandVL(scroll);
   fraLand_->setObjectName("fraLand");
+  scroll->setWidget(fraLand_);
   auto* page = new QVBoxLayout(tsLand_);
   page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(fraLand_);
+  page->addWidget(scroll);
   tabSearch_->addTab(tsLand_, "Land");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
