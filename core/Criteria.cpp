@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/NickNames.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 
@@ -416,13 +417,32 @@ void TValidationSearchSet::SetCriteria(TCriteria* criteria) { criteria_.Set(crit
 
 // ---- TMailResults ----
 
+namespace {
+// The set the record carries now (a lent one during a loan), for copying, writing and reading.
+TSearchSet& CarriedSet(const TDataObject& record) {
+  return const_cast<TMailResults&>(static_cast<const TMailResults&>(record)).SearchSet();
+}
+
+constexpr TChildDef MailSearchSetChild() {
+  TChildDef def;
+  def.Record = [](const TDataObject& record) -> TDataObject* { return &CarriedSet(record); };
+  def.EnsureRecord = [](TDataObject& record) -> TDataObject& { return CarriedSet(record); };
+  return def;
+}
+}  // namespace
+
 const TChildDef TMailResults::kChildren[1] = {
-    Child<&TMailResults::searchSet_>(),
+    MailSearchSetChild(),
 };
 
 TMailResults::TMailResults(TObject* owner)
     : TDataObject(owner, kFields), searchSet_(std::make_unique<TSearchSet>(this)) {}
 
 TMailResults::~TMailResults() = default;
+
+TSearchSetLoan::TSearchSetLoan(TMailResults& Record, TSearchSet& Lent) : record_(Record) {
+  if (record_.lent_) throw Exception("The mail record already carries a lent search set.");
+  record_.lent_ = &Lent;
+}
 
 }  // namespace corvinel

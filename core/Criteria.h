@@ -283,8 +283,10 @@ class TMailResults : public TDataObject {
   const char* ElementName() const override { return kElementName; }
   TChildTable Children() const override { return kChildren; }
 
-  TSearchSet& SearchSet() { return *searchSet_; }
-  const TSearchSet& SearchSet() const { return *searchSet_; }
+  // The set the record carries: a lent one while a loan lasts, else the record's own.
+  TSearchSet& SearchSet() { return lent_ ? *lent_ : *searchSet_; }
+  const TSearchSet& SearchSet() const { return lent_ ? *lent_ : *searchSet_; }
+  bool SearchSetLent() const { return lent_ != nullptr; }
 
   CVL_FIELD(From, 0)
   CVL_FIELD(MailTo, 1)
@@ -298,7 +300,23 @@ class TMailResults : public TDataObject {
   CVL_FIELD(TaxInfo, 9)
 
  private:
+  friend class TSearchSetLoan;
   std::unique_ptr<TSearchSet> searchSet_;
+  TSearchSet* lent_ = nullptr;  // never freed by the record
+};
+
+// Lends a search set to a mail record for the loan's lifetime: the record writes, copies and
+// reads that set, and gets its own set back when the loan ends, so the lender's set is never
+// freed with the record. A loan must end before the record is freed; loans do not nest.
+class TSearchSetLoan {
+ public:
+  TSearchSetLoan(TMailResults& Record, TSearchSet& Lent);
+  ~TSearchSetLoan() { record_.lent_ = nullptr; }
+  TSearchSetLoan(const TSearchSetLoan&) = delete;
+  TSearchSetLoan& operator=(const TSearchSetLoan&) = delete;
+
+ private:
+  TMailResults& record_;
 };
 
 }  // namespace corvinel

@@ -10,6 +10,7 @@
 #include "core/Criteria.h"
 #include "core/NickNames.h"
 #include "core/tests/RecordTestUtil.h"
+#include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 
 namespace corvinel {
@@ -660,6 +661,40 @@ TEST(SearchSets, RemoveAndDelete) {
   EXPECT_EQ(sets.Count(), 1);
   sets.Delete(0);
   EXPECT_EQ(sets.Count(), 0);
+}
+
+// The mail record carries a lent set while the loan lasts (written, copied), and gets its own
+// set back afterwards; freeing the record then leaves the lender's set whole.
+TEST(MailResults, LentSearchSetIsCarriedAndGivenBack) {
+  TSearchSet lender;
+  FillSearchSet(lender);
+  const std::string lenderXml = lender.ToXMLString();
+  std::string lentXml, copiedSetXml;
+  {
+    auto mail = std::make_unique<TMailResults>();
+    TSearchSet* own = &mail->SearchSet();
+    mail->Subject() = "Results";
+    {
+      TSearchSetLoan loan(*mail, lender);
+      EXPECT_TRUE(mail->SearchSetLent());
+      EXPECT_EQ(&mail->SearchSet(), &lender);
+      EXPECT_THROW({ TSearchSetLoan again(*mail, lender); }, Exception);
+      lentXml = mail->ToXMLString();
+      TMailResults copy;
+      copy.Assign(*mail);
+      EXPECT_FALSE(copy.SearchSetLent());
+      copiedSetXml = copy.SearchSet().ToXMLString();
+    }
+    EXPECT_FALSE(mail->SearchSetLent());
+    EXPECT_EQ(&mail->SearchSet(), own);
+    EXPECT_EQ(mail->SearchSet().Indexes().Count(), 0);
+  }
+  EXPECT_EQ(lender.ToXMLString(), lenderXml);
+  EXPECT_EQ(copiedSetXml, lenderXml);
+  TMailResults read;
+  read.FromXMLString(lentXml);
+  EXPECT_EQ(read.Subject(), "Results");
+  EXPECT_EQ(read.SearchSet().ToXMLString(), lenderXml);
 }
 
 }  // namespace
