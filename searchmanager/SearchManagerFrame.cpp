@@ -82,12 +82,12 @@ void TfraSearchManager::BuildActions() {
       {"actSave", "Save", "Save searches.", [this] { actSaveExecute(); }},
       {"actCancel", "Cancel", "Discard changes.", [this] { actCancelExecute(); }},
       {"actAnalyze", "Analyze", "Perform Search Analysis.", {}},
-      {"actMail", "Mail", "", {}},
+      {"actMail", "Mail", "", [this] { actMailExecute(); }},
       {"actCutDuplicates", "Cut", "", [this] { actCutDuplicatesExecute(); }},
       {"actLegalIndexView", "View Index Legal", "", {}},
       {"actLegalView", "View Order Legal", "", {}},
       {"actLegalFilter", "Filter Legals", "", {}},
-      {"actLayout", "Layout", "", {}},
+      {"actLayout", "Layout", "", [this] { actLayoutExecute(); }},
       {"actViewIndex", "View Index", "", [this] { actViewIndexExecute(); }},
   };
   for (const TDef& d : defs) ui::MakeAction(this, d.name, d.caption, d.hint, d.run);

@@ -112,6 +112,17 @@ class TfraSearchManager : public QWidget {
   // A tag changed in a results frame (Sender; null from the legal filter): every record with
   // that ID in every node takes it and each frame re-reads its boxes.
   void SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected);
+  // ---- layout and mail (SearchManagerFrameMail.cpp) ----
+  // The layout designer; afterwards, whatever it did, every grid is rebuilt on the client's
+  // current layout.
+  void actLayoutExecute();
+  // The e-mail form for the selected node's results; the node's set is lent to the mail record.
+  void actMailExecute();
+  // The tax node's page ("" without a tax node or page) and the sanctions screenings' pages
+  // (every child of the "Patriot" node that has one, in tree order, joined by CR LF).
+  std::string TaxReportHtml() const;
+  std::string PatriotReportHtml() const;
+
   void actFilterExecute() {}      // the drop-down menu filters
   void lblHitsClick() {}
 

@@ -1,0 +1,73 @@
+// The frame's Layout and Mail actions.
+#include "client/SearchManagerClient.h"
+#include "core/Criteria.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/LayoutDesignWindow.h"
+#include "searchmanager/MailWindow.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/SearchNode.h"
+
+namespace corvinel {
+
+namespace {
+
+std::string PageOf(const ui::TTreeNode* Node) {
+  const TSearchNode* object = TfraSearchManager::NodeObject(Node);
+  return object && object->Results ? object->Results->HtmlText : std::string();
+}
+
+}  // namespace
+
+std::string TfraSearchManager::TaxReportHtml() const { return TaxNode ? PageOf(TaxNode) : ""; }
+
+std::string TfraSearchManager::PatriotReportHtml() const {
+  std::string pages;
+  for (int i = 0; PatriotNode && i < PatriotNode->Count(); ++i) {
+    const std::string page = PageOf(PatriotNode->Item(i));
+    if (page.empty()) continue;
+    if (!pages.empty()) pages += "\r\n";
+    pages += page;
+  }
+  return pages;
+}
+
+void TfraSearchManager::actLayoutExecute() {
+  try {
+    TfrmLayoutDesign designer(window());
+    designer.Execute(*Client());
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+  // Whatever the designer did, the grids follow the client's current layout.
+  try {
+    Layout = Client()->Layout;
+    for (ui::TTreeNode* node : tvSearches().Nodes()) {
+      TSearchNode* object = NodeObject(node);
+      if (!object || !object->Results) continue;
+      object->Results->Layout = Layout;
+      object->Results->LoadSearchSet(object->GetSearchSet(), object->OwnsSearchSet);
+    }
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+void TfraSearchManager::actMailExecute() {
+  TSearchNode* object = NodeObject(tvSearches().Selected());
+  if (!object) return;
+  try {
+    TMailResults mail;
+    // The node keeps its set: the loan ends before the record goes.
+    TSearchSetLoan loan(mail, *object->GetSearchSet());
+    if (TaxNode) mail.TaxInfo() = TaxReportHtml();
+    mail.PatriotInfo() = PatriotReportHtml();
+    TfrmSMeMail form(window());
+    form.Execute(mail, *Client());
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+}  // namespace corvinel
