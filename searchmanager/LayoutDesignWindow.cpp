@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,6 +149,11 @@ void TLayoutList::dropEvent(QDropEvent* Event) {
   Event->accept();
 }
 
+void TLayoutList::focusInEvent(QFocusEvent* Event) {
+  QListWidget::focusInEvent(Event);
+  if (OnFocusIn) OnFocusIn();
+}
+
 void TLayoutList::mousePressEvent(QMouseEvent* Event) {
   QListWidget::mousePressEvent(Event);
   if (Event->button() == Qt::RightButton && currentItem() && OnRightClick) OnRightClick();
@@ -252,6 +258,7 @@ TfraLayoutDesign::TfraLayoutDesign(QWidget* Parent) : QWidget(Parent) {
   connect(lstFieldsAvail_, &QListWidget::itemDoubleClicked, this, [this] { butFieldsAddClick(); });
   connect(lstFieldsSel_, &QListWidget::itemDoubleClicked, this, [this] { butFieldsRemClick(); });
   connect(lstFieldsSel_, &QListWidget::itemSelectionChanged, this, [this] { lstFieldsSelClick(); });
+  lstFieldsSel_->OnFocusIn = [this] { lstFieldsSelClick(); };
   connect(edtWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
   connect(edtMinWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
   connect(butFieldsDefSort_, &QPushButton::clicked, this, [this] { butFieldsDefSortClick(); });

@@ -45,7 +45,7 @@ struct TKnownColumn {
 std::span<const TKnownColumn> KnownLayoutColumns();
 
 // A list box of the designer: takes rows dragged from either list, and reports a right click
-// while it has a current row.
+// while it has a current row and the focus it receives.
 class TLayoutList : public QListWidget {
   Q_OBJECT
 
@@ -53,8 +53,10 @@ class TLayoutList : public QListWidget {
   explicit TLayoutList(const char* Name, QWidget* Parent);
   std::function<void(QListWidget& Source, const QPoint& Pos)> OnDropRows;
   std::function<void()> OnRightClick;
+  std::function<void()> OnFocusIn;
 
  protected:
+  void focusInEvent(QFocusEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;

@@ -48,6 +48,7 @@
 #include "library/ClassIds.h"
 #include "library/ComAdapter.h"
 #include "tools/host/PropertiesDialog.h"
+#include "tools/host/WalkLayoutMail.h"
 
 namespace corvinel::tools {
 
@@ -538,6 +539,12 @@ class THost {
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
       ok = false;
+    ShowPage(searchManager_);
+    ok = WalkLayoutAndMail(searchManager_.Widget(),
+                           {Say, Pump, [&](const std::string& l, QWidget* w) { return shot(l, w); },
+                            [this](bool on) { lib_.host->SetUnattended(on); },
+                            [this] { PrintMessages(); }}) &&
+         ok;
     Say("walk done");
     return ok ? 0 : 1;
   }

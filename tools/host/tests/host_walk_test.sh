@@ -3,7 +3,7 @@
 # the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
 # the search manager, its searches, a new name search, a validated land search and a new book
 # search run through the criteria editor, a plant document found by book and page, and the image icon of a search's
-# first result opened with all its pages.
+# first result opened with all its pages, a column added to the grid layout, and the order mailed.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -88,6 +88,7 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "page menu: All Pages, First Page, First and Last Page, Select Page" "choose All Pages" \
   "SearchManager event OnDblClick" "  view image " \
   "properties of SearchManager" "property sheet rows: " "sheet wrote 1: UserName = demo (sheet)" \
+  "layout: add " "layout: Layout Saved." "reply address asked: " "mail: From: " \
   "walk done" "library unloaded"
 grep -q "^new node: Pid .* Lt $LOT " "$OUT" || fail "the land search's node does not name lot $LOT"
 grep -q "^property sheet rows: [0-9]*, HomeURI = $BASE/home\$" "$OUT" || fail "the sheet does not show HomeURI"
@@ -110,9 +111,15 @@ else
 fi
 grep -q "^message: " "$OUT" && fail "the walk raised a message: $(grep '^message: ' "$OUT" | head -n 1)"
 # Everything came from the service.
-for action in GETORDERS LOADORDER SEARCH GETPICKLIST GETLFOPTIONS VALIDATELAND QUICKIMAGESEARCH; do
+for action in GETORDERS LOADORDER SEARCH GETPICKLIST GETLFOPTIONS VALIDATELAND QUICKIMAGESEARCH \
+    SAVELAYOUT MAIL; do
   grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
 done
+
+# The mail went through its thread, and the service's usage event of it was logged.
+grep -q '"action":"LOGEVENTS".*EMAIL.*[1-9][0-9]* documents\{0,1\} mailed to closer@example.com' \
+  "$WORK/requests.jsonl" ||
+  fail "the mail's usage event was not logged"
 
 # A PNG per step: the list, the opened order, each node, each new search with its criteria
 # editor (and the acreage selector before the land search), the image, the icon's image, each tool bar; each a real image.
@@ -128,7 +135,7 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 11 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 13 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
