@@ -316,5 +316,28 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
   }
 }
 
+// The reply-address file lies in "velmor" under the Program Files folder the registry names,
+// or under "C:\Program Files\" when the value is missing or too short to be a folder.
+TEST_F(LayoutMailActionsTest, ReplyAddressFileFollowsTheProgramFilesFolder) {
+  const struct {
+    const char* value;  // nullptr: none
+    std::string folder;
+  } cases[] = {
+      {nullptr, "C:\\Program Files\\velmor\\"},
+      {"D:\\Apps\\Programs", "D:\\Apps\\Programs\\velmor\\"},
+      {"D:\\Apps\\Programs\\", "D:\\Apps\\Programs\\velmor\\"},
+      {"D:\\Apps\\", "C:\\Program Files\\velmor\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    sys::TRegistry registry(sys::TRootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true));
+    if (c.value) registry.WriteString("ProgramFilesDir", c.value);
+    else registry.DeleteValue("ProgramFilesDir");
+    EXPECT_EQ(TfrmSMeMail::GetProgramFilesPath(), c.folder);
+    EXPECT_EQ(TfrmSMeMail::ReplyAddressFile(), sys::MapWindowsPath(c.folder + "SMS.ini"));
+  }
+}
+
 }  // namespace
 }  // namespace corvinel::testing
