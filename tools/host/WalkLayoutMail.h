@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -38,6 +39,13 @@ inline bool WalkLayoutAndMail(QWidget* searchManager, const TWalkTools& t) {
     t.Say("walk: the search manager offers no Layout or Mail");
     return false;
   }
+  // The search manager's page in front.
+  for (QWidget* up = searchManager->parentWidget(); up; up = up->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(up))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i) == searchManager || tabs->widget(i)->isAncestorOf(searchManager))
+          tabs->setCurrentIndex(i);
+  t.Pump(100);
   bool ok = true, designed = false, mailed = false;
   QTimer examiner;
   examiner.setInterval(50);

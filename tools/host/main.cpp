@@ -539,7 +539,6 @@ class THost {
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
       ok = false;
-    ShowPage(searchManager_);
     ok = WalkLayoutAndMail(searchManager_.Widget(),
                            {Say, Pump, [&](const std::string& l, QWidget* w) { return shot(l, w); },
                             [this](bool on) { lib_.host->SetUnattended(on); },
