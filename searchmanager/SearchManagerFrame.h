@@ -119,7 +119,7 @@ class TfraSearchManager : public QWidget {
   // The e-mail form for the selected node's results; the node's set is lent to the mail record.
   void actMailExecute();
   // The tax node's page ("" without a tax node or page) and the sanctions screenings' pages
-  // (every child of the "Patriot" node that has one, in tree order, joined by CR LF).
+  // (every child of the "Patriot" node that has one, in tree order, parted by a rule).
   std::string TaxReportHtml() const;
   std::string PatriotReportHtml() const;
 

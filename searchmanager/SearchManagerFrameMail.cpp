@@ -27,7 +27,8 @@ std::string TfraSearchManager::PatriotReportHtml() const {
   for (int i = 0; PatriotNode && i < PatriotNode->Count(); ++i) {
     const std::string page = PageOf(PatriotNode->Item(i));
     if (page.empty()) continue;
-    if (!pages.empty()) pages += "\r\n";
+    // The record keeps no line breaks in a value: a rule parts the screenings.
+    if (!pages.empty()) pages += "<hr>";
     pages += page;
   }
   return pages;

@@ -316,6 +316,40 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
   }
 }
 
+// The sanctions screenings' pages go into PatriotInfo, each screening that has one, in tree
+// order; without a tax node TaxInfo stays empty.
+TEST_F(LayoutMailActionsTest, PatriotInfoCarriesEveryScreeningsPage) {
+  Display("1001");
+  const auto file = TfrmSMeMail::ReplyAddressFile();
+  std::filesystem::create_directories(file.parent_path());
+  sys::TIniFile(file).WriteString("Email", "From", "me@acme.example");
+  ui::TTreeNode* searched = Frame().tvSearches().Selected();
+  ASSERT_NE(searched, nullptr);
+  Frame().PatriotNode = Frame().tvSearches().AddRoot("Patriot");
+  for (const char* page : {"<p>SMITH: no match</p>", "", "<p>JONES: no match</p>"}) {
+    ui::TTreeNode* child = Frame().tvSearches().AddChild(Frame().PatriotNode, "screening");
+    auto* object = new TSearchNode(Frame(), child, &Frame().panRight());
+    child->Data = object;
+    object->Results->HtmlText = page;
+  }
+  Frame().tvSearches().SetSelected(searched);
+  service_->ClearRequests();
+  ui_.AnswerModal("frmSMeMail", [](QDialog& d) {
+    auto& form = static_cast<TfrmSMeMail&>(d);
+    form.edtTo().setText("a@b.example");
+    form.btnSend().click();
+    return d.result();
+  });
+  Frame().Action("actMail")->trigger();
+  WaitForMailThreads();
+  const auto mails = Requests("MAIL");
+  ASSERT_EQ(mails.size(), 1u);
+  TMailResults sent;
+  sent.FromXMLString(mails[0].Body);
+  EXPECT_EQ(sent.PatriotInfo(), "<p>SMITH: no match</p><hr><p>JONES: no match</p>");
+  EXPECT_EQ(sent.TaxInfo(), "");
+}
+
 // The reply-address file lies in "velmor" under the Program Files folder the registry names,
 // or under "C:\Program Files\" when the value is missing or too short to be a folder.
 TEST_F(LayoutMailActionsTest, ReplyAddressFileFollowsTheProgramFilesFolder) {
