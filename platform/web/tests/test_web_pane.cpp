@@ -16,7 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/print/PrintDialogs.h"
+#include "platform/print/Printer.h"
+#include "platform/system/System.h"
+#include "platform/ui/UiServices.h"
 #include "platform/web/ReportText.h"
+#include "platform/web/WebPrint.h"
+#include "tests/support/PrintSpool.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "platform/web/UrlOpener.h"
 #include "platform/web/WebPane.h"
 #include "platform/web/tests/WebWait.h"
@@ -165,19 +172,32 @@ TEST_F(WebPaneTest, PrintsThePageAndShowsIt) {
   // The pane is not blank to the eye (the engine paints a moment after the load).
   EXPECT_TRUE(WaitUntil([this] { return testing::InkedPixels(pane_.View().grab().toImage()) > 20; }));
 
-  QPrinter printer(QPrinter::ScreenResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const fs::path pdf = folder_ / "page.pdf";
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  std::optional<bool> ok;
-  pane_.Print(printer, [&ok](bool done) { ok = done; });
-  ASSERT_TRUE(WaitUntil([&ok] { return ok.has_value(); }));
-  EXPECT_TRUE(*ok);
-  ASSERT_TRUE(fs::exists(pdf));
-  std::ifstream in(pdf, std::ios::binary);
-  std::string head(5, '\0');
-  in.read(head.data(), 5);
-  EXPECT_EQ(head, "%PDF-");
+  // Through the print layer, after the print dialog: one job, its PDF in the spool.
+  testing::TScriptedGuiResponder script;
+  ui::TScopedUi scoped(script);
+  sys::SetRoot(folder_);
+  {
+    testing::TPrintSpool spool;
+    print::Printer().SetTitle("Tax Status");
+    script.Answer(print::kPrintDialogName, ui::mrCancel);
+    EXPECT_FALSE(PrintWithPrompt(pane_, print::Printer(), {}));
+    EXPECT_TRUE(spool.Jobs().empty());
+
+    script.Answer(print::kPrintDialogName, ui::mrOK);
+    std::optional<bool> ok;
+    ASSERT_TRUE(PrintWithPrompt(pane_, print::Printer(), [&ok](bool done) { ok = done; }));
+    ASSERT_TRUE(WaitUntil([&ok] { return ok.has_value(); }));
+    EXPECT_TRUE(*ok);
+    ASSERT_EQ(spool.Jobs().size(), 1u);
+    const print::TJobRecord job = spool.LastJob();
+    EXPECT_EQ(job.Title, "Tax Status");
+    EXPECT_FALSE(job.Aborted);
+    EXPECT_EQ(job.Sheets, 1);
+    EXPECT_EQ(testing::TPrintSpool::PdfPageCount(testing::TPrintSpool::PdfOf(job)), 1);
+    EXPECT_THAT(testing::TPrintSpool::PdfText(testing::TPrintSpool::PdfOf(job)),
+                HasSubstr("Printed tax page"));
+  }
+  sys::SetRoot({});
 }
 
 TEST(ReportText, ConvertsAtTheBoundaries) {
