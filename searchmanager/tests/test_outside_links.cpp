@@ -400,11 +400,8 @@ TEST_F(OutsideLinksTest, TheScreeningPageShowsAtBothScreenSizes) {
     EXPECT_GT(pane.width(), size.width() / 2);
     // The page is laid out for the pane's new width before it is looked at.
     ASSERT_TRUE(WaitUntil([&] {
-      std::optional<int> width;
-      Pane().Page().runJavaScript("window.innerWidth", QWebEngineScript::ApplicationWorld,
-                                  [&width](const QVariant& v) { width = v.toInt(); });
-      return WaitUntil([&width] { return width.has_value(); }, 5000) &&
-             *width == Pane().View().width();
+      const std::optional<QVariant> width = RunScript(Pane(), "window.innerWidth");
+      return width && width->toInt() == Pane().View().width();
     }));
     // The engine's frame at that width arrives a moment after the layout.
     QElapsedTimer settle;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -22,15 +23,21 @@ inline QTreeWidgetItem* ItemStartingWith(QTreeWidget& tree, const QString& prefi
   return nullptr;
 }
 
-// True once the pane shows ink (the engine paints a moment after the page has loaded).
-inline bool WaitForPage(QWidget& manager, const std::function<void(int)>& pump) {
+inline QImage PaneImage(QWidget& manager) {
+  auto* pane = manager.findChild<QWidget*>("WebBrowser");
+  return pane && pane->isVisible() ? pane->grab().toImage() : QImage();
+}
+
+// True once the pane shows ink and something else than Before (the engine paints a moment after
+// the page has loaded).
+inline bool WaitForPage(QWidget& manager, const std::function<void(int)>& pump,
+                        const QImage& before = {}) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 20000) {
+  while (timer.elapsed() < 30000) {
     pump(200);
-    auto* pane = manager.findChild<QWidget*>("WebBrowser");
-    if (!pane || !pane->isVisible()) continue;
-    const QImage image = pane->grab().toImage();
+    const QImage image = PaneImage(manager);
+    if (image.isNull() || image == before) continue;
     int ink = 0;
     for (int y = 0; y < image.height(); y += 6)
       for (int x = 0; x < image.width(); x += 6) ink += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
@@ -47,6 +54,12 @@ bool WalkOutsideLinks(QWidget& manager, const std::function<void(int)>& pump,
                       const std::function<void(const std::string&)>& say, ShotFn& shot) {
   auto* tree = manager.findChild<QTreeWidget*>("tvSearches");
   if (!tree) return false;
+  // The search manager's tab in front (an image may have brought the viewer's forward).
+  for (QWidget* w = &manager; w; w = w->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i) == &manager || tabs->widget(i)->isAncestorOf(&manager))
+          tabs->setCurrentIndex(i);
   bool ok = true;
   auto select = [&](QTreeWidgetItem* item) {
     tree->setCurrentItem(item);
@@ -70,11 +83,13 @@ bool WalkOutsideLinks(QWidget& manager, const std::function<void(int)>& pump,
     return false;
   }
   QTreeWidgetItem* search = parties->child(0);
+  const QImage taxPage = walkweb::PaneImage(manager);
   select(search);
   pump(200);
   screen->trigger();
   QTreeWidgetItem* patriot = walkweb::ItemStartingWith(*tree, "Patriot");
-  const bool shown = patriot && patriot->childCount() > 0 && walkweb::WaitForPage(manager, pump);
+  const bool shown =
+      patriot && patriot->childCount() > 0 && walkweb::WaitForPage(manager, pump, taxPage);
   say(std::string(shown ? "screened: " : "screening not shown: ") + search->text(0).toStdString());
   tree->expandAll();
   return shot("patriot-report") && shown && ok;

@@ -168,7 +168,6 @@ void InstallSampleOutsideLinks(TService& Service, const TSamplePlant& Plant) {
         text::SameText(text::WideToAnsi(first), listedFirst)) {
       auto hit = std::make_unique<matches3>();
       hit->name_ = Wide(listedLast + ", " + listedFirst);
-      hit->individual = std::u16string(u"true");
       hit->sanctionsProgram = std::u16string(u"SAMPLE-LIST<br>Listed for the demonstration");
       hit->streetAddress = std::u16string(u"1 Harbour Road");
       hit->city = std::u16string(u"Port Sample");

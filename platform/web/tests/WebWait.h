@@ -5,8 +5,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,7 +18,8 @@
 
 namespace corvinel::testing {
 
-inline bool WaitUntil(const std::function<bool()>& Done, int Milliseconds = 30000) {
+// Generous: a page of megabytes under a sanitizer on a loaded machine takes its time.
+inline bool WaitUntil(const std::function<bool()>& Done, int Milliseconds = 120000) {
   QElapsedTimer timer;
   timer.start();
   while (!Done()) {
@@ -27,10 +32,21 @@ inline bool WaitUntil(const std::function<bool()>& Done, int Milliseconds = 3000
 
 // The text the pane renders now (system text); empty when the engine gives none in time.
 inline std::string RenderedText(const web::TWebPane& Pane) {
-  std::optional<std::string> text;
-  Pane.RenderedText([&text](const std::string& t) { text = t; });
-  WaitUntil([&text] { return text.has_value(); }, 10000);
-  return text.value_or("");
+  // The answer may come after the wait gave up: it must find somewhere to go.
+  auto text = std::make_shared<std::optional<std::string>>();
+  Pane.RenderedText([text](const std::string& t) { *text = t; });
+  WaitUntil([&text] { return text->has_value(); }, 60000);
+  return text->value_or("");
+}
+
+// Runs a script of the test's own (in its own world: the page's scripts may be off) and gives
+// its value; none when the engine does not answer in time.
+inline std::optional<QVariant> RunScript(const web::TWebPane& Pane, const QString& Script) {
+  auto value = std::make_shared<std::optional<QVariant>>();
+  Pane.Page().runJavaScript(Script, QWebEngineScript::ApplicationWorld,
+                            [value](const QVariant& v) { *value = v; });
+  WaitUntil([&value] { return value->has_value(); }, 60000);
+  return *value;
 }
 
 // Waits until the pane is idle and renders Needle; gives the last text seen.

@@ -56,18 +56,14 @@ class WebPaneTest : public ::testing::Test {
   }
   // Clicks the middle of the element with this id with the mouse, as the examiner would.
   void Click(const std::string& id) {
-    std::optional<QPoint> at;
-    pane_.Page().runJavaScript(
-        QString::fromStdString("(function(){var r=document.getElementById('" + id +
-                               "').getBoundingClientRect(); return [r.left + r.width / 2,"
-                               " r.top + r.height / 2];})()"),
-        QWebEngineScript::ApplicationWorld, [&at](const QVariant& v) {
-          const QVariantList xy = v.toList();
-          if (xy.size() == 2) at = QPoint(xy[0].toInt(), xy[1].toInt());
-        });
-    ASSERT_TRUE(WaitUntil([&at] { return at.has_value(); }));
+    const std::optional<QVariant> xy = testing::RunScript(
+        pane_, QString::fromStdString("(function(){var r=document.getElementById('" + id +
+                                      "').getBoundingClientRect(); return [r.left + r.width / 2,"
+                                      " r.top + r.height / 2];})()"));
+    ASSERT_TRUE(xy && xy->toList().size() == 2);
+    const QPoint at(xy->toList()[0].toInt(), xy->toList()[1].toInt());
     QWidget* target = pane_.View().focusProxy() ? pane_.View().focusProxy() : &pane_.View();
-    QTest::mouseClick(target, Qt::LeftButton, {}, *at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
   }
 
   TWebPane pane_;
@@ -140,15 +136,14 @@ TEST_F(WebPaneTest, FileLinksGoToTheDesktopOpenerAndAreNeverRead) {
   EXPECT_THAT(text, Not(HasSubstr("SECRET")));
   EXPECT_EQ(pane_.LocationURL(), location);
   EXPECT_EQ(pane_.CompletedLoads(), loads);
-  std::optional<bool> framesEmpty;
-  pane_.Page().runJavaScript(
+  const std::optional<QVariant> framesEmpty = testing::RunScript(
+      pane_,
       "(function(){if (document.getElementById('i').naturalWidth > 0) return false;"
       "try{return document.querySelector('iframe').contentDocument === null ||"
       " document.querySelector('iframe').contentDocument.body.innerText.indexOf('SECRET') < 0;}"
-      "catch(e){return true;}})()",
-      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { framesEmpty = v.toBool(); });
-  ASSERT_TRUE(WaitUntil([&] { return framesEmpty.has_value(); }, 10000));
-  EXPECT_TRUE(*framesEmpty);
+      "catch(e){return true;}})()");
+  ASSERT_TRUE(framesEmpty.has_value());
+  EXPECT_TRUE(framesEmpty->toBool());
 }
 
 TEST_F(WebPaneTest, EachLoadEndsInOneDocumentComplete) {
@@ -164,6 +159,7 @@ TEST_F(WebPaneTest, EachLoadEndsInOneDocumentComplete) {
   ASSERT_TRUE(WaitUntil([&] { return completes.size() == 2; }));
   EXPECT_EQ(WaitForText(pane_, "first"), "first");
   EXPECT_EQ(pane_.CompletedLoads(), 2);
+  pane_.OnDocumentComplete = nullptr;
 }
 
 TEST_F(WebPaneTest, PrintsThePageAndShowsIt) {
@@ -184,10 +180,10 @@ TEST_F(WebPaneTest, PrintsThePageAndShowsIt) {
     EXPECT_TRUE(spool.Jobs().empty());
 
     script.Answer(print::kPrintDialogName, ui::mrOK);
-    std::optional<bool> ok;
-    ASSERT_TRUE(PrintWithPrompt(pane_, print::Printer(), [&ok](bool done) { ok = done; }));
-    ASSERT_TRUE(WaitUntil([&ok] { return ok.has_value(); }));
-    EXPECT_TRUE(*ok);
+    auto ok = std::make_shared<std::optional<bool>>();
+    ASSERT_TRUE(PrintWithPrompt(pane_, print::Printer(), [ok](bool done) { *ok = done; }));
+    ASSERT_TRUE(WaitUntil([&ok] { return ok->has_value(); }));
+    EXPECT_TRUE(**ok);
     ASSERT_EQ(spool.Jobs().size(), 1u);
     const print::TJobRecord job = spool.LastJob();
     EXPECT_EQ(job.Title, "Tax Status");
