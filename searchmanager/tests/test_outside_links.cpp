@@ -193,6 +193,9 @@ class OutsideLinksTest : public SearchManagerTest {
 };
 
 TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIsThePage) {
+  const fs::path secretFile = root_ / "secret.txt";
+  std::ofstream(secretFile) << "SECRET TAX FILE";
+  const std::string secret = "file://" + secretFile.string();
   const std::string big = [] {
     std::string html = "<html><body>";
     while (html.size() < 2500 * 1024) html += "<p>Installment 0123456789 paid in full, no penalty.</p>\r\n";
@@ -207,8 +210,8 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
       {404, "", "No tax record for this parcel", "No tax record for this parcel", ""},
       // A hostile answer: its script does not run and the file it points at is not read.
       {200, "<p id=p>Tax page</p><script>document.getElementById('p').textContent='PWNED'"
-            "</script><iframe src='file:///etc/hostname'></iframe>"
-            "<img src='file:///etc/hostname'><a href='file:///etc/passwd'>records</a>",
+            "</script><iframe src='" + secret + "'></iframe><object data='" + secret +
+            "'></object><a href='" + secret + "'>records</a>",
        "", "Tax page", "PWNED"},
       {200, big, "", "END OF TAX REPORT", ""},
   };
@@ -248,7 +251,14 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
     if (!c.absent.empty()) {
       EXPECT_THAT(text, Not(HasSubstr(c.absent)));
     }
-    EXPECT_THAT(text, Not(HasSubstr("localhost")));  // /etc/hostname's kind of text never shows
+    EXPECT_THAT(text, Not(HasSubstr("SECRET")));
+    // Nor did the file reach a frame of the page.
+    const std::optional<QVariant> framesClean = RunScript(
+        Pane(), "Array.from(document.querySelectorAll('iframe, object')).every(function(f){"
+                "try{var d = f.contentDocument; return !d || d.body === null ||"
+                " d.body.innerText.indexOf('SECRET') < 0;}catch(e){return true;}})");
+    ASSERT_TRUE(framesClean.has_value());
+    EXPECT_TRUE(framesClean->toBool());
     // A search node hides the pane again.
     Select(Frame().PartiesNode);
     EXPECT_FALSE(PaneShown());
