@@ -34,7 +34,7 @@ inline bool WaitForPage(QWidget& manager, const std::function<void(int)>& pump,
                         const QImage& before = {}) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 30000) {
+  while (timer.elapsed() < 90000) {
     pump(200);
     const QImage image = PaneImage(manager);
     if (image.isNull() || image == before) continue;
