@@ -34,15 +34,22 @@ function(corvinel_library)
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <name> [GUI] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...)
+# corvinel_tests(NAME <name> [GUI] [WEB] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...)
 # One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
-# makes a QApplication and run offscreen.
+# makes a QApplication and run offscreen. WEB tests (GUI ones that run Qt WebEngine) run without
+# the engine's sandbox, which refuses to start as root offscreen; the product keeps it.
 function(corvinel_tests)
-  cmake_parse_arguments(A "GUI" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI;WEB" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
   set(target test_${A_NAME})
+  set(web "")
+  if(A_WEB)
+    set(A_GUI TRUE)
+    list(APPEND A_SOURCES ${CORVINEL_WEB_SANITIZER_HOOKS})
+    set(web ENVIRONMENT_MODIFICATION "QTWEBENGINE_DISABLE_SANDBOX=set:1")
+  endif()
   if(A_GUI)
     add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -71,7 +78,7 @@ function(corvinel_tests)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${target}
-    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" ${timeout}
+    PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}" ${web} ${timeout}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -25,6 +25,9 @@ else
   WHAT="fixtures tests/fixtures/demo"
 fi
 start_service demo-host 300 "${SOURCE[@]}"
+# The search manager's web pane runs Chromium, whose sandbox refuses to start as root (as in a
+# container); an ordinary user keeps the sandbox.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 echo "Service: corvinel-service on $BASE ($WHAT)"
 ARGS=(--home "$BASE/home" --link "$BASE/link" --user demo --company "Acme Title"
       --county Kane --order 1001)

@@ -9,8 +9,8 @@ packages=(
   libxml2-dev zlib1g-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev libbrotli-dev libsqlite3-dev
   liblua5.4-dev nlohmann-json3-dev qt6-base-dev libtiff-dev
-  # the web pane, deskew, spreadsheet export, the mail hand-off
-  qt6-webengine-dev libleptonica-dev libxlsxwriter-dev xdg-utils
+  # the web pane and its XSL-made reports, deskew, spreadsheet export, the mail hand-off
+  qt6-webengine-dev libxslt1-dev libleptonica-dev libxlsxwriter-dev xdg-utils
   # the tests: xmllint, the SOAP peer, tiffinfo, a self-signed certificate, a comma-decimal
   # locale; the tool bars' SVG icons; a font for captions offscreen
   libxml2-utils libsoap-lite-perl libtiff-tools openssl locales libqt6svg6 fonts-dejavu-core

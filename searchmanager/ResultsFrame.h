@@ -116,6 +116,7 @@ class TfraSMResults : public QWidget {
   int32_t SortEntryColumn = -1;
   rtl::TStringList SortEntries;
   std::string SortDirection;
+  // The page of a report node (system text), or the address of the property viewer's page.
   std::string HtmlText;
   int32_t HighlightedRow = 0;
   uint32_t SavedRowColor = 0x1FFFFFFF;  // ui::clNone
@@ -168,6 +169,17 @@ class TfraSMResults : public QWidget {
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
   void ApplyClientSettings();
+
+  // ---- the page of a web node (ResultsWeb.cpp): the frame keeps it, the search manager's
+  // web pane shows it ----
+  void SetHtmlText(const std::string& Html);
+  // Shows Html (the kept page when empty; else Html is kept) with scripts off.
+  void ShowReportHtml(const std::string& Html);
+  // Goes to the property viewer's page Url (the kept address when empty; else Url is kept)
+  // when the order's first address has a street and a city, else to a blank page.
+  void ShowPropertyViewer(const std::string& Url);
+  // The property viewer's page has loaded: the node names the address.
+  void OnPropertyViewerLoaded();
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

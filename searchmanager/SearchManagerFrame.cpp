@@ -26,6 +26,7 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
+#include "platform/web/WebPane.h"
 #include "searchmanager/CriteriaFrame.h"
 #include "searchmanager/ResultMenus.h"
 #include "searchmanager/ResultsFrame.h"
@@ -151,9 +152,7 @@ void TfraSearchManager::BuildForm() {
   headerRow->addWidget(lblEffDate_, 1);
   headerRow->addWidget(lblHits_, 1);
   right->addWidget(header);
-  WebBrowser_ = new QWidget(panRight_);
-  WebBrowser_->setObjectName("WebBrowser");
-  right->addWidget(WebBrowser_, 1);
+  // The web pane goes between the header and the results when first used (WebBrowser()).
   panResults_ = new QWidget(panRight_);
   panResults_->setObjectName("panResults");
   auto* results = new QVBoxLayout(panResults_);
@@ -188,8 +187,11 @@ void TfraSearchManager::BuildMenus() {
   mnuSearches_->AddItem(Action("actUpdate"));
   mnuSearches_->AddItem(Action("actPrint"));
   mnuSearches_->AddItem(Action("actDetails"));
-  mnuSearches_->AddItem("SearchPatriotDatabase1", "Search Patriot Database")->setVisible(false);
-  mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps");
+  mnuSearches_->AddItem("SearchPatriotDatabase1", "Search Patriot Database",
+                        [this] { SearchPatriotDatabase1Click(); })
+      ->setVisible(false);
+  mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps",
+                        [this] { SubmitAddresstoGoogleMaps1Click(); });
   mnuSearches_->OnPopup = [this] { mnuSearchesPopup(); };
 
   mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
@@ -310,12 +312,12 @@ void TfraSearchManager::InitOrder() {
       std::string street = addresses.Count() > 0 ? addresses.Items(0)->StreetLine() : "";
       std::string html;
       if (!street.empty()) {
-        // The tax service call arrives with the outside links; the caption is already right.
+        html = LoadTaxReport();
         TaxNode->SetText("Tax Status:" + CapitalizeWords(street));
       } else {
         TaxNode->SetText("Tax Status (No Address specified)");
       }
-      NodeObject(TaxNode)->Results->HtmlText = html;
+      NodeObject(TaxNode)->Results->ShowReportHtml(html);
     } catch (const std::exception& e) {
       ui::Ui().MessageDlg(std::string("Tax Link Failed With Message: ") + e.what(),
                           ui::TMsgDlgType::mtError, ui::mbOK);
@@ -324,6 +326,7 @@ void TfraSearchManager::InitOrder() {
   if (TextToBool(Setting("ShowImageLink"))) {
     try {
       PropertyViewerNode = AddFixedNode(nullptr, "Property Viewer");
+      NodeObject(PropertyViewerNode)->Results->ShowPropertyViewer(PropertyViewerURL());
     } catch (const std::exception& e) {
       ui::Ui().MessageDlg(std::string("Image Link Failed With Message: ") + e.what(),
                           ui::TMsgDlgType::mtError, ui::mbOK);
@@ -366,6 +369,8 @@ void TfraSearchManager::ApplyToolBarSettings() {
 }
 
 void TfraSearchManager::ClearTree() {
+  // A page still loading must not call back into a results frame about to go.
+  if (WebBrowser_) WebBrowser_->OnDocumentComplete = nullptr;
   for (ui::TTreeNode* node : tvSearches_->Nodes()) {
     delete NodeObject(node);
     node->Data = nullptr;
@@ -376,6 +381,16 @@ void TfraSearchManager::ClearTree() {
   // No results frame of an earlier client is left.
   retiredClient_.reset();
   treeClient_ = nullptr;
+}
+
+web::TWebPane& TfraSearchManager::WebBrowser() {
+  if (!WebBrowser_) {
+    WebBrowser_ = new web::TWebPane(panRight_);
+    WebBrowser_->setObjectName("WebBrowser");
+    WebBrowser_->hide();
+    static_cast<QVBoxLayout*>(panRight_->layout())->insertWidget(1, WebBrowser_, 1);
+  }
+  return *WebBrowser_;
 }
 
 TSearchNode* TfraSearchManager::NodeObject(const ui::TTreeNode* Node) {
@@ -462,13 +477,15 @@ void TfraSearchManager::tvSearchesChange(ui::TTreeNode* Node) {
   }
   tvSearches_->setToolTip(ui::ToQString(Node->Text()));
   memSearchText_->setText(ui::ToQString(Node->Text()));
-  const bool isReport =
-      (Node == TaxNode && NodeObject(Node)) || (Node == PropertyViewerNode && NodeObject(Node)) ||
-      (PatriotNode && Node->Parent() == PatriotNode && NodeObject(Node));
+  const bool isReport = IsWebNode(Node);
   // The web pane shows the report nodes' pages; every other node shows its grid.
-  WebBrowser_->setVisible(isReport);
   for (ui::TTreeNode* node : tvSearches_->Nodes())
     if (TSearchNode* object = NodeObject(node)) object->ShowResults(node == Node);
+  panResults_->setVisible(!isReport);
+  if (Node == TaxNode && isReport) NodeObject(Node)->Results->ShowReportHtml("");
+  else if (Node == PropertyViewerNode && isReport) NodeObject(Node)->Results->ShowPropertyViewer("");
+  else if (isReport) NodeObject(Node)->Results->ShowReportHtml(NodeObject(Node)->Results->HtmlText);
+  else if (WebBrowser_) WebBrowser_->hide();
 
   TSearchNode* selected = NodeObject(Node);
   const bool removable = selected && !selected->OwnsSearchSet;

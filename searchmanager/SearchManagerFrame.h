@@ -22,6 +22,11 @@ class TSearchSet;
 class TCriteria;
 class TfraSMResults;
 class TSearchNode;
+class TXMLDataRequest;
+
+namespace web {
+class TWebPane;
+}
 
 namespace ui {
 class TUiTree;
@@ -126,6 +131,33 @@ class TfraSearchManager : public QWidget {
   void actFilterExecute() {}      // the drop-down menu filters
   void lblHitsClick() {}
 
+  // ---- outside links (SearchManagerFrameWeb.cpp) ----
+  // The tax report of the order's first address from the data collector: its page, or the
+  // collector's message when it had none; empty (nothing sent) without a street line.
+  std::string LoadTaxReport();
+  // One parameter of a collector request, its value form-encoded.
+  static void AddRequestParameter(TXMLDataRequest& Request, const std::string& Name,
+                                  const std::string& Value);
+  // The aerial-image page of the order's first address ("about:blank" without one).
+  std::string PropertyViewerURL();
+  // Screens the selected search's parties against the sanctions lists: a new "Patriot" child
+  // with the report page; a failure is shown, the nodes added stay.
+  void SearchPatriotDatabase1Click();
+  // The report pages of the first criteria record's grantors, then its grantees, one sanctions
+  // search per name.
+  std::string BuildPatriotReport(const TCriteria& Criteria);
+  // The public map search of the selected address search, handed to the desktop's URL opener.
+  void SubmitAddresstoGoogleMaps1Click();
+  static const char kMapServiceBase[];
+  // True for the tax, property-viewer and screening nodes (those with a node object).
+  bool IsWebNode(const ui::TTreeNode* Node) const;
+  // Prints the selected report node's page after the print dialog; false (nothing done) when
+  // the selected node shows no page.
+  bool PrintWebPage();
+  // The web pane (made on first use, so frames that never show a page start no browser).
+  web::TWebPane& WebBrowser();
+  bool HasWebBrowser() const { return WebBrowser_ != nullptr; }
+
   // ---- components ----
   ui::TUiTree& tvSearches() const { return *tvSearches_; }
   ui::TUiToolBar& ToolBar1() const { return *ToolBar1_; }
@@ -136,7 +168,6 @@ class TfraSearchManager : public QWidget {
   QWidget& panLeft() const { return *panLeft_; }
   QSplitter& Splitter() const { return *splitter_; }
   QWidget& panRight() const { return *panRight_; }
-  QWidget& WebBrowser() const { return *WebBrowser_; }
   QLabel& lblOrderNo() const { return *lblOrderNo_; }
   QLabel& lblEffDate() const { return *lblEffDate_; }
   QLabel& lblHits() const { return *lblHits_; }
@@ -172,7 +203,7 @@ class TfraSearchManager : public QWidget {
   QWidget* panLeft_ = nullptr;
   QWidget* panRight_ = nullptr;
   QWidget* panResults_ = nullptr;
-  QWidget* WebBrowser_ = nullptr;
+  web::TWebPane* WebBrowser_ = nullptr;
   QLabel* lblOrderNo_ = nullptr;
   QLabel* lblEffDate_ = nullptr;
   QLabel* lblHits_ = nullptr;

@@ -49,6 +49,7 @@
 #include "library/ComAdapter.h"
 #include "tools/host/PropertiesDialog.h"
 #include "tools/host/WalkLayoutMail.h"
+#include "tools/host/WalkOutsideLinks.h"
 
 namespace corvinel::tools {
 
@@ -535,6 +536,7 @@ class THost {
         return Type<QLineEdit>(d, "edtBook", o_.book) && Type<QLineEdit>(d, "edtPage", o_.page);
       }) && ok;
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
+    ok = WalkOutsideLinks(*searchManager_.Widget(), Pump, Say, shot) && ok;
     if (!ImageIcon(shot)) return 1;
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
@@ -971,6 +973,8 @@ int HostMain(int argc, char** argv) {
     const char* env = std::getenv("CORVINEL_LIBRARY");
     options.library = env && *env ? env : CORVINEL_LIBRARY_FILE;
   }
+  // The search manager's web pane (Qt WebEngine) shares GL contexts with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
 
   TLibrary library;

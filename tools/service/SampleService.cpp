@@ -21,6 +21,7 @@
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleStore.h"
 #include "tools/service/SampleMail.h"
+#include "tools/service/SampleOutsideLinks.h"
 #include "tools/service/SampleValidation.h"
 #include "tools/service/Service.h"
 
@@ -503,6 +504,7 @@ void TSampleMode::SeedDemoOrder() {
   order.OrderInfo().Legal() = deed->FullLegal();
   order.UserInfo().UID() = kDemoUser;
   order.UserInfo().UserName() = kDemoUserName;
+  order.OrderInfo().Addresses().NewItem()->Assign(*deed->Addresses().Items(0));
 
   auto addSearch = [&](const std::string& type, auto fill) {
     TCriteria criteria;
@@ -605,6 +607,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   TSampleStore& store = mode->Store();
   const TSamplePlant& plant = mode->Plant();
   TService* svc = &service;
+  InstallSampleOutsideLinks(service, plant);
 
   auto on = [&service, mode, fixtures](const char* action, TActionHandler handler) {
     service.SetHandler(action, [mode, fixtures, handler](const TServiceRequest& r) {
@@ -818,12 +821,13 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetValues("EffectiveDate", mode->EffectiveDate());
     return Text(list.Text());
   });
-  on("LOADCOUNTYOPTIONS", [](const TServiceRequest& r) {
+  on("LOADCOUNTYOPTIONS", [svc](const TServiceRequest& r) {
     rtl::TStringList list;
     list.SetText(r.Body);
     list.SetValues("MaxRows", "1000");
     list.SetValues("EnableIndexViewer", "TRUE");
     list.SetValues("LandValidationActive", "TRUE");
+    AddOutsideLinkSettings(list, svc->BaseURL());
     return Text(list.Text());
   });
   on("GETCOMPANYID", [](const TServiceRequest& r) {

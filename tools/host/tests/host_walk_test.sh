@@ -2,8 +2,10 @@
 # Runs corvinel-host offscreen against corvinel-service with the sample county plant and checks
 # the printed walk and the screenshots: the demo user's order list, order 1001 opened from it in
 # the search manager, its searches, a new name search, a validated land search and a new book
-# search run through the criteria editor, a plant document found by book and page, and the image icon of a search's
-# first result opened with all its pages, a column added to the grid layout, and the order mailed.
+# search run through the criteria editor, a plant document found by book and page, the tax report
+# of the order's property and a sanctions screening of its name search, the image icon of a
+# search's first result opened with all its pages, a column added to the grid layout, and the
+# order mailed.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -78,12 +80,13 @@ expect_in_order "created OrderForm {" "created SearchManager {" \
   "orders: 1001" "screenshot $WORK/shots/00-orders.png" "open 1001 from the order list" \
   "OrderForm event OnDblClick" "  open order 1001" "call Display(1001, Kane)" "Display returned" \
   "screenshot $WORK/shots/01-order_1001.png" \
-  "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" \
+  "tree: All" "tree:   Parties" "tree:   Properties" "tree:   Other" "tree: Tax Status:" \
   "select All" "select Parties" "searches walked:" \
-  "new search: name $NAME" "screenshot $WORK/shots/10-criteria_name_" "new node: " \
+  "new search: name $NAME" "screenshot $WORK/shots/11-criteria_name_" "new node: " \
   "new search: land $LAND" "acreage_selector.png" "new node: Pid " \
   "new search: book $BOOK page $PAGE" "new node: Bk $BOOK Pg $PAGE: " \
   "quick image search book $BOOK page $PAGE" "OrderForm event OnDblClick" "  view image $IMAGE" \
+  "tax report shown: Tax Status:" "screenshot $WORK/shots/" "screened: " \
   "click the image icon of the first result of " \
   "page menu: All Pages, First Page, First and Last Page, Select Page" "choose All Pages" \
   "SearchManager event OnDblClick" "  view image " \
@@ -135,7 +138,7 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 13 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 15 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
@@ -143,7 +146,14 @@ done
 IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 9)))-image_${BOOK}_${PAGE}.png"
 [ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
 cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
-ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 10)))-image_icon_ALL.png"
+TAX_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 10)))-tax_report.png"
+PATRIOT_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 11)))-patriot_report.png"
+[ -f "$TAX_SHOT" ] && [ -f "$PATRIOT_SHOT" ] || fail "no screenshots of the report pages"
+cmp -s "$TAX_SHOT" "$PATRIOT_SHOT" && fail "the tax report and the screening look the same"
+# The sample collector and sanctions search were asked.
+grep -q '"action":"getData"' "$WORK/requests.jsonl" || fail "no tax request"
+grep -q '"action":"Search"' "$WORK/requests.jsonl" || fail "no sanctions search"
+ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 12)))-image_icon_ALL.png"
 [ -f "$ICON_SHOT" ] || fail "no screenshot of the image icon step"
 # The icon's document is another one than the quick search's: the viewer shows something else.
 if [ "$ICON_IMAGE" != "$IMAGE" ]; then

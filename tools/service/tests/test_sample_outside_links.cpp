@@ -1,0 +1,97 @@
+// The sample county's outside services: the settings that switch the links on, the demo order's
+// property address, the collector's tax report and the sanctions search's one listed name.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/text/Text.h"
+#include "platform/xml/DataBinding.h"
+#include "services/DataCollector.h"
+#include "services/SearchWS.h"
+#include "tools/service/tests/SampleModeTest.h"
+
+namespace corvinel::tools {
+namespace {
+
+using ::testing::HasSubstr;
+
+class SampleOutsideLinksTest : public SampleModeTest {
+ protected:
+  // The first warranty deed's first grantee: the demo order's owner.
+  const TIndex& Deed() const {
+    for (int i = 0; i < plant_.Records().Count(); ++i) {
+      const TIndex& r = *plant_.Records().Items(i);
+      if (r.DocType() == "WARRANTY DEED" && r.Grantees().Count() > 0 &&
+          !r.Grantees().Items(0)->First().empty())
+        return r;
+    }
+    throw Exception("no deed");
+  }
+};
+
+TEST_F(SampleOutsideLinksTest, TheDemoOrderHasItsPropertyAndTheSettingsPointAtTheService) {
+  auto client = Client();
+  client->LoadOrder();
+  const TAddresses& addresses = client->Order->OrderInfo().Addresses();
+  ASSERT_EQ(addresses.Count(), 1);
+  EXPECT_EQ(addresses.Items(0)->StreetLine(), Deed().Addresses().Items(0)->StreetLine());
+  EXPECT_FALSE(addresses.Items(0)->StreetLine().empty());
+  rtl::TStringList& settings = client->GetSettings();
+  EXPECT_EQ(settings.Values("ShowTaxLink"), "TRUE");
+  EXPECT_EQ(settings.Values("ShowPatriotLink"), "TRUE");
+  EXPECT_EQ(settings.Values("VelmorDataCollector"),
+            service_->BaseURL("/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
+  EXPECT_EQ(settings.Values("PatriotURL"), service_->BaseURL("/services/Search"));
+}
+
+TEST_F(SampleOutsideLinksTest, TheCollectorAnswersATaxRequestWithTheAddressesReport) {
+  auto proxy = CreateDataCollectorProxy(false, service_->BaseURL(
+      "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
+  struct Case {
+    std::u16string type;
+    int result;
+    std::string has;
+  } cases[] = {{u"TAX", 200, "12 N ELM &amp; OAK ST, DOVER 19901"}, {u"DEED", 400, "Only TAX requests"}};
+  for (const Case& c : cases) {
+    auto request = NewDataRequest();
+    request->Set_sRequestType(c.type);
+    request->Set_iCountyFIPS(89);
+    request->Set_iStateFIPS(17);
+    for (auto [name, value] : {std::pair{u"STREET_NUMBER_1", u"12"}, std::pair{u"STREET_DIR", u"N"},
+                               std::pair{u"STREET_1", u"ELM+%26+OAK"}, std::pair{u"STREET_TYPE", u"ST"},
+                               std::pair{u"CITY", u"DOVER"}, std::pair{u"ZIP", u"19901"}}) {
+      auto p = request->Add();
+      p->Set_sName(name);
+      p->SetNodeValue(value);
+    }
+    TVelmorDataExchange exchange;
+    exchange.sRequestId = u"09:30";
+    exchange.sRequestData = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + request->XML();
+    auto answer = proxy->getData(exchange);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->iRequestResult, c.result);
+    EXPECT_EQ(answer->sRequestId, u"09:30");
+    EXPECT_THAT(text::WideToAnsi(c.result == 200 ? answer->sResultData : answer->sRequestResultMessage),
+                HasSubstr(c.has));
+  }
+}
+
+TEST_F(SampleOutsideLinksTest, TheSanctionsSearchListsTheDemoOwnerAndNoOneElse) {
+  const TParty& owner = *Deed().Grantees().Items(0);
+  auto proxy = CreateSearchProxy(false, service_->BaseURL("/services/Search"));
+  struct Case {
+    std::string first, last;
+    size_t hits;
+  } cases[] = {{owner.First(), owner.Last(), 1}, {"NOBODY", "ATALL", 0}};
+  for (const Case& c : cases) {
+    auto answer = proxy->Search(text::AnsiToWide(c.first), text::AnsiToWide(c.last), u"",
+                                SearchScope::BOTH);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->sdnMatches.size(), 1u);
+    EXPECT_EQ(answer->sdnMatches[0]->key.Value()->lastName.Value(), text::AnsiToWide(c.last));
+    EXPECT_EQ(answer->sdnMatches[0]->value.Value().size(), c.hits) << c.last;
+    EXPECT_EQ(answer->alertMatches.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace corvinel::tools
