@@ -99,7 +99,12 @@ void TfraImage::actMailExecute() {
     name = fs::path(Trimmed(PageFiles.front())).filename().replace_extension(".tif").string();
   else
     name = "D" + std::to_string(ImageID) + ".tif";
-  const fs::path folder = CacheFolder().empty() ? sys::TempFolder() : fs::path(CacheFolder());
+  // The county's cache folder; a document not fetched through the cache keeps it beside its
+  // first page.
+  fs::path folder = CacheFolder();
+  if (folder.empty() && !PageFiles.empty() && !Trimmed(PageFiles.front()).empty())
+    folder = fs::path(Trimmed(PageFiles.front())).parent_path();
+  if (folder.empty()) folder = sys::TempFolder();
   const std::string merged = (folder / name).string();
   {
     TMergeTiff merge;
