@@ -175,7 +175,7 @@ void TfraImage::PaintSelection(QPainter& Canvas) const {
   if (rubberShown_ && selState_ == ssDrawing) {
     Canvas.save();
     Canvas.setRenderHint(QPainter::Antialiasing, false);
-    Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    Canvas.setCompositionMode(QPainter::CompositionMode_Difference);  // keeps the alpha
     Canvas.setPen(QPen(Qt::white, 0));
     Canvas.setBrush(Qt::NoBrush);
     const QPoint corners[] = {{selX1_, selY1_}, {selX2_, selY1_}, {selX2_, selY2_}, {selX1_, selY2_}};

@@ -51,14 +51,16 @@ TEST_F(FrameOutput, SaveAsCopiesThePageFileAndLogsIt) {
 
 TEST_F(FrameOutput, AFailedSaveAsIsToldAndNotLogged) {
   ShowThreePages();
-  const fs::path target = Root / "no-such-folder" / "saved.tif";
+  fs::remove(Frame->PageFiles[0]);  // the page file went away after it was shown
+  const fs::path target = Root / "saved.tif";
   Ui.AnswerModal("SaveDialog1", [&](QDialog& d) {
     dynamic_cast<QFileDialog&>(d).selectFile(ui::ToQString(target.string()));
     return int(ui::mrOK);
   });
   Frame->Action("actSaveAs")->trigger();
   ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0].rfind("The page could not be saved as " + target.string(), 0), 0u);
+  EXPECT_EQ(Said()[0].rfind("The page could not be saved as " + target.string(), 0), 0u) << Said()[0];
+  EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(Client.Lists.empty());
   Ui.Answer("SaveDialog1", ui::mrCancel);
   Frame->Action("actSaveAs")->trigger();
