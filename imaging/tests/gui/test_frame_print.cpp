@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolButton>
+
+#include "platform/ui/ToolBar.h"
 #include <stdexcept>
 
 #include "imaging/DocumentsWindow.h"
@@ -274,6 +277,17 @@ TEST_F(FramePrint, ScannedPageIsItsOwnJobBetweenTheIniMargins) {
   TJobRecord job = Spool->LastJob();
   // d = 300: left 300, top 150; AW 2250, AH 3150; ratio 2250 / 850
   EXPECT_EQ(job.Placements.at(0).Rect, QRect(300, 150, 2250, 2911));
+}
+
+TEST_F(FramePrint, TheRightButtonOnPrintOpensThePrintMenu) {
+  ShowThreePages();
+  QToolButton* button = Frame->ToolBar->Button("btnPrint");
+  emit button->customContextMenuRequested(QPoint(3, 3));
+  EXPECT_EQ(Frame->mnuPrintPopUp->PopupCount, 1);
+  QStringList items;
+  for (QAction* item : Frame->mnuPrintPopUp->actions()) items << item->text();
+  EXPECT_EQ(items, (QStringList{"All", "Current Page", "Viewed", "First and Last"}));
+  Frame->mnuPrintPopUp->hide();
 }
 
 // ---- the Documents window
