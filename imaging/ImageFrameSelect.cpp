@@ -69,7 +69,8 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
   ClearSelection();
   selectMode_ = false;
   if (Sender == Action("actMagnify")) {
-    Check("actMagnify", controlMode_ == 1);  // the magnifier has no window yet
+    Check("actMagnify", controlMode_ == 1);
+    ImageHandlerDblClick();
   } else if (Sender == Action("actModePan")) {
     SetControlMode(2);
   } else if (Sender == Action("actModeRubber")) {
@@ -102,7 +103,9 @@ void TfraImage::ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t
     selState_ = ssInside;
 }
 
-void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) { SelectionMouseMove(X, Y); }
+void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) {
+  if (MagnifierMouseMove(X, Y)) SelectionMouseMove(X, Y);
+}
 
 void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
   if (!selectMode_) return;
@@ -172,7 +175,7 @@ void TfraImage::PaintSelection(QPainter& Canvas) const {
   if (rubberShown_ && selState_ == ssDrawing) {
     Canvas.save();
     Canvas.setRenderHint(QPainter::Antialiasing, false);
-    Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    Canvas.setCompositionMode(QPainter::CompositionMode_Difference);  // keeps the alpha
     Canvas.setPen(QPen(Qt::white, 0));
     Canvas.setBrush(Qt::NoBrush);
     const QPoint corners[] = {{selX1_, selY1_}, {selX2_, selY1_}, {selX2_, selY2_}, {selX1_, selY2_}};

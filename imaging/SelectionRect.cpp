@@ -16,9 +16,11 @@ bool Near(int32_t X, int32_t Y, int32_t CornerX, int32_t CornerY) {
   return std::abs(int64_t(X) - CornerX) < 4 && std::abs(int64_t(Y) - CornerY) < 4;
 }
 
-// Exclusive-or drawing inverts what lies under the pen; drawn twice it leaves the page as it was.
+// Inverting what lies under the pen; drawn twice it leaves the page as it was. White by
+// difference inverts the colour as exclusive-or does, but keeps the alpha of the window's
+// surface, which an exclusive-or raster operation zeroes (a broken, see-through edge).
 void UseInvertingPen(QPainter& Canvas) {
-  Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  Canvas.setCompositionMode(QPainter::CompositionMode_Difference);
   Canvas.setPen(QPen(Qt::white, 0));
 }
 

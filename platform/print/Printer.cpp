@@ -36,6 +36,21 @@ std::string NewJobId() {
          std::to_string(++counter);
 }
 
+// The PDF writer keeps a 1-bit image as 1-bit data only when its colour table is black then
+// white; any other bilevel image it widens to 24-bit colour (half a megabyte a page instead of
+// tens of kilobytes). Pages are white then black: the same picture with the bits flipped.
+QImage PrintableImage(const QImage& Image) {
+  if (Image.depth() != 1) return Image;
+  QImage mono = Image.convertToFormat(QImage::Format_Mono);
+  const QList<QRgb> table = mono.colorTable();
+  const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+  if (table.size() == 2 && (table[0] | 0xFF000000u) == white && (table[1] | 0xFF000000u) == black) {
+    mono.invertPixels();
+    mono.setColorTable({QColor(Qt::black).rgba(), QColor(Qt::white).rgba()});
+  }
+  return mono;
+}
+
 }  // namespace
 
 struct TPrinter::TState {
@@ -275,7 +290,7 @@ void TPrinter::Note(const QRect& Rect, const std::string& What) {
 }
 
 void TPrinter::DrawImage(const QRect& Target, const QImage& Image, const std::string& What) {
-  Canvas().drawImage(Target, Image);
+  Canvas().drawImage(Target, PrintableImage(Image));
   Note(Target, What);
 }
 

@@ -47,6 +47,7 @@
 
 #include "library/ClassIds.h"
 #include "library/ComAdapter.h"
+#include "tools/host/PrintWalk.h"
 #include "tools/host/PropertiesDialog.h"
 #include "tools/host/WalkLayoutMail.h"
 #include "tools/host/WalkOutsideLinks.h"
@@ -538,6 +539,9 @@ class THost {
     if (!o_.book.empty() || !o_.page.empty()) ok = QuickImage(shot) && ok;
     ok = WalkOutsideLinks(*searchManager_.Widget(), Pump, Say, shot) && ok;
     if (!ImageIcon(shot)) return 1;
+    ok = tools::WalkViewerPrint(viewer_.Widget(), {Say, Pump, shot, [this](bool on) {
+                                  lib_.host->SetUnattended(on);
+                                }}) && ok;
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
       ok = false;

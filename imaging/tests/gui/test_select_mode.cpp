@@ -127,6 +127,30 @@ TEST(GraphicRect, HandlesShownThenHiddenLeaveTheCanvasAsItWas) {
   control.SetOverlay({});
 }
 
+// A moved rectangle is outlined by inverting: every pixel of its edge, corners included, is
+// inverted once (a corner inverted by both of its sides would be a gap in the edge).
+TEST(GraphicRect, InvertedOutlineIsWholeAtItsCorners) {
+  image::TDocumentImage control;
+  control.resize(300, 200);
+  control.show();
+  QImage page(300, 200, QImage::Format_RGB32);
+  page.fill(qRgb(40, 160, 220));
+  control.SetImage(page);
+  control.SetScalePercent(100);
+  TGraphicRect r(&control);
+  r.X1 = 50, r.Y1 = 40, r.X2 = 150, r.Y2 = 120;
+  control.SetOverlay([&](QPainter& canvas) { r.Paint(canvas); });
+  r.CenterOn(100, 80);  // no shift, but now drawn inverted
+  const QImage shown = control.viewport()->grab().toImage();
+  const QRgb inverted = qRgb(255 - 40, 255 - 160, 255 - 220);
+  for (const QPoint at : {QPoint(50, 40), QPoint(150, 40), QPoint(150, 120), QPoint(50, 120),
+                          QPoint(100, 40), QPoint(150, 80)}) {
+    SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+    EXPECT_EQ(shown.pixel(at), inverted);
+  }
+  control.SetOverlay({});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Select mode in the frame
 

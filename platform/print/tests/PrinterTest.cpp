@@ -189,6 +189,27 @@ TEST_F(PrinterTest, JobBecomesPdfAndLogLineWithPlacements) {
   EXPECT_NEAR(three.width(), 150, 2);
 }
 
+TEST_F(PrinterTest, BilevelPagesStayBilevelInThePdf) {
+  // A letter page at 300 dpi, white then black as the page files have it, with ink here and
+  // there: as 1-bit data the PDF holds a small fraction of the 24-bit page's 25 MB.
+  QImage page(2550, 3300, QImage::Format_Mono);
+  page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  page.fill(0);
+  for (int y = 300; y < 3000; y += 90)
+    for (int line = y; line < y + 20; ++line)
+      for (int x = 200; x < 2300; ++x) page.setPixel(x, line, 1);
+  TPrintSpool spool;
+  Printer().BeginDoc();
+  Printer().DrawImage(QRect(0, 0, 2550, 3300), page, "page");
+  Printer().EndDoc();
+  const std::filesystem::path pdf = TPrintSpool::PdfOf(spool.LastJob());
+  EXPECT_LT(std::filesystem::file_size(pdf), 100u * 1024u);
+  // and still black on white
+  TGrayPage sheet = TPrintSpool::RenderPage(pdf, 1, 30);
+  EXPECT_GT(sheet.At(100, 15), 200);  // blank paper above the first line
+  EXPECT_TRUE(sheet.InkBounds().contains(QRect(25, 35, 180, 250)));
+}
+
 TEST_F(PrinterTest, LandscapeJobHasLandscapeSheets) {
   TPrintSpool spool;
   Printer().SetOrientation(TOrientation::Landscape);

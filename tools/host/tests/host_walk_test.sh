@@ -4,8 +4,8 @@
 # the search manager, its searches, a new name search, a validated land search and a new book
 # search run through the criteria editor, a plant document found by book and page, the tax report
 # of the order's property and a sanctions screening of its name search, the image icon of a
-# search's first result opened with all its pages, a column added to the grid layout, and the
-# order mailed.
+# search's first result opened with all its pages and that document printed to a PDF through the
+# viewer, a column added to the grid layout, and the order mailed.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -138,7 +138,7 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 15 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 17 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
@@ -159,4 +159,14 @@ ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 12)))-image_icon_ALL.png"
 if [ "$ICON_IMAGE" != "$IMAGE" ]; then
   cmp -s "$IMAGE_SHOT" "$ICON_SHOT" && fail "the image icon step shows the quick search's image"
 fi
+# The viewer's Print: the options dialog confirmed, one job in the spool, a PDF a person can open
+# with as many pages as the job had sheets, and a screenshot of its first sheet.
+PRINTED=$(sed -n 's/^printed .*: \([0-9][0-9]*\) sheets on .*, PDF \(.*\) ([0-9]* bytes)$/\1 \2/p' "$OUT")
+[ -n "$PRINTED" ] || fail "the viewer's Print wrote no PDF"
+SHEETS=${PRINTED%% *}; PDF=${PRINTED#* }
+[ "$(head -c 5 "$PDF")" = "%PDF-" ] || fail "$PDF is no PDF"
+if command -v pdfinfo >/dev/null 2>&1; then
+  [ "$(pdfinfo "$PDF" | sed -n 's/^Pages: *//p')" = "$SHEETS" ] || fail "$PDF does not hold $SHEETS pages"
+fi
+[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
 echo "host walk: $nodes nodes, $shots screenshots"
