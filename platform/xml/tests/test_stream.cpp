@@ -113,6 +113,10 @@ TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
       {"", "Document is empty"},
       {"just text", "Start tag expected, '<' not found"},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE9</a>", "not proper UTF-8"},
+      // The tree builder's xml:id checks fail no parse, but their message leads.
+      {"<a xml:id=\"1 2\"><b></a>", "xml:id : attribute value 1 2 is not an NCName (line 1)"},
+      {"<a xml:id=\"a&amp;b\"><b></a>", "xml:id : attribute value a&#38;b is not an NCName"},
+      {"<a xml:id=\"x\">\n<b xml:id=\"x\"/><c></a>", "ID x already defined (line 2)"},
       // Far into the text: the line is counted across the pieces.
       {"<r>\n" + many + "<x></y></r>", "Opening and ending tag mismatch: x line 3002 and y"},
       {"<r>\n" + many + "<x a=\"1\" a=\"1\"/></r>", "Attribute a redefined"},
