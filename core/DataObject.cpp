@@ -125,9 +125,15 @@ class TFieldIndex {
   }
 
  private:
+  // The length and four letters (first, second, middle, last): a few steps whatever the
+  // length, and the seed search makes the names of a table apart.
   static uint32_t Hash(std::string_view name, uint32_t seed) {
-    uint32_t h = 2166136261u ^ seed;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    uint32_t h = (seed * 0x9E3779B9u) ^ static_cast<uint32_t>(name.size());
+    if (!name.empty()) {
+      const size_t n = name.size();
+      for (size_t at : {size_t{0}, n / 2, n - 1, n > 1 ? size_t{1} : size_t{0}})
+        h = (h ^ static_cast<unsigned char>(name[at])) * 16777619u;
+    }
     return h ^ (h >> 15);
   }
 

@@ -164,7 +164,8 @@ class TDataObject : public TObject {
 };
 
 // Says a record class streams its text (TDataObject::StreamsXML): its ReadXML and WriteXML are
-// the framework's, completed by the hooks.
+// the framework's, completed by the hooks. A subclass that overrides ReadXML or WriteXML again
+// returns false.
 #define CVL_STREAMS_XML \
   bool StreamsXML() const override { return true; }
 
@@ -210,7 +211,8 @@ class TDataObjectList : public TObject {
   void FromXMLString(std::string_view text);
 
  protected:
-  // As TDataObject::StreamsXML: true for a list class whose ReadXML and WriteXML are these.
+  // As TDataObject::StreamsXML: true for a list class whose ReadXML and WriteXML are these
+  // (TDataObjectListOf says so; a subclass of it overriding them returns false again).
   virtual bool StreamsXML() const { return false; }
 
   std::vector<TDataObject*> items_;
