@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <exception>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -799,7 +798,6 @@ struct TStreamState {
   std::vector<std::string> names;
   std::vector<std::string> values;
   std::vector<TAttribute> attributes;
-  std::unordered_set<std::string> ids;  // xml:id values met
 };
 
 TStreamState& StateOf(void* ctx) {
@@ -828,26 +826,6 @@ std::string_view AttributeValue(std::string& out, const xmlChar* begin, const xm
   return out;
 }
 
-// The tree builder checks each xml:id (an NCName, never given twice) and reports a fault as an
-// error that fails no parse; its message leads when the text later proves malformed. Checked
-// here alike, at the same point of the parse.
-void CheckXmlId(xmlParserCtxtPtr ctxt, TStreamState& state, const xmlChar* begin,
-                const xmlChar* end) {
-  // The value as libxml2 hands it over ("&" still as "&#38;"), as the tree builder checks it.
-  const std::string content(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-  auto report = [&](const std::string& message) {
-    std::string& first = static_cast<TParseState*>(ctxt->_private)->firstError;
-    if (!first.empty()) return;
-    first = message;
-    if (ctxt->input != nullptr && ctxt->input->line > 0)
-      first += " (line " + std::to_string(ctxt->input->line) + ")";
-  };
-  if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(content.c_str()), 1) != 0)
-    report("xml:id : attribute value " + content + " is not an NCName");
-  if (!content.empty() && !state.ids.insert(content).second)
-    report("ID " + content + " already defined");
-}
-
 void StreamStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
                  const xmlChar**, int count, int, const xmlChar** attributes) {
   TStreamState& state = StateOf(ctx);
@@ -869,8 +847,6 @@ void StreamStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
     state.attributes.clear();
     for (size_t i = 0; i < n; ++i) {
       const xmlChar* const* a = attributes + 5 * i;  // local, prefix, URI, value, end
-      if (a[1] != nullptr && a[2] != nullptr && View(a[1]) == "xml" && View(a[0]) == "id")
-        CheckXmlId(static_cast<xmlParserCtxtPtr>(ctx), state, a[3], a[4]);
       // An attribute whose prefix is bound goes by its local name; an unbound prefix stays
       // part of the name. Names are 8-bit text, as ForEachAttribute gives them.
       std::string_view attrName = View(a[0]);
@@ -919,6 +895,10 @@ void ParseStreamed(std::string_view text, TStreamHandler& handler) {
     RunParser(text, true, &sax, &state);
   } catch (const Exception&) {
     if (state.failure) std::rethrow_exception(state.failure);
+    // Some messages quote the text around the fault as libxml2 holds it, which differs when the
+    // text comes in pieces, and the tree builder adds its own (xml:id checks): the message is
+    // the one the tree's reader gives. Only refused text pays for the second parse.
+    ParseDocument(text, true);
     throw;
   }
   if (state.failure) std::rethrow_exception(state.failure);

@@ -122,6 +122,8 @@ TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
       {"<r>\n" + many + "<x a=\"1\" a=\"1\"/></r>", "Attribute a redefined"},
       {"<r>\n" + many + "</r><r/>", "Extra content at the end of the document"},
       {"<r>\n" + many, "Premature end of data in tag r line 1"},
+      // The message quotes the unfinished comment as the parser holds it.
+      {"<r>\n" + many + "<!-- " + std::string(60, '\xAA'), "Comment not terminated \n<!-- \xC2\xAA"},
       {std::string(100000, '<'), "StartTag: invalid element name"},
   };
   for (const auto& c : cases) {
