@@ -1,7 +1,15 @@
-// The record layer against libxml2 alone: a search set of 10,000 index records (two grantors,
-// two grantees, one legal, one address, one related each) read from its XML text and written
-// back. BM_LibxmlParse is the yardstick: parsing the same text into a bare libxml2 tree and
-// freeing it. Reading and writing should each stay within twice that time.
+// The record layer: a search set of 10,000 index records (two grantors, two grantees, one legal,
+// one address, one related each) read from its XML text and written back, beside the anchors
+// that do the least work the same job needs, in this program:
+//   BM_Sax2Parse      libxml2's SAX2 parse of the text with empty callbacks: the checks a read
+//                     must make (reading goal: BM_SearchSetRead within 1.5x of it);
+//   BM_PugixmlSave    pugixml's save of the same document (writing goal: BM_SearchSetWrite
+//                     within 3x of it).
+// BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_LibxmlParse,
+// BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
+// reports, for one read, the heap it took at its peak above what the records read hold, as a
+// multiple of the text's size (goal: within 2); every allocation of this program is counted
+// (operator new and libxml2's allocator).
 //
 //   build-bench/bench/bench_records --benchmark_repetitions=5 --benchmark_report_aggregates_only
 // CORVINEL_BENCH_RECORDS=<n> sets the record count (smaller for profiling).
@@ -9,15 +17,85 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "platform/xml/Dom.h"
+
+// ---- counting the heap ----
+
+namespace {
+
+// The benchmarks run on one thread.
+int64_t heapNow = 0;
+int64_t heapPeak = 0;
+
+void* Counted(void* p) {
+  if (p != nullptr) {
+    heapNow += static_cast<int64_t>(malloc_usable_size(p));
+    heapPeak = std::max(heapPeak, heapNow);
+  }
+  return p;
+}
+
+void Uncount(void* p) {
+  if (p != nullptr) heapNow -= static_cast<int64_t>(malloc_usable_size(p));
+}
+
+// Out of line: the compiler would otherwise pair operator new with free and warn.
+[[gnu::noinline]] void* CountedMalloc(size_t size) { return Counted(std::malloc(size)); }
+[[gnu::noinline]] void CountedFree(void* p) {
+  Uncount(p);
+  std::free(p);
+}
+void* CountedRealloc(void* p, size_t size) {
+  Uncount(p);
+  void* q = std::realloc(p, size);
+  if (q == nullptr && p != nullptr && size != 0) Counted(p);  // the old block stays
+  return Counted(q);
+}
+char* CountedStrdup(const char* s) {
+  const size_t n = std::strlen(s) + 1;
+  auto* copy = static_cast<char*>(CountedMalloc(n));
+  if (copy != nullptr) std::memcpy(copy, s, n);
+  return copy;
+}
+
+// libxml2 takes its allocator before its first use. The heap keeps what it is given back
+// (no trimming, no mapping of big blocks): page faults cost much on a shared machine and vary
+// with what ran before, and every benchmark here runs under the same heap.
+const bool kHeapSetUp = [] {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 << 20);
+  xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
+  return true;
+}();
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = CountedMalloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size == 0 ? 1 : size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size == 0 ? 1 : size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -196,12 +274,81 @@ void BM_LibxmlParse(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 
-// Our DOM's parse (8-bit text, no dictionary, no DTD) and free: what the record layer builds on.
+void EmptyStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                int, const xmlChar**) {}
+void EmptyEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void EmptyCharacters(void*, const xmlChar*, int) {}
+
+// The reading anchor: libxml2 checks the whole text and hands over every element and value.
+void BM_Sax2Parse(benchmark::State& state) {
+  const std::string& text = SearchSetText();
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = EmptyStart;
+  sax.endElementNs = EmptyEnd;
+  sax.characters = EmptyCharacters;
+  for (auto _ : state) {
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    *ctxt->sax = sax;
+    xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                      XML_PARSE_NONET);
+    const bool ok = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+      state.SkipWithError("libxml2 could not parse the text");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+// Our DOM's parse (8-bit text, no dictionary, no DTD) and free: what the record layer built on.
 void BM_DomParse(benchmark::State& state) {
   const std::string& text = SearchSetText();
   for (auto _ : state) {
     auto doc = xml::TDocument::Parse(text);
     benchmark::DoNotOptimize(doc.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+  const std::string& text = SearchSetText();
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
+                         pugi::encoding_latin1)) {
+      state.SkipWithError("pugixml could not parse the text");
+      break;
+    }
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+struct TStringWriter final : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+// The writing anchor: pugixml lays out the same document, indented, in the same encoding.
+void BM_PugixmlSave(benchmark::State& state) {
+  const std::string& text = SearchSetText();
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
+                       pugi::encoding_latin1)) {
+    state.SkipWithError("pugixml could not parse the text");
+    return;
+  }
+  for (auto _ : state) {
+    TStringWriter out;
+    doc.save(out, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_latin1);
+    benchmark::DoNotOptimize(out.text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
@@ -218,6 +365,39 @@ void BM_SearchSetRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
+}
+
+// The heap a read takes at its peak beyond what the records read hold, over the text's size.
+void BM_SearchSetReadMemory(benchmark::State& state) {
+  if (!RoundTrips(state)) return;
+  const std::string& text = SearchSetText();
+  double overText = 0;
+  double recordsOverText = 0;
+  for (auto _ : state) {
+    auto set = std::make_unique<TSearchSet>();
+    const int64_t before = heapNow;
+    heapPeak = before;
+    set->FromXMLString(text);
+    const int64_t held = heapNow - before;
+    const int64_t peak = heapPeak - before;
+    overText = static_cast<double>(peak - held) / static_cast<double>(text.size());
+    recordsOverText = static_cast<double>(held) / static_cast<double>(text.size());
+  }
+  state.counters["peak_beyond_records_per_text_byte"] = overText;
+  state.counters["records_per_text_byte"] = recordsOverText;
+}
+
+// Making and freeing the same records without any text (Assign from a set read before): the
+// part of a read that no parser saves, for orientation beside BM_SearchSetRead.
+void BM_SearchSetCopy(benchmark::State& state) {
+  if (!RoundTrips(state)) return;
+  TSearchSet source;
+  source.FromXMLString(SearchSetText());
+  for (auto _ : state) {
+    auto set = std::make_unique<TSearchSet>();
+    set->Assign(source);
+    benchmark::DoNotOptimize(set->Indexes().Count());
+  }
 }
 
 void BM_SearchSetWrite(benchmark::State& state) {
@@ -240,9 +420,14 @@ void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0)->MinTime(2.0);
 }
 
+BENCHMARK(BM_Sax2Parse)->Apply(Configure);
+BENCHMARK(BM_SearchSetRead)->Apply(Configure);
+BENCHMARK(BM_PugixmlSave)->Apply(Configure);
+BENCHMARK(BM_SearchSetWrite)->Apply(Configure);
+BENCHMARK(BM_SearchSetReadMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchSetCopy)->Apply(Configure);
 BENCHMARK(BM_LibxmlParse)->Apply(Configure);
 BENCHMARK(BM_DomParse)->Apply(Configure);
-BENCHMARK(BM_SearchSetRead)->Apply(Configure);
-BENCHMARK(BM_SearchSetWrite)->Apply(Configure);
+BENCHMARK(BM_PugixmlParse)->Apply(Configure);
 
 }  // namespace

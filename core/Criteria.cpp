@@ -386,20 +386,16 @@ void TProblemMessage::Assign(const TDataObject& source) {
   }
 }
 
-xml::TNode TProblemMessage::WriteXML(xml::TNode parent) const {
-  const std::string landID = std::to_string(LandID);
-  return AddXMLElement(parent, kElementName,
-                       {{"LandID", landID},
-                        {"IsValidated", BoolToText(IsValidated)},
-                        {"ProblemMessage", ProblemMessage}},
-                       false);
+void TProblemMessage::WriteAttributes(TXMLAttributeSink& attributes) const {
+  attributes.SetClean("LandID", std::to_string(LandID));
+  attributes.SetClean("IsValidated", BoolToText(IsValidated));
+  attributes.SetClean("ProblemMessage", ProblemMessage);
 }
 
-void TProblemMessage::ReadXML(xml::TNode element) {
-  if (!element) return;
-  LandID = StrToIntLoose(element.GetAttribute("LandID"));
-  IsValidated = TextToBool(element.GetAttribute("IsValidated"));
-  ProblemMessage = element.GetAttribute("ProblemMessage");
+void TProblemMessage::ReadAttributes(const TXMLAttributeSource& attributes) {
+  LandID = StrToIntLoose(attributes.Value("LandID"));
+  IsValidated = TextToBool(attributes.Value("IsValidated"));
+  ProblemMessage = attributes.Value("ProblemMessage");
 }
 
 // ---- TValidationSearchSet ----

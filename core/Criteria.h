@@ -27,6 +27,7 @@ class TSearchOptions : public TDataObject {
   static const TChildDef kChildren[2];
   explicit TSearchOptions(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   CVL_FIELD(UseNickName, 0)
@@ -83,6 +84,7 @@ class TDisplayOptions : public TDataObject {
   static const TDataFieldDef kFields[10];
   explicit TDisplayOptions(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(SearchByName, 0)
   CVL_FIELD(SearchByLand, 1)
@@ -107,6 +109,7 @@ class TCriteria : public TDataObject {
   static const TChildDef kChildren[3];
   explicit TCriteria(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   // The one-line description of the search ("Bk 12 Pg 34 From 01/01/2000").
@@ -143,6 +146,7 @@ class TEvent : public TDataObject {
   static const TDataFieldDef kFields[14];
   explicit TEvent(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(Action, 0)
   CVL_FIELD(Flags, 1)
@@ -169,6 +173,7 @@ class TWarning : public TDataObject {
   static const TDataFieldDef kFields[1];
   explicit TWarning(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(Value, 0)
 };
@@ -184,6 +189,7 @@ class TSearchSet : public TDataObject {
   static const TChildDef kChildren[4];
   explicit TSearchSet(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   // The criteria; may be owned elsewhere (freed with the set only when it owns it).
@@ -224,15 +230,18 @@ class TProblemMessage : public TDataObject {
   static constexpr const char* kElementName = "ProblemMessage";
   explicit TProblemMessage(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   void Assign(const TDataObject& source) override;
-  // Writes all three attributes, empty or not.
-  xml::TNode WriteXML(xml::TNode parent) const override;
-  void ReadXML(xml::TNode element) override;
 
   int32_t LandID = 0;
   bool IsValidated = false;
   std::string ProblemMessage;
+
+ protected:
+  // All three travel as attributes, written empty or not.
+  void ReadAttributes(const TXMLAttributeSource& attributes) override;
+  void WriteAttributes(TXMLAttributeSink& attributes) const override;
 };
 
 class TProblemMessages : public TDataObjectListOf<TProblemMessage, kProblemMessagesElement> {};
@@ -246,6 +255,7 @@ class TValidationSearchSet : public TDataObject {
   static const TChildDef kChildren[4];
   explicit TValidationSearchSet(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   TCriteria* Criteria() const { return criteria_.Get(); }
@@ -281,6 +291,7 @@ class TMailResults : public TDataObject {
   explicit TMailResults(TObject* owner = nullptr);
   ~TMailResults() override;
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   // The set the record carries: a lent one while a loan lasts, else the record's own.

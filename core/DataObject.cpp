@@ -1,8 +1,14 @@
 #include "core/DataObject.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "core/Conversions.h"
 #include "platform/rtl/Currency.h"
@@ -10,6 +16,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/QuickSort.h"
 #include "platform/text/Text.h"
+#include "platform/xml/Stream.h"
 
 namespace corvinel {
 
@@ -68,7 +75,551 @@ std::string DocumentText(xml::TDocument& doc) {
   }
 }
 
+// Finds the fields of a table by attribute name: an open-addressed hash table, built once per
+// table, whose seed is chosen so that each name of the table has a slot of its own (one probe).
+class TFieldIndex {
+ public:
+  explicit TFieldIndex(TFieldTable table) : next_(table.size(), -1) {
+    for (const TDataFieldDef& def : table) names_.emplace_back(def.Name);
+    std::vector<int> distinct;  // the first field of each name
+    for (size_t i = 0; i < table.size(); ++i) {
+      const std::string_view name = names_[i];
+      int first = -1;
+      for (int d : distinct)
+        if (name == names_[d]) first = d;
+      if (first < 0) {
+        distinct.push_back(static_cast<int>(i));
+        continue;
+      }
+      int last = first;
+      while (next_[last] >= 0) last = next_[last];
+      next_[last] = static_cast<int>(i);
+    }
+    duplicates_ = distinct.size() < table.size();
+    size_t size = std::bit_ceil(std::max<size_t>(8, 2 * distinct.size()));
+    for (int attempt = 0; attempt < 4 && !Build(distinct, size, true); ++attempt) size *= 2;
+    if (slots_.empty()) Build(distinct, size, false);
+  }
+
+  // The first field named `name`, or -1; Next gives the further fields of that name.
+  int Find(std::string_view name) const {
+    if (slots_.empty()) return -1;
+    for (size_t slot = Hash(name, seed_) & mask_;; slot = (slot + 1) & mask_) {
+      const int field = slots_[slot];
+      if (field < 0) return -1;
+      if (name == names_[field]) return field;
+      if (perfect_) return -1;
+    }
+  }
+  int Next(int field) const { return next_[field]; }
+  bool HasDuplicates() const { return duplicates_; }
+
+  // The index of a table, made on first use.
+  static const TFieldIndex& For(TFieldTable table) {
+    static std::mutex lock;
+    static std::map<std::pair<const TDataFieldDef*, size_t>, std::unique_ptr<TFieldIndex>> indexes;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& index = indexes[{table.data(), table.size()}];
+    if (!index) index = std::make_unique<TFieldIndex>(table);
+    return *index;
+  }
+
+ private:
+  // The length and four letters (first, second, middle, last): a few steps whatever the
+  // length, and the seed search makes the names of a table apart.
+  static uint32_t Hash(std::string_view name, uint32_t seed) {
+    uint32_t h = (seed * 0x9E3779B9u) ^ static_cast<uint32_t>(name.size());
+    if (!name.empty()) {
+      const size_t n = name.size();
+      for (size_t at : {size_t{0}, n / 2, n - 1, n > 1 ? size_t{1} : size_t{0}})
+        h = (h ^ static_cast<unsigned char>(name[at])) * 16777619u;
+    }
+    return h ^ (h >> 15);
+  }
+
+  // Fills slots of the given size: without collisions when `perfect` (false when no seed of a
+  // few dozen gives that), else with linear probing.
+  bool Build(const std::vector<int>& distinct, size_t size, bool perfect) {
+    for (uint32_t seed = 0; seed < (perfect ? 64u : 1u); ++seed) {
+      std::vector<int> slots(size, -1);
+      bool clash = false;
+      for (int field : distinct) {
+        size_t slot = Hash(names_[field], seed) & (size - 1);
+        if (slots[slot] >= 0) {
+          clash = true;
+          if (perfect) break;
+          while (slots[slot] >= 0) slot = (slot + 1) & (size - 1);
+        }
+        slots[slot] = field;
+      }
+      if (perfect && clash) continue;
+      slots_ = std::move(slots);
+      seed_ = seed;
+      mask_ = size - 1;
+      perfect_ = perfect;
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string_view> names_;
+  std::vector<int> next_;
+  std::vector<int> slots_;
+  uint32_t seed_ = 0;
+  size_t mask_ = 0;
+  bool perfect_ = false;
+  bool duplicates_ = false;
+};
+
+// Reads a record's fields from its element's attributes, one at a time in document order. A
+// field takes the first attribute of its name; a field without one becomes empty; a field
+// whose attribute is the marker keeps its text.
+class TFieldReader {
+ public:
+  TFieldReader(std::vector<std::string>& fields, const TFieldIndex& index)
+      : fields_(fields), index_(index) {
+    if (fields.size() > std::size(seenFew_))
+      seen_ = (seenMany_ = std::make_unique<bool[]>(fields.size())).get();
+  }
+  void Read(std::string_view name, std::string_view value) {
+    for (int i = index_.Find(name); i >= 0; i = index_.Next(i)) {
+      if (seen_[i]) continue;
+      seen_[i] = true;
+      if (value == kLineBreakMark) continue;  // a field that keeps its text
+      if (value.find(kLineBreakMark) == std::string_view::npos)
+        fields_[i].assign(value);
+      else
+        fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
+    }
+  }
+  void Finish() {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (!seen_[i]) fields_[i].clear();
+  }
+
+ private:
+  std::vector<std::string>& fields_;
+  const TFieldIndex& index_;
+  bool seenFew_[64] = {};
+  std::unique_ptr<bool[]> seenMany_;
+  bool* seen_ = seenFew_;
+};
+
+// The tree's attributes for the hooks.
+class TNodeAttributes final : public TXMLAttributeSource, public TXMLAttributeSink {
+ public:
+  explicit TNodeAttributes(xml::TNode element) : element_(element) {}
+  std::string Value(std::string_view name) const override { return element_.GetAttribute(name); }
+  void Set(std::string_view name, std::string_view value) override {
+    element_.SetAttribute(name, value);
+  }
+  void SetClean(std::string_view name, std::string_view value) override {
+    SetCleanAttribute(element_, name, value);
+  }
+
+ private:
+  xml::TNode element_;
+};
+
 }  // namespace
+
+// ---- streamed text ----
+
+// Reads and writes record documents without a tree in between (xml::ParseStreamed,
+// xml::TStreamWriter), to the very effect ReadXML and WriteXML have through one. The records that
+// exist before a read (the one read and its sub-records) change only once the whole text has
+// parsed: what their elements bring is kept aside (attributes, new list items) and applied in
+// ReadXML's order at the end. Records the read makes (list items) are read as they come.
+class TRecordStream final : public xml::TStreamHandler {
+ public:
+  // False when some record or list the text would reach keeps to the tree.
+  static bool Readable(const TDataObject& record) { return SpineReadable(record, 0); }
+  static bool Readable(const TDataObjectList& list) { return ListReadable(list); }
+
+  static void Read(TDataObject& record, std::string_view text) {
+    TRecordStream stream;
+    auto pending = MakePending(record);
+    stream.top_ = {TConsumer::kTop, &record, pending.get()};
+    xml::ParseStreamed(text, stream);
+    stream.Commit(*pending);
+  }
+
+  static void Read(TDataObjectList& list, std::string_view text) {
+    TRecordStream stream;
+    std::vector<std::unique_ptr<TDataObject>> items;
+    stream.top_ = {TConsumer::kTop, nullptr, nullptr, &list, &items};
+    xml::ParseStreamed(text, stream);
+    Install(list, items);
+  }
+
+  // False (and text untouched) when some record or list keeps to the tree, or the document
+  // nests deeper than the serialiser lays out.
+  static bool Write(const TDataObject& record, std::string& text) {
+    xml::TStreamWriter writer;
+    writer.StartElement("Body");
+    if (!WriteRecord(record, writer)) return false;
+    text = writer.Finish();
+    return true;
+  }
+
+  static bool Write(const TDataObjectList& list, std::string& text) {
+    xml::TStreamWriter writer;
+    writer.StartElement("Body");
+    if (!WriteList(list, writer)) return false;
+    text = writer.Finish();
+    return true;
+  }
+
+  void StartElement(std::string_view name, std::span<const xml::TAttribute> attributes) override;
+  void EndElement() override;
+
+ private:
+  // Deeper than this a record document is not streamed (the tree's reader stops far above it).
+  static constexpr int kMaxRecordDepth = 64;
+  // The deepest level whose elements the serialiser lays out as the stream writer does.
+  static constexpr int kMaxWrittenLevel = 30;
+
+  // A record that existed before the read.
+  struct TPending {
+    TDataObject* record = nullptr;
+    bool found = false;  // its element was met
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::unique_ptr<TPending>> records;                 // by child, sub-records
+    std::vector<std::vector<std::unique_ptr<TDataObject>>> lists;  // by child, new list items
+  };
+
+  // What reads the children of an open element. Several may read one element (a record and a
+  // sub-record read from its own element, two children of one name).
+  struct TConsumer {
+    enum TKind : uint8_t { kTop, kRecord, kList };
+    TKind kind = kTop;
+    TDataObject* record = nullptr;   // kRecord; kTop of a record
+    TPending* pending = nullptr;     // kRecord applied at the end; kTop of a record
+    TDataObjectList* list = nullptr;  // kList; kTop of a list
+    std::vector<std::unique_ptr<TDataObject>>* kept = nullptr;  // items kept aside, or null
+    uint64_t taken = 0;              // sub-records whose element was met (the first one counts)
+  };
+
+  // The tree's view of an element's attributes, for the hooks.
+  class TAttributes final : public TXMLAttributeSource {
+   public:
+    explicit TAttributes(std::span<const xml::TAttribute> attributes) : attributes_(attributes) {}
+    std::string Value(std::string_view name) const override {
+      for (const auto& [n, v] : attributes_)
+        if (n == name) return std::string(v);
+      return {};
+    }
+
+   private:
+    std::span<const xml::TAttribute> attributes_;
+  };
+
+  class TWriterSink final : public TXMLAttributeSink {
+   public:
+    explicit TWriterSink(xml::TStreamWriter& writer) : writer_(writer) {}
+    void Set(std::string_view name, std::string_view value) override {
+      writer_.SetAttribute(name, value, false);
+    }
+    void SetClean(std::string_view name, std::string_view value) override {
+      writer_.SetAttribute(name, value, true);
+    }
+
+   private:
+    xml::TStreamWriter& writer_;
+  };
+
+  static bool SpineReadable(const TDataObject& record, int depth);
+  static bool FreshReadable(TDataObject& record, int depth, std::vector<std::type_index>& visiting);
+  static bool ChildListsReadable(const TDataObject& record, std::vector<std::type_index>& visiting);
+  static bool ListReadable(const TDataObjectList& list);
+  static bool ListReadable(const TDataObjectList& list, std::vector<std::type_index>& visiting);
+  static std::unique_ptr<TPending> MakePending(TDataObject& record);
+  static void Install(TDataObjectList& list, std::vector<std::unique_ptr<TDataObject>>& items);
+  static bool WriteRecord(const TDataObject& record, xml::TStreamWriter& writer);
+  static bool WriteList(const TDataObjectList& list, xml::TStreamWriter& writer);
+
+  static const TFieldIndex& IndexOf(TFieldTable table);
+  void ApplyAttributes(TDataObject& record, std::span<const xml::TAttribute> attributes);
+  void Offer(size_t consumer, std::string_view name, std::span<const xml::TAttribute> attributes);
+  void StartRecord(TDataObject& record, TPending* pending, std::span<const xml::TAttribute> attributes);
+  void Commit(TPending& pending);
+
+  TConsumer top_;
+  std::vector<TConsumer> consumers_;  // of every open element, outermost first
+  std::vector<size_t> frames_;        // where each open element's consumers start
+  int ignored_ = 0;                   // open elements nobody reads, innermost
+};
+
+bool TRecordStream::SpineReadable(const TDataObject& record, int depth) {
+  if (depth > kMaxRecordDepth || !record.StreamsXML()) return false;
+  const TChildTable children = record.Children();
+  if (children.size() > 64) return false;
+  for (const TChildDef& child : children) {
+    if (child.List) {
+      if (!ListReadable(*child.List(record))) return false;
+    } else {
+      const TDataObject* sub = child.Record(record);
+      // A missing one would be made by the read: the tree's reader makes it only after parsing.
+      if (sub == nullptr || !SpineReadable(*sub, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+bool TRecordStream::ChildListsReadable(const TDataObject& record,
+                                       std::vector<std::type_index>& visiting) {
+  for (const TChildDef& child : record.Children())
+    if (child.List && !ListReadable(*child.List(record), visiting)) return false;
+  return true;
+}
+
+bool TRecordStream::FreshReadable(TDataObject& record, int depth,
+                                  std::vector<std::type_index>& visiting) {
+  if (depth > kMaxRecordDepth || !record.StreamsXML()) return false;
+  const TChildTable children = record.Children();
+  if (children.size() > 64) return false;
+  for (const TChildDef& child : children)
+    if (!child.List && !FreshReadable(child.EnsureRecord(record), depth + 1, visiting)) return false;
+  return ChildListsReadable(record, visiting);
+}
+
+bool TRecordStream::ListReadable(const TDataObjectList& list) {
+  std::vector<std::type_index> visiting;
+  return ListReadable(list, visiting);
+}
+
+bool TRecordStream::ListReadable(const TDataObjectList& list,
+                                 std::vector<std::type_index>& visiting) {
+  if (!list.StreamsXML()) return false;
+  // A read makes the items of a list class alike: a probe item tells, once per class.
+  static std::mutex lock;
+  static std::unordered_map<std::type_index, bool> known;
+  const std::type_index type(typeid(list));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+  }
+  // A class met again below itself is answered by its outer asking.
+  if (std::find(visiting.begin(), visiting.end(), type) != visiting.end()) return true;
+  visiting.push_back(type);
+  std::unique_ptr<TDataObject> probe(list.CreateItem(nullptr));
+  const bool readable = FreshReadable(*probe, 0, visiting);
+  visiting.pop_back();
+  if (visiting.empty()) {
+    std::lock_guard<std::mutex> guard(lock);
+    known.emplace(type, readable);
+  }
+  return readable;
+}
+
+std::unique_ptr<TRecordStream::TPending> TRecordStream::MakePending(TDataObject& record) {
+  auto pending = std::make_unique<TPending>();
+  pending->record = &record;
+  const TChildTable children = record.Children();
+  pending->records.resize(children.size());
+  pending->lists.resize(children.size());
+  for (size_t i = 0; i < children.size(); ++i)
+    if (!children[i].List) pending->records[i] = MakePending(*children[i].Record(record));
+  return pending;
+}
+
+void TRecordStream::Install(TDataObjectList& list,
+                            std::vector<std::unique_ptr<TDataObject>>& items) {
+  list.Clear();
+  list.items_.reserve(items.size());
+  for (auto& item : items) {
+    list.items_.push_back(item.get());
+    item.release();
+  }
+}
+
+const TFieldIndex& TRecordStream::IndexOf(TFieldTable table) {
+  // A document holds records of a few classes: a short list spares For's lock per record.
+  thread_local std::vector<std::pair<TFieldTable, const TFieldIndex*>> known;
+  for (const auto& [t, index] : known)
+    if (t.data() == table.data() && t.size() == table.size()) return *index;
+  const TFieldIndex& index = TFieldIndex::For(table);
+  known.emplace_back(table, &index);
+  return index;
+}
+
+void TRecordStream::ApplyAttributes(TDataObject& record,
+                                    std::span<const xml::TAttribute> attributes) {
+  TFieldReader fields(record.fields_, IndexOf(record.table_));
+  for (const auto& [name, value] : attributes) fields.Read(name, value);
+  fields.Finish();
+  record.ReadAttributes(TAttributes(attributes));
+}
+
+void TRecordStream::StartRecord(TDataObject& record, TPending* pending,
+                                std::span<const xml::TAttribute> attributes) {
+  TConsumer consumer;
+  consumer.kind = TConsumer::kRecord;
+  consumer.record = &record;
+  consumer.pending = pending;
+  consumers_.push_back(consumer);
+  if (pending != nullptr) {
+    pending->found = true;
+    pending->attributes.assign(attributes.begin(), attributes.end());
+  } else {
+    ApplyAttributes(record, attributes);
+  }
+  // As ReadXML: lists start empty, sub-records exist, and those read from this very element
+  // read it now.
+  const TChildTable children = record.Children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const TChildDef& child = children[i];
+    if (child.List) {
+      if (pending == nullptr) child.List(record)->Clear();
+      continue;
+    }
+    TPending* subPending = pending != nullptr ? pending->records[i].get() : nullptr;
+    TDataObject& sub = subPending != nullptr ? *subPending->record : child.EnsureRecord(record);
+    if (child.Flags & TChildDef::cfReadsOwnElement) StartRecord(sub, subPending, attributes);
+  }
+}
+
+void TRecordStream::Offer(size_t at, std::string_view name,
+                          std::span<const xml::TAttribute> attributes) {
+  const TConsumer consumer = consumers_[at];  // a copy: new consumers may move the vector
+  if (consumer.kind == TConsumer::kTop) {
+    if (consumer.list != nullptr) {
+      if (name == consumer.list->ElementName())
+        consumers_.push_back({TConsumer::kList, nullptr, nullptr, consumer.list, consumer.kept});
+    } else if (consumer.taken == 0 && name == consumer.record->ElementName()) {
+      consumers_[at].taken = 1;
+      StartRecord(*consumer.record, consumer.pending, attributes);
+    }
+    return;
+  }
+  if (consumer.kind == TConsumer::kList) {
+    TDataObjectList& list = *consumer.list;
+    if (name != list.ItemElementName()) return;
+    std::unique_ptr<TDataObject> item(list.CreateItem(&list));
+    TDataObject& record = *item;
+    if (consumer.kept != nullptr) {
+      consumer.kept->push_back(std::move(item));
+    } else {
+      list.items_.push_back(item.get());
+      item.release();
+    }
+    StartRecord(record, nullptr, attributes);
+    return;
+  }
+  const TChildTable children = consumer.record->Children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const TChildDef& child = children[i];
+    if (child.List) {
+      TDataObjectList* list = child.List(*consumer.record);
+      if (name == list->ElementName())
+        consumers_.push_back({TConsumer::kList, nullptr, nullptr, list,
+                              consumer.pending != nullptr ? &consumer.pending->lists[i] : nullptr});
+      continue;
+    }
+    const uint64_t bit = uint64_t{1} << i;
+    if ((child.Flags & TChildDef::cfReadsOwnElement) || (consumers_[at].taken & bit)) continue;
+    TPending* subPending = consumer.pending != nullptr ? consumer.pending->records[i].get() : nullptr;
+    TDataObject& sub = subPending != nullptr ? *subPending->record : *child.Record(*consumer.record);
+    if (name != sub.ElementName()) continue;
+    consumers_[at].taken |= bit;
+    StartRecord(sub, subPending, attributes);
+  }
+}
+
+void TRecordStream::StartElement(std::string_view name,
+                                 std::span<const xml::TAttribute> attributes) {
+  if (ignored_ > 0) {
+    ++ignored_;
+    return;
+  }
+  const size_t end = consumers_.size();
+  if (frames_.empty()) {  // the root: what is read lies below it
+    consumers_.push_back(top_);
+  } else {
+    for (size_t at = frames_.back(); at < end; ++at) Offer(at, name, attributes);
+    if (consumers_.size() == end) {
+      ++ignored_;
+      return;
+    }
+  }
+  frames_.push_back(end);
+}
+
+void TRecordStream::EndElement() {
+  if (ignored_ > 0) {
+    --ignored_;
+    return;
+  }
+  const size_t begin = frames_.back();
+  frames_.pop_back();
+  // Innermost first: a sub-record read from its composite's element completes before it.
+  for (size_t at = consumers_.size(); at-- > begin;) {
+    const TConsumer& consumer = consumers_[at];
+    if (consumer.kind == TConsumer::kRecord && consumer.pending == nullptr)
+      consumer.record->ReadCompleted();
+  }
+  consumers_.resize(begin);
+}
+
+void TRecordStream::Commit(TPending& pending) {
+  if (!pending.found) return;
+  TDataObject& record = *pending.record;
+  std::vector<xml::TAttribute> attributes(pending.attributes.begin(), pending.attributes.end());
+  ApplyAttributes(record, attributes);
+  const TChildTable children = record.Children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (children[i].List)
+      Install(*children[i].List(record), pending.lists[i]);
+    else
+      Commit(*pending.records[i]);
+  }
+  record.ReadCompleted();
+}
+
+bool TRecordStream::WriteRecord(const TDataObject& record, xml::TStreamWriter& writer) {
+  if (!record.StreamsXML() || writer.Depth() > kMaxWrittenLevel) return false;
+  writer.StartElement(record.ElementName());
+  // As WriteXML: non-empty fields (a field holding just the marker writes nothing), CR LF as
+  // the marker; a name the table has twice keeps its first place with the later value.
+  const bool twice = IndexOf(record.table_).HasDuplicates();
+  thread_local std::string marked;
+  for (int i = 0; i <= record.FieldHigh(); ++i) {
+    const std::string& value = record.fields_[i];
+    if (value.empty() || value == kLineBreakMark) continue;
+    std::string_view text = value;
+    if (value.find("\r\n") != std::string::npos) {
+      marked = text::StringReplace(value, "\r\n", kLineBreakMark);
+      text = marked;
+    }
+    const char* name = record.table_[i].Name;
+    if (twice)
+      writer.SetAttribute(name, text, true);
+    else
+      writer.Attribute(name, text, true);
+  }
+  TWriterSink sink(writer);
+  record.WriteAttributes(sink);
+  for (const TChildDef& child : record.Children()) {
+    if (child.List) {
+      if (!WriteList(*child.List(record), writer)) return false;
+    } else if (const TDataObject* sub = child.Record(record)) {
+      if (!WriteRecord(*sub, writer)) return false;
+    }
+  }
+  writer.EndElement();
+  return true;
+}
+
+bool TRecordStream::WriteList(const TDataObjectList& list, xml::TStreamWriter& writer) {
+  if (!list.StreamsXML()) return false;
+  if (list.items_.empty()) return true;
+  if (writer.Depth() > kMaxWrittenLevel) return false;
+  writer.StartElement(list.ElementName());
+  for (const TDataObject* item : list.items_)
+    if (!WriteRecord(*item, writer)) return false;
+  writer.EndElement();
+  return true;
+}
 
 // ---- TDataObject ----
 
@@ -135,6 +686,8 @@ xml::TNode TDataObject::WriteXML(xml::TNode parent) const {
       }
       SetCleanAttribute(element, table_[i].Name, text);
     }
+    TNodeAttributes attributes(element);
+    WriteAttributes(attributes);
   } catch (...) {
     element.Remove();  // not attached yet: free it
     throw;
@@ -152,29 +705,10 @@ xml::TNode TDataObject::WriteXML(xml::TNode parent) const {
 
 void TDataObject::ReadXML(xml::TNode element) {
   if (!element) return;
-  // One pass over the attributes. A field takes the first attribute of its name; a field
-  // without one becomes empty; a field whose attribute is the marker keeps its text.
-  const size_t count = fields_.size();
-  bool seenFew[64] = {};
-  std::unique_ptr<bool[]> seenMany;
-  bool* seen = seenFew;
-  if (count > std::size(seenFew)) seen = (seenMany = std::make_unique<bool[]>(count)).get();
-  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
-    for (size_t i = 0; i < count; ++i) {
-      const char* fieldName = table_[i].Name;
-      // Cheap first-letter test before the full comparison; every field is checked, as two
-      // entries of a table may share a name.
-      if (seen[i] || name.empty() || fieldName[0] != name[0] || name != fieldName) continue;
-      seen[i] = true;
-      if (value == kLineBreakMark) continue;  // a field that keeps its text
-      if (value.find(kLineBreakMark) == std::string_view::npos)
-        fields_[i].assign(value);
-      else
-        fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
-    }
-  });
-  for (size_t i = 0; i < count; ++i)
-    if (!seen[i]) fields_[i].clear();
+  TFieldReader fields(fields_, TFieldIndex::For(table_));
+  element.ForEachAttribute([&](std::string_view name, std::string_view value) { fields.Read(name, value); });
+  fields.Finish();
+  ReadAttributes(TNodeAttributes(element));
   for (const TChildDef& child : Children()) {
     if (child.List)
       child.List(*this)->ReadXML(element);
@@ -183,6 +717,7 @@ void TDataObject::ReadXML(xml::TNode element) {
     else
       child.EnsureRecord(*this).ReadFromParent(element);
   }
+  ReadCompleted();
 }
 
 std::string TDataObject::SortKey(int i) const {
@@ -209,6 +744,8 @@ std::string TDataObject::DateSortKey(std::string_view text) {
 }
 
 std::string TDataObject::ToXMLString() const {
+  std::string text;
+  if (TRecordStream::Write(*this, text)) return text;
   auto doc = xml::TDocument::CreateForOutput("Body");
   WriteXML(doc->Root());
   return DocumentText(*doc);
@@ -216,6 +753,7 @@ std::string TDataObject::ToXMLString() const {
 
 void TDataObject::FromXMLString(std::string_view text) {
   if (text.empty()) return;
+  if (TRecordStream::Readable(*this)) return TRecordStream::Read(*this, text);
   auto doc = xml::TDocument::ParseForInput(text);
   ReadFromParent(doc->Root());
 }
@@ -371,6 +909,8 @@ void TDataObjectList::ReadXML(xml::TNode parent) {
 }
 
 std::string TDataObjectList::ToXMLString() const {
+  std::string text;
+  if (TRecordStream::Write(*this, text)) return text;
   auto doc = xml::TDocument::CreateForOutput("Body");
   WriteXML(doc->Root());
   return DocumentText(*doc);
@@ -381,6 +921,7 @@ void TDataObjectList::FromXMLString(std::string_view text) {
     Clear();
     return;
   }
+  if (TRecordStream::Readable(*this)) return TRecordStream::Read(*this, text);
   auto doc = xml::TDocument::ParseForInput(text);
   ReadXML(doc->Root());
 }

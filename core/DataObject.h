@@ -75,6 +75,30 @@ struct TChildDef {
 
 using TChildTable = std::span<const TChildDef>;
 
+// The attributes of a record's element besides its fields, for the classes that read or write
+// some (TDataObject::ReadAttributes, WriteAttributes), whether the text goes through a tree or not.
+class TXMLAttributeSource {
+ public:
+  // The first attribute of that name; "" when there is none.
+  virtual std::string Value(std::string_view name) const = 0;
+
+ protected:
+  ~TXMLAttributeSource() = default;
+};
+
+class TXMLAttributeSink {
+ public:
+  // As xml::TNode::SetAttribute: the text as it stands.
+  virtual void Set(std::string_view name, std::string_view value) = 0;
+  // As the fields are written: CleanXMLValue's escapes (apostrophes as "&apos;", no CR or LF).
+  virtual void SetClean(std::string_view name, std::string_view value) = 0;
+
+ protected:
+  ~TXMLAttributeSink() = default;
+};
+
+class TRecordStream;
+
 class TDataObject : public TObject {
  public:
   // `table` is the class's static field table; the record gets one empty text per entry.
@@ -118,12 +142,32 @@ class TDataObject : public TObject {
   xml::TNode ReadFromParent(xml::TNode parent);
 
  protected:
+  // ToXMLString and FromXMLString stream the text (no tree in between) when every record of it
+  // says so here: a class says so when its ReadXML and WriteXML are the framework's, completed
+  // by the three hooks below, which both forms call. A class overriding ReadXML or WriteXML
+  // otherwise keeps the default, and its documents go through the tree.
+  virtual bool StreamsXML() const { return false; }
+  // Reads attributes of the element that are no fields; called once the fields are read.
+  virtual void ReadAttributes(const TXMLAttributeSource& /*attributes*/) {}
+  // Writes attributes that are no fields, after the fields.
+  virtual void WriteAttributes(TXMLAttributeSink& /*attributes*/) const {}
+  // Called once the element and everything below it is read.
+  virtual void ReadCompleted() {}
+
   std::vector<std::string> fields_;
 
  private:
+  friend class TRecordStream;
+
   TObject* owner_ = nullptr;
   TFieldTable table_;
 };
+
+// Says a record class streams its text (TDataObject::StreamsXML): its ReadXML and WriteXML are
+// the framework's, completed by the hooks. A subclass that overrides ReadXML or WriteXML again
+// returns false.
+#define CVL_STREAMS_XML \
+  bool StreamsXML() const override { return true; }
 
 // Named accessors for the fields of a record class: CVL_FIELD(DocNo, 1).
 #define CVL_FIELD(NAME, INDEX)                                   \
@@ -167,9 +211,14 @@ class TDataObjectList : public TObject {
   void FromXMLString(std::string_view text);
 
  protected:
+  // As TDataObject::StreamsXML: true for a list class whose ReadXML and WriteXML are these
+  // (TDataObjectListOf says so; a subclass of it overriding them returns false again).
+  virtual bool StreamsXML() const { return false; }
+
   std::vector<TDataObject*> items_;
 
  private:
+  friend class TRecordStream;
   void Release(TDataObject* record);  // frees it when owned by this list
 };
 
@@ -182,6 +231,9 @@ class TDataObjectListOf : public TDataObjectList {
   TDataObject* CreateItem(TObject* owner) const override { return new T(owner); }
   T* Items(int i) const { return static_cast<T*>(TDataObjectList::Items(i)); }
   T* NewItem() { return static_cast<T*>(TDataObjectList::NewItem()); }
+
+ protected:
+  bool StreamsXML() const override { return true; }
 };
 
 // A sub-record of a composite that a caller may replace with one owned elsewhere (the criteria of

@@ -135,10 +135,7 @@ TRelated::TRelated(TObject* owner) : TDataObject(owner, kFields) {}
 
 TParty::TParty(TObject* owner) : TDataObject(owner, kFields) {}
 
-void TParty::ReadXML(xml::TNode element) {
-  TDataObject::ReadXML(element);
-  if (element) Normalize();
-}
+void TParty::ReadCompleted() { Normalize(); }
 
 void TParty::Normalize() {
   if (Full().empty() && !Last().empty()) {
@@ -357,16 +354,12 @@ bool TIndexRecord::Equals(const TDataObject& other) const {
   return true;
 }
 
-xml::TNode TIndexRecord::WriteXML(xml::TNode parent) const {
-  xml::TNode element = TDataObject::WriteXML(parent);
-  element.SetAttribute("Selected", BoolToText(Selected));
-  return element;
+void TIndexRecord::WriteAttributes(TXMLAttributeSink& attributes) const {
+  attributes.Set("Selected", BoolToText(Selected));
 }
 
-void TIndexRecord::ReadXML(xml::TNode element) {
-  if (!element) return;
-  TDataObject::ReadXML(element);
-  Selected = TextToBool(element.GetAttribute("Selected"));
+void TIndexRecord::ReadAttributes(const TXMLAttributeSource& attributes) {
+  Selected = TextToBool(attributes.Value("Selected"));
 }
 
 int TIndexRecord::SubRowCount() const {

@@ -37,6 +37,7 @@ class TRelated : public TDataObject {
   static const TDataFieldDef kFields[5];
   explicit TRelated(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(RBookType, 0)
   CVL_FIELD(RBookNo, 1)
@@ -54,9 +55,8 @@ class TParty : public TDataObject {
   static const TDataFieldDef kFields[5];
   explicit TParty(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
-  // Reads the fields, then completes them (Normalize).
-  void ReadXML(xml::TNode element) override;
   // Completes Full from Last/First/Middle, or Last/First/Middle from Full ("LAST, FIRST MIDDLE").
   void Normalize();
 
@@ -65,6 +65,10 @@ class TParty : public TDataObject {
   CVL_FIELD(Middle, 2)
   CVL_FIELD(Full, 3)
   CVL_FIELD(SoundexMatch, 4)
+
+ protected:
+  // A read name is completed (Normalize).
+  void ReadCompleted() override;
 };
 
 // A list of party names; the grantor, grantee and name-variation lists differ only in their
@@ -102,6 +106,7 @@ class TLand : public TDataObject {
   static const TDataFieldDef kFields[24];
   explicit TLand(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   // Sections := the compact text of masks.
   void FormatSections(const TSectionMasks& masks);
@@ -160,6 +165,7 @@ class TAddress : public TDataObject {
   static const TDataFieldDef kFields[12];
   explicit TAddress(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   // "123 N MAIN ST APT #4": number, direction, name, type, unit type, "#" unit number.
   std::string StreetLine() const;
@@ -187,6 +193,7 @@ class TUserField : public TDataObject {
   static const TDataFieldDef kFields[5];
   explicit TUserField(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(sUserField1, 0)
   CVL_FIELD(sUserField2, 1)
@@ -211,15 +218,13 @@ class TIndexRecord : public TDataObject {
   static const TChildDef kChildren[6];
   ~TIndexRecord() override;
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   // Fields, deep copies of the six sub-lists, Selected.
   void Assign(const TDataObject& source) override;
   // Fields only, with this record's own Changed taken as empty (sub-lists are not compared).
   bool Equals(const TDataObject& other) const override;
-  // Selected travels as an attribute after the fields, always written.
-  xml::TNode WriteXML(xml::TNode parent) const override;
-  void ReadXML(xml::TNode element) override;
 
   TGrantors& Grantors() { return grantors_; }
   const TGrantors& Grantors() const { return grantors_; }
@@ -284,6 +289,9 @@ class TIndexRecord : public TDataObject {
 
  protected:
   explicit TIndexRecord(TObject* owner);
+  // Selected travels as an attribute after the fields, always written.
+  void ReadAttributes(const TXMLAttributeSource& attributes) override;
+  void WriteAttributes(TXMLAttributeSink& attributes) const override;
   // The sub-list shown in a column range (0 own fields, 1 relateds, 2 grantors, 3 grantees,
   // 4 lands, 5 addresses, 6 user fields); null for the own fields.
   const TDataObjectList* SubList(int kind) const;

@@ -40,6 +40,7 @@ class TOrderInfo : public TDataObject {
   explicit TOrderInfo(TObject* owner = nullptr);
   ~TOrderInfo() override;
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   TGrantees& Grantees() { return *grantees_; }
@@ -76,6 +77,7 @@ class TUserInfo : public TDataObject {
   static const TDataFieldDef kFields[2];
   explicit TUserInfo(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(UID, 0)
   CVL_FIELD(UserName, 1)
@@ -91,6 +93,7 @@ class TOrder : public TDataObject {
   explicit TOrder(TObject* owner = nullptr);
   ~TOrder() override;
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   TOrderInfo& OrderInfo() { return *orderInfo_; }
@@ -116,6 +119,7 @@ class TColumn : public TDataObject {
   static const TDataFieldDef kFields[5];
   explicit TColumn(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   // ColumnIndex := the TIndex column of Name (-1 when Name is no column).
   void ResolveColumnIndex();
@@ -139,6 +143,7 @@ class TSortItem : public TDataObject {
   static const TDataFieldDef kFields[2];
   explicit TSortItem(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(Name, 0)
   CVL_FIELD(Direction, 1)
@@ -155,6 +160,7 @@ class TIconLink : public TDataObject {
   static const TDataFieldDef kFields[5];
   explicit TIconLink(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   int32_t IconIDValue() const;
   uint8_t LinkTypeValue() const;
@@ -184,6 +190,7 @@ class TLayout : public TDataObject {
   explicit TLayout(TObject* owner = nullptr);
   ~TLayout() override;
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
   TChildTable Children() const override { return kChildren; }
 
   TColumns& Columns() { return columns_; }
@@ -205,6 +212,7 @@ class TPickListItem : public TDataObject {
   static const TDataFieldDef kFields[1];
   explicit TPickListItem(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(v, 0)
 };
@@ -221,6 +229,7 @@ class TStateInfo : public TDataObject {
   static const TDataFieldDef kFields[3];
   explicit TStateInfo(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(FipsCode, 0)
   CVL_FIELD(Abbreviation, 1)
@@ -233,6 +242,7 @@ class TCounty : public TDataObject {
   static const TDataFieldDef kFields[10];
   explicit TCounty(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(ID, 0)
   CVL_FIELD(Name, 1)
@@ -252,6 +262,7 @@ class TQuickImage : public TDataObject {
   static const TDataFieldDef kFields[3];
   explicit TQuickImage(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(Book, 0)
   CVL_FIELD(Page, 1)
@@ -265,6 +276,7 @@ class TLFOption : public TDataObject {
   static const TDataFieldDef kFields[9];
   explicit TLFOption(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(FieldType, 0)
   CVL_FIELD(Left, 1)
@@ -285,6 +297,7 @@ class TAFWLink : public TDataObject {
   static const TDataFieldDef kFields[4];
   explicit TAFWLink(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(AFWHost, 0)
   CVL_FIELD(AFWPort, 1)
@@ -299,6 +312,7 @@ class TVelmorLookupData : public TDataObject {
   static const TDataFieldDef kFields[8];
   explicit TVelmorLookupData(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   CVL_FIELD(URL, 0)
   CVL_FIELD(User, 1)

@@ -4,11 +4,15 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/xml/Stream.h"
 
 namespace corvinel::xml {
 
@@ -186,6 +190,7 @@ const char* ParseEncoding(std::string_view text) {
 struct TParseState {
   bool doctype = false;
   std::string firstError;  // the first error explains best; later ones follow from it
+  void* reader = nullptr;  // the streamed reader's own state, when there is one
 };
 
 void CaptureError(void* userData, xmlErrorPtr err) {
@@ -638,23 +643,48 @@ std::unique_ptr<TDocument> TDocument::CreateForOutput(std::string_view rootName)
 }
 
 namespace {
-std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary) {
+
+// Hands libxml2 the text a piece at a time: it then keeps only a window of it (and of its
+// conversion to UTF-8) instead of a copy of the whole and a conversion twice its size.
+struct TPulledText {
+  std::string_view rest;
+  static int Read(void* context, char* buffer, int length) {
+    auto* text = static_cast<TPulledText*>(context);
+    const size_t n = std::min(text->rest.size(), static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(buffer, text->rest.data(), n);
+    text->rest.remove_prefix(n);
+    return static_cast<int>(n);
+  }
+};
+
+// Runs libxml2 over text with the checks and messages every reader here shares. Without `sax`
+// it builds and returns the tree from the text in memory; with it, the handler's callbacks get
+// `reader` through TParseState, nothing is built, and the text is pulled piece by piece.
+// Throws Exception with the parser's message.
+xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler* sax,
+                    void* reader) {
   if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("XML document too large.");
   TQuietErrors quiet;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw Exception("Cannot create XML parser.");
   TParseState state;
+  state.reader = reader;
   ctxt->_private = &state;
+  if (sax != nullptr) *ctxt->sax = *sax;
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = CaptureError;
   // No network, no entity substitution, no DTD loading, no error printing; libxml2's default
   // limits on depth and node size stay on (no XML_PARSE_HUGE).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                       XML_PARSE_NOCDATA | (dictionary ? 0 : XML_PARSE_NODICT);
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
-                                    ParseEncoding(text), options);
+  TPulledText pulled{text};
+  xmlDocPtr doc =
+      sax == nullptr ? xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
+                                         ParseEncoding(text), options)
+                     : xmlCtxtReadIO(ctxt, TPulledText::Read, nullptr, &pulled, nullptr,
+                                     ParseEncoding(text), options);
   std::string message;
-  bool failed = doc == nullptr || !ctxt->wellFormed || state.doctype;
+  bool failed = (sax == nullptr && doc == nullptr) || !ctxt->wellFormed || state.doctype;
   if (state.doctype)
     message = "XML documents with a document type declaration are not accepted.";
   else if (failed)
@@ -664,8 +694,14 @@ std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary)
     if (doc != nullptr) xmlFreeDoc(doc);
     throw Exception(message);
   }
-  auto result = std::make_unique<TDocument>(doc);
-  if (xmlDocGetRootElement(doc) == nullptr) throw Exception("XML document has no root element.");
+  return doc;
+}
+
+constexpr const char* kNoRootMessage = "XML document has no root element.";
+
+std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary) {
+  auto result = std::make_unique<TDocument>(RunParser(text, dictionary, nullptr, nullptr));
+  if (xmlDocGetRootElement(result->raw()) == nullptr) throw Exception(kNoRootMessage);
   return result;
 }
 }  // namespace
@@ -744,5 +780,131 @@ std::string TDocument::Serialize(std::string_view encoding) const {
 std::string TDocument::SerializeIndented(std::string_view encoding) const {
   return DumpDocument(doc_, encoding, true);
 }
+
+}  // namespace corvinel::xml
+
+// ---- streamed reading ----
+
+namespace corvinel::xml {
+
+namespace {
+
+// The state of one ParseStreamed call, reached from libxml2's callbacks.
+struct TStreamState {
+  TStreamHandler* handler = nullptr;
+  bool rootSeen = false;
+  std::exception_ptr failure;  // the handler's exception; the parse stops at it
+  std::string name;            // reused buffers: no allocation per element once warm
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  std::vector<TAttribute> attributes;
+};
+
+TStreamState& StateOf(void* ctx) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  return *static_cast<TStreamState*>(static_cast<TParseState*>(ctxt->_private)->reader);
+}
+
+std::string_view View(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+// An attribute value as the tree's reader gives it. Without entity substitution libxml2 hands
+// "&" over as "&#38;" (the tree builder parses it again); nothing else in a value starts with "&".
+// Most values are plain ASCII: they are handed on where libxml2 keeps them, `out` unused.
+std::string_view AttributeValue(std::string& out, const xmlChar* begin, const xmlChar* end) {
+  const std::string_view utf8(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+  unsigned high = 0;
+  for (const xmlChar* p = begin; p < end; ++p) high |= *p;  // vectorised
+  if (high < 0x80 && utf8.find('&') == std::string_view::npos) return utf8;
+  out.clear();
+  static constexpr std::string_view kAmp = "&#38;";
+  size_t start = 0;
+  for (size_t at; (at = utf8.find(kAmp, start)) != std::string_view::npos; start = at + kAmp.size()) {
+    AppendUtf8AsLatin1(out, utf8.substr(start, at - start), false);
+    out += '&';
+  }
+  AppendUtf8AsLatin1(out, utf8.substr(start), false);
+  return out;
+}
+
+void StreamStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                 const xmlChar**, int count, int, const xmlChar** attributes) {
+  TStreamState& state = StateOf(ctx);
+  if (state.failure) return;
+  try {
+    state.rootSeen = true;
+    // The tree names an element prefix:local whether or not its prefix is bound, and matches
+    // that name byte for byte.
+    std::string_view name = View(localname);
+    if (prefix != nullptr) {
+      state.name.assign(View(prefix)).append(":").append(name);
+      name = state.name;
+    }
+    const auto n = static_cast<size_t>(count);
+    if (state.values.size() < n) {
+      state.values.resize(n);
+      state.names.resize(n);
+    }
+    state.attributes.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const xmlChar* const* a = attributes + 5 * i;  // local, prefix, URI, value, end
+      // An attribute whose prefix is bound goes by its local name; an unbound prefix stays
+      // part of the name. Names are 8-bit text, as ForEachAttribute gives them.
+      std::string_view attrName = View(a[0]);
+      // Names hold no control bytes: only bytes above ASCII need the conversion.
+      unsigned high = 0;
+      for (char c : attrName) high |= static_cast<unsigned char>(c);
+      if ((a[1] != nullptr && a[2] == nullptr) || high >= 0x80) {
+        std::string utf8 = a[1] != nullptr && a[2] == nullptr
+                               ? std::string(View(a[1])) + ":" + std::string(attrName)
+                               : std::string(attrName);
+        state.names[i].clear();
+        AppendUtf8AsLatin1(state.names[i], utf8, false);
+        attrName = state.names[i];
+      }
+      state.attributes.emplace_back(attrName, AttributeValue(state.values[i], a[3], a[4]));
+    }
+    state.handler->StartElement(name, state.attributes);
+  } catch (...) {
+    state.failure = std::current_exception();
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+  }
+}
+
+void StreamEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  TStreamState& state = StateOf(ctx);
+  if (state.failure) return;
+  try {
+    state.handler->EndElement();
+  } catch (...) {
+    state.failure = std::current_exception();
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+  }
+}
+
+}  // namespace
+
+void ParseStreamed(std::string_view text, TStreamHandler& handler) {
+  EnsureInit();
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = StreamStart;
+  sax.endElementNs = StreamEnd;
+  TStreamState state;
+  state.handler = &handler;
+  try {
+    RunParser(text, true, &sax, &state);
+  } catch (const Exception&) {
+    if (state.failure) std::rethrow_exception(state.failure);
+    // Some messages quote the text around the fault as libxml2 holds it, which differs when the
+    // text comes in pieces, and the tree builder adds its own (xml:id checks): the message is
+    // the one the tree's reader gives. Only refused text pays for the second parse.
+    ParseDocument(text, true);
+    throw;
+  }
+  if (state.failure) std::rethrow_exception(state.failure);
+  if (!state.rootSeen) throw Exception(kNoRootMessage);
+}
+
+void CheckXMLName(std::string_view name, const char* what) { CheckedName(name, what); }
 
 }  // namespace corvinel::xml

@@ -1,0 +1,230 @@
+#include "platform/xml/Stream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "platform/xml/Dom.h"
+
+using corvinel::Exception;
+using namespace corvinel::xml;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Elements as one line of text each: "name a=v b=w", "/" for an end.
+class TRecorder final : public TStreamHandler {
+ public:
+  void StartElement(std::string_view name, std::span<const TAttribute> attributes) override {
+    events += Utf8ToLatin1(name);
+    for (const auto& [n, v] : attributes) events.append(" ").append(n).append("=").append(v);
+    events += "\n";
+  }
+  void EndElement() override { events += "/\n"; }
+  std::string events;
+};
+
+// The same lines from the tree's reader.
+void Describe(TNode element, std::string& out) {
+  out += element.Name();
+  element.ForEachAttribute(
+      [&](std::string_view n, std::string_view v) { out.append(" ").append(n).append("=").append(v); });
+  out += "\n";
+  for (TNode child = element.FirstChildElement(); child; child = child.NextSiblingElement())
+    Describe(child, out);
+  out += "/\n";
+}
+
+std::string TreeEvents(const std::string& text) {
+  std::string out;
+  Describe(TDocument::Parse(text)->Root(), out);
+  return out;
+}
+
+std::string StreamEvents(const std::string& text) {
+  TRecorder recorder;
+  ParseStreamed(text, recorder);
+  return recorder.events;
+}
+
+std::string Message(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+// Many elements, so that what follows lies far into the text (the streamed reader takes it a
+// piece at a time).
+std::string ManyElements(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "<e n=\"" + std::to_string(i) + "\" v=\"caf\xE9 &amp; " + std::string(i % 50, 'x') +
+            "\"/>\n";
+  return text;
+}
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+
+}  // namespace
+
+TEST(XmlStreamRead, ElementsAndAttributesAsTheTreeHasThem) {
+  const std::string cases[] = {
+      "<a xmlns:p=\"urn:p\" x=\"1\" p:y=\"caf&#233;\" e=\"\" amp=\"a&amp;b&#57345;&#38;c\"/>",
+      // An unbound prefix stays part of the name; a bound one goes.
+      "<u:a u:x=\"1\" y=\"2\"><u:b/><b/></u:a>",
+      "<a xmlns=\"urn:d\" xmlns:q=\"urn:q\"><q:b q:c=\"1\" c=\"2\"/></a>",
+      "<a>text<!-- c --><?pi x?><![CDATA[<b/>]]><b/>tail &lt;</a>",
+      "<a v=\"&lt;&gt;&quot;&apos;&amp;#38;\" w=\"a\tb\nc&#9;&#10;\" t='\"'/>",
+      "<a v=\"\xE9\x80\xFF\" caf\xE9=\"1\"/>",
+      kDecl + "<a v=\"\xE9\"/>",
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a v=\"\x80\"/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xC3\xA9\xE2\x82\xAC\"/>",
+      "\xEF\xBB\xBF<a v=\"\xC3\xA9\"/>",
+      "<a v=\"&#233;&#8364;&#57345;\"><b><c><d/></c></b></a>",
+      "<r>" + ManyElements(3000) + "<last v=\"" + std::string(20000, 'y') + "\"/></r>",
+  };
+  for (const std::string& text : cases) EXPECT_EQ(StreamEvents(text), TreeEvents(text)) << text;
+}
+
+TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
+  const std::string many = ManyElements(3000);
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"<a><b></a>", "Opening and ending tag mismatch: b line 1 and a"},
+      {"<a", "Couldn't find end of Start Tag a line 1"},
+      {"<a x=\"1\" x=\"2\"/>", "Attribute x redefined"},
+      {"<a v=\"&#0;\"/>", "xmlParseCharRef: invalid xmlChar value 0"},
+      {"<a>&#1;</a>", "xmlParseCharRef: invalid xmlChar value 1"},
+      {"<a/><b/>", "Extra content at the end of the document"},
+      {"<a>&undefined;</a>", "Entity 'undefined' not defined"},
+      {"<a v=\"&u;\"/>", "Entity 'u' not defined"},
+      {"<a v=\"<\"/>", "Unescaped '<' not allowed in attributes values"},
+      {"<!DOCTYPE a><a/>", "XML documents with a document type declaration are not accepted."},
+      {"<!DOCTYPE x [<!ENTITY e \"x\">]><x>&e;</x>", "document type declaration"},
+      {"", "Document is empty"},
+      {"just text", "Start tag expected, '<' not found"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE9</a>", "not proper UTF-8"},
+      // The tree builder's xml:id checks fail no parse, but their message leads.
+      {"<a xml:id=\"1 2\"><b></a>", "xml:id : attribute value 1 2 is not an NCName (line 1)"},
+      {"<a xml:id=\"a&amp;b\"><b></a>", "xml:id : attribute value a&#38;b is not an NCName"},
+      {"<a xml:id=\"x\">\n<b xml:id=\"x\"/><c></a>", "ID x already defined (line 2)"},
+      // Far into the text: the line is counted across the pieces.
+      {"<r>\n" + many + "<x></y></r>", "Opening and ending tag mismatch: x line 3002 and y"},
+      {"<r>\n" + many + "<x a=\"1\" a=\"1\"/></r>", "Attribute a redefined"},
+      {"<r>\n" + many + "</r><r/>", "Extra content at the end of the document"},
+      {"<r>\n" + many, "Premature end of data in tag r line 1"},
+      // The message quotes the unfinished comment as the parser holds it.
+      {"<r>\n" + many + "<!-- " + std::string(60, '\xAA'), "Comment not terminated \n<!-- \xC2\xAA"},
+      {std::string(100000, '<'), "StartTag: invalid element name"},
+  };
+  for (const auto& c : cases) {
+    const std::string tree = Message([&] { TDocument::Parse(c.text); });
+    const std::string streamed = Message([&] { StreamEvents(c.text); });
+    EXPECT_THAT(tree, HasSubstr(c.message)) << c.text.substr(0, 80);
+    EXPECT_EQ(streamed, tree) << c.text.substr(0, 80);
+  }
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  EXPECT_EQ(Message([&] { StreamEvents(deep); }), Message([&] { TDocument::Parse(deep); }));
+}
+
+TEST(XmlStreamRead, HandlerExceptionStopsTheParseAndPassesOn) {
+  class TThrower final : public TStreamHandler {
+   public:
+    void StartElement(std::string_view name, std::span<const TAttribute>) override {
+      ++starts;
+      if (name == "stop") throw std::runtime_error("stopped here");
+    }
+    void EndElement() override {}
+    int starts = 0;
+  } thrower;
+  EXPECT_THROW(
+      {
+        try {
+          ParseStreamed("<a><b/><stop/><c/><d/></a>", thrower);
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "stopped here");
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_EQ(thrower.starts, 3);
+}
+
+TEST(XmlStreamWrite, WritesWhatTheIndentedSerialiserWrites) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  const std::string values[] = {"", "plain", "a&b<c>d\"e'f", "tab\there\r\nline", all,
+                                "caf\xE9 \x80\xFF", "&amp; &apos;"};
+  auto doc = TDocument::Create("Body");
+  TStreamWriter writer;
+  writer.StartElement("Body");
+  TNode item = doc->Root().AppendElement("Item");
+  writer.StartElement("Item");
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const std::string name = "v" + std::to_string(i);
+    item.SetAttribute(name, values[i]);
+    writer.Attribute(name, values[i], false);
+  }
+  // Setting a name twice keeps its first place, with the later value.
+  item.SetAttribute("v1", "again & longer");
+  writer.SetAttribute("v1", "again & longer", false);
+  item.SetAttribute("late", "x");
+  writer.SetAttribute("late", "x", false);
+  writer.EndElement();
+  // A chain past the depth where the serialiser stops indenting, with leaves beside it.
+  TNode inner = doc->Root();
+  for (int level = 1; level <= 34; ++level) {
+    inner = inner.AppendElement("L");
+    writer.StartElement("L");
+    inner.AppendElement("Leaf").SetAttribute("n", std::to_string(level));
+    writer.StartElement("Leaf");
+    writer.Attribute("n", std::to_string(level), false);
+    writer.EndElement();
+  }
+  writer.StartElement("Empty");
+  inner.AppendElement("Empty");
+  EXPECT_EQ(writer.Finish(), doc->SerializeIndented());
+
+  TStreamWriter lone;
+  lone.StartElement("Body");
+  EXPECT_EQ(lone.Finish(), kDecl + "<Body/>\n");
+}
+
+TEST(XmlStreamWrite, CleanValuesAndHostileNames) {
+  const struct {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"O'Neil", "O&apos;Neil"},
+      {"a\r\nb\rc\nd", "abcd"},
+      {"&apos;<>\"\t\x01", "&amp;apos;&lt;&gt;&quot;&#9;&#57345;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TStreamWriter writer;
+    writer.StartElement("E");
+    writer.Attribute("v", c.value, true);
+    EXPECT_EQ(writer.Finish(), kDecl + "<E v=\"" + c.written + "\"/>\n") << c.value;
+  }
+  auto doc = TDocument::Create("Body");
+  for (const char* bad : {"bad name", "<E>", "", "1x"}) {
+    TStreamWriter writer;
+    EXPECT_EQ(Message([&] { writer.StartElement(bad); }),
+              Message([&] { doc->Root().NewElement(bad); }))
+        << bad;
+    writer.StartElement("E");
+    EXPECT_EQ(Message([&] { writer.Attribute(bad, "v", false); }),
+              Message([&] { doc->Root().SetAttribute(bad, "v"); }))
+        << bad;
+  }
+}
