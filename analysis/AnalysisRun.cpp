@@ -2,6 +2,8 @@
 // releases, special, prior and misc records, the rules, and the score with the findings lists.
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -26,6 +28,30 @@ namespace {
 constexpr rtl::TDateTime kNoCutoff = -149000.0;
 
 bool InList(const rtl::TStringList& list, std::string_view s) { return list.IndexOf(s) >= 0; }
+
+// What of a name must agree for two names to match without nicknames and sound-alikes, folded
+// as the string lists compare: the last name, and the first and middle names as far as the
+// matching options let them differ (an initial, or nothing at all when a blank one matches).
+std::string NameKey(std::string_view name, const TNameMatching& matching) {
+  TName parsed;
+  parsed.Parse(name);
+  auto part = [](const std::string& text, bool initial, bool blank) {
+    if (blank) return std::string();
+    return initial ? text.substr(0, 1) : text;
+  };
+  std::string key = parsed.Last;
+  key += '\x01';
+  key += part(parsed.First, matching.FirstInitial, matching.FirstBlank);
+  key += '\x01';
+  key += part(parsed.Middle, matching.MiddleInitial, matching.MiddleBlank);
+  return text::AnsiUpperCase(key);
+}
+
+bool SharesKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (const std::string& key : a)
+    if (std::find(b.begin(), b.end(), key) != b.end()) return true;
+  return false;
+}
 
 using TIndexMap = std::unordered_map<const TAnalysisIndex*, TAnalysisIndex*>;
 
@@ -195,15 +221,31 @@ void TAnalysis::BuildChainOfTitle() {
     index->InChain = true;
   }
 
+  // Without nicknames and sound-alikes, a grantor conveys a grantee's interest only when their
+  // names' keys agree: the chain walk passes over records that share none.
+  const bool byKey = !NameMatching.NickNames && !NameMatching.Soundex;
+  std::unordered_map<const TAnalysisIndex*, std::vector<std::string>> grantorKeys;
+  if (byKey) {
+    for (const TAnalysisIndex* index : Chain) {
+      std::vector<std::string>& keys = grantorKeys[index];
+      for (int k = 0; k < index->Grantors.Count(); ++k)
+        keys.push_back(NameKey(index->Grantors[k], NameMatching));
+    }
+  }
+
   const int count = static_cast<int>(Chain.size());
   for (int p = 0; p + 1 < count; ++p) {
     rtl::TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
     for (int i = 0; i < Chain[p]->Grantees.Count(); ++i) remaining.Add(Chain[p]->Grantees[i]);
     const int granteeCount = remaining.Count();
+    std::vector<std::string> granteeKeys;
+    for (int g = 0; byKey && g < remaining.Count(); ++g)
+      granteeKeys.push_back(NameKey(remaining[g], NameMatching));
 
     bool continued = false;
     for (int j = p + 1; j < count; ++j) {
       TAnalysisIndex* next = Chain[j];
+      if (byKey && !SharesKey(grantorKeys[next], granteeKeys)) continue;
       for (int g = remaining.Count() - 1; g >= 0; --g)
         if (next->Grantors.IndexOf(remaining[g]) >= 0) remaining.Delete(g);
 
@@ -269,9 +311,63 @@ void TAnalysis::CarryLienSearchRecords() {
   }
 }
 
+namespace {
+
+// The records of one assignment's release types, in record order, with the keys RefersTo
+// compares: the related document number, and the related book and page.
+class TReleaseCandidates {
+ public:
+  void Add(TAnalysisIndex* release) {
+    const size_t at = records_.size();
+    records_.push_back(release);
+    byDoc_[release->RDoc].push_back(at);
+    byBookPage_[{release->RBook, release->RPage}].push_back(at);
+  }
+
+  // The records that refer to `encumbrance` (TAnalysisIndex::RefersTo), in record order.
+  TAnalysisIndexRefs ReferringTo(const TAnalysisIndex& encumbrance) const {
+    static const std::vector<size_t> kNone;
+    const std::vector<size_t>* byDoc = &kNone;
+    const std::vector<size_t>* byBookPage = &kNone;
+    if (!encumbrance.Doc.empty()) {
+      if (auto it = byDoc_.find(encumbrance.Doc); it != byDoc_.end()) byDoc = &it->second;
+    }
+    if (!(encumbrance.Page.empty() && encumbrance.Book.empty())) {
+      auto it = byBookPage_.find({encumbrance.Book, encumbrance.Page});
+      if (it != byBookPage_.end()) byBookPage = &it->second;
+    }
+    // Both lists are in record order; a record in both counts once.
+    std::vector<size_t> merged;
+    merged.reserve(byDoc->size() + byBookPage->size());
+    std::set_union(byDoc->begin(), byDoc->end(), byBookPage->begin(), byBookPage->end(),
+                   std::back_inserter(merged));
+    TAnalysisIndexRefs result;
+    result.reserve(merged.size());
+    for (size_t at : merged) result.push_back(records_[at]);
+    return result;
+  }
+
+ private:
+  struct TKeyHash {
+    size_t operator()(const std::pair<std::string, std::string>& key) const {
+      const size_t h = std::hash<std::string>()(key.first);
+      return h ^ (std::hash<std::string>()(key.second) + 0x9E3779B97F4A7C15ull + (h << 6) +
+                  (h >> 2));
+    }
+  };
+  TAnalysisIndexRefs records_;
+  std::unordered_map<std::string, std::vector<size_t>> byDoc_;
+  std::unordered_map<std::pair<std::string, std::string>, std::vector<size_t>, TKeyHash>
+      byBookPage_;
+};
+
+}  // namespace
+
 void TAnalysis::ClassifyEncumbrances() {
   const rtl::TDateTime today = rtl::Now();
-  std::unordered_map<const TAssignment*, TAnalysisIndexRefs> releasesOf;
+  // Gathered once per assignment and looked up by key: testing every release against every
+  // encumbrance grew with the square of the order.
+  std::unordered_map<const TAssignment*, TReleaseCandidates> releasesOf;
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();
     if (index->IsHidden) continue;
@@ -281,16 +377,13 @@ void TAnalysis::ClassifyEncumbrances() {
     index->AssType = assignment->AssType;
     TAnalysisIndexRefs& target = index->AssType == 1 ? Liens : Judgements;
     target.push_back(index);
-    // The records of the assignment's release types, in record order, gathered once per type:
-    // matching every record's type for every encumbrance grew with the square of the order.
     auto [candidates, first] = releasesOf.try_emplace(assignment);
     if (first) {
       for (const auto& release : Indexes)
         if (!release->IsHidden && InList(assignment->Releases, release->DocType))
-          candidates->second.push_back(release.get());
+          candidates->second.Add(release.get());
     }
-    for (TAnalysisIndex* release : candidates->second) {
-      if (!release->RefersTo(*index)) continue;
+    for (TAnalysisIndex* release : candidates->second.ReferringTo(*index)) {
       index->Releases.push_back(release);
       release->Released = true;
       // The list ends with the releases in the order found, then the encumbrance.
@@ -307,18 +400,53 @@ void TAnalysis::ClassifyEncumbrances() {
 }
 
 void TAnalysis::MoveReleasesInFront() {
-  for (size_t i = 0; i < Indexes.size(); ++i) {
-    TAnalysisIndex* encumbrance = Indexes[i].get();
-    if (encumbrance->AssType == 0) continue;
-    // From the last release to the first, each put at the encumbrance's former place, so they
-    // end up in their order directly in front of it.
-    for (auto r = encumbrance->Releases.rbegin(); r != encumbrance->Releases.rend(); ++r) {
-      const int at = IndexOf(*r);
-      if (at > static_cast<int>(i))
-        std::rotate(Indexes.begin() + static_cast<std::ptrdiff_t>(i), Indexes.begin() + at,
-                    Indexes.begin() + at + 1);
-    }
+  // Each encumbrance, visited in record order, takes the releases that come after it to the
+  // place in front of it, in their order; the first release taken then stands at the visited
+  // place and the walk goes on after it. Done on a linked list of the records: moving within
+  // the array made the step grow with the square of the order.
+  const size_t count = Indexes.size();
+  constexpr size_t kEnd = static_cast<size_t>(-1);
+  std::vector<size_t> next(count), prev(count);
+  std::vector<bool> passed(count, false);  // before the visited place
+  std::unordered_map<const TAnalysisIndex*, size_t> slotOf;
+  slotOf.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    next[i] = i + 1 < count ? i + 1 : kEnd;
+    prev[i] = i > 0 ? i - 1 : kEnd;
+    slotOf[Indexes[i].get()] = i;
   }
+  size_t head = count > 0 ? 0 : kEnd;
+  auto unlink = [&](size_t s) {
+    (prev[s] == kEnd ? head : next[prev[s]]) = next[s];
+    if (next[s] != kEnd) prev[next[s]] = prev[s];
+  };
+  auto insertBefore = [&](size_t s, size_t before) {
+    prev[s] = prev[before];
+    next[s] = before;
+    (prev[before] == kEnd ? head : next[prev[before]]) = s;
+    prev[before] = s;
+  };
+  for (size_t visited = head; visited != kEnd;) {
+    size_t atPlace = visited;  // the record at the visited place
+    const TAnalysisIndex& encumbrance = *Indexes[visited];
+    if (encumbrance.AssType != 0) {
+      for (auto r = encumbrance.Releases.rbegin(); r != encumbrance.Releases.rend(); ++r) {
+        auto found = slotOf.find(*r);
+        if (found == slotOf.end()) continue;
+        const size_t s = found->second;
+        if (passed[s] || s == atPlace) continue;  // not after the visited place
+        unlink(s);
+        insertBefore(s, atPlace);
+        atPlace = s;
+      }
+    }
+    passed[atPlace] = true;
+    visited = next[atPlace];
+  }
+  std::vector<std::unique_ptr<TAnalysisIndex>> ordered;
+  ordered.reserve(count);
+  for (size_t s = head; s != kEnd; s = next[s]) ordered.push_back(std::move(Indexes[s]));
+  Indexes = std::move(ordered);
 }
 
 void TAnalysis::ClassifySpecialPriorMisc() {

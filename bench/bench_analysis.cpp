@@ -2,12 +2,19 @@
 // encumbrances, 150 releases and the rest other documents per 1,000 records) with 20 scripted
 // rules, analysed and stored as text. BM_ReadRecordsXml is the yardstick: reading the same
 // records from their XML text. Goals: BM_AnalyzeAndStore/1000 within 10 times the read of 1,000
-// records, and /2000 at most 2.5 times /1000.
+// records, and /2000 at most 2.5 times /1000; the growth to /10000 and /100000 linear (/100000
+// within 12 times /10000).
 //
 //   build-bench/bench/bench_analysis --benchmark_repetitions=5 --benchmark_report_aggregates_only
+//
+// With BENCH_ANALYSIS_TEXTS set to a folder, each size's stored analysis text is written there
+// (analysis_<count>.txt): compare the files of two builds byte for byte to show that a change
+// kept the findings, their texts and their order.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -242,13 +249,17 @@ void BM_AnalyzeAndStore(benchmark::State& state) {
   const ui::TScopedUi installed(counting);
   TAnalysisManager manager;
   manager.LoadSettings(SettingsText());
-  size_t stored = 0;
+  std::string text;
   for (auto _ : state) {
     if (!manager.LoadIndexes(indexes)) break;
     manager.Analysis->Analyze(false);
-    const std::string text = manager.GetAnalysisText();
-    stored = text.size();
+    text = manager.GetAnalysisText();
     benchmark::DoNotOptimize(text.data());
+  }
+  if (const char* folder = std::getenv("BENCH_ANALYSIS_TEXTS")) {
+    std::ofstream(std::string(folder) + "/analysis_" + std::to_string(count) + ".txt",
+                  std::ios::binary)
+        << text;
   }
   TAnalysis& analysis = *manager.Analysis;
   if (counting.Messages > 0) {
@@ -258,12 +269,17 @@ void BM_AnalyzeAndStore(benchmark::State& state) {
              analysis.ViolatedRules.empty()) {
     state.SkipWithError("the run did not analyse the order as built");
   }
-  state.counters["stored_bytes"] = static_cast<double>(stored);
+  state.counters["stored_bytes"] = static_cast<double>(text.size());
   state.counters["score"] = static_cast<double>(analysis.GetScore());
   state.SetItemsProcessed(state.iterations() * count);
 }
 
 BENCHMARK(BM_ReadRecordsXml)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyzeAndStore)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeAndStore)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

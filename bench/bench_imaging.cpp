@@ -1,10 +1,17 @@
-// The image viewer's two costs a user waits for: the 20 pages of a document fetched from the
-// service into an empty page cache with the first shown, and one 2550 x 3300 G4 page decoded
-// and scaled to fit. bench/imaging_curl.sh times the same with curl and with tiffcp; it uses
-// --serve (this program's service, same answers) and --write-page.
+// The image viewer's two costs a user waits for, each beside the least work the same job needs:
+//  - the 20 pages of a document fetched from the service into an empty page cache with the first
+//    shown (BM_FetchTwentyPagesAndShowTheFirst), beside the same exchanges with the service made
+//    bare with libcurl, each on a new connection as the viewer makes them
+//    (BM_SameExchangesBareWithLibcurl); goal: within 2x;
+//  - one 2550 x 3300 G4 page read and shown fitted (BM_ShowOneG4PageFitted), beside libtiff's
+//    decode of it (BM_DecodeG4PageWithLibtiff); goal: within 2x.
+// bench/imaging_curl.sh times the same with the curl and tiffcp programs; it uses --serve (this
+// program's service, same answers) and --write-page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <curl/curl.h>
+#include <tiffio.h>
 
 #include <unistd.h>
 
@@ -103,57 +110,150 @@ void InstallDocument(tools::TService& server) {
   });
 }
 
-void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
-  PageBodies();
-  tools::TServiceOptions options;
-  options.KeepRequests = false;
-  tools::TService server(options);
-  InstallDocument(server);
-  server.Start();
-  sys::SetRoot(WorkFolder() / "root");
+// The service with the document's answers, and a client of it.
+struct TDocumentService {
+  explicit TDocumentService(bool keepRequests) : server(Options(keepRequests)) {
+    PageBodies();
+    InstallDocument(server);
+    server.Start();
+    client.LinkURI = server.BaseURL("/link");
+    client.HomeURI = server.BaseURL("/home");
+    client.County = "Kane";
+    client.UserID = "bench";
+    client.Order->OrderInfo().OrderID() = "1001";
+    client.Compression = 0;
+  }
+  ~TDocumentService() { server.Stop(); }
+  static tools::TServiceOptions Options(bool keepRequests) {
+    tools::TServiceOptions options;
+    options.KeepRequests = keepRequests;
+    return options;
+  }
+  tools::TService server;
   TSearchManagerClient client;
-  client.LinkURI = server.BaseURL("/link");
-  client.HomeURI = server.BaseURL("/home");
-  client.County = "Kane";
-  client.UserID = "bench";
-  client.Order->OrderInfo().OrderID() = "1001";
-  client.Compression = 0;
-  corvinel::testing::TScriptedGuiResponder ui;
-  ui::TScopedUi scoped(ui);
-  TfraImage frame;
-  frame.resize(700, 800);
-  frame.show();
-  frame.Client = &client;
-  frame.CanShowThumbs = true;
-  frame.ImageID = kImageID;
-  frame.CacheRoot = WorkFolder() / "cache";
+};
+
+// The viewer fetching the document into an empty page cache and showing its first page.
+class TViewer {
+ public:
+  explicit TViewer(TSearchManagerClient& client) {
+    sys::SetRoot(WorkFolder() / "root");
+    frame_.resize(700, 800);
+    frame_.show();
+    frame_.Client = &client;
+    frame_.CanShowThumbs = true;
+    frame_.ImageID = kImageID;
+    frame_.CacheRoot = WorkFolder() / "cache";
+  }
+  ~TViewer() { sys::SetRoot({}); }
+  void ClearCache() { fs::remove_all(frame_.CacheRoot); }
+  bool FetchAndShow() {
+    frame_.LoadImage();
+    frame_.DisplayPage();
+    return frame_.PageFiles.size() == kPages && frame_.HasImage();
+  }
+
+ private:
+  corvinel::testing::TScriptedGuiResponder ui_;
+  ui::TScopedUi scoped_{ui_};
+  TfraImage frame_;
+};
+
+void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
+  TDocumentService service(true);
+  TViewer viewer(service.client);
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(frame.CacheRoot);
+    viewer.ClearCache();
+    service.server.ClearRequests();
     state.ResumeTiming();
-    frame.LoadImage();
-    frame.DisplayPage();
-    if (frame.PageFiles.size() != kPages || !frame.HasImage()) state.SkipWithError("not fetched");
+    if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
   }
+  state.counters["exchanges"] = static_cast<double>(service.server.Requests().size());
   state.SetItemsProcessed(state.iterations() * kPages);
-  server.Stop();
-  sys::SetRoot({});
 }
 BENCHMARK(BM_FetchTwentyPagesAndShowTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ShowOneG4PageFitted(benchmark::State& state) {
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void BM_SameExchangesBareWithLibcurl(benchmark::State& state) {
+  TDocumentService service(true);
+  std::vector<tools::TServiceRequest> exchanges;
+  {
+    TViewer viewer(service.client);
+    viewer.ClearCache();
+    if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+    exchanges = service.server.Requests();
+  }
+  const std::string root = "http://127.0.0.1:" + std::to_string(service.server.Port());
+  std::vector<std::string> urls;
+  for (const auto& r : exchanges)
+    urls.push_back(root + r.Base + "/ZevazuVedararOrarir.dll?" + r.Query);
+  std::string answer;
+  size_t received = 0;
+  for (auto _ : state) {
+    received = 0;
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+      CURL* curl = curl_easy_init();  // a new connection, as the viewer makes
+      answer.clear();
+      curl_easy_setopt(curl, CURLOPT_URL, urls[i].c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchanges[i].Body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(exchanges[i].Body.size()));
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("an exchange failed");
+      curl_easy_cleanup(curl);
+      received += answer.size();
+    }
+  }
+  state.counters["exchanges"] = static_cast<double>(exchanges.size());
+  state.counters["received_bytes"] = static_cast<double>(received);
+  state.SetItemsProcessed(state.iterations() * kPages);
+}
+BENCHMARK(BM_SameExchangesBareWithLibcurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+fs::path ShownPageFile() {
   const fs::path file = WorkFolder() / "show.tif";
-  { std::ofstream(file, std::ios::binary) << PageBodies()[0]; }
+  if (!fs::exists(file)) std::ofstream(file, std::ios::binary) << PageBodies()[0];
+  return file;
+}
+
+void BM_ShowOneG4PageFitted(benchmark::State& state) {
+  const fs::path file = ShownPageFile();
   image::TDocumentImage view;
   view.resize(700, 800);
   view.show();
   for (auto _ : state) {
-    view.LoadPage(file, 0, 100);
-    view.BestFit();
+    view.LoadPageFitted(file, 0, image::TDocumentImage::TFit::BestFit);
     benchmark::DoNotOptimize(view.ScalePercent());
   }
 }
 BENCHMARK(BM_ShowOneG4PageFitted)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libtiff alone: open the file and decode every line of the page.
+void BM_DecodeG4PageWithLibtiff(benchmark::State& state) {
+  const std::string file = ShownPageFile().string();
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    TIFF* tif = TIFFOpen(file.c_str(), "r");
+    if (!tif) {
+      state.SkipWithError("cannot open the page");
+      break;
+    }
+    uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
+    pixels.resize(line * height);
+    for (uint32_t y = 0; y < height; ++y)
+      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0) state.SkipWithError("bad line");
+    TIFFClose(tif);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_DecodeG4PageWithLibtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvinel

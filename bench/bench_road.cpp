@@ -2,9 +2,15 @@
 // of IISMaxLength bytes, post each on a new connection to the service running in this process,
 // which joins and decompresses them. Compare with bench/road_curl.sh (zlib + one curl POST).
 //
+// BM_ServiceKeptAlive: 50 small GETs on one kept-alive connection to the service, beside
+// BM_ServiceFreshConnections, the same 50 on a new connection each. A service that holds back
+// its answers on a kept-alive connection (small writes waiting for the client's delayed ACK)
+// makes the first far slower than the second; goal: the first at most as slow as the second.
+//
 //   bench_road [benchmark options]      runs the benchmark
 //   bench_road --write-body=FILE        writes the body used, for road_curl.sh
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <cstring>
 #include <fstream>
@@ -69,6 +75,54 @@ void BM_RoadFiveMegabytes(benchmark::State& state) {
 }
 // 48000 is the built-in IISMaxLength setting; 0 posts the body in one piece.
 BENCHMARK(BM_RoadFiveMegabytes)->Arg(48000)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kSmallRequests = 50;
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// kSmallRequests GETs of a small answer; `fresh` forbids reusing the connection.
+void SmallRequests(benchmark::State& state, bool fresh) {
+  tools::TServiceOptions options;
+  options.KeepRequests = false;
+  tools::TService server(options);
+  server.SetHandler("PING", [](const tools::TServiceRequest&) {
+    return tools::TServiceAnswer{200, "", std::string(300, 'x')};
+  });
+  server.Start();
+  const std::string url = server.BaseURL("/link") + "/ZevazuVedararOrarir.dll?Action=PING";
+  CURL* curl = curl_easy_init();
+  std::string answer;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, fresh ? 1L : 0L);
+  long connections = 0;
+  for (auto _ : state) {
+    for (int n = 0; n < kSmallRequests; ++n) {
+      answer.clear();
+      if (curl_easy_perform(curl) != CURLE_OK || answer.size() != 300) {
+        state.SkipWithError("a request failed");
+        break;
+      }
+      long opened = 0;
+      curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
+      connections += opened;
+    }
+  }
+  curl_easy_cleanup(curl);
+  state.counters["connections_per_pass"] =
+      static_cast<double>(connections) / static_cast<double>(state.iterations());
+  server.Stop();
+}
+
+void BM_ServiceKeptAlive(benchmark::State& state) { SmallRequests(state, false); }
+void BM_ServiceFreshConnections(benchmark::State& state) { SmallRequests(state, true); }
+BENCHMARK(BM_ServiceKeptAlive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServiceFreshConnections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

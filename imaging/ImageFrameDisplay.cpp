@@ -87,13 +87,21 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
   static const double kTypeScale[] = {0, 0, 100, 50, 33, 25};
   if (zoomType_ >= ztZoom1 && zoomType_ <= ztZoom4) scale = kTypeScale[zoomType_];
   try {
-    ImageHandler->LoadPage(file, 0, scale);
+    // A fitted page is read and scaled once, at the fitting scale.
+    using TFit = image::TDocumentImage::TFit;
+    if (zoomType_ == ztBestFit)
+      ImageHandler->LoadPageFitted(file, 0, TFit::BestFit);
+    else if (zoomType_ == ztFitWidth)
+      ImageHandler->LoadPageFitted(file, 0, TFit::FitWidth);
+    else
+      ImageHandler->LoadPage(file, 0, scale);
   } catch (const std::exception& e) {
     ImageHandler->show();
     ui::Ui().MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
     return false;
   }
-  if (zoomType_ == ztFitWidth || zoomType_ == ztBestFit) ApplyZoom();
+  // As after any zoom of the page.
+  if (zoomType_ == ztBestFit || zoomType_ == ztFitWidth) QCoreApplication::processEvents();
   ImageHandler->show();
   return true;
 }

@@ -819,7 +819,8 @@ void TfraSearchManager::SyncTag(TfraSMResults* Sender, const std::string& Key, b
       record.Selected = Selected;
       found = true;
     }
-    if (found) object->Results->RefreshTags(Key);
+    // A frame not made yet shows the records' tags when it is.
+    if (found && object->Results.Made()) object->Results->RefreshTags(Key);
   }
 }
 

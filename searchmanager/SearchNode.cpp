@@ -14,56 +14,81 @@
 
 namespace corvinel {
 
+TfraSMResults* TNodeResults::Get() {
+  if (!frame_ && make_) frame_ = make_();
+  return frame_;
+}
+
 TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidget* Panel)
     : TreeNode(Node), Owner(&Manager) {
   TSearchManagerClient* client = Manager.Client();
-  Results = new TfraSMResults(client, Panel);
-  if (Panel && Panel->layout()) Panel->layout()->addWidget(Results);
-  Results->hide();
-  Results->ApplyClientSettings();  // MaxCellHeight, the BaseRep presets, County, SpareText
-
-  Results->SearchManager = &Manager;
-  TfraSearchManager* manager = &Manager;
-  Results->OnTagChanged = [manager](TfraSMResults& sender, const std::string& key, bool selected) {
-    manager->SyncTag(&sender, key, selected);
-  };
-  Results->OnViewImage = [manager](TfraSMResults& sender, int32_t imageId,
-                                   const std::string& pages) {
-    manager->ForwardViewImage(&sender, imageId, pages);
-  };
-  Results->OnFollowUpSearch = [manager](TfraSMResults& sender, TCriteria& criteria) {
-    manager->RunFollowUpSearch(sender, criteria);
-  };
-  if (Manager.OnViewHTML) {
-    TViewHTMLRequest request = Manager.OnViewHTML;  // the value held now
-    Results->OnViewHTML = [request](TfraSMResults& sender, const std::string& link) {
-      request(&sender, link);
-    };
-  }
-  // Classified by the analysis of the moment (InitOrder remakes it).
-  Results->Filter.OnClassify = [manager](const std::string& docType) -> uint8_t {
-    return manager->AnalysisManager ? manager->AnalysisManager->ClassifyDocType(docType) : 0;
-  };
-  Results->Layout = Manager.Layout;
+  // What the frame reads from the client and the order is read now, in the order the frame
+  // read it: the settings (their first reading asks the service), then the company.
+  if (client) client->GetSettings();
+  std::string county, userName, spareText;
   if (client) {
-    Results->County = client->County;
+    county = client->County;
     TOrder& order = *client->Order;
     if (text::Trim(order.OrderInfo().Company()).empty()) {
       std::string company;
       client->GetCompanies(order.UserInfo().UserName(), company);
       order.OrderInfo().Company() = company;
     }
-    Results->UserName = order.UserInfo().UserName();
-    Results->SpareText = client->SpareText;
+    userName = order.UserInfo().UserName();
+    spareText = client->SpareText;
   }
-  Results->SetPanelCaption(Manager.SearchStatus);
+  caption_ = Manager.SearchStatus;
+  TfraSearchManager* manager = &Manager;
+  TViewHTMLRequest request = Manager.OnViewHTML;  // the value held now
+  TLayout* layout = Manager.Layout;
+  Results.make_ = [this, client, Panel, manager, request, layout, county, userName, spareText] {
+    auto* results = new TfraSMResults(client, Panel);
+    if (Panel && Panel->layout()) Panel->layout()->addWidget(results);
+    results->hide();
+    results->ApplyClientSettings();  // MaxCellHeight, the BaseRep presets, County, SpareText
+    results->SearchManager = manager;
+    results->OnTagChanged = [manager](TfraSMResults& sender, const std::string& key,
+                                      bool selected) { manager->SyncTag(&sender, key, selected); };
+    results->OnViewImage = [manager](TfraSMResults& sender, int32_t imageId,
+                                     const std::string& pages) {
+      manager->ForwardViewImage(&sender, imageId, pages);
+    };
+    results->OnFollowUpSearch = [manager](TfraSMResults& sender, TCriteria& criteria) {
+      manager->RunFollowUpSearch(sender, criteria);
+    };
+    if (request) {
+      results->OnViewHTML = [request](TfraSMResults& sender, const std::string& link) {
+        request(&sender, link);
+      };
+    }
+    // Classified by the analysis of the moment (InitOrder remakes it).
+    results->Filter.OnClassify = [manager](const std::string& docType) -> uint8_t {
+      return manager->AnalysisManager ? manager->AnalysisManager->ClassifyDocType(docType) : 0;
+    };
+    results->Layout = layout;
+    if (client) {
+      results->County = county;
+      results->UserName = userName;
+      results->SpareText = spareText;
+    }
+    results->SetPanelCaption(caption_);
+    return results;
+  };
 }
 
 TSearchNode::~TSearchNode() {
-  if (Results) Results->LoadSearchSet(nullptr, false);
-  delete Results;
-  Results = nullptr;
+  if (TfraSMResults* results = Results.Made()) {
+    results->LoadSearchSet(nullptr, false);
+    delete results;
+  }
+  Results.frame_ = nullptr;
+  Results.make_ = nullptr;
   if (OwnsSearchSet) SearchSet = nullptr;
+}
+
+void TSearchNode::SetPanelCaption(const std::string& Caption) {
+  caption_ = Caption;
+  if (TfraSMResults* results = Results.Made()) results->SetPanelCaption(Caption);
 }
 
 TSearchSet* TSearchNode::GetSearchSet() {
@@ -83,6 +108,7 @@ TSearchSet* TSearchNode::GetSearchSet() {
 }
 
 void TSearchNode::ShowResults(bool Visible) {
+  if (!Visible && !Results.Made()) return;  // a frame never shown is not made to be hidden
   if (Visible && !loaded_) {
     TSearchSet* set = GetSearchSet();
     Results->LoadSearchSet(set, OwnsSearchSet);
@@ -92,8 +118,10 @@ void TSearchNode::ShowResults(bool Visible) {
 }
 
 void TSearchNode::HideResults() {
-  Results->hide();
-  Results->LoadSearchSet(nullptr, false);
+  if (TfraSMResults* results = Results.Made()) {
+    results->hide();
+    results->LoadSearchSet(nullptr, false);
+  }
   loaded_ = false;
   if (OwnsSearchSet) {
     SearchSet = nullptr;
@@ -138,7 +166,7 @@ void TSearchNode::Refresh(const TCriteria* Criteria) {
     tree.SetSelected(nullptr);
     tree.SetSelected(TreeNode);
   }
-  Results->SetPanelCaption(Owner->SearchStatus);
+  SetPanelCaption(Owner->SearchStatus);
 }
 
 }  // namespace corvinel

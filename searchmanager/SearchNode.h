@@ -2,7 +2,9 @@
 // The object behind every node of the search tree (except the "Patriot" root): the node's
 // results frame and the search set it shows (a search of the order, or a merged set of
 // everything below the node).
+#include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -17,16 +19,33 @@ namespace ui {
 class TTreeNode;
 }
 
+// A node's results frame, made on first use with what the node took when it was made: a frame
+// (with its style sheet) for every node of the tree before any is shown made start-up slow.
+class TNodeResults {
+ public:
+  TfraSMResults* Get();                            // makes the frame when it is not made yet
+  TfraSMResults* Made() const { return frame_; }   // nullptr until then
+  TfraSMResults* operator->() { return Get(); }
+  TfraSMResults& operator*() { return *Get(); }
+  operator TfraSMResults*() { return Get(); }
+
+ private:
+  friend class TSearchNode;
+  std::function<TfraSMResults*()> make_;
+  TfraSMResults* frame_ = nullptr;
+};
+
 class TSearchNode {
  public:
-  // Makes the node's results frame on Panel with the frame's settings and callbacks.
+  // Takes the frame's settings and callbacks from Manager now; the results frame itself is made
+  // on Panel when it is first used (shown, most often).
   TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidget* Panel);
   ~TSearchNode();
   TSearchNode(const TSearchNode&) = delete;
   TSearchNode& operator=(const TSearchNode&) = delete;
 
   TSearchSet* SearchSet = nullptr;  // a leaf: the order's set; else the merged set (owned)
-  TfraSMResults* Results = nullptr;  // owned
+  TNodeResults Results;  // owned
   bool OwnsSearchSet = false;
   ui::TTreeNode* TreeNode = nullptr;
   TfraSearchManager* Owner = nullptr;
@@ -40,8 +59,11 @@ class TSearchNode {
   // its criteria), else its own; a group node refreshes each child. Only an accepted answer
   // changes the leaf's set, and its criteria then become the answer's.
   void Refresh(const TCriteria* Criteria = nullptr);
+  // The caption over the results, kept until the frame is made.
+  void SetPanelCaption(const std::string& Caption);
 
  private:
+  std::string caption_;
   std::unique_ptr<TSearchSet> ownedSet_;
   bool loaded_ = false;
 };

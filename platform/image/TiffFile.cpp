@@ -138,8 +138,8 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   if (lineSize <= 0) h.Fail("bad scan line size");
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
-  auto readLine = [&](uint32_t y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
+  auto readLine = [&](uint32_t y, uint8_t* into) {
+    if (TIFFReadScanline(tif, into, y, 0) < 0)
       h.Fail("cannot read line " + std::to_string(y + 1) + " of the page");
   };
 
@@ -147,9 +147,17 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
     TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono);
     const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
     const size_t bytes = (w + 7) / 8;
+    // A line of the file is a line of the bitmap: decoded in place, no copy.
+    const bool direct = static_cast<size_t>(lineSize) == bytes;
     for (uint32_t y = 0; y < hgt; ++y) {
-      readLine(y);
       uint8_t* dst = image.Line(y);
+      if (direct) {
+        readLine(y, dst);
+        if (invert)
+          for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
+        continue;
+      }
+      readLine(y, line.data());
       for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
     }
     return image;
@@ -167,7 +175,7 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
       image.Palette.push_back(eightBit ? Rgb(r[i], g[i], b[i])
                                        : Rgb(r[i] >> 8, g[i] >> 8, b[i] >> 8));
     for (uint32_t y = 0; y < hgt; ++y) {
-      readLine(y);
+      readLine(y, line.data());
       uint8_t* dst = image.Line(y);
       for (uint32_t x = 0; x < w; ++x) dst[x] = uint8_t(Sample(line.data(), x, bits));
     }
@@ -178,7 +186,7 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
     const unsigned max = (1u << bits) - 1;
     const bool invert = info.Photometric == PHOTOMETRIC_MINISWHITE;
     for (uint32_t y = 0; y < hgt; ++y) {
-      readLine(y);
+      readLine(y, line.data());
       uint8_t* dst = image.Line(y);
       for (uint32_t x = 0; x < w; ++x) {
         unsigned v = Sample(line.data(), x, bits) * 255 / max;
@@ -192,7 +200,7 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   TBitmap image = NewBitmap(h, w, hgt, alpha ? TPixelFormat::Rgba8888 : TPixelFormat::Rgb888);
   const size_t rowBytes = size_t(w) * info.SamplesPerPixel;
   for (uint32_t y = 0; y < hgt; ++y) {
-    readLine(y);
+    readLine(y, line.data());
     std::memcpy(image.Line(y), line.data(), rowBytes);
   }
   return image;

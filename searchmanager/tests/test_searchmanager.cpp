@@ -220,6 +220,33 @@ TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {
             QToolButton::InstantPopup);
 }
 
+TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
+  Display("1001");
+  // Each search was shown as it was added; the group nodes above them were not.
+  std::vector<ui::TTreeNode*> withFrames, groups;
+  for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
+    TSearchNode* object = TfraSearchManager::NodeObject(node);
+    if (!object) continue;
+    if (object->Results.Made()) withFrames.push_back(node);
+    if (node->Count() > 0) groups.push_back(node);
+  }
+  ASSERT_FALSE(groups.empty());
+  for (ui::TTreeNode* node : withFrames) EXPECT_EQ(node->Count(), 0) << node->Text();
+  EXPECT_EQ(Frame().findChildren<TfraSMResults*>().size(), withFrames.size());
+
+  // Shown later, a group's frame is made then, with the node's settings and callbacks.
+  ui::TTreeNode* group = groups.front();
+  Frame().tvSearches().SetSelected(group);
+  TfraSMResults* results = TfraSearchManager::NodeObject(group)->Results.Made();
+  ASSERT_TRUE(results);
+  EXPECT_FALSE(results->isHidden());
+  EXPECT_EQ(results->SearchManager, &Frame());
+  EXPECT_EQ(results->Layout, Frame().Layout);
+  EXPECT_TRUE(results->OnTagChanged);
+  EXPECT_TRUE(results->OnViewHTML);
+  EXPECT_EQ(Frame().findChildren<TfraSMResults*>().size(), withFrames.size() + 1);
+}
+
 TEST_F(SearchManagerTest, ViewRequestsReachTheHost) {
   Display("1001");
   ui::TTreeNode* book = NodeNamed("Bk 812");

@@ -674,6 +674,9 @@ void TService::Start() {
   }
   d.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   d.server.set_payload_max_length(kMaxRequestBody);
+  // The headers and the body go out in two writes: with Nagle on, the body waits for the
+  // client's delayed ACK (tens of milliseconds) on a kept-alive connection.
+  d.server.set_tcp_nodelay(true);
   auto handle = [&d](const httplib::Request& req, httplib::Response& res) { d.Handle(req, res); };
   d.server.Post(kDllPattern, handle);
   d.server.Get(kDllPattern, handle);

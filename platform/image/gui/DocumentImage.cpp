@@ -35,7 +35,7 @@ TDocumentImage::TDocumentImage(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TDocumentImage::~TDocumentImage() = default;
 
-void TDocumentImage::LoadPage(const std::filesystem::path& file, int page, double percent) {
+void TDocumentImage::ReadPage(const std::filesystem::path& file, int page) {
   TTiffFile tiff(file);
   const int count = tiff.PageCount();
   QImage image = ToQImage(tiff.ReadPage(page));  // throws for a page out of range
@@ -44,9 +44,26 @@ void TDocumentImage::LoadPage(const std::filesystem::path& file, int page, doubl
   pageCount_ = count;
   currentPage_ = page;
   page_ = std::move(image);
+}
+
+void TDocumentImage::LoadPage(const std::filesystem::path& file, int page, double percent) {
+  ReadPage(file, page);
   scale_ = std::clamp(percent, kMinScale, kMaxScale);
   UpdateDisplay();
   emit FinishedLoadSave();
+}
+
+void TDocumentImage::LoadPageFitted(const std::filesystem::path& file, int page, TFit fit) {
+  ReadPage(file, page);
+  scale_ = std::clamp(FitScale(fit), kMinScale, kMaxScale);
+  UpdateDisplay();
+  emit FinishedLoadSave();
+}
+
+double TDocumentImage::FitScale(TFit fit) const {
+  if (fit == TFit::BestFit) return BestFitScale(size(), page_.size());
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return FitWidthScale(width(), bar, page_.width());
 }
 
 void TDocumentImage::SetImage(const QImage& image) {
@@ -112,13 +129,12 @@ void TDocumentImage::SetScalePercent(double percent) {
 
 void TDocumentImage::BestFit() {
   if (page_.isNull()) return;
-  SetScalePercent(BestFitScale(size(), page_.size()));
+  SetScalePercent(FitScale(TFit::BestFit));
 }
 
 void TDocumentImage::FitWidth() {
   if (page_.isNull()) return;
-  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  SetScalePercent(FitWidthScale(width(), bar, page_.width()));
+  SetScalePercent(FitScale(TFit::FitWidth));
 }
 
 void TDocumentImage::ZoomToRect(const QRect& rect) {

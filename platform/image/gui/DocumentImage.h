@@ -29,6 +29,9 @@ class TDocumentImage : public QAbstractScrollArea {
   // ---- the page ----
   // Loads page `page` (0-based) of a TIFF file at `percent`; throws Exception on a bad file.
   void LoadPage(const std::filesystem::path& file, int page, double percent);
+  // The same at the scale that fits the page to the control, so the page is scaled only once.
+  enum class TFit : uint8_t { BestFit, FitWidth };
+  void LoadPageFitted(const std::filesystem::path& file, int page, TFit fit);
   // Shows an image that has no file (scanned, or made by the caller).
   void SetImage(const QImage& image);
   void Clear();
@@ -95,6 +98,8 @@ class TDocumentImage : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  void ReadPage(const std::filesystem::path& file, int page);  // no display yet
+  double FitScale(TFit fit) const;
   void UpdateDisplay();
   void UpdateScrollBars();
   QPoint PageOrigin() const;  // where the page's top-left is drawn in the viewport

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/DocumentImage.h"
@@ -100,6 +101,64 @@ TEST(DisplayScale, ReducedGreyIsTheShareOfInkWhateverTheWidthOrTable) {
   EXPECT_EQ(qGray(half.pixel(5, 0)), 255);
 }
 
+// The reduced grey of every screen pixel, counted pixel by pixel: a screen pixel covers the page
+// columns that scale down onto it and the band of rows up to the next one's first.
+QImage ReducedByPixel(const QImage& page, QSize size) {
+  const int w = page.width(), h = page.height();
+  const int ink = qGray(page.color(1)) <= qGray(page.color(0)) ? 1 : 0;
+  QImage out(size, QImage::Format_Grayscale8);
+  for (int oy = 0; oy < size.height(); ++oy)
+    for (int ox = 0; ox < size.width(); ++ox) {
+      uint32_t inked = 0, area = 0;
+      const int firstRow = int(int64_t(oy) * h / size.height());
+      const int endRow = int(int64_t(oy + 1) * h / size.height());
+      for (int y = firstRow; y < endRow; ++y) {
+        for (int x = 0; x < w; ++x) {
+          if (int64_t(x) * size.width() / w != ox) continue;
+          ++area;
+          inked += page.pixelIndex(x, y) == ink;
+        }
+      }
+      out.scanLine(oy)[ox] = area ? uchar(255 - (255u * inked + area / 2) / area) : 255;
+    }
+  return out;
+}
+
+TEST(DisplayScale, ReducedGreyAgreesWithAPixelByPixelCount) {
+  // Widths that end inside a byte and inside a word; scales that split bytes between screen
+  // pixels unevenly, and one whose screen row takes all 41 rows of the page; sparse, dense and
+  // solid ink; junk in the bits past the page's width.
+  std::mt19937 random(7);
+  for (int width : {13, 64, 67, 203}) {
+    for (double percent : {73.0, 40.0, 24.2, 12.5, 2.0}) {
+      for (bool blackFirst : {false, true}) {
+        for (int density : {2, 50, 100}) {  // 100: solid ink
+          QImage page(width, 41, QImage::Format_Mono);
+          page.setColorTable(blackFirst ? QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
+                                        : QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)});
+          const uchar white = blackFirst ? 0xFF : 0x00;
+          for (int y = 0; y < page.height(); ++y) {
+            uchar* line = page.scanLine(y);
+            for (int b = 0; b < page.bytesPerLine(); ++b)
+              line[b] = density == 100                     ? uchar(~white)
+                        : int(random() % 100) < density ? uchar(random())
+                                                        : white;
+            if (y % 5 == 0) line[page.bytesPerLine() - 1] = uchar(~white);
+          }
+          const QImage shown = DisplayImage(page, percent);
+          const QImage expected = ReducedByPixel(page, ScaledSize(page.size(), percent));
+          ASSERT_EQ(shown.size(), expected.size());
+          for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+              ASSERT_EQ(qGray(shown.pixel(x, y)), qGray(expected.pixel(x, y)))
+                  << width << " px at " << percent << " %, " << (blackFirst ? "black" : "white")
+                  << " first, density " << density << ": " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 class DocumentImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,6 +210,29 @@ TEST_F(DocumentImageTest, LoadsPagesAndFits) {
   EXPECT_EQ(control.CurrentPage(), 1);
   EXPECT_THROW(control.LoadPage(file, 2, 100), Exception);
   EXPECT_EQ(control.CurrentPage(), 1);  // a failed load keeps the shown page
+}
+
+TEST_F(DocumentImageTest, LoadedFittedIsShownAsLoadedThenFitted) {
+  int loads = 0;
+  QObject::connect(&control, &TDocumentImage::FinishedLoadSave, [&] { ++loads; });
+  TDocumentImage other;
+  other.resize(control.size());
+  other.show();
+  QApplication::processEvents();
+  for (auto fit : {TDocumentImage::TFit::BestFit, TDocumentImage::TFit::FitWidth}) {
+    control.LoadPageFitted(file, 0, fit);
+    other.LoadPage(file, 0, 100);
+    if (fit == TDocumentImage::TFit::BestFit)
+      other.BestFit();
+    else
+      other.FitWidth();
+    EXPECT_DOUBLE_EQ(control.ScalePercent(), other.ScalePercent());
+    EXPECT_EQ(control.ScrollRange(), other.ScrollRange());
+    EXPECT_EQ(control.viewport()->grab().toImage(), other.viewport()->grab().toImage());
+  }
+  EXPECT_EQ(loads, 2);
+  EXPECT_THROW(control.LoadPageFitted(file, 2, TDocumentImage::TFit::BestFit), Exception);
+  EXPECT_EQ(control.CurrentPage(), 0);
 }
 
 TEST_F(DocumentImageTest, ScrollRangeFollowsTheScale) {
