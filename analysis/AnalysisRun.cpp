@@ -270,7 +270,7 @@ void TAnalysis::CarryLienSearchRecords() {
 }
 
 void TAnalysis::ClassifyEncumbrances() {
-  const rtl::TDateTime today = rtl::Now();
+  const rtl::TDateTime today = rtl::Date();  // whole days: the anniversary itself still counts
   std::unordered_map<const TAssignment*, TAnalysisIndexRefs> releasesOf;
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();

@@ -113,6 +113,24 @@ class TfraSearchManager : public QWidget {
   // that ID in every node takes it and each frame re-reads its boxes.
   void SyncTag(TfraSMResults* Sender, const std::string& Key, bool Selected);
   void actFilterExecute() {}      // the drop-down menu filters
+
+  // ---- analysis and legal actions (SearchManagerFrameAnalysis.cpp) ----
+  // Analyze: the stored analysis, the selected records of the whole order, the analysis window;
+  // the analysis is stored only when the examiner saved it; the ANALYZE event in every case.
+  void actAnalyzeExecute();
+  void actLegalViewExecute();
+  void actLegalIndexViewExecute();
+  // Deselects, in every node, each record whose legal matches the order's legal too little.
+  void actLegalFilterExecute();
+  // The analysis window's View Index: the record's complete indexing from the order's records.
+  void ShowAnalysisRecord(int32_t RecordID);
+  std::string AFWLinkHost;
+  int32_t AFWLinkPort = 0;
+  bool AFWLinkEnabled = false;
+  std::string AFWLinkEntity;
+  std::string CriteriaUseAlternatePrinter;
+  std::string AlternatePrintDriver;
+  std::string AlternatePrintLabel;
   void lblHitsClick() {}
 
   // ---- components ----

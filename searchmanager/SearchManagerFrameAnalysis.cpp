@@ -1,0 +1,162 @@
+// The frame's analysis and legal actions: Analyze with the analysis window, the order and index
+// legal windows, and the legal filter over every node.
+#include <chrono>
+
+#include "analysis/Analysis.h"
+#include "analysis/ParseLegal.h"
+#include "client/SearchManagerClient.h"
+#include "core/Conversions.h"
+#include "core/Criteria.h"
+#include "core/Index.h"
+#include "core/Order.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
+#include "platform/text/Text.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "searchmanager/AnalysisWindow.h"
+#include "searchmanager/CompleteIndexing.h"
+#include "searchmanager/LegalWindow.h"
+#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/SearchNode.h"
+
+namespace corvinel {
+
+void TfraSearchManager::actAnalyzeExecute() {
+  try {
+    AFWLinkHost = Setting("AFWLinkHost");
+    AFWLinkPort = StrToIntLoose(Setting("AFWLinkPort"));
+    AFWLinkEnabled = TextToBool(Setting("AFWLinkEnabled"));
+    AFWLinkEntity = Setting("AFWLinkEntity");
+    CriteriaUseAlternatePrinter = Setting("CriteriaUseAlternatePrinter");
+    AlternatePrintDriver = Setting("AlternatePrintDriver");
+    AlternatePrintLabel = Setting("AlternatePrintLabel");
+    client_->AFWLinkHost = AFWLinkHost;
+    client_->AFWLinkPort = AFWLinkPort;
+    client_->AFWLinkEnabled = AFWLinkEnabled;
+    client_->AFWLinkEntity = AFWLinkEntity;
+
+    const rtl::TDateTime start = rtl::Now();
+    const auto startClock = std::chrono::steady_clock::now();
+    TAnalysisManager& manager = *AnalysisManager;
+    manager.Analysis->SearchManagerClient = client_.get();
+    manager.OnViewImage = [this](void*, int32_t imageID, const std::string& pages) {
+      ForwardViewImage(this, imageID, pages);
+    };
+    manager.OnShowAnalysis = [this](TAnalysis& analysis, const TViewImageEvent& viewImage,
+                                    const TNamesEditedEvent& namesEdited) {
+      TfrmSearchAnalysis window(nullptr);
+      window.OnNamesEdited = namesEdited;
+      window.OnViewIndex = [this](TAnalysisIndex& record) { ShowAnalysisRecord(record.iRecordID); };
+      return window.ShowAnalysis(analysis, viewImage);
+    };
+    std::string prior;
+    client_->SADataLoad(prior);
+    manager.SetPriorAnalysis(prior);
+    TSearchSet* all = AllNode ? NodeObject(AllNode)->GetSearchSet() : nullptr;
+    TIndexes none;
+    manager.LoadIndexes(all ? all->Indexes() : none);
+    manager.AFWLinkHost = AFWLinkHost;
+    manager.AFWLinkPort = AFWLinkPort;
+    manager.AFWLinkEnabled = AFWLinkEnabled;
+    manager.AFWLinkEntity = AFWLinkEntity;
+    manager.CriteriaUseAlternatePrinter = CriteriaUseAlternatePrinter;
+    manager.AlternatePrintDriver = AlternatePrintDriver;
+    manager.AlternatePrintLabel = AlternatePrintLabel;
+    bool approved = false;
+    std::string requirements, exceptions;
+    if (manager.Analyze(false, approved, requirements, exceptions))
+      client_->SADataSave(manager.GetAnalysisText());
+
+    TEvents events;
+    TEvent* event = events.NewItem();
+    event->Action() = "ANALYZE";
+    event->UserID() = client_->Order->UserInfo().UID();
+    event->User() = client_->Order->UserInfo().UserName();
+    event->County() = client_->County;
+    event->OrderID() = OrderNo;
+    TSearchNode* selected = NodeObject(tvSearches_->Selected());
+    event->Description() =
+        std::to_string(selected && selected->Results ? selected->Results->grdResults().Grid().RowCount() : 0);
+    event->sStartTime() = rtl::DateTimeToStr(start);
+    event->sFinishTime() = rtl::DateTimeToStr(rtl::Now());
+    event->TotSecs() = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - startClock)
+                                          .count());
+    client_->LogEvents(events);
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+void TfraSearchManager::ShowAnalysisRecord(int32_t RecordID) {
+  TSearchSet* all = AllNode ? NodeObject(AllNode)->GetSearchSet() : nullptr;
+  for (int i = 0; all && i < all->Indexes().Count(); ++i) {
+    const TIndex& record = *all->Indexes().Items(i);
+    if (StrToIntLoose(record.ID()) != RecordID) continue;
+    TfrmCompleteIndex view(this);
+    view.ShowIndex(record);
+    return;
+  }
+  ui::Ui().ShowMessage("No index selected.");
+}
+
+void TfraSearchManager::actLegalViewExecute() {
+  std::string& legal = client_->Order->OrderInfo().Legal();
+  std::string text = legal;
+  TfrmLegal window(this);
+  if (window.ShowLegal(text)) legal = text;
+}
+
+void TfraSearchManager::actLegalIndexViewExecute() {
+  TSearchNode* node = NodeObject(tvSearches_->Selected());
+  TIndex* record = node && node->Results ? node->Results->CurrentIndex() : nullptr;
+  if (!record) {
+    ui::Ui().ShowMessage("No index selected.");
+    return;
+  }
+  std::string text = record->FullLegal();
+  {
+    TfrmLegal window(this);
+    window.IndexLegal = true;
+    if (!window.ShowLegal(text)) return;
+  }
+  client_->Order->OrderInfo().Legal() = text;
+  actLegalViewExecute();
+}
+
+void TfraSearchManager::actLegalFilterExecute() {
+  const std::string legal = text::Trim(client_->Order->OrderInfo().Legal());
+  if (legal.empty()) {
+    ui::Ui().ShowMessage("No legal entered.");
+    return;
+  }
+  TLegalParser parser;
+  parser.Parse(legal);
+  if (parser.Numbers.empty()) {
+    ui::Ui().ShowMessage("Legal not detailed enough for filtering.");
+    return;
+  }
+  const int32_t threshold = AnalysisManager ? AnalysisManager->Analysis->LegalMatchPercent : 90;
+  int count = 0;
+  {
+    ui::TBusyCursor busy;
+    for (ui::TTreeNode* node : tvSearches_->Nodes()) {
+      TSearchNode* object = node == PatriotNode ? nullptr : NodeObject(node);
+      TSearchSet* set = object ? object->GetSearchSet() : nullptr;
+      for (int i = 0; set && i < set->Indexes().Count(); ++i) {
+        TIndex& record = *set->Indexes().Items(i);
+        if (!record.Selected || parser.MatchPercent(record.FullLegal()) >= threshold) continue;
+        // Every copy of the record in every node follows, so the record counts once.
+        SyncTag(nullptr, record.ID(), false);
+        ++count;
+      }
+    }
+  }
+  ui::Ui().ShowMessage("Legal filtering complete.\r\n" + std::to_string(count) +
+                       " indexes deselected.");
+}
+
+}  // namespace corvinel
