@@ -107,14 +107,12 @@ std::string CommentOf(const TAnalysisIndex& index) {
 
 void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
   if (!HasRows && !ClearWhenEmpty) return;
-  QWidget* page = &Frame;
-  for (QWidget* p = Frame.parentWidget(); p; page = p, p = p->parentWidget()) {
-    auto* stack = p->parentWidget() ? qobject_cast<QTabWidget*>(p->parentWidget()) : nullptr;
-    if (!stack) continue;
-    const int at = stack->indexOf(p);
-    if (at >= 0) stack->setTabIcon(at, HasRows ? TabImage() : QIcon());
+  for (QWidget* p = Frame.parentWidget(); p; p = p->parentWidget()) {
+    auto* tabs = qobject_cast<QTabWidget*>(p);
+    if (!tabs) continue;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->widget(i)->isAncestorOf(&Frame)) tabs->setTabIcon(i, HasRows ? TabImage() : QIcon());
   }
-  (void)page;
 }
 
 // ---- TfraAnalysisGrid ----
@@ -197,8 +195,15 @@ void TfraAnalysisGrid::Fill() {
   }
   lvMain_->addTopLevelItems(rows);
   for (QTreeWidgetItem* row : rows) FillItem(*row);
+  // The widths of the original form, widened where this font needs more for a date or a caption.
   const int widths[] = {70, 70, 100, 100, 275, 275, 80, 100, 200};
-  for (int c = 0; c < 9; ++c) lvMain_->setColumnWidth(c, widths[c]);
+  const QFontMetrics metrics(lvMain_->font());
+  const int pad = metrics.horizontalAdvance("W");
+  for (int c = 0; c < 9; ++c) {
+    int width = std::max(widths[c], metrics.horizontalAdvance(lvMain_->headerItem()->text(c)) + pad);
+    if (c == 6) width = std::max(width, metrics.horizontalAdvance("00/00/0000") + pad);
+    lvMain_->setColumnWidth(c, width);
+  }
   lvMain_->setUpdatesEnabled(true);
   filling_ = false;
   SetTabImage(*this, !rows.isEmpty(), true);

@@ -46,8 +46,8 @@ const char kSettings[] =
     "Assignment0_AssType=2\r\n"
     "Special0_DocType=LP\r\n"
     "Special0_Exception=Description=Lis pendens||Exception=Lis pendens {Doc #}||Apply=1||Score=50\r\n"
-    "Manual0=Description=Survey||Exception=Survey exception||Apply=1||Score=0\r\n"
-    "Manual1=Description=Taxes||Exception=Taxes for the year||Apply=1||Score=0\r\n"
+    "Manual0_Exception=Description=Survey||Exception=Survey exception||Apply=1||Score=0\r\n"
+    "Manual1_Exception=Description=Taxes||Exception=Taxes for the year||Apply=1||Score=0\r\n"
     "PriorTypes=POL\r\n"
     "EnableLegals=TRUE\r\n"
     "Case=1\r\n"
@@ -134,6 +134,9 @@ TEST_F(AnalysisWindowTest, TabsShowTheAnalysisAndSaveStoresIt) {
     EXPECT_EQ(Column(w.Grid("fraEncumbrances").lvMain(), 2), std::vector<std::string>{"D3"});
     EXPECT_EQ(Column(w.Grid("fraSpecials").lvMain(), 2), std::vector<std::string>{"D4"});
     EXPECT_EQ(w.Grid("fraHidden").RowCount(), 0);
+    // A tab with rows shows the image, an empty record grid's tab none.
+    EXPECT_FALSE(w.tabMain().tabIcon(w.tabMain().indexOf(&w.Tab("tsFull"))).isNull());
+    EXPECT_TRUE(w.tabMain().tabIcon(w.tabMain().indexOf(&w.Tab("tsHidden"))).isNull());
     EXPECT_EQ(w.Grid("fraFull").lvMain().topLevelItem(0)->foreground(0).color(), QColor(Qt::red));
     EXPECT_EQ(ui::FromQString(w.lblOwner().text()), "Current Owner(s): CLARK, X");
     // 20 for the mortgage, 50 for the lis pendens: not approved, so red.
@@ -339,10 +342,23 @@ TEST_F(AnalysisWindowTest, ListsEditReorderAndCopy) {
     exc.btnCopy().click();
     EXPECT_EQ(ui::FromQString(QApplication::clipboard()->text()),
               "Lis pendens D4\r\n\r\nMortgage D3 for Smith;  Jones\r\n\r\n");
+
+    // Add: a manual exception picked from the templates joins the list.
+    ui_.AnswerModal("frmManuals", [](QDialog& d) {
+      auto& manuals = static_cast<TfrmManuals&>(d);
+      EXPECT_EQ(manuals.lstManuals().count(), 2);
+      for (int i = 0; i < manuals.lstManuals().count(); ++i)
+        manuals.lstManuals().item(i)->setSelected(manuals.lstManuals().item(i)->text() == "Taxes");
+      return int(ui::mrOK);
+    });
+    exc.btnAdd().click();
+    EXPECT_EQ(exc.memRE().count(), 3);
+    EXPECT_EQ(exc.RowText(2), "Taxes for the year");
     w.hide();
     return int(ui::mrOK);
   });
   EXPECT_NE(stored_.find("Smith; Jones"), std::string::npos);
+  EXPECT_NE(stored_.find("Taxes for the year"), std::string::npos);
 }
 
 TEST_F(AnalysisWindowTest, EditNamesReRunsWithTheNewNames) {

@@ -20,6 +20,7 @@
 #include "platform/text/Text.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleStore.h"
+#include "tools/service/SampleAnalysis.h"
 #include "tools/service/SampleValidation.h"
 #include "tools/service/Service.h"
 
@@ -784,6 +785,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     store.SaveText("layout", r.Param("UserID") + "|" + r.Param("County"), r.Body);
     return Text("");
   });
+  on("SASETTINGSLOAD", [](const TServiceRequest&) { return Text(SampleAnalysisSettings()); });
   on("SADATALOAD", [&store](const TServiceRequest& r) {
     return Text(store.LoadText("analysis", OrderKey(r)).value_or(""));
   });
