@@ -13,13 +13,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <utility>
 
 #include "analysis/ExceptionTemplates.h"
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
+#include "core/Criteria.h"
 #include "core/Order.h"
 #include "imaging/AboutBox.h"
+#include "platform/print/PrintDialogs.h"
+#include "platform/print/Printer.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
 #include "platform/ui/FormControl.h"
@@ -28,6 +33,7 @@
 #include "platform/ui/UiServices.h"
 #include "searchmanager/AnalysisDialogs.h"
 #include "searchmanager/AnalysisFrames.h"
+#include "searchmanager/AnalysisPrint.h"
 #include "searchmanager/MemoText.h"
 
 namespace corvinel {
@@ -198,16 +204,14 @@ void TfrmSearchAnalysis::BuildForm() {
   panButtons_->setObjectName("panButtons");
   auto* row = new QHBoxLayout(panButtons_);
   row->setContentsMargins(0, 4, 0, 4);
-  // Printing the lists needs a print layer the window does not have yet: the two print
-  // buttons stay disabled.
   QPushButton* print = MakeButton(panButtons_, "btnPrint", "&Print");
-  print->setEnabled(false);
   QPushButton* cancel = MakeButton(panButtons_, "btnCancel", "&Cancel");
   QPushButton* save = MakeButton(panButtons_, "btnSave", "&Save");
   QPushButton* lien = MakeButton(panButtons_, "btnLienSearch", "&Lien Search");
   QPushButton* afw = MakeButton(panButtons_, "btnAFW", "&AFW");
   QPushButton* alternate = MakeButton(panButtons_, "btnAltPrint", "");
-  alternate->setEnabled(false);
+  connect(print, &QPushButton::clicked, this, [this] { PrintLists(false); });
+  connect(alternate, &QPushButton::clicked, this, [this] { PrintLists(true); });
   for (QPushButton* b : {print, cancel, save, lien, afw, alternate}) row->addWidget(b);
   connect(cancel, &QPushButton::clicked, this, [this] {
     closing_ = true;
@@ -257,6 +261,7 @@ std::string TfrmSearchAnalysis::GetVersionText() {
 bool TfrmSearchAnalysis::ShowAnalysis(TAnalysis& Shown, TViewImageEvent ViewImage) {
   Analysis = &Shown;
   OnViewImage = std::move(ViewImage);
+  if (!printOptions_) printOptions_ = std::make_unique<TfrmPrintOptions>(this);
   Fill();
   if (showing_) return true;
   if (!Analysis->Buyers.empty()) RetextBuyers(ApplyNameCase(Analysis->Buyers));
@@ -267,9 +272,11 @@ bool TfrmSearchAnalysis::ShowAnalysis(TAnalysis& Shown, TViewImageEvent ViewImag
     result = ui::ShowModal(*this);
   } catch (...) {
     showing_ = false;
+    printOptions_.reset();
     throw;
   }
   showing_ = false;
+  printOptions_.reset();
   return result == ui::mrOK;
 }
 
@@ -323,8 +330,19 @@ void TfrmSearchAnalysis::Fill() {
     g.CheckBoxes = name == "fraPriors";
     g.EnableIndexViewer = indexViewer;
     g.OnViewIndex = OnViewIndex;
+    g.OnPrintPage = [this](TfraAnalysisGrid& grid) { PrintPage(grid); };
     if (name != "fraSpecials") g.Fill();
   }
+  const std::pair<const char*, const char*> entries[] = {
+      {"fraFull", "FullAnalysis"},     {"fraEncumbrances", "OandE"},
+      {"fraChain", "ChainOfTitle"},    {"fraLeins", "Encumberances"},
+      {"fraJudgements", "Judgments"},  {"fraSpecials", "General"},
+      {"fraMisc", "Misc"},             {"fraIndexesNew", "ChangesNew"},
+      {"fraIndexesOld", "ChangesOld"}, {"fraPriors", "Priors"},
+      {"fraHidden", "NotApplicable"}};
+  PrintEntries.clear();
+  for (const auto& [grid, box] : entries)
+    PrintEntries.push_back({&Grid(grid), box, std::string(box) != "NotApplicable"});
   lblOwner_->setText(ui::ToQString("Current Owner(s): " + a.Vesting));
   Grid("fraSpecials").Fill();
 
@@ -526,6 +544,92 @@ void TfrmSearchAnalysis::AFWSend(int Tag) {
     if (Tag & 1) client->AFWSendReq(Analysis->GetRequirementsText());
     if (Tag & 2) client->AFWSendExcept(Analysis->GetExceptionsText());
     if (Tag & 4) client->AFWSendLegal(client->Order->OrderInfo().Legal());
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+void TfrmSearchAnalysis::SetPrintHeader(TPrintGrid& Printer, TfraAnalysisGrid* Grid) const {
+  TSearchManagerClient* client = Client();
+  if (Grid) {
+    Printer.ListView = &Grid->lvMain();
+    Printer.Title = Grid->Title;
+  }
+  Printer.Landscape = true;
+  if (!client) return;
+  Printer.EffectiveDate = client->GetSettings().Values("EffectiveDate");
+  Printer.OrderNo = client->Order->OrderInfo().OrderID();
+  Printer.UserName = client->Order->UserInfo().UserName();
+  Printer.County = client->County;
+  std::string criteria;
+  TSearchSets& sets = client->Order->SearchSets();
+  for (int i = 0; i < sets.Count(); ++i) {
+    const TCriteria* c = sets.Items(i)->Criteria();
+    if (!c) continue;
+    const std::string type = text::AnsiUpperCase(c->SearchType());
+    if (type != "LOT" && type != "SECTION" && type != "LEGAL") continue;
+    if (!criteria.empty()) criteria += "; ";
+    criteria += c->Describe();
+  }
+  Printer.SearchCriteria = criteria;
+}
+
+void TfrmSearchAnalysis::PrintLists(bool Alternate) {
+  TfrmPrintOptions& options = *printOptions_;
+  for (const TPrintEntry& entry : PrintEntries)
+    options.Box(entry.Box).setChecked(entry.PreChecked && entry.Grid->RowCount() > 0);
+  if (ui::ShowModal(options) != ui::mrOK) return;
+  try {
+    TPrintGrid printer;
+    const rtl::TDateTime start = rtl::Now();
+    const auto startClock = std::chrono::steady_clock::now();
+    print::TPrintDialogRequest request;
+    if (!print::ExecutePrintDialog(print::Printer(), request)) return;
+    TSearchManagerClient* client = Client();
+    if (Alternate)
+      printer.PrinterName = client && TextToBool(Analysis->CriteriaUseAlternatePrinter)
+                                ? client->GetSettings().Values("AlternatePrintDriver")
+                                : std::string();
+    std::string criteria;
+    for (const TPrintEntry& entry : PrintEntries) {
+      if (!options.Box(entry.Box).isChecked()) continue;
+      SetPrintHeader(printer, entry.Grid);
+      criteria = printer.SearchCriteria;
+      printer.Print();
+    }
+    if (options.Box("Notes").isChecked()) {
+      SetPrintHeader(printer, nullptr);
+      printer.Title = "NOTES";
+      printer.SearchCriteria = criteria;  // the last printed list's
+      printer.PrintText(Analysis->Notes);
+    }
+    if (!client) return;
+    TEvents events;
+    TEvent* event = events.NewItem();
+    event->Action() = "PRINTSCANLIST";
+    event->User() = client->Order->UserInfo().UserName();
+    event->County() = client->County;
+    event->UserID() = client->Order->UserInfo().UID();
+    event->OrderID() = client->Order->OrderInfo().OrderID();
+    event->Description() = "11";
+    event->sStartTime() = rtl::DateTimeToStr(start);
+    event->sFinishTime() = rtl::DateTimeToStr(rtl::Now());
+    event->TotSecs() = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - startClock)
+                                          .count());
+    client->LogEvents(events);
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+}
+
+void TfrmSearchAnalysis::PrintPage(TfraAnalysisGrid& Grid) {
+  try {
+    TPrintGrid printer;
+    print::TPrintDialogRequest request;
+    if (!print::ExecutePrintDialog(print::Printer(), request)) return;
+    SetPrintHeader(printer, &Grid);
+    printer.Print();
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }

@@ -5,7 +5,9 @@
 // that fails leaves the analysis exactly as it was and shows why.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -22,6 +24,8 @@ class QWidget;
 namespace corvinel {
 
 class TfraAnalysisGrid;
+class TfrmPrintOptions;
+class TPrintGrid;
 class TfraRuleGrid;
 class TfraRE;
 class TfraNotes;
@@ -54,6 +58,20 @@ class TfrmSearchAnalysis : public QDialog {
   void EditOthers();
   void SortByDateClick();
   void AFWSend(int Tag);
+  // "&Print" and the alternate-printer button: the lists chosen in "Select Pages to Print",
+  // each its own job, then the notes, then the PRINTSCANLIST event.
+  void PrintLists(bool Alternate);
+  // A grid's "Print This Page": the print dialog, then that grid alone (no event).
+  void PrintPage(TfraAnalysisGrid& Grid);
+
+  // The lists "Select Pages to Print" offers, with their boxes, in print order.
+  struct TPrintEntry {
+    TfraAnalysisGrid* Grid;
+    const char* Box;
+    bool PreChecked;
+  };
+  std::vector<TPrintEntry> PrintEntries;
+  TfrmPrintOptions* PrintOptions() const { return printOptions_.get(); }
   static std::string GetVersionText();
   // The close box and Escape: only Save and Cancel close without asking.
   void reject() override;
@@ -88,8 +106,11 @@ class TfrmSearchAnalysis : public QDialog {
   // sort choice come back and the error propagates. The frames keep showing the previous
   // records (kept alive here) until the window is refilled.
   void Rerun(const std::function<void()>& Rebuild);
+  // The header of a printed list; SearchCriteria as the order's legal searches describe it.
+  void SetPrintHeader(TPrintGrid& Printer, TfraAnalysisGrid* Grid) const;
   void CopyRecordsFrom(const std::string& Text, bool SkipLienSearchRecords, bool CopyManuals);
 
+  std::unique_ptr<TfrmPrintOptions> printOptions_;
   TAnalysisIndexRefs fullList_;  // every record, for the Full Analysis grid
   QTabWidget* tabMain_ = nullptr;
   TfraRE* fraREExceptions_ = nullptr;
