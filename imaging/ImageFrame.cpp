@@ -29,6 +29,8 @@
 #include "core/Index.h"
 #include "imaging/AboutBox.h"
 #include "imaging/ImageFrameParts.h"
+#include "imaging/Magnifier.h"
+#include "imaging/PrintImage.h"
 #include "imaging/SelectionRect.h"
 #include "imaging/Thumbnails.h"
 #include "platform/image/gui/DocumentImage.h"
@@ -133,7 +135,9 @@ TfraImage::TfraImage(QWidget* Parent) : QWidget(Parent), indexRecord_(std::make_
 
   SetControlMode(2);
   SetZoomType(ztBestFit);
-  // The magnifier has no window here yet: its action and separator stay hidden.
+  // The magnifier opens with a double click on the page; its action and separator stay hidden.
+  PrintImage = std::make_unique<TPrintImage>();
+  magnifier_ = new TfrmMagnify(this);
   Action("actMagnify")->setVisible(false);
   ToolBar->SetButtonVisible("btnMagnify", false);
   ToolBar->SetButtonVisible("ToolSpace5", false);

@@ -41,6 +41,9 @@ namespace corvinel {
 
 class TVelmorThumbNails;
 class TGraphicRect;
+class TPrintImage;
+class TfrmPrintOptionsImaging;
+class TfrmMagnify;
 
 // Zoom types of the frame: what scale a page gets when it is shown.
 enum TZoomType : uint8_t {
@@ -173,6 +176,45 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ShowThumbs(bool Value);
   void LoadThumb(int32_t Index);
 
+  // ---- output: printing, Save As, Send, missing image, magnifier, deskew ----
+  // (ImageFramePrint.cpp, ImageFrameMail.cpp, Magnifier.cpp, Deskew.cpp)
+  // The INI file of the section "CORVINEL" (print choices, margins, magnifier scale); empty:
+  // corvnl.ini in the Windows folder.
+  std::string IniFileName;
+  std::string IniFile() const;
+  std::unique_ptr<TPrintImage> PrintImage;
+  // Range preset of the next Print: 0 all, 1 pages, 2 current, 3 first and last, 4 viewed.
+  int32_t PrintChoice = 0;
+  TfrmPrintOptionsImaging* PrintOptionsDialog = nullptr;  // only while a print runs
+  std::string UseAltPrinter, AltPrinterName, AltPrinterLabel;
+  std::string MailFileName;
+  TNotifyEvent OnPrint;
+  void actPrintExecute();
+  void actAltPrintExecute();
+  // Prints every TIFF page of every file, in order, as one job on the selected printer.
+  void PrintFileList(const std::vector<std::string>& Files);
+  // False when the print image holds no page (nothing printed).
+  bool PrintPlaced();
+  void PrintVisibleArea();
+  void PrintWithDialog();
+  void PrintScannedPage();
+  void LogPrintEvent(int32_t Page);
+  void actSaveAsExecute();
+  void actMailExecute();
+  void btnMissingImgClick();
+  // Magnifier.
+  TfrmMagnify* Magnifier() const { return magnifier_; }
+  int32_t MagnifyClicks = 0;
+  int32_t ScalePercent = 100;
+  void ImageHandlerDblClick();
+  // The magnifier part of a mouse move (pointer in the control's client pixels); false when
+  // the pointer left the control and the move ends there.
+  bool MagnifierMouseMove(int32_t X, int32_t Y);
+  void LoadScalePercent();
+  void SaveScalePercent();
+  static int32_t ClampInt(int32_t Min, int32_t Value, int32_t Max);
+  void actDeskewExecute();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -224,7 +266,6 @@ class TfraImage : public QWidget, private IPageFetchView {
   void actRotateExecute(int Degrees);
   void actRotateAllExecute(int Degrees);
   void actInvertExecute();
-  void actDeskewExecute();
   void actSaveExecute();
   void actDeleteExecute();
   void actShowThumbsExecute();
@@ -234,7 +275,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   void DrawRubberRect();
   void PaintSelection(QPainter& Canvas) const;
   void ThumbClick(int32_t Index);
-  void btnMissingImgClick();
+  void PrintRange(bool Alternate);
+  void LogImageEvent(const std::string& Action, const std::string& Extra, int32_t Page,
+                     double Start, double Finish, int Times = 1);
   void actAboutExecute();
   void mnuAboutClick();  // shows the imaging About box
 
@@ -266,6 +309,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool fetching_ = false;
   uint8_t controlMode_ = 0;
   bool rubberShown_ = false;  // the rectangle being drawn is on screen
+  TfrmMagnify* magnifier_ = nullptr;  // a child of the frame
+  bool printing_ = false;  // a print of this frame is running
+  double printStart_ = 0;  // when the page (or range) being printed started
 };
 
 // The "Goto Page" dialog: a page between 1 and PageCount; Page when cancelled.

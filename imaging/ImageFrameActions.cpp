@@ -70,10 +70,26 @@ void TfraImage::BuildActions() {
   };
   // Actions not built yet: present with their captions and enabling rules, no work yet.
   auto later = [] {};
+  // A user action shows its failure instead of letting it leave the event loop.
+  auto guarded = [](std::function<void()> work) {
+    return [work = std::move(work)] {
+      try {
+        work();
+      } catch (const std::exception& e) {
+        ui::Ui().ShowMessage(e.what());
+      }
+    };
+  };
+  auto printChoice = [this, guarded](int32_t choice) {
+    return guarded([this, choice] {
+      PrintChoice = choice;
+      actPrintExecute();
+    });
+  };
 
-  Act("actSaveAs", "Save As", "Save As.", later);
+  Act("actSaveAs", "Save As", "Save As.", guarded([this] { actSaveAsExecute(); }));
   Act("actScan", "Scan", "Scan.", later);
-  Act("actPrint", "Print", "Print.", later);
+  Act("actPrint", "Print", "Print.", guarded([this] { actPrintExecute(); }));
   Act("actSelScan", "Select Scanner", "Select scanner.", later);
   Act("actZoomIn", "Zoom In", "Zoom in.", [this] { actZoomInExecute(); });
   Act("actZoomOut", "Zoom Out", "Zoom out.", [this] { actZoomOutExecute(); });
@@ -99,18 +115,18 @@ void TfraImage::BuildActions() {
     Act("actRotateAll" + a, "Rotate All " + a, "Rotate All " + a + ".",
         [this, angle] { actRotateAllExecute(angle); }, angle);
   }
-  Act("actMail", "Send", "Send image via email.", later);
+  Act("actMail", "Send", "Send image via email.", guarded([this] { actMailExecute(); }));
   Act("actModePan", "Pan", "Pan mode.", mode("actModePan"))->setCheckable(true);
   Act("actModeRubber", "Rubber Band", "Rubberband mode.", mode("actModeRubber"))
       ->setCheckable(true);
   Act("actModeSelect", "Select", "Select Mode.", mode("actModeSelect"))->setCheckable(true);
-  Act("actPrintViewed", "Viewed", "Print Viewed.", later);
-  Act("actPrintAll", "All", "Print All.", later);
-  Act("actPrintFirstAndLast", "First and Last", "Print First and Last.", later);
-  Act("actPrintPages", "Pages", "Print Pages.", later);
-  Act("actPrintCurrent", "Current Page", "Print Current Page.", later);
+  Act("actPrintViewed", "Viewed", "Print Viewed.", printChoice(4));
+  Act("actPrintAll", "All", "Print All.", printChoice(0));
+  Act("actPrintFirstAndLast", "First and Last", "Print First and Last.", printChoice(3));
+  Act("actPrintPages", "Pages", "Print Pages.", printChoice(1));
+  Act("actPrintCurrent", "Current Page", "Print Current Page.", printChoice(2));
   Act("actInvert", "Invert", "Invert image.", [this] { actInvertExecute(); });
-  Act("actDeskew", "Deskew", "Deskew image.", [this] { actDeskewExecute(); });
+  Act("actDeskew", "Deskew", "Deskew image.", guarded([this] { actDeskewExecute(); }));
   Act("actDelete", "Delete", "Delete image.", [this] { actDeleteExecute(); });
   Act("actShowThumbs", "Show Thumbnails", "Show thumbnails.", [this] { actShowThumbsExecute(); })
       ->setCheckable(true);
@@ -126,7 +142,7 @@ void TfraImage::BuildActions() {
   }
   Act("actAbout", "About", "About Velmor Imaging.", [this] { actAboutExecute(); });
   Act("actRedac", "Redaction", "Redaction", later);
-  Act("actAltPrint", "Alternate Print", "", later);
+  Act("actAltPrint", "Alternate Print", "", guarded([this] { actAltPrintExecute(); }));
   for (auto& [name, action] : actions_) addAction(action);  // shortcuts work inside the frame
 }
 
@@ -135,6 +151,10 @@ void TfraImage::BuildToolBar() {
   ToolBar->AddButton(Action("actSaveAs"), "btnSaveAs");
   ToolBar->AddButton(Action("actScan"), "btnScan");
   ToolBar->AddButton(Action("actPrint"), "btnPrint");
+  // The right button on Print opens the print pop-up menu at the pointer.
+  ToolBar->Button("btnPrint")->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ToolBar->Button("btnPrint"), &QWidget::customContextMenuRequested, this,
+          [this] { mnuPrintPopUp->Popup(QCursor::pos()); });
   ToolBar->AddButton(Action("actAltPrint"), "btnAltPrint");
   ToolBar->SetButtonVisible("btnAltPrint", false);
   ToolBar->AddSeparator("ToolSpace2");
@@ -359,9 +379,7 @@ void TfraImage::ImageHandlerFinishedLoadSave() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Buttons whose actions are not built yet
-
-void TfraImage::btnMissingImgClick() {}
+// Help
 
 void TfraImage::actAboutExecute() { mnuAboutClick(); }
 

@@ -76,12 +76,6 @@ void TfraImage::actInvertExecute() {
   actSaveExecute();
 }
 
-void TfraImage::actDeskewExecute() {
-  // The image layer has no deskew yet: the page is saved as it stands.
-  Enable("actSave", true);
-  actSaveExecute();
-}
-
 void TfraImage::actSaveExecute() {
   MarkChanged(true);
   SaveChanges();

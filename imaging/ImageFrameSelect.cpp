@@ -69,7 +69,8 @@ void TfraImage::actModeChangeExecute(QAction* Sender) {
   ClearSelection();
   selectMode_ = false;
   if (Sender == Action("actMagnify")) {
-    Check("actMagnify", controlMode_ == 1);  // the magnifier has no window yet
+    Check("actMagnify", controlMode_ == 1);
+    ImageHandlerDblClick();
   } else if (Sender == Action("actModePan")) {
     SetControlMode(2);
   } else if (Sender == Action("actModeRubber")) {
@@ -102,7 +103,9 @@ void TfraImage::ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t
     selState_ = ssInside;
 }
 
-void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) { SelectionMouseMove(X, Y); }
+void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) {
+  if (MagnifierMouseMove(X, Y)) SelectionMouseMove(X, Y);
+}
 
 void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
   if (!selectMode_) return;

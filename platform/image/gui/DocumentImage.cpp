@@ -84,6 +84,12 @@ void TDocumentImage::Invert() {
   UpdateDisplay();
 }
 
+void TDocumentImage::ReplacePage(const QImage& image) {
+  if (page_.isNull() || image.isNull()) return;
+  page_ = image;
+  UpdateDisplay();
+}
+
 void TDocumentImage::SavePage(TTiffCompression compression) {
   if (file_.empty() || page_.isNull()) throw Exception("There is no page file to save into");
   TTiffFile(file_).WritePage(currentPage_, FromQImage(page_), compression);

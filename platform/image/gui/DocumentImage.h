@@ -47,6 +47,8 @@ class TDocumentImage : public QAbstractScrollArea {
   // ---- editing; the shown page changes, the file only through SavePage ----
   void Rotate(int degrees);  // 90, 180 or 270 clockwise; new area white
   void Invert();
+  // Replaces the shown page by an edited one (deskew); the file stays the page's file.
+  void ReplacePage(const QImage& image);
   // Writes the shown page back into its file in place, keeping its resolution; the compression
   // is `compression`. Throws Exception when there is no file.
   void SavePage(TTiffCompression compression);
