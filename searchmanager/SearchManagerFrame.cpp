@@ -201,8 +201,8 @@ void TfraSearchManager::BuildMenus() {
   connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
-  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents");
-  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents");
+  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
+  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents", [this] { mnuPrintDocsClick(true); });
 
   mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
   mnuLegals_->AddItem(Action("actLegalIndexView"));

@@ -1,6 +1,10 @@
-// The frame's analysis and legal actions: Analyze with the analysis window, the order and index
-// legal windows, and the legal filter over every node.
+// The frame's analysis, print-documents and legal actions: Analyze with the analysis window,
+// the pages of the grid's records printed as one job, the order and index legal windows, and
+// the legal filter over every node.
 #include <chrono>
+#include <filesystem>
+#include <random>
+#include <system_error>
 
 #include "analysis/Analysis.h"
 #include "analysis/ParseLegal.h"
@@ -9,7 +13,14 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "imaging/DocumentsWindow.h"
+#include "imaging/ImageFrame.h"
+#include "imaging/PrintImage.h"
+#include "platform/print/PrintDialogs.h"
+#include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Number.h"
+#include "platform/system/System.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
@@ -89,6 +100,84 @@ void TfraSearchManager::actAnalyzeExecute() {
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }
+}
+
+std::string TfraSearchManager::PageFileName(const std::string& County, int32_t ImageID,
+                                            int32_t Page) {
+  // The county comes from the host: nothing in it may lead out of the folder.
+  std::string county;
+  for (const char c : County)
+    county += (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+  if (county.find_first_not_of('.') == std::string::npos) county = std::string(county.size(), '_');
+  return county + "_" + rtl::IntToHex(static_cast<uint32_t>(ImageID), 8) + "_" +
+         rtl::IntToHex(static_cast<uint32_t>(Page), 4) + ".tif";
+}
+
+void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
+  TSearchNode* node = NodeObject(tvSearches_->Selected());
+  TSearchSet* set = node ? node->GetSearchSet() : nullptr;
+  if (!set) return;
+  namespace fs = std::filesystem;
+  std::mt19937 random(static_cast<uint32_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path folder =
+      sys::TempFolder() /
+      rtl::IntToHex(std::uniform_int_distribution<uint32_t>(0, 2147483646)(random), 8);
+  std::error_code ignored;
+  try {
+    fs::create_directories(folder);
+    TfrmImageSM window;  // never shown: its frame prints the pages
+    TfraImage& frame = *window.fraImage;
+    bool first = true, cancelled = false;
+    std::vector<std::string> files;
+    rtl::TDateTime start = rtl::Now();
+    for (int i = 0; i < set->Indexes().Count() && !cancelled; ++i) {
+      const TIndex& record = *set->Indexes().Items(i);
+      const int32_t imageID = StrToIntLoose(record.ImageID());
+      if (imageID <= 0 || (TaggedOnly && !record.Selected)) continue;
+      const int32_t pages = client_->GetImagePage(imageID, -1, "", {});
+      for (int32_t page = 1; page <= pages; ++page) {
+        const fs::path file = folder / PageFileName(client_->County, imageID, page);
+        client_->GetImagePage(imageID, page, file.string(), {});
+        if (!fs::exists(file)) continue;
+        frame.PrintImage->LoadPage(file.string(), 0);
+        const bool multiPage = frame.PrintImage->TiffPageCount() > 1;
+        if (first) {
+          print::Printer().SelectDefaultPrinter();
+          print::TPrintDialogRequest request;
+          if (!print::ExecutePrintDialog(print::Printer(), request)) {
+            cancelled = true;
+            break;
+          }
+          start = rtl::Now();
+        }
+        if (multiPage) start = rtl::Now();
+        first = false;
+        files.push_back(file.string());
+        // The PRINT event of this page (or of the whole multi-page file).
+        TEvents events;
+        TEvent* event = events.NewItem();
+        event->Action() = "PRINT";
+        event->UserID() = client_->Order->UserInfo().UID();
+        event->User() = client_->Order->UserInfo().UserName();
+        event->County() = client_->County;
+        event->OrderID() = OrderNo;
+        event->Description() =
+            "ImageId " + std::to_string(imageID) + (multiPage ? "" : " Page " + std::to_string(page));
+        const rtl::TDateTime end = rtl::Now();
+        event->sStartTime() = rtl::DateTimeToStr(start);
+        event->sFinishTime() = rtl::DateTimeToStr(end);
+        event->TotSecs() = std::to_string(static_cast<int64_t>((end - start) * 86400000.0));
+        event->Extra() = "Print images from grid.";
+        client_->LogEvents(events);
+        if (multiPage) break;  // one multi-page file holds the whole document
+      }
+    }
+    if (!files.empty()) frame.PrintFileList(files);
+  } catch (const std::exception& e) {
+    ui::Ui().ShowMessage(e.what());
+  }
+  fs::remove_all(folder, ignored);
 }
 
 void TfraSearchManager::ShowAnalysisRecord(int32_t RecordID) {

@@ -6,13 +6,19 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "analysis/Analysis.h"
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
+#include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/print/PrintDialogs.h"
+#include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "searchmanager/AnalysisFrames.h"
 #include "searchmanager/AnalysisPrint.h"
@@ -126,6 +132,89 @@ TEST_F(AnalysisPrintTest, ChosenListsPrintOneJobEachAndOneEvent) {
   ASSERT_EQ(sent.Count(), 1);
   EXPECT_EQ(sent.Items(0)->Description(), "11");
   EXPECT_EQ(sent.Items(0)->OrderID(), "3003");
+}
+
+// The bytes of a TIFF file with Pages pages.
+std::string TiffBytes(const std::filesystem::path& scratch, int pages) {
+  std::filesystem::remove(scratch);
+  image::TTiffFile tiff(scratch);
+  QImage page(200, 260, QImage::Format_Mono);
+  page.fill(1);
+  for (int i = 0; i < pages; ++i) tiff.AppendPage(image::FromQImage(page), {});
+  std::ifstream in(scratch, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoFiles) {
+  auto record = [](const char* id, const char* image, bool tagged) {
+    return std::string("<Index ID=\"") + id + "\" DocType=\"WD\" ImageID=\"" + image +
+           "\" Selected=\"" + (tagged ? "TRUE" : "FALSE") + "\"/>";
+  };
+  Answer("LOADORDER",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><ORDER><ORDERINFO OrderID=\"3003\"/>"
+         "<SearchSets><SearchSet DateRun=\"01/16/2024 14:30:00\"><SearchCriteria ID=\"S1\" "
+         "SearchType=\"BOOK\"><SearchOptions/><Indexes><Index BookNo=\"1\"/></Indexes>"
+         "<DisplayOptions/></SearchCriteria><Indexes>" +
+             record("1", "10", true) + record("2", "11", true) + record("3", "12", false) +
+             record("4", "0", true) + "</Indexes></SearchSet></SearchSets></ORDER></Body>");
+  Display("3003");
+  const std::string single = TiffBytes(root_ / "single.tif", 1);
+  const std::string multi = TiffBytes(root_ / "multi.tif", 3);
+  service_->SetHandler("GETIMAGEPAGE", [&](const tools::TServiceRequest& r) {
+    tools::TServiceAnswer a;
+    const std::string id = r.Param("ImageID"), page = r.Param("PageNo");
+    if (page == "-1") a.Body = id == "10" ? "2" : "3";
+    else a.Body = id == "11" ? multi : single;
+    return a;
+  });
+  Frame().tvSearches().SetSelected(NodeNamed("Bk 1"));
+  service_->ClearRequests();
+  const auto before = std::distance(std::filesystem::directory_iterator(sys::TempFolder()),
+                                    std::filesystem::directory_iterator());
+  ui_.Answer(print::kPrintDialogName, ui::mrOK);
+  Frame().mnuPrintDocsClick(true);
+  EXPECT_EQ(ui_.Pending(), 0u);
+
+  const auto jobs = spool_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].Sheets, 5);  // two single pages and a three-page file
+  std::vector<std::string> printed;
+  for (const auto& r : service_->Requests()) {
+    if (r.Action != "LOGEVENTS" || r.Body.find("PRINT") == std::string::npos) continue;
+    TEvents sent;
+    sent.FromXMLString(r.Body);
+    for (int i = 0; i < sent.Count(); ++i)
+      if (sent.Items(i)->Action() == "PRINT") printed.push_back(sent.Items(i)->Description());
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 10 Page 2", "ImageId 11"}));
+  // The untagged record was not fetched; the multi-page file only once.
+  int pageRequests = 0;
+  for (const auto& r : service_->Requests())
+    if (r.Action == "GETIMAGEPAGE" && r.Param("PageNo") != "-1") {
+      EXPECT_NE(r.Param("ImageID"), "12");
+      ++pageRequests;
+    }
+  EXPECT_EQ(pageRequests, 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sys::TempFolder()),
+                          std::filesystem::directory_iterator()),
+            before);
+}
+
+TEST(PrintDocuments, PageFileNamesStayInTheirFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Du Page", "Du Page_0000000A_0001.tif"},
+      {"../etc", ".._etc_0000000A_0001.tif"},
+      {"..", "___0000000A_0001.tif"},
+      {"a\\b:c", "a_b_c_0000000A_0001.tif"},
+  };
+  const std::filesystem::path folder = "/tmp/pages";
+  for (const auto& [county, expected] : cases) {
+    const std::string name = TfraSearchManager::PageFileName(county, 10, 1);
+    EXPECT_EQ(name, expected) << county;
+    EXPECT_EQ((folder / name).lexically_normal().parent_path(), folder) << county;
+  }
 }
 
 // A record with many findings: every finding line is printed, on as many pages as it takes.
