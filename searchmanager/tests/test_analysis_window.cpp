@@ -385,6 +385,32 @@ TEST_F(AnalysisWindowTest, EditNamesReRunsWithTheNewNames) {
   });
 }
 
+TEST_F(AnalysisWindowTest, AFWSendsWhatItsMenuItemSays) {
+  countySettings_ = "AFWLinkEnabled=TRUE\r\nAFWLinkHost=afw.example\r\nAFWLinkPort=8080\r\n";
+  Display("3003");
+  service_->ClearRequests();
+  Analyze([&](TfrmSearchAnalysis& w) -> int {
+    EXPECT_FALSE(w.Button("btnAFW").isHidden());
+    auto send = [&](const char* caption) {
+      for (QAction* item : w.mnuAFW().actions())
+        if (item->text() == caption) item->trigger();
+      std::vector<std::string> sent;
+      for (const auto& r : service_->Requests())
+        if (r.Action.rfind("AFWSEND", 0) == 0) sent.push_back(r.Action);
+      service_->ClearRequests();
+      return sent;
+    };
+    EXPECT_EQ(send("Send Requirements"), std::vector<std::string>{"AFWSENDREQ"});
+    EXPECT_EQ(send("Send All"),
+              (std::vector<std::string>{"AFWSENDREQ", "AFWSENDEXCEPT", "AFWSENDLEGAL"}));
+    // Without an order number nothing goes.
+    Frame().Client()->Order->OrderInfo().OrderID() = "";
+    EXPECT_TRUE(send("Send All").empty());
+    Frame().Client()->Order->OrderInfo().OrderID() = "3003";
+    return int(ui::mrAbort);
+  });
+}
+
 // ---- the frame's legal actions ----
 
 TEST_F(AnalysisWindowTest, OrderLegalIsEditedAndIndexLegalCopiesIntoIt) {
