@@ -1,16 +1,10 @@
 // Opening the "Search Analysis" window on an analysis of 2,000 records: the window made, every
 // tab filled and the window painted offscreen at 1280x800 (the examiner's first look).
-//
-// --grab=DIR (instead of measuring) writes pictures of the Full Analysis and Req & Exc tabs at
-// 1280x800 and 1024x768 to DIR.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
-#include <QTabWidget>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -64,7 +58,19 @@ TAnalysis& Analysis() {
   return *analysis;
 }
 
+// The widgets need an application; the benchmark library brings its own main.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "bench_analysis_window";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+  (void)app;
+}
+
 void BM_OpenAnalysisWindow(benchmark::State& state) {
+  EnsureApplication();
+  Analysis();  // made and analysed before the measuring starts
+  TfrmSearchAnalysis::GetVersionText();  // read once per process
   testing::TScriptedGuiResponder responder;
   ui::TScopedUi scoped(responder);
   for (auto _ : state) {
@@ -80,38 +86,6 @@ void BM_OpenAnalysisWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAnalysisWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int Grab(const std::string& folder) {
-  testing::TScriptedGuiResponder responder;
-  ui::TScopedUi scoped(responder);
-  QDir().mkpath(QString::fromStdString(folder));
-  responder.AnswerModal("frmSearchAnalysis", [&](QDialog& dialog) {
-    auto* tabs = dialog.findChild<QTabWidget*>("tabMain");
-    for (const QSize size : {QSize(1280, 800), QSize(1024, 768)})
-      for (const char* page : {"tsFull", "tsRE", "tsChain"}) {
-        dialog.resize(size);
-        tabs->setCurrentWidget(dialog.findChild<QWidget*>(page));
-        dialog.grab().save(QDir(QString::fromStdString(folder))
-                               .filePath(QString("analysis-%1-%2x%3.png")
-                                             .arg(page)
-                                             .arg(size.width())
-                                             .arg(size.height())));
-      }
-    return int(ui::mrAbort);
-  });
-  TfrmSearchAnalysis window;
-  window.ShowAnalysis(Analysis(), {});
-  return 0;
-}
-
 }  // namespace
 }  // namespace corvinel
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--grab=", 7) == 0) return corvinel::Grab(argv[i] + 7);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

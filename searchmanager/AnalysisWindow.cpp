@@ -383,6 +383,8 @@ void TfrmSearchAnalysis::FillScore() {
   lblScore_->setText(ui::ToQString("Score: " + std::to_string(Analysis->GetScore())));
   lblScore_->setStyleSheet(Analysis->IsApproved() ? "" : "color: red;");
   lblScore_->adjustSize();
+  // Sort By Date follows the score, however wide it is.
+  chkSortByDate_->move(lblScore_->geometry().right() + 16, chkSortByDate_->y());
 }
 
 void TfrmSearchAnalysis::RetextBuyers(const std::string& Buyers) {
