@@ -13,27 +13,18 @@
 #include "platform/ui/UiServices.h"
 #include "searchmanager/AnalysisWindow.h"
 #include "tests/support/ScriptedGuiResponder.h"
+#include "tools/service/SampleAnalysis.h"
 
 namespace corvinel {
 namespace {
 
-const char kSettings[] =
-    "Conveyances=WD|QCD\r\n"
-    "ConveyanceMissing=Description=Missing||Exception=Missing {Missing Parties}||Apply=1||Score=10\r\n"
-    "ConveyanceOOO=Description=OOO||Requirement=Out of order||Apply=0||Score=3\r\n"
-    "ConveyanceInexact=Description=Inexact||Requirement=Name differs||Apply=0||Score=1\r\n"
-    "Assignment0_DocType=MTG\r\nAssignment0_Releases=REL\r\n"
-    "Assignment0_Exception=Description=Open mortgage||Requirement=Release mortgage {Doc #} recorded "
-    "{Rec Date} in book {Book} page {Page}||Apply=0||Score=20\r\nAssignment0_AssType=1\r\n"
-    "Special0_DocType=LP\r\n"
-    "Special0_Exception=Description=Lis pendens||Exception=Lis pendens {Doc #}||Apply=1||Score=50\r\n"
-    "PriorTypes=POL\r\nEnableLegals=TRUE\r\nPassScore=30\r\n";
-
-// 2,000 records: a chain of deeds, mortgages (half released), lis pendens, policies, others.
+// 2,000 records under the sample county's settings: a chain of deeds, mortgages (half released),
+// assignments and others.
 std::unique_ptr<TAnalysis> MakeAnalysis() {
   auto analysis = std::make_unique<TAnalysis>();
-  analysis->LoadSettings(kSettings);
-  const char* types[] = {"WD", "MTG", "REL", "LP", "POL", "AFF", "MTG", "QCD"};
+  analysis->LoadSettings(tools::SampleAnalysisSettings());
+  const char* types[] = {"WARRANTY DEED", "MORTGAGE", "RELEASE", "ASSIGNMENT OF MORTGAGE",
+                         "AFFIDAVIT", "EASEMENT", "MORTGAGE", "QUIT CLAIM DEED"};
   for (int i = 0; i < 2000; ++i) {
     auto r = std::make_unique<TAnalysisIndex>();
     r->iRecordID = i + 1;
@@ -43,9 +34,9 @@ std::unique_ptr<TAnalysis> MakeAnalysis() {
     r->Book = std::to_string(100 + i / 50);
     r->Page = std::to_string(i % 50 + 1);
     r->Grantors.Add("OWNER" + std::to_string(i / 8) + ", JOHN");
-    r->Grantees.Add((r->DocType == "WD" || r->DocType == "QCD" ? "OWNER" + std::to_string(i / 8 + 1)
+    r->Grantees.Add((r->DocType.find("DEED") != std::string::npos ? "OWNER" + std::to_string(i / 8 + 1)
                                                                 : std::string("FIRST BANK")) + ", JOHN");
-    if (r->DocType == "REL") r->RDoc = "D" + std::to_string(i);  // releases the mortgage before it
+    if (r->DocType == "RELEASE") r->RDoc = "D" + std::to_string(i);  // releases the mortgage before it
     r->Legal = "LOT " + std::to_string(i % 20) + " BLOCK 7";
     analysis->Indexes.push_back(std::move(r));
   }

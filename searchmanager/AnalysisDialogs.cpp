@@ -1,4 +1,5 @@
 #include "searchmanager/AnalysisDialogs.h"
+#include "searchmanager/AnalysisFrames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,12 +25,6 @@
 namespace corvinel {
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  return button;
-}
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, bool wrap) {
   auto* memo = new QPlainTextEdit(parent);

@@ -80,13 +80,6 @@ QTreeWidget* MakeListView(QWidget* parent, const QStringList& captions) {
   return view;
 }
 
-QVBoxLayout* Flush(QWidget* frame) {
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  return layout;
-}
-
 std::string CommentOf(const TAnalysisIndex& index) {
   static const int kComment = [] {
     for (size_t i = 0; i < LandFieldNames.size(); ++i)
@@ -104,6 +97,19 @@ std::string CommentOf(const TAnalysisIndex& index) {
 }
 
 }  // namespace
+
+QPushButton* MakeButton(QWidget* Parent, const char* Name, const char* Caption) {
+  auto* button = new QPushButton(Caption, Parent);
+  button->setObjectName(Name);
+  return button;
+}
+
+QVBoxLayout* StackLayout(QWidget& Widget, int Margin) {
+  auto* layout = new QVBoxLayout(&Widget);
+  layout->setContentsMargins(Margin, Margin, Margin, Margin);
+  layout->setSpacing(Margin);
+  return layout;
+}
 
 void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
   if (!HasRows && !ClearWhenEmpty) return;
@@ -123,7 +129,7 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
                                 "Date", "Consideration", "Comment"});
   lvMain_->headerItem()->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
   lvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
-  Flush(this)->addWidget(lvMain_);
+  StackLayout(*this, 0)->addWidget(lvMain_);
 
   mnuAnalysis_ = new QMenu(this);
   mnuAnalysis_->setObjectName("mnuAnalysis");
@@ -361,7 +367,7 @@ bool TfraAnalysisGrid::eventFilter(QObject* Watched, QEvent* Event) {
 TfraRuleGrid::TfraRuleGrid(QWidget* Parent, const char* Name) : QWidget(Parent) {
   setObjectName(Name);
   lvMain_ = MakeListView(this, {"Rule Violations"});
-  Flush(this)->addWidget(lvMain_);
+  StackLayout(*this, 0)->addWidget(lvMain_);
   connect(lvMain_, &QTreeWidget::itemDoubleClicked, this, [this] { EditItems(); });
 }
 
@@ -466,21 +472,16 @@ TfraRE::TfraRE(QWidget* Parent, const char* Name) : QWidget(Parent) {
   memRE_->viewport()->installEventFilter(this);
   auto* bottom = new QWidget(this);
   bottom->setObjectName("panBottom");
-  auto mk = [bottom](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, bottom);
-    b->setObjectName(name);
-    return b;
-  };
-  btnCopy_ = mk("btnCopy", "&Copy");
-  btnAdd_ = mk("btnAdd", "&Add");
-  btnUp_ = mk("btnUp", "&Up");
-  btnDn_ = mk("btnDn", "&Dn");
+  btnCopy_ = MakeButton(bottom, "btnCopy", "&Copy");
+  btnAdd_ = MakeButton(bottom, "btnAdd", "&Add");
+  btnUp_ = MakeButton(bottom, "btnUp", "&Up");
+  btnDn_ = MakeButton(bottom, "btnDn", "&Dn");
   auto* row = new QHBoxLayout(bottom);
   row->setContentsMargins(0, 2, 0, 2);
   row->addStretch();
   for (QPushButton* b : {btnCopy_, btnAdd_, btnUp_, btnDn_}) row->addWidget(b);
   row->addStretch();
-  auto* layout = Flush(this);
+  auto* layout = StackLayout(*this, 0);
   layout->addWidget(memRE_, 1);
   layout->addWidget(bottom);
   connect(btnCopy_, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
@@ -649,7 +650,7 @@ TfraNotes::TfraNotes(QWidget* Parent, const char* Name) : QWidget(Parent) {
   memNotes_ = new QPlainTextEdit(this);
   memNotes_->setObjectName("memNotes");
   memNotes_->installEventFilter(this);
-  Flush(this)->addWidget(memNotes_);
+  StackLayout(*this, 0)->addWidget(memNotes_);
   connect(memNotes_, &QPlainTextEdit::textChanged, this, [this] {
     if (OnChange) OnChange();
   });

@@ -22,6 +22,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace corvinel {
 
@@ -30,6 +31,10 @@ class TfrmEditNames;
 using TAnalysisChange = std::function<void(int32_t Mode)>;
 using TLegalChosen = std::function<void(const std::string& Legal)>;
 
+// A push button with its object name.
+QPushButton* MakeButton(QWidget* Parent, const char* Name, const char* Caption);
+// Widgets stacked top to bottom with Margin around and between them.
+QVBoxLayout* StackLayout(QWidget& Widget, int Margin);
 // Shows the items' tab image on every tab sheet among Frame's parents (-1: no image).
 void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty);
 

@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <utility>
 
 #include "analysis/ExceptionTemplates.h"
@@ -35,6 +34,7 @@
 #include "searchmanager/AnalysisFrames.h"
 #include "searchmanager/AnalysisPrint.h"
 #include "searchmanager/MemoText.h"
+#include "searchmanager/UsageEvent.h"
 
 namespace corvinel {
 
@@ -53,12 +53,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  return button;
-}
-
 QWidget* Page(QTabWidget* tabs, const char* name, const char* caption) {
   auto* page = new QWidget(tabs);
   page->setObjectName(name);
@@ -66,12 +60,7 @@ QWidget* Page(QTabWidget* tabs, const char* name, const char* caption) {
   return page;
 }
 
-QVBoxLayout* Column(QWidget* page) {
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->setSpacing(2);
-  return layout;
-}
+QVBoxLayout* Column(QWidget* page) { return StackLayout(*page, 2); }
 
 // A caption over a frame, as one widget for a splitter.
 QWidget* Captioned(QWidget* parent, const char* caption, QWidget* frame) {
@@ -584,7 +573,6 @@ void TfrmSearchAnalysis::PrintLists(bool Alternate) {
   try {
     TPrintGrid printer;
     const rtl::TDateTime start = rtl::Now();
-    const auto startClock = std::chrono::steady_clock::now();
     print::TPrintDialogRequest request;
     if (!print::ExecutePrintDialog(print::Printer(), request)) return;
     TSearchManagerClient* client = Client();
@@ -606,20 +594,7 @@ void TfrmSearchAnalysis::PrintLists(bool Alternate) {
       printer.PrintText(Analysis->Notes);
     }
     if (!client) return;
-    TEvents events;
-    TEvent* event = events.NewItem();
-    event->Action() = "PRINTSCANLIST";
-    event->User() = client->Order->UserInfo().UserName();
-    event->County() = client->County;
-    event->UserID() = client->Order->UserInfo().UID();
-    event->OrderID() = client->Order->OrderInfo().OrderID();
-    event->Description() = "11";
-    event->sStartTime() = rtl::DateTimeToStr(start);
-    event->sFinishTime() = rtl::DateTimeToStr(rtl::Now());
-    event->TotSecs() = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - startClock)
-                                          .count());
-    client->LogEvents(events);
+    SendUsageEvent(*client, {"PRINTSCANLIST", client->Order->OrderInfo().OrderID(), "11", "", start});
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }

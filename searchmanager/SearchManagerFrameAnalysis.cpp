@@ -32,6 +32,7 @@
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/UsageEvent.h"
 
 namespace corvinel {
 
@@ -50,7 +51,6 @@ void TfraSearchManager::actAnalyzeExecute() {
     client_->AFWLinkEntity = AFWLinkEntity;
 
     const rtl::TDateTime start = rtl::Now();
-    const auto startClock = std::chrono::steady_clock::now();
     TAnalysisManager& manager = *AnalysisManager;
     manager.Analysis->SearchManagerClient = client_.get();
     manager.OnViewImage = [this](void*, int32_t imageID, const std::string& pages) {
@@ -81,22 +81,10 @@ void TfraSearchManager::actAnalyzeExecute() {
     if (manager.Analyze(false, approved, requirements, exceptions))
       client_->SADataSave(manager.GetAnalysisText());
 
-    TEvents events;
-    TEvent* event = events.NewItem();
-    event->Action() = "ANALYZE";
-    event->UserID() = client_->Order->UserInfo().UID();
-    event->User() = client_->Order->UserInfo().UserName();
-    event->County() = client_->County;
-    event->OrderID() = OrderNo;
     TSearchNode* selected = NodeObject(tvSearches_->Selected());
-    event->Description() =
-        std::to_string(selected && selected->Results ? selected->Results->grdResults().Grid().RowCount() : 0);
-    event->sStartTime() = rtl::DateTimeToStr(start);
-    event->sFinishTime() = rtl::DateTimeToStr(rtl::Now());
-    event->TotSecs() = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - startClock)
-                                          .count());
-    client_->LogEvents(events);
+    const int rows =
+        selected && selected->Results ? selected->Results->grdResults().Grid().RowCount() : 0;
+    SendUsageEvent(*client_, {"ANALYZE", OrderNo, std::to_string(rows), "", start});
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }
@@ -155,21 +143,10 @@ void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
         first = false;
         files.push_back(file.string());
         // The PRINT event of this page (or of the whole multi-page file).
-        TEvents events;
-        TEvent* event = events.NewItem();
-        event->Action() = "PRINT";
-        event->UserID() = client_->Order->UserInfo().UID();
-        event->User() = client_->Order->UserInfo().UserName();
-        event->County() = client_->County;
-        event->OrderID() = OrderNo;
-        event->Description() =
-            "ImageId " + std::to_string(imageID) + (multiPage ? "" : " Page " + std::to_string(page));
-        const rtl::TDateTime end = rtl::Now();
-        event->sStartTime() = rtl::DateTimeToStr(start);
-        event->sFinishTime() = rtl::DateTimeToStr(end);
-        event->TotSecs() = std::to_string(static_cast<int64_t>((end - start) * 86400000.0));
-        event->Extra() = "Print images from grid.";
-        client_->LogEvents(events);
+        SendUsageEvent(*client_, {"PRINT", OrderNo,
+                                  "ImageId " + std::to_string(imageID) +
+                                      (multiPage ? "" : " Page " + std::to_string(page)),
+                                  "Print images from grid.", start});
         if (multiPage) break;  // one multi-page file holds the whole document
       }
     }

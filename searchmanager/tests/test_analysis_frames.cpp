@@ -52,6 +52,13 @@ class AnalysisFrames : public ::testing::Test {
     analysis.Indexes.push_back(std::move(r));
     return analysis.Indexes.back().get();
   }
+  // The grid on every record of the analysis, as the Full Analysis tab.
+  void ShowEveryRecord(TfraAnalysisGrid& grid) {
+    all_.clear();
+    for (const auto& r : analysis.Indexes) all_.push_back(r.get());
+    grid.Analysis = &analysis;
+    grid.Items = &all_;
+  }
   static std::vector<std::string> Column(const TfraAnalysisGrid& grid, int column) {
     std::vector<std::string> texts;
     for (int i = 0; i < grid.RowCount(); ++i)
@@ -69,6 +76,7 @@ class AnalysisFrames : public ::testing::Test {
   TScriptedGuiResponder ui;
   ui::TScopedUi scoped{ui};
   TAnalysis analysis;
+  TAnalysisIndexRefs all_;
 };
 
 TEST_F(AnalysisFrames, GridShowsRecordsNewestFirstWithReleasesAndCutoffColours) {
@@ -78,10 +86,7 @@ TEST_F(AnalysisFrames, GridShowsRecordsNewestFirstWithReleasesAndCutoffColours) 
   Add(4, "MTG", 2004, "M2");
   analysis.Analyze(false);
   TfraAnalysisGrid grid(nullptr, "fraFull");
-  TAnalysisIndexRefs all;
-  for (const auto& r : analysis.Indexes) all.push_back(r.get());
-  grid.Analysis = &analysis;
-  grid.Items = &all;
+  ShowEveryRecord(grid);
   grid.Fill();
   // The release moved in front of its mortgage; the list shows the records backwards.
   EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{"M2", "P1", "M1", "R1"}));
@@ -132,10 +137,7 @@ TEST_F(AnalysisFrames, AltClickViewsAllPagesAndAltShiftClickHides) {
   Add(2, "WD", 2002, "D2");
   analysis.Analyze(false);
   TfraAnalysisGrid grid(nullptr, "fraFull");
-  TAnalysisIndexRefs all;
-  for (const auto& r : analysis.Indexes) all.push_back(r.get());
-  grid.Analysis = &analysis;
-  grid.Items = &all;
+  ShowEveryRecord(grid);
   std::vector<std::string> asked;
   grid.OnViewImage = [&](void*, int32_t id, const std::string& pages) {
     asked.push_back(std::to_string(id) + " " + pages);
