@@ -104,6 +104,8 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   std::string AlternatePrintLabel;
   std::string MissingValueText;
   IAnalysisClient* SearchManagerClient = nullptr;  // not owned; the lien search uses it
+  // Shown before each name search of the lien search (text, caption "Lien Searching").
+  std::function<void(const std::string& text, const std::string& caption)> OnLienSearchProgress;
 
   bool SortByDate = false;   // the window's choice; the run does not read it
   std::string PriorAnalysis;  // stored analysis text of the previous run

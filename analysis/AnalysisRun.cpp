@@ -364,7 +364,7 @@ class TReleaseCandidates {
 }  // namespace
 
 void TAnalysis::ClassifyEncumbrances() {
-  const rtl::TDateTime today = rtl::Now();
+  const rtl::TDateTime today = rtl::Date();  // whole days: the anniversary itself still counts
   // Gathered once per assignment and looked up by key: testing every release against every
   // encumbrance grew with the square of the order.
   std::unordered_map<const TAssignment*, TReleaseCandidates> releasesOf;

@@ -249,6 +249,7 @@ void TLienSearch::Run() {
 
 void TAnalysis::LienSearch() {
   TLienSearch search(*this);
+  search.OnProgress = OnLienSearchProgress;
   ui::TBusyCursor busy;
   search.Run();
 }

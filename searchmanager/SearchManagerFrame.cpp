@@ -82,12 +82,12 @@ void TfraSearchManager::BuildActions() {
       {"actUpdate", "Refresh", "Update selected search(es).", [this] { actUpdateExecute(); }},
       {"actSave", "Save", "Save searches.", [this] { actSaveExecute(); }},
       {"actCancel", "Cancel", "Discard changes.", [this] { actCancelExecute(); }},
-      {"actAnalyze", "Analyze", "Perform Search Analysis.", {}},
+      {"actAnalyze", "Analyze", "Perform Search Analysis.", [this] { actAnalyzeExecute(); }},
       {"actMail", "Mail", "", [this] { actMailExecute(); }},
       {"actCutDuplicates", "Cut", "", [this] { actCutDuplicatesExecute(); }},
-      {"actLegalIndexView", "View Index Legal", "", {}},
-      {"actLegalView", "View Order Legal", "", {}},
-      {"actLegalFilter", "Filter Legals", "", {}},
+      {"actLegalIndexView", "View Index Legal", "", [this] { actLegalIndexViewExecute(); }},
+      {"actLegalView", "View Order Legal", "", [this] { actLegalViewExecute(); }},
+      {"actLegalFilter", "Filter Legals", "", [this] { actLegalFilterExecute(); }},
       {"actLayout", "Layout", "", [this] { actLayoutExecute(); }},
       {"actViewIndex", "View Index", "", [this] { actViewIndexExecute(); }},
   };
@@ -203,8 +203,8 @@ void TfraSearchManager::BuildMenus() {
   connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
-  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents");
-  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents");
+  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
+  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents", [this] { mnuPrintDocsClick(true); });
 
   mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
   mnuLegals_->AddItem(Action("actLegalIndexView"));

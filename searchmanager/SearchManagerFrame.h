@@ -129,6 +129,30 @@ class TfraSearchManager : public QWidget {
   std::string PatriotReportHtml() const;
 
   void actFilterExecute() {}      // the drop-down menu filters
+
+  // ---- analysis and legal actions (SearchManagerFrameAnalysis.cpp) ----
+  // Analyze: the stored analysis, the selected records of the whole order, the analysis window;
+  // the analysis is stored only when the examiner saved it; the ANALYZE event in every case.
+  void actAnalyzeExecute();
+  void actLegalViewExecute();
+  void actLegalIndexViewExecute();
+  // Deselects, in every node, each record whose legal matches the order's legal too little.
+  void actLegalFilterExecute();
+  // "All Documents" / "Tagged Documents": the pages of the selected node's records downloaded
+  // into a temporary folder and printed as one job; the folder goes afterwards.
+  void mnuPrintDocsClick(bool TaggedOnly);
+  // A page file's name: "<county>_<image id, 8 hex>_<page, 4 hex>.tif", the county made safe
+  // to stay inside the folder.
+  static std::string PageFileName(const std::string& County, int32_t ImageID, int32_t Page);
+  // The analysis window's View Index: the record's complete indexing from the order's records.
+  void ShowAnalysisRecord(int32_t RecordID);
+  std::string AFWLinkHost;
+  int32_t AFWLinkPort = 0;
+  bool AFWLinkEnabled = false;
+  std::string AFWLinkEntity;
+  std::string CriteriaUseAlternatePrinter;
+  std::string AlternatePrintDriver;
+  std::string AlternatePrintLabel;
   void lblHitsClick() {}
 
   // ---- outside links (SearchManagerFrameWeb.cpp) ----

@@ -167,12 +167,31 @@ TEST_F(AnalysisRun, UnreleasedEncumbranceExpiresAfterItsInterval) {
   AddRecord(analysis, {3, "JUDG", Day(2023, 6, 15), {"SMITH, JOHN"}, {"COURT"}, "3"});  // a year
   analysis.Analyze(false);
   EXPECT_EQ(Ids(analysis.Judgements), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(Ids(analysis.OpenEncumbrances), (std::vector<int32_t>{2}));
+  // On the anniversary itself, later in the day, the judgement is still open.
+  EXPECT_EQ(Ids(analysis.OpenEncumbrances), (std::vector<int32_t>{2, 3}));
   EXPECT_TRUE(analysis.Indexes[0]->Exceptions.empty());
   EXPECT_EQ(Descriptions(analysis.Indexes[1]->Exceptions), std::vector<std::string>{"Judgement"});
-  // On the anniversary itself, but later in the day: expired.
-  EXPECT_TRUE(analysis.Indexes[2]->Exceptions.empty());
+  EXPECT_EQ(Descriptions(analysis.Indexes[2]->Exceptions), std::vector<std::string>{"Judgement"});
   EXPECT_EQ(analysis.Indexes[0]->AssType, 2);
+}
+
+TEST_F(AnalysisRun, EncumbranceExpiresOnlyFromTheDayAfterItsAnniversary) {
+  const struct {
+    rtl::TDateTime now;
+    bool open;
+  } cases[] = {
+      {Day(2024, 6, 15) + 0.999, true},   // the anniversary's last minute
+      {Day(2024, 6, 16) + 0.001, false},  // just after midnight, the day after
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::DateTimeToStr(c.now));
+    TAnalysis run;
+    run.LoadSettings(kSettings);
+    rtl::SetClock([now = c.now] { return now; });
+    AddRecord(run, {1, "JUDG", Day(2023, 6, 15), {"SMITH, JOHN"}, {"COURT"}, "1"});
+    run.Analyze(false);
+    EXPECT_EQ(run.OpenEncumbrances.size(), c.open ? 1u : 0u);
+  }
 }
 
 // ---- special, prior, misc, cutoff and score ----

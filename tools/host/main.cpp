@@ -542,6 +542,7 @@ class THost {
     ok = tools::WalkViewerPrint(viewer_.Widget(), {Say, Pump, shot, [this](bool on) {
                                   lib_.host->SetUnattended(on);
                                 }}) && ok;
+    ok = AnalyzeOrder(step) && ok;
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
       ok = false;
@@ -552,6 +553,61 @@ class THost {
          ok;
     Say("walk done");
     return ok ? 0 : 1;
+  }
+
+  // Analyze: the order's records, all ticked, in the "Search Analysis" window, looked at on two tabs
+  // at 1280x800 and 1024x768, then closed with Cancel (nothing is stored).
+  bool AnalyzeOrder(int& step) {
+    QAction* analyze = searchManager_.Widget()
+                           ? searchManager_.Widget()->findChild<QAction*>("actAnalyze")
+                           : nullptr;
+    if (!analyze || !analyze->isEnabled()) {
+      Say("walk: Analyze is not available");
+      return false;
+    }
+    ShowPage(searchManager_);
+    // Every record ticked, as an examiner does before analysing the whole order.
+    for (QAction* all : searchManager_.Widget()->findChildren<QAction*>("mnuSelectAll")) all->trigger();
+    Say("analyze");
+    bool seen = false, ok = true;
+    QTimer examiner;
+    examiner.setInterval(50);
+    QObject::connect(&examiner, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || seen) return;
+      seen = true;
+      if (dialog->objectName() != "frmSearchAnalysis") {
+        Say("walk: unexpected dialog " + dialog->objectName().toStdString());
+        ok = false;
+        dialog->reject();
+        return;
+      }
+      auto* tabs = dialog->findChild<QTabWidget*>("tabMain");
+      auto* score = dialog->findChild<QLabel*>("lblScore");
+      if (score) Say("analysis: " + score->text().toStdString());
+      for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        dialog->resize(size);
+        for (const char* page : {"tsFull", "tsRE"}) {
+          if (auto* w = dialog->findChild<QWidget*>(page); tabs && w) tabs->setCurrentWidget(w);
+          Pump(100);
+          char name[64];
+          std::snprintf(name, sizeof name, "%02d-analysis-%s-%dx%d", step++, page, size.width(),
+                        size.height());
+          if (!o_.shots.empty())
+            ok = dialog->grab().save(QDir(QString::fromStdString(o_.shots)).filePath(QString(name) + ".png"), "PNG") && ok;
+        }
+      }
+      if (auto* cancel = dialog->findChild<QPushButton*>("btnCancel")) cancel->click();
+      else dialog->reject();
+    });
+    examiner.start();
+    // The window answers itself here; the controls' other questions stay unattended.
+    lib_.host->SetUnattended(false);
+    analyze->trigger();
+    lib_.host->SetUnattended(true);
+    examiner.stop();
+    if (!seen) Say("walk: the analysis window did not open");
+    return seen && ok;
   }
 
   // Text typed into the named field of a dialog, as the keyboard would (the field's own rules,

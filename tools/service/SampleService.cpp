@@ -22,6 +22,7 @@
 #include "tools/service/SampleStore.h"
 #include "tools/service/SampleMail.h"
 #include "tools/service/SampleOutsideLinks.h"
+#include "tools/service/SampleAnalysis.h"
 #include "tools/service/SampleValidation.h"
 #include "tools/service/Service.h"
 
@@ -789,6 +790,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return Text("");
   });
   on("MAIL", MailAnswer);
+  on("SASETTINGSLOAD", [](const TServiceRequest&) { return Text(SampleAnalysisSettings()); });
   on("SADATALOAD", [&store](const TServiceRequest& r) {
     return Text(store.LoadText("analysis", OrderKey(r)).value_or(""));
   });

@@ -137,8 +137,18 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
 fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
+# The analysis window: the order analysed with the county's settings and looked at on two tabs
+# at two sizes, then cancelled (nothing stored).
+grep -q "^analysis: Score: [0-9][0-9]*\$" "$OUT" || fail "the analysis window did not show a score"
+for action in SASETTINGSLOAD SADATALOAD; do
+  grep -q "\"action\":\"$action\"" "$WORK/requests.jsonl" || fail "no $action request"
+done
+grep -q '"action":"SADATASAVE"' "$WORK/requests.jsonl" && fail "a cancelled analysis was stored"
+analysis_shots=$(ls "$WORK/shots"/*-analysis-*.png | wc -l)
+[ "$analysis_shots" -eq 4 ] || fail "$analysis_shots screenshots of the analysis window"
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 17 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+[ "$shots" -eq $((nodes + 17 + analysis_shots + toolbars)) ] ||
+  fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
