@@ -15,7 +15,9 @@ namespace {
 
 std::string PageOf(const ui::TTreeNode* Node) {
   const TSearchNode* object = TfraSearchManager::NodeObject(Node);
-  return object && object->Results ? object->Results->HtmlText : std::string();
+  // A report node's page is set on its frame, so a node never made has none.
+  const TfraSMResults* frame = object ? object->Results.Made() : nullptr;
+  return frame ? frame->HtmlText : std::string();
 }
 
 }  // namespace
