@@ -3,6 +3,8 @@
 // Column 0 holds each record's tag check box, then one picture column per icon link of the
 // layout, then one column per column format of the shared layout. A record takes a block of
 // rows when its values need more lines than one cell shows (MaxCellHeight).
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -164,6 +166,18 @@ class TfraSMResults : public QWidget {
   // "Scan on Demand": the request form for the current row's record when it has no pages.
   void ScanonDemand1Click();
   ui::TUiPopupMenu& mnuScanOnDemand() const { return *mnuScanOnDemand_; }
+
+  // ---- the results rowset file of the banded reports (ResultsRowset.cpp) ----
+  // Each appends its lines to Lines; the Legacy schema also sets LandFieldSlots.
+  void WriteLegacySchema(rtl::TStringList& Lines);
+  void WriteLegacyRows(rtl::TStringList& Lines, bool SelectedOnly);
+  void WriteBaseSchema(rtl::TStringList& Lines);
+  void WriteBaseRows(rtl::TStringList& Lines, bool SelectedOnly);
+  // Writes ReportFolder + "SMGrid.xml" (the Legacy or the Base variant) and returns its path.
+  std::string WriteRowsetFile(bool Legacy, bool SelectedOnly);
+  static std::string Spaces(int Count) { return std::string(static_cast<size_t>(std::max(Count, 0)), ' '); }
+  // Slot n (1..9) of Field1..Field9: n when the Legacy rowset has that column, else 0.
+  std::array<int, 9> LandFieldSlots{};
 
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
