@@ -179,6 +179,16 @@ class TfraSMResults : public QWidget {
   // Slot n (1..9) of Field1..Field9: n when the Legacy rowset has that column, else 0.
   std::array<int, 9> LandFieldSlots{};
 
+  // ---- export of the grid by the file's extension (ResultsExport.cpp) ----
+  // ".XLS" workbook, ".DOC" RTF, ".CSV", ".HTM"/".HTML" table, ".TXT" tab-separated, ".XML" the
+  // search set's own document; any other extension is reported to the user.
+  void ExportToFile(const std::string& FileName);
+  void WriteHtmlTable(const std::string& FileName, const std::string& Separator,
+                      const std::vector<std::string>& Rows);
+  // The heading and record rows of the visible layout columns (not the check-box and icon
+  // columns).
+  std::vector<std::vector<std::string>> VisibleCells() const;
+
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.
   void ApplyClientSettings();
