@@ -28,6 +28,10 @@ class TIntList;
 class TCriteria;
 class TSearchManagerClient;
 class TfraSearchManager;
+class TfrmPrint;
+namespace report {
+class TReport;
+}
 namespace ui {
 class TUiGrid;  // the frame's grid (platform/ui/Grid.h)
 class TUiPopupMenu;
@@ -178,6 +182,23 @@ class TfraSMResults : public QWidget {
   static std::string Spaces(int Count) { return std::string(static_cast<size_t>(std::max(Count, 0)), ' '); }
   // Slot n (1..9) of Field1..Field9: n when the Legacy rowset has that column, else 0.
   std::array<int, 9> LandFieldSlots{};
+
+  // ---- results printing (ResultsPrint.cpp) ----
+  // The print action's entry: the "Print/Export" dialog, then the grid print, the export or the
+  // Legacy or Base reports of the searches under the selected node, previewed as one document.
+  void PrintResults(const std::string& OrderNo, const std::string& EffectiveDate);
+  void RunLegacyReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
+  void RunBaseReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
+  // The grid on the process-wide printer with the dialog's rows, spacing and margins.
+  void PrintGrid(TfrmPrint& Dialog);
+  // The print header of a page of the grid print (one text a line).
+  std::vector<std::string> grdResultsPrintPageBegin(int Page, const std::function<int(const std::string&)>& Width);
+  // The header lines of the searches under the selected group node.
+  void PrintMultisHeader(std::vector<std::string>& Lines);
+  bool FirstPage = true;
+  int32_t PrintableWidth = 0;
+  // The reports of the last report run (kept until its preview closed).
+  std::vector<std::unique_ptr<report::TReport>> Reports;
 
   // ---- export of the grid by the file's extension (ResultsExport.cpp) ----
   // ".XLS" workbook, ".DOC" RTF, ".CSV", ".HTM"/".HTML" table, ".TXT" tab-separated, ".XML" the

@@ -115,6 +115,11 @@ class TfraSearchManager : public QWidget {
   void actFilterExecute() {}      // the drop-down menu filters
   void lblHitsClick() {}
 
+  // ---- printing the results (SearchManagerFramePrint.cpp) ----
+  // "Print": the selected node's results through the print and export dialog, then the
+  // "PRINTSCANLIST" usage event.
+  void actPrintExecute();
+
   // ---- components ----
   ui::TUiTree& tvSearches() const { return *tvSearches_; }
   ui::TUiToolBar& ToolBar1() const { return *ToolBar1_; }

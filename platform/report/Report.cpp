@@ -27,6 +27,8 @@ QFont MakeFont(const TFontSpec& spec) {
   font.setBold(spec.Bold);
   font.setItalic(spec.Italic);
   font.setUnderline(spec.Underline);
+  // No ligatures: the printed text stays searchable as the letters it was given ("ff", "fi").
+  font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
 }
 
@@ -129,7 +131,8 @@ TReportShape& TReport::Shape(const std::string& ShapeName) const {
 std::string TReport::LabelText(const TReportLabel& L) const {
   if (!L.Enabled) return {};
   if (L.PageNumber) return std::to_string(pageNumber_);
-  if (!L.DataField.empty()) return DataSet.FieldByName(L.DataField);
+  // A data label bound to a field the data set lacks shows nothing.
+  if (!L.DataField.empty()) return DataSet.HasField(L.DataField) ? DataSet.FieldByName(L.DataField) : "";
   return L.Caption;
 }
 
