@@ -18,9 +18,9 @@ using report::TReportBand;
 
 TfrmBaseReport::TfrmBaseReport() : TResultsReport("Base Report") {
   const auto headingFont = Font(true, 9, true);
-  const double line1[] = {0, 100, 220, 360, 440, 520};
+  const double line1[] = {0, 80, 170, 300, 390, 490};
   const char* captions1[] = {"Filed Date", "Instrument Type", "Document Number", "Book Type", "Book No", "Page No"};
-  const double line2[] = {0, 100, 220, 360, 440, 540, 630};
+  const double line2[] = {0, 80, 170, 300, 390, 490, 595};
   const char* captions2[] = {"Instr Date",      "Consideration",   "Related Document No",    "Rel Book Type",
                              "Rel Book Number", "Related Page No", "Related Instrument Type"};
   for (TReportBand* band : {&PageHeadings(), &TitleHeadings()}) {

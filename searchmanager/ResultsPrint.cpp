@@ -151,7 +151,13 @@ void RunReports(TfraSMResults& frame, bool legacy, const std::string& orderNo, T
   int number = 0;
   for (const TPrintedSearch& search : searches) {
     if (search.Node) frame.SearchManager->tvSearches().SetSelected(search.Node);
+    // The rows the search's own frame shows under its filter, as the report's "Filter:" says.
+    const uint8_t kind = search.Frame ? search.Frame->Filter.Kind : ownFilter;
     frame.LoadSearchSet(search.Set, false);
+    if (frame.Filter.Kind != kind) {
+      frame.Filter.Kind = kind;
+      frame.FillRows();
+    }
     std::unique_ptr<TResultsReport> report = make();
     report->Name = "COF_Rep" + std::to_string(number++);
     FillHeader(*report, frame, search, selectedOnly, orderNo);
