@@ -39,18 +39,7 @@ TfrmBaseReport::TfrmBaseReport() : TResultsReport("Base Report") {
   for (int i = 0; i < 6; ++i) detail.AddDataLabel(std::string("QRDB1_") + fields1[i], fields1[i], line1[i] + 2, 3, 100, Font(false, 9));
   for (int i = 0; i < 7; ++i) detail.AddDataLabel(std::string("QRDB2_") + fields2[i], fields2[i], line2[i] + 2, 18, 100, Font(false, 9));
   detail.BeforePrint = [this](TReportBand& band, bool&) {
-    report::TReportShape& top = Shape("QRShape1");
-    report::TReportShape& bottom = Shape("QRShape2");
-    top.Fill = bottom.Fill = DoNotShade ? QColor(Qt::white) : QColor(221, 221, 221);
-    band.FrameWidth = top.FrameWidth = bottom.FrameWidth = 3;
-    if (text::UpperCase(text::Trim(DataSet.FieldByName("ISRELATED"))) == "R") {
-      top.Fill = bottom.Fill = Qt::white;
-      band.FrameWidth = top.FrameWidth = bottom.FrameWidth = 1;
-    }
-    std::string docType;
-    const bool read = TryField("Index.DocType", docType);
-    if (read && docType.empty()) top.Fill = bottom.Fill = Qt::white;
-    band.FrameTop = !(read && text::UpperCase(docType) == "CHAIN INFO");
+    ShadeDetail(band, DoNotShade ? QColor(Qt::white) : QColor(221, 221, 221));
   };
 
   // One line of fields spread over the width; printed when its group is on and a field has a

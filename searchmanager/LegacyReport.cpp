@@ -90,19 +90,7 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
   detail.AddLabel("QRLabel25", "/", 690, 6, 6, Font(false, 9));
   detail.AddDataLabel("QRDBTextField9", "Field9", 697, 6, 22, Font(false, 9));
   detail.BeforePrint = [this](TReportBand& band, bool&) {
-    report::TReportShape& left = Shape("QRShape1");
-    report::TReportShape& right = Shape("QRShape2");
-    left.Fill = right.Fill = QColor(192, 192, 192);
-    band.FrameWidth = left.FrameWidth = right.FrameWidth = 3;
-    // Not guarded: a rowset without ISRELATED stops the print.
-    if (text::UpperCase(text::Trim(DataSet.FieldByName("ISRELATED"))) == "R") {
-      left.Fill = right.Fill = Qt::white;
-      band.FrameWidth = left.FrameWidth = right.FrameWidth = 1;
-    }
-    std::string docType;
-    const bool read = TryField("Index.DocType", docType);
-    if (read && docType.empty()) left.Fill = right.Fill = Qt::white;
-    band.FrameTop = !(read && text::UpperCase(docType) == "CHAIN INFO");
+    ShadeDetail(band, QColor(192, 192, 192));
     std::string book, page, plat8, plat9;
     const bool bookRead = TryField("Index.BookNo", book) && TryField("Index.PageNo", page);
     SetLabel("QRLabel14", !bookRead || (book.empty() && page.empty()) ? "" : "/");

@@ -230,12 +230,14 @@ void TfrmPrint::btnOKClick() {
   done(ui::mrOK);
 }
 
-void TfrmPrint::btnPrinterClick() {
+void TfrmPrint::PrinterSetup(QLineEdit* Edit, QRadioButton* Option) {
   print::ExecutePrinterSetupDialog(print::Printer());
-  edtPrinter_->setText(ui::ToQString(print::Printer().PrinterName()));
-  optPrinter_->setChecked(true);
+  Edit->setText(ui::ToQString(print::Printer().PrinterName()));
+  Option->setChecked(true);
   DestinationClick();
 }
+
+void TfrmPrint::btnPrinterClick() { PrinterSetup(edtPrinter_, optPrinter_); }
 
 void TfrmPrint::btnFileClick() {
   std::string name;
@@ -246,12 +248,7 @@ void TfrmPrint::btnFileClick() {
   DestinationClick();
 }
 
-void TfrmPrint::btnAltPrinterClick() {
-  print::ExecutePrinterSetupDialog(print::Printer());
-  edtAltPrinter_->setText(ui::ToQString(print::Printer().PrinterName()));
-  optAltPrinter_->setChecked(true);
-  DestinationClick();
-}
+void TfrmPrint::btnAltPrinterClick() { PrinterSetup(edtAltPrinter_, optAltPrinter_); }
 
 void TfrmPrint::DestinationClick() {
   const bool printer = optPrinter_->isChecked();

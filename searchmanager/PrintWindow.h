@@ -44,6 +44,8 @@ class TfrmPrint : public QDialog {
   void grpReportClick();
 
  private:
+  // The printer-setup dialog, then the current printer's name in Edit and Option chosen.
+  void PrinterSetup(QLineEdit* Edit, QRadioButton* Option);
   // The save dialog "SaveDialog1"; true with Name set when the user confirmed it, Filter the
   // chosen item (1..4).
   bool RunSaveDialog(std::string& Name, int& Filter);

@@ -102,6 +102,21 @@ std::string TResultsReport::FieldOrBlank(const std::string& Field) const {
   return value;
 }
 
+void TResultsReport::ShadeDetail(report::TReportBand& Band, const QColor& Shade) {
+  report::TReportShape& first = Shape("QRShape1");
+  report::TReportShape& second = Shape("QRShape2");
+  first.Fill = second.Fill = Shade;
+  Band.FrameWidth = first.FrameWidth = second.FrameWidth = 3;
+  if (text::UpperCase(text::Trim(DataSet.FieldByName("ISRELATED"))) == "R") {
+    first.Fill = second.Fill = Qt::white;
+    Band.FrameWidth = first.FrameWidth = second.FrameWidth = 1;
+  }
+  std::string docType;
+  const bool read = TryField("Index.DocType", docType);
+  if (read && docType.empty()) first.Fill = second.Fill = Qt::white;
+  Band.FrameTop = !(read && text::UpperCase(docType) == "CHAIN INFO");
+}
+
 void TResultsReport::PartyCaption(const std::string& CaptionLabel, const std::string& Caption) {
   std::string docType;
   const bool read = TryField("Index.DocType", docType);

@@ -35,6 +35,10 @@ class TResultsReport : public report::TReport {
   report::TReportBand& TitleHeadings() const { return *Band("ChildBand1"); }
   // Adds the summary and the footer; the subclasses call it after their detail bands.
   void AddSummaryAndFooter(const std::string& DisclaimerName, double FooterFrameWidth);
+  // The detail band's two boxes (QRShape1, QRShape2): Shade and a thick frame; white and thin on
+  // related rows (ISRELATED "R", read unguarded: a rowset without it stops the print); white on
+  // rows without a document type; no rule above chain-info rows.
+  void ShadeDetail(report::TReportBand& Band, const QColor& Shade);
   // A "GR:" or "GE:" caption, blank on chain-info rows.
   void PartyCaption(const std::string& CaptionLabel, const std::string& Caption);
 };

@@ -119,18 +119,6 @@ std::string TabText(const TTable& Table) {
   return out;
 }
 
-std::string HtmlEscape(const std::string& Text) {
-  std::string out;
-  for (char c : Text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(const std::string& Text) { return text::EscapeMarkup(Text); }
 
 }  // namespace corvinel::report

@@ -48,6 +48,7 @@
 #include "library/ClassIds.h"
 #include "library/ComAdapter.h"
 #include "tools/host/PropertiesDialog.h"
+#include "tools/host/WalkPrint.h"
 
 namespace corvinel::tools {
 
@@ -520,6 +521,7 @@ class THost {
     bool ok = shot("orders");
     if (!OpenFromList()) return 1;
     if (!WalkTree(shot, ok)) return 1;
+    ok = tools::WalkPrint(searchManager_.Widget(), Say, [&](const std::string& l, QWidget* p) { return shot(l, p); }, [&](bool u) { lib_.host->SetUnattended(u); }, o_.shots) && ok;
     if (!o_.name.empty()) ok = NewSearch(shot, "name " + o_.name, [&](QDialog& d) {
       return Type<QPlainTextEdit>(d, "memNames", o_.name);
     }) && ok;
