@@ -227,7 +227,8 @@ class TReportRenderer {
       QRectF rect = label->Rect.translated(x0, y_);
       if (label->AutoStretch) rect.setHeight(TextHeight(*label, t));
       if (label->Align == TLabelAlign::Center && label->Rect.width() <= 0) rect = QRectF(x0, rect.top(), width, rect.height());
-      page_->Texts.push_back({rect, t, label->Font, label->Align, label->AutoStretch});
+      page_->Texts.push_back({rect, t, label->Font, label->Align, label->AutoStretch,
+                              !label->DataField.empty() && rect.width() > 0});
       rendered.Texts.push_back(t);
       rendered.Columns.push_back(label->Rect.left());
     }
@@ -278,10 +279,9 @@ void TReportDocument::PaintPage(QPainter& Painter, int Index, double Scale) cons
     QFont font = MakeFont(t.Font);
     font.setPixelSize(std::max(1, static_cast<int>(t.Font.Size + 0.5)));
     Painter.setFont(font);
-    QRectF rect = t.Rect;
-    if (!t.Wrap) rect.setWidth(std::max(rect.width(), t.Align == TLabelAlign::Left ? 2000.0 : rect.width()));
-    Painter.drawText(rect, QtAlign(t.Align) | Qt::AlignTop | (t.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-                     ui::ToQString(t.Text));
+    int flags = QtAlign(t.Align) | Qt::AlignTop | (t.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    if (!t.Clip) flags |= Qt::TextDontClip;
+    Painter.drawText(t.Rect, flags, ui::ToQString(t.Text));
   }
   Painter.restore();
 }

@@ -97,6 +97,7 @@ struct TDrawText {
   TFontSpec Font;
   TLabelAlign Align = TLabelAlign::Left;
   bool Wrap = false;
+  bool Clip = false;  // data values stay inside their label; captions may run over
 };
 struct TDrawBox {
   QRectF Rect;

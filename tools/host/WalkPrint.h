@@ -57,7 +57,7 @@ inline bool WalkPrint(QWidget* SearchManager, const std::function<void(const std
   emit tree->itemClicked(tree->topLevelItem(0), 0);
   QApplication::processEvents();
   const std::filesystem::path before = NewestSpooledPdf();
-  bool ok = true, previewed = false;
+  bool ok = true, chosen = false, previewed = false, printed = false;
   QTimer examiner;
   examiner.setInterval(50);
   QObject::connect(&examiner, &QTimer::timeout, [&] {
@@ -65,17 +65,27 @@ inline bool WalkPrint(QWidget* SearchManager, const std::function<void(const std
     if (!dialog) return;
     const std::string name = dialog->objectName().toStdString();
     if (name == "frmPrint") {
+      if (chosen) return;
+      chosen = true;
       auto* legacy = dialog->findChild<QRadioButton*>("grpReport1");
       if (legacy) legacy->click();
       ok = Shot("print dialog", dialog) && ok;
-      if (auto* b = dialog->findChild<QPushButton*>("btnOK")) b->click();
+      if (auto* b = dialog->findChild<QPushButton*>("btnOK")) QTimer::singleShot(0, b, &QPushButton::click);
     } else if (name == "frmReportPreview") {
-      if (previewed) return;
-      previewed = true;
-      dialog->resize(1024, 768);
-      ok = Shot("report preview", dialog) && ok;
-      if (auto* b = dialog->findChild<QPushButton*>("btnPrint")) b->click();
-      if (auto* b = dialog->findChild<QPushButton*>("btnClose")) b->click();
+      // Buttons are pressed from the event loop, not from this tick: the print dialog they open
+      // runs a loop of its own in which this timer must tick again.
+      if (!previewed) {
+        previewed = true;
+        dialog->resize(1024, 768);
+        ok = Shot("report preview", dialog) && ok;
+        if (auto* b = dialog->findChild<QPushButton*>("btnPrint"))
+          QTimer::singleShot(0, b, [b, &printed] {
+            b->click();
+            printed = true;
+          });
+      } else if (printed) {
+        if (auto* b = dialog->findChild<QPushButton*>("btnClose")) QTimer::singleShot(0, b, &QPushButton::click);
+      }
     } else if (name == "PrintDialog") {
       dialog->accept();
     } else {

@@ -521,7 +521,6 @@ class THost {
     bool ok = shot("orders");
     if (!OpenFromList()) return 1;
     if (!WalkTree(shot, ok)) return 1;
-    ok = tools::WalkPrint(searchManager_.Widget(), Say, [&](const std::string& l, QWidget* p) { return shot(l, p); }, [&](bool u) { lib_.host->SetUnattended(u); }, o_.shots) && ok;
     if (!o_.name.empty()) ok = NewSearch(shot, "name " + o_.name, [&](QDialog& d) {
       return Type<QPlainTextEdit>(d, "memNames", o_.name);
     }) && ok;
@@ -540,6 +539,7 @@ class THost {
     if (!PropertySheet()) return 1;
     if (!ToolBars(searchManager_, "search manager", shot) || !ToolBars(viewer_, "viewer", shot))
       ok = false;
+    ok = tools::WalkPrint(searchManager_.Widget(), Say, [&](const std::string& l, QWidget* p) { return shot(l, p); }, [&](bool u) { lib_.host->SetUnattended(u); }, o_.shots) && ok;
     Say("walk done");
     return ok ? 0 : 1;
   }

@@ -128,7 +128,10 @@ fi
 grep "^tool bar of the " "$OUT" | grep -v "; unreachable: none\$" && fail "unreachable tool buttons"
 toolbars=$(grep -c "^tool bar of the " "$OUT")
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 11 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
+# Print of the "All" node: the print dialog and the report preview, and a PDF in the spool.
+grep -q "^printed: .*\.pdf\$" "$OUT" || fail "Print left no PDF"
+ls "$WORK/shots"/*-report_preview.png >/dev/null 2>&1 || fail "no screenshot of the report preview"
+[ "$shots" -eq $((nodes + 13 + toolbars)) ] || fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
   [ "$(wc -c <"$png")" -gt 1000 ] || fail "$png is empty"
