@@ -15,6 +15,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/report/Report.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"

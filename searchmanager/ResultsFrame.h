@@ -3,6 +3,8 @@
 // Column 0 holds each record's tag check box, then one picture column per icon link of the
 // layout, then one column per column format of the shared layout. A record takes a block of
 // rows when its values need more lines than one cell shows (MaxCellHeight).
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +28,10 @@ class TIntList;
 class TCriteria;
 class TSearchManagerClient;
 class TfraSearchManager;
+class TfrmPrint;
+namespace report {
+class TReport;
+}
 namespace ui {
 class TUiGrid;  // the frame's grid (platform/ui/Grid.h)
 class TUiPopupMenu;
@@ -165,6 +171,45 @@ class TfraSMResults : public QWidget {
   // "Scan on Demand": the request form for the current row's record when it has no pages.
   void ScanonDemand1Click();
   ui::TUiPopupMenu& mnuScanOnDemand() const { return *mnuScanOnDemand_; }
+
+  // ---- the results rowset file of the banded reports (ResultsRowset.cpp) ----
+  // Each appends its lines to Lines; the Legacy schema also sets LandFieldSlots.
+  void WriteLegacySchema(rtl::TStringList& Lines);
+  void WriteLegacyRows(rtl::TStringList& Lines, bool SelectedOnly);
+  void WriteBaseSchema(rtl::TStringList& Lines);
+  void WriteBaseRows(rtl::TStringList& Lines, bool SelectedOnly);
+  // Writes ReportFolder + "SMGrid.xml" (the Legacy or the Base variant) and returns its path.
+  std::string WriteRowsetFile(bool Legacy, bool SelectedOnly);
+  static std::string Spaces(int Count) { return std::string(static_cast<size_t>(std::max(Count, 0)), ' '); }
+  // Slot n (1..9) of Field1..Field9: n when the Legacy rowset has that column, else 0.
+  std::array<int, 9> LandFieldSlots{};
+
+  // ---- results printing (ResultsPrint.cpp) ----
+  // The print action's entry: the "Print/Export" dialog, then the grid print, the export or the
+  // Legacy or Base reports of the searches under the selected node, previewed as one document.
+  void PrintResults(const std::string& OrderNo, const std::string& EffectiveDate);
+  void RunLegacyReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
+  void RunBaseReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
+  // The grid on the process-wide printer with the dialog's rows, spacing and margins.
+  void PrintGrid(TfrmPrint& Dialog);
+  // The print header of a page of the grid print (one text a line).
+  std::vector<std::string> grdResultsPrintPageBegin(int Page, const std::function<int(const std::string&)>& Width);
+  // The header lines of the searches under the selected group node.
+  void PrintMultisHeader(std::vector<std::string>& Lines);
+  bool FirstPage = true;
+  int32_t PrintableWidth = 0;
+  // The reports of the last report run (kept until its preview closed).
+  std::vector<std::unique_ptr<report::TReport>> Reports;
+
+  // ---- export of the grid by the file's extension (ResultsExport.cpp) ----
+  // ".XLS" workbook, ".DOC" RTF, ".CSV", ".HTM"/".HTML" table, ".TXT" tab-separated, ".XML" the
+  // search set's own document; any other extension is reported to the user.
+  void ExportToFile(const std::string& FileName);
+  void WriteHtmlTable(const std::string& FileName, const std::string& Separator,
+                      const std::vector<std::string>& Rows);
+  // The heading and record rows of the visible layout columns (not the check-box and icon
+  // columns).
+  std::vector<std::vector<std::string>> VisibleCells() const;
 
   // Takes the settings of the client into the frame (MaxCellHeight, the six BaseRep presets,
   // County, SpareText); a convenience for the creator.

@@ -78,7 +78,7 @@ void TfraSearchManager::BuildActions() {
        [this] { actRemoveSearchExecute(); }},
       {"actDetails", "Criteria", "View search criteria.", [this] { actDetailsExecute(); }},
       {"actFilter", "All", "Filter search results.", [this] { actFilterExecute(); }},
-      {"actPrint", "Print", "Print selected search results.", {}},
+      {"actPrint", "Print", "Print selected search results.", [this] { actPrintExecute(); }},
       {"actUpdate", "Refresh", "Update selected search(es).", [this] { actUpdateExecute(); }},
       {"actSave", "Save", "Save searches.", [this] { actSaveExecute(); }},
       {"actCancel", "Cancel", "Discard changes.", [this] { actCancelExecute(); }},

@@ -182,6 +182,11 @@ class TfraSearchManager : public QWidget {
   web::TWebPane& WebBrowser();
   bool HasWebBrowser() const { return WebBrowser_ != nullptr; }
 
+  // ---- printing the results (SearchManagerFramePrint.cpp) ----
+  // "Print": the selected node's results through the print and export dialog, then the
+  // "PRINTSCANLIST" usage event.
+  void actPrintExecute();
+
   // ---- components ----
   ui::TUiTree& tvSearches() const { return *tvSearches_; }
   ui::TUiToolBar& ToolBar1() const { return *ToolBar1_; }

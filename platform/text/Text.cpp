@@ -277,4 +277,19 @@ int Pos(std::string_view sub, std::string_view s) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
+std::string EscapeMarkup(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace corvinel::text

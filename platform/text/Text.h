@@ -62,6 +62,8 @@ int CompareStr(std::string_view a, std::string_view b);
 // right without rescanning the replacement; an empty `from` changes nothing.
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           bool ignoreCase = false);
+// "&", "<", ">" and the double quote as the entities of HTML and XML text.
+std::string EscapeMarkup(std::string_view s);
 // 1-based position of `sub` in `s`, 0 when absent (the runtime's Pos).
 int Pos(std::string_view sub, std::string_view s);
 

@@ -51,6 +51,7 @@
 #include "tools/host/PropertiesDialog.h"
 #include "tools/host/WalkLayoutMail.h"
 #include "tools/host/WalkOutsideLinks.h"
+#include "tools/host/WalkPrint.h"
 
 namespace corvinel::tools {
 
@@ -550,6 +551,11 @@ class THost {
                            {Say, Pump, [&](const std::string& l, QWidget* w) { return shot(l, w); },
                             [this](bool on) { lib_.host->SetUnattended(on); },
                             [this] { PrintMessages(); }}) &&
+         ok;
+    ok = tools::WalkPrint(
+             searchManager_.Widget(), Say,
+             [&](const std::string& l, QWidget* p) { return shot(l, p); },
+             [&](bool u) { lib_.host->SetUnattended(u); }, o_.shots) &&
          ok;
     Say("walk done");
     return ok ? 0 : 1;

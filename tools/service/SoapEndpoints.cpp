@@ -24,19 +24,7 @@ constexpr char16_t kListsUpdated[] = u"2026-01-05T06:00:00";
 
 std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Escape(std::string_view text) { return text::EscapeMarkup(text); }
 
 std::u16string Now() {
   std::time_t t = std::time(nullptr);

@@ -147,7 +147,10 @@ grep -q '"action":"SADATASAVE"' "$WORK/requests.jsonl" && fail "a cancelled anal
 analysis_shots=$(ls "$WORK/shots"/*-analysis-*.png | wc -l)
 [ "$analysis_shots" -eq 4 ] || fail "$analysis_shots screenshots of the analysis window"
 shots=$(ls "$WORK/shots"/*.png | wc -l)
-[ "$shots" -eq $((nodes + 17 + analysis_shots + toolbars)) ] ||
+# Print of the "All" node: the print dialog and the report preview, and a PDF in the spool.
+grep -q "^printed: .*\.pdf\$" "$OUT" || fail "Print left no PDF"
+ls "$WORK/shots"/*-report_preview.png >/dev/null 2>&1 || fail "no screenshot of the report preview"
+[ "$shots" -eq $((nodes + 19 + analysis_shots + toolbars)) ] ||
   fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
