@@ -388,7 +388,7 @@ TEST_F(OutsideLinksTest, AReportNodePrintsItsPageToTheSpoolAfterTheDialog) {
   Select(Frame().TaxNode);
   WaitForText(Pane(), "All taxes paid");
   ui_.Answer(print::kPrintDialogName, ui::mrOK);
-  ASSERT_TRUE(Frame().PrintWebPage());
+  Frame().Action("actPrint")->trigger();  // the tool bar's Print on a report node
   ASSERT_TRUE(WaitUntil([&] { return spool.Jobs().size() == 1; }));
   const print::TJobRecord job = spool.LastJob();
   EXPECT_EQ(job.Title, Frame().TaxNode->Text());
