@@ -21,12 +21,12 @@ namespace {
 // Frame widths are given in screen pixels (96 an inch).
 constexpr double kPixel = 72.0 / 96.0;
 
-QFont MakeFont(const TFontSpec& spec) {
-  QFont font(QString::fromStdString(spec.Family));
-  font.setPointSizeF(spec.Size);
-  font.setBold(spec.Bold);
-  font.setItalic(spec.Italic);
-  font.setUnderline(spec.Underline);
+QFont MakeFont(const TFontSpec& style) {
+  QFont font(QString::fromStdString(style.Family));
+  font.setPointSizeF(style.Size);
+  font.setBold(style.Bold);
+  font.setItalic(style.Italic);
+  font.setUnderline(style.Underline);
   // No ligatures: the printed text stays searchable as the letters it was given ("ff", "fi").
   font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
