@@ -360,7 +360,10 @@ TSampleMode::TSampleMode(const fs::path& root) {
   }
   if (effectiveDate_.empty()) effectiveDate_ = plantStartDate_;
   store_ = std::make_unique<TSampleStore>(root / "service" / "store.db");
-  if (store_->IsNew() || !store_->LoadOrder(kDemoCompany, kDemoOrder)) SeedDemoOrder();
+  if (store_->IsNew() || !store_->LoadOrder(kDemoCompany, kDemoOrder))
+    SeedDemoOrder();
+  else
+    GiveDemoOrderItsAddress();
 }
 
 TSampleMode::~TSampleMode() = default;
@@ -487,16 +490,31 @@ std::string TSampleMode::PickList(const std::string& kind) const {
   return list.ToXMLString();
 }
 
+const TIndex& TSampleMode::DemoDeed() const {
+  const TIndexes& records = plant_->Records();
+  for (int i = 0; i < records.Count(); ++i)
+    if (records.Items(i)->DocType() == "WARRANTY DEED" && records.Items(i)->Grantees().Count() > 0 &&
+        !records.Items(i)->Grantees().Items(0)->First().empty())
+      return *records.Items(i);
+  throw Exception("The sample plant has no deed to seed the demo order with.");
+}
+
+void TSampleMode::GiveDemoOrderItsAddress() {
+  // A store made before the demo order had a property address keeps the examiner's order; only
+  // the address its tax report needs is added.
+  TOrder order;
+  order.FromXMLString(*store_->LoadOrder(kDemoCompany, kDemoOrder));
+  if (order.OrderInfo().Addresses().Count() > 0) return;
+  const TIndex& deed = DemoDeed();
+  if (deed.Addresses().Count() == 0) return;
+  order.OrderInfo().Addresses().NewItem()->Assign(*deed.Addresses().Items(0));
+  store_->SaveOrder(kDemoCompany, kDemoOrder, kDemoUser, order.ToXMLString());
+}
+
 void TSampleMode::SeedDemoOrder() {
   // Searches a title examiner would have run for the first parcel of the plant: its owner's
   // name, its legal description, its address and the book and page of its first deed.
-  const TIndexes& records = plant_->Records();
-  const TIndex* deed = nullptr;
-  for (int i = 0; i < records.Count() && !deed; ++i)
-    if (records.Items(i)->DocType() == "WARRANTY DEED" && records.Items(i)->Grantees().Count() > 0 &&
-        !records.Items(i)->Grantees().Items(0)->First().empty())
-      deed = records.Items(i);
-  if (!deed) throw Exception("The sample plant has no deed to seed the demo order with.");
+  const TIndex* deed = &DemoDeed();
 
   TOrder order;
   order.OrderInfo().OrderID() = kDemoOrder;

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace corvinel {
+class TIndex;
+}
+
 namespace corvinel::tools {
 
 class TService;
@@ -57,6 +61,8 @@ class TSampleMode {
 
  private:
   void SeedDemoOrder();
+  void GiveDemoOrderItsAddress();
+  const TIndex& DemoDeed() const;
   std::string plantStartDate_;
   std::string effectiveDate_;
   std::unique_ptr<TSamplePlant> plant_;

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/Criteria.h"
 #include "platform/text/Text.h"
 #include "platform/xml/DataBinding.h"
 #include "services/DataCollector.h"
 #include "services/SearchWS.h"
+#include "tools/service/SampleStore.h"
 #include "tools/service/tests/SampleModeTest.h"
 
 namespace corvinel::tools {
@@ -41,6 +43,29 @@ TEST_F(SampleOutsideLinksTest, TheDemoOrderHasItsPropertyAndTheSettingsPointAtTh
   EXPECT_EQ(settings.Values("VelmorDataCollector"),
             service_->BaseURL("/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
   EXPECT_EQ(settings.Values("PatriotURL"), service_->BaseURL("/services/Search"));
+}
+
+// A store made before the demo order had a property address: the order keeps what the examiner
+// saved, and gains the address its tax report needs.
+TEST_F(SampleOutsideLinksTest, AnOlderStoresDemoOrderGainsItsAddressAndKeepsTheRest) {
+  service_.reset();
+  {
+    TSampleStore store(root_ / "service" / "store.db");
+    TOrder order;
+    order.FromXMLString(*store.LoadOrder(kDemoCompany, kDemoOrder));
+    order.OrderInfo().Addresses().Clear();
+    order.OrderInfo().Legal() = "KEPT BY THE EXAMINER";
+    store.SaveOrder(kDemoCompany, kDemoOrder, kDemoUser, order.ToXMLString());
+  }
+  StartService();
+  auto client = Client();
+  client->LoadOrder();
+  const TOrder& order = *client->Order;
+  ASSERT_EQ(order.OrderInfo().Addresses().Count(), 1);
+  EXPECT_EQ(order.OrderInfo().Addresses().Items(0)->StreetLine(),
+            Deed().Addresses().Items(0)->StreetLine());
+  EXPECT_EQ(order.OrderInfo().Legal(), "KEPT BY THE EXAMINER");
+  EXPECT_EQ(order.SearchSets().Count(), 4);
 }
 
 TEST_F(SampleOutsideLinksTest, TheCollectorAnswersATaxRequestWithTheAddressesReport) {
