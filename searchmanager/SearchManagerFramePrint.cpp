@@ -2,14 +2,13 @@
 // event that records it.
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
-#include "core/Order.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Number.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Tree.h"
 #include "searchmanager/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/UsageEvent.h"
 
 namespace corvinel {
 
@@ -23,24 +22,13 @@ void TfraSearchManager::actPrintExecute() {
   const rtl::TDateTime start = rtl::Now();
   TfraSMResults& results = *object->Results;
   results.PrintResults(OrderNo, Setting("EffectiveDate"));
-  const rtl::TDateTime end = rtl::Now();
-
-  TEvent event(client_.get());  // outlives the list, which only refers to it
-  TEvents events;
-  events.Add(&event);
-  event.Action() = "PRINTSCANLIST";
-  event.UserID() = client_->Order->UserInfo().UID();
-  event.User() = client_->Order->UserInfo().UserName();
-  event.County() = client_->County;
-  event.OrderID() = OrderNo;
   TSearchSet* set = object->GetSearchSet();
   const std::string description = set && set->Criteria() ? set->Criteria()->Describe() : std::string();
-  event.Description() =
-      (description + ": rowcount = " + std::to_string(results.grdResults().Grid().RowCount())).substr(0, 254);
-  event.sStartTime() = rtl::DateTimeToStr(start);
-  event.sFinishTime() = rtl::DateTimeToStr(end);
-  event.TotSecs() = std::to_string(rtl::Round((end - start) * 86400000.0L));
-  client_->LogEvents(events);
+  SendUsageEvent(*client_, {"PRINTSCANLIST", OrderNo,
+                            (description + ": rowcount = " +
+                             std::to_string(results.grdResults().Grid().RowCount()))
+                                .substr(0, 254),
+                            "", start});
 }
 
 }  // namespace corvinel

@@ -1,10 +1,9 @@
 #include "searchmanager/UsageEvent.h"
 
-#include <cmath>
-
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
+#include "platform/rtl/Number.h"
 
 namespace corvinel {
 
@@ -20,7 +19,7 @@ void SendUsageEvent(TSearchManagerClient& Client, const TUsageEvent& Event) {
   event->Description() = Event.Description;
   event->sStartTime() = rtl::DateTimeToStr(Event.Start);
   event->sFinishTime() = rtl::DateTimeToStr(end);
-  event->TotSecs() = std::to_string(std::llround((end - Event.Start) * 86400000.0));
+  event->TotSecs() = std::to_string(rtl::Round((end - Event.Start) * 86400000.0L));
   event->Extra() = Event.Extra;
   Client.LogEvents(events);
 }
