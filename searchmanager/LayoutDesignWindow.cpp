@@ -24,6 +24,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
@@ -82,19 +83,8 @@ std::string Attribute(const char* name, std::string_view value) {
   return std::string(name) + "=\"" + CleanXMLValue(value) + "\"";
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QToolButton* MakeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setArrowType(arrow);
-  return button;
-}
+using ui::MakeButton;
+using ui::MakeArrow;
 
 QLineEdit* MakeWidthEdit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);

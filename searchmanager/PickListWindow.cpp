@@ -5,20 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/Buttons.h"
 #include "platform/ui/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
 namespace corvinel {
 
-namespace {
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-}  // namespace
+using ui::MakeButton;
 
 TfrmPickList::TfrmPickList(QWidget* parent) : QDialog(parent) {
   ui::ShapeForm(*this, {"frmPickList", "", 300, 300, 13});

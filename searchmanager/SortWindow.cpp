@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text/Text.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
@@ -22,19 +23,8 @@ namespace corvinel {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
-QToolButton* MakeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setArrowType(arrow);
-  return button;
-}
+using ui::MakeButton;
+using ui::MakeArrow;
 
 }  // namespace
 
