@@ -1,6 +1,10 @@
 #include "platform/print/JobLog.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -132,6 +136,16 @@ std::vector<TJobRecord> ReadJobLog(const std::filesystem::path& Log) {
     if (ParseJobLine(line, job)) jobs.push_back(std::move(job));
   }
   return jobs;
+}
+
+std::string NewJobId(const std::string& Prefix) {
+  static std::atomic<int> counter{0};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return Prefix + "-" + stamp + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 }  // namespace corvinel::print

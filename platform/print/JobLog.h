@@ -34,6 +34,8 @@ std::string FormatJobLine(const TJobRecord& Job);
 bool ParseJobLine(const std::string& Line, TJobRecord& Job);
 // Appends one job to the log file.
 void AppendJob(const std::filesystem::path& Log, const TJobRecord& Job);
+// A job id unique in this process and across processes: Prefix-date-time-pid-counter.
+std::string NewJobId(const std::string& Prefix);
 // Every job of the log, oldest first (none when there is no log).
 std::vector<TJobRecord> ReadJobLog(const std::filesystem::path& Log);
 

@@ -1,13 +1,10 @@
 #include "platform/print/Printer.h"
 
-#include <unistd.h>
 
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <ctime>
 #include <system_error>
 
 #include "platform/print/JobLog.h"
@@ -23,17 +20,6 @@ std::vector<std::string> RealPrinters() {
   for (const QString& name : QPrinterInfo::availablePrinterNames())
     names.push_back(ui::FromQString(name));
   return names;
-}
-
-std::string NewJobId() {
-  static std::atomic<int> counter{0};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return std::string("job-") + stamp + "-" + std::to_string(::getpid()) + "-" +
-         std::to_string(++counter);
 }
 
 // The PDF writer keeps a 1-bit image as 1-bit data only when its colour table is black then
@@ -201,7 +187,7 @@ void TPrinter::SetTitle(const std::string& Value) { d->Title = Value; }
 void TPrinter::BeginDoc() {
   if (d->Printing) throw Exception("Printing in progress");
   d->Job = TJobRecord{};
-  d->Job.Id = NewJobId();
+  d->Job.Id = NewJobId("job");
   d->Job.PrinterName = PrinterName();
   d->Job.Title = d->Title;
   d->Job.Copies = Copies();

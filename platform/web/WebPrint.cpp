@@ -4,14 +4,11 @@
 #include <QPrinter>
 #include <QWebEnginePage>
 
-#include <atomic>
 #include <cctype>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/print/JobLog.h"
 #include "platform/print/PrintDialogs.h"
@@ -23,17 +20,6 @@ namespace corvinel::web {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WebJobId() {
-  static std::atomic<int> counter{0};
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return std::string("web-") + stamp + "-" + std::to_string(::getpid()) + "-" +
-         std::to_string(++counter);
-}
 
 // The page objects of a PDF the engine wrote ("/Type /Page", not "/Pages").
 int PdfSheets(const fs::path& pdf) {
@@ -52,7 +38,7 @@ int PdfSheets(const fs::path& pdf) {
 
 print::TJobRecord NewRecord(print::TPrinter& printer) {
   print::TJobRecord job;
-  job.Id = WebJobId();
+  job.Id = print::NewJobId("web");
   job.PrinterName = printer.PrinterName();
   job.Title = printer.Title();
   job.Copies = printer.Copies();
