@@ -1,6 +1,5 @@
 #include "platform/print/Printer.h"
 
-
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
