@@ -356,7 +356,10 @@ void TfraSMResults::PrintGrid(TfrmPrint& Dialog) {
       }
       canvas.save();
       canvas.setClipRect(cell);
-      canvas.drawText(cell.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop,
+      // Headings stay left as on screen; the cells keep their column's alignment.
+      const Qt::Alignment align =
+          r == 0 ? (Qt::AlignLeft | Qt::AlignTop) : ui::ToAlignment(grid.Column(c).Alignment);
+      canvas.drawText(cell.adjusted(3, 1, -2, 0), align,
                       ui::ToQString(text::StringReplace(grid.Cell(c, r), "\r\n", "\n")));
       canvas.restore();
       x += w;

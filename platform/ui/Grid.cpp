@@ -343,6 +343,8 @@ QString DisplayText(const std::string& Text) {
   return ToQString(lines);
 }
 
+}  // namespace
+
 Qt::Alignment ToAlignment(TGridAlign Align) {
   switch (Align) {
     case TGridAlign::Right: return Qt::AlignRight | Qt::AlignTop;
@@ -351,8 +353,6 @@ Qt::Alignment ToAlignment(TGridAlign Align) {
   }
   return Qt::AlignLeft | Qt::AlignTop;
 }
-
-}  // namespace
 
 int TUiGridModel::CellLines(int Col, int Row) const {
   CheckCell(Col, Row);

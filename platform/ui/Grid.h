@@ -22,6 +22,9 @@ namespace corvinel::ui {
 
 enum class TGridAlign { Left, Right, Center };
 
+// The cell alignment of a column's text, top-aligned as the grid draws it.
+Qt::Alignment ToAlignment(TGridAlign Align);
+
 struct TGridColumn {
   std::string Caption;               // heading text (row 0)
   const void* HeadingObject = nullptr;

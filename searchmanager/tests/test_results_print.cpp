@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <map>
 #include <sstream>
 
 #include "platform/print/PrintDialogs.h"
@@ -348,6 +349,47 @@ TEST(ResultsPrint, ClassicGridWithTickedRowsAndSpacing) {
   road.Choose(0, false, 2);
   road.frame.PrintResults("3003", "");
   EXPECT_GT(road.PrintedPages().size(), single);
+}
+
+// Where pdftotext puts each word of a PDF's first page: text to its boxes' left and right edges.
+std::multimap<std::string, std::pair<double, double>> WordEdges(const std::filesystem::path& pdf) {
+  const std::string html =
+      TPrintSpool::Run("pdftotext -f 1 -l 1 -bbox " + TPrintSpool::Quote(pdf) + " - 2>/dev/null");
+  std::multimap<std::string, std::pair<double, double>> words;
+  const auto attribute = [](const std::string& tag, const std::string& name) {
+    const size_t at = tag.find(" " + name + "=\"");
+    return at == std::string::npos ? 0.0 : std::atof(tag.c_str() + at + name.size() + 3);
+  };
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t open = html.find('>', at), close = html.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    const std::string tag = html.substr(at, open - at);
+    words.emplace(html.substr(open + 1, close - open - 1),
+                  std::make_pair(attribute(tag, "xMin"), attribute(tag, "xMax")));
+  }
+  return words;
+}
+
+// Numbers print right-aligned as the grid shows them, text left-aligned.
+TEST(ResultsPrint, ClassicGridKeepsColumnAlignment) {
+  TPrintRoad road(12);
+  road.Choose(0);
+  road.frame.PrintResults("3003", "");
+  const auto words = WordEdges(TPrintSpool::PdfOf(road.spool->LastJob()));
+  const auto edges = [&](const std::string& text) {
+    EXPECT_EQ(words.count(text), 1u) << text;
+    auto at = words.find(text);
+    return at == words.end() ? std::make_pair(0.0, 0.0) : at->second;
+  };
+  // Amounts 900 and 1000 end together and start apart.
+  const auto nine = edges("900"), ten = edges("1000");
+  EXPECT_NEAR(nine.second, ten.second, 0.5);
+  EXPECT_GT(nine.first - ten.first, 2.0);
+  // Document types, text, start together and end apart.
+  ASSERT_TRUE(words.count("DEED") && words.count("MORTGAGE"));
+  const auto deed = words.find("DEED")->second, mortgage = words.find("MORTGAGE")->second;
+  EXPECT_NEAR(deed.first, mortgage.first, 0.5);
+  EXPECT_GT(mortgage.second - deed.second, 2.0);
 }
 
 TEST(ResultsPrint, ClassicToFileExports) {
