@@ -1,15 +1,12 @@
 #include "searchmanager/SearchManagerFrame.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <map>
-#include <string>
 #include <utility>
 
 #include "analysis/Analysis.h"
@@ -49,15 +46,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption,
   label->setAlignment(alignment | Qt::AlignVCenter);
   if (red) label->setStyleSheet("color: red;");
   return label;
-}
-
-// A tool picture, looked up once per process: every control looked each picture up in the icon
-// theme and parsed its SVG again, when it was built and again when it first painted.
-const QIcon& SharedToolIcon(const std::string& Name) {
-  static auto* icons = new std::map<std::string, QIcon>;  // kept to the end of the process
-  auto found = icons->find(Name);
-  if (found == icons->end()) found = icons->emplace(Name, ui::ToolIcon(Name)).first;
-  return found->second;
 }
 
 }  // namespace
@@ -252,34 +240,28 @@ void TfraSearchManager::BuildMenus() {
 
 void TfraSearchManager::BuildToolBar() {
   ui::TUiToolBar& bar = *ToolBar1_;
-  auto add = [this, &bar](const char* action, const char* button) {
-    // The picture the bar would look up for the button: the action's, else the button's own.
-    const QIcon& icon = SharedToolIcon(action);
-    Action(action)->setIcon(icon.isNull() ? SharedToolIcon(button) : icon);
-    bar.AddButton(Action(action), button);
-  };
-  add("actSave", "ToolButton1");
-  add("actCancel", "ToolButton2");
+  bar.AddButton(Action("actSave"), "ToolButton1");
+  bar.AddButton(Action("actCancel"), "ToolButton2");
   bar.AddSeparator("ToolButton3");
-  add("actAddSearch", "ToolButton4");
+  bar.AddButton(Action("actAddSearch"), "ToolButton4");
   bar.AddSeparator("ToolButton5");
-  add("actUpdate", "ToolButton7");
-  add("actDetails", "ToolButton6");
+  bar.AddButton(Action("actUpdate"), "ToolButton7");
+  bar.AddButton(Action("actDetails"), "ToolButton6");
   bar.AddSeparator("ToolButton8");
-  add("actFilter", "ToolButton9");
+  bar.AddButton(Action("actFilter"), "ToolButton9");
   bar.SetDropDown("ToolButton9", mnuFilter_, true);
-  add("actCutDuplicates", "ToolButton11");
-  add("actPrint", "ToolButton12");
+  bar.AddButton(Action("actCutDuplicates"), "ToolButton11");
+  bar.AddButton(Action("actPrint"), "ToolButton12");
   bar.SetDropDown("ToolButton12", mnuPrintDocs_, true);
   bar.AddSeparator("ToolButton14");
-  add("actMail", "ToolButton13");
-  add("actAnalyze", "ToolButton10");
+  bar.AddButton(Action("actMail"), "ToolButton13");
+  bar.AddButton(Action("actAnalyze"), "ToolButton10");
   bar.AddSeparator("tbLegalSep");
-  add("actLegalIndexView", "tbLegal");
+  bar.AddButton(Action("actLegalIndexView"), "tbLegal");
   bar.Button("tbLegal")->setText("Legal");
   bar.SetDropDown("tbLegal", mnuLegals_, false);
-  add("actLayout", "tbLayout");
-  add("actViewIndex", "tbViewIndex");
+  bar.AddButton(Action("actLayout"), "tbLayout");
+  bar.AddButton(Action("actViewIndex"), "tbViewIndex");
   bar.SetButtonVisible("tbViewIndex", false);
   bar.AddSeparator("ToolButton15");
   bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", [this] { tlbScanOnDemandClick(); });
