@@ -222,7 +222,7 @@ TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {
 
 TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
   Display("1001");
-  // Each search was shown as it was added; the group nodes above them were not.
+  // Only the search selected at the end was shown; the group nodes above it were not.
   std::vector<ui::TTreeNode*> withFrames, groups;
   for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
     TSearchNode* object = TfraSearchManager::NodeObject(node);
