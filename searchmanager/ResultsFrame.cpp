@@ -256,7 +256,12 @@ void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
   BuildColumns();
   ApplyDefaultSortEntries();
   FillRows();
-  if (client_ && set->Criteria()) client_->ApplyPrinterSettings(*set->Criteria());
+  StampSearchSet(client_, Layout, set);
+}
+
+void TfraSMResults::StampSearchSet(TSearchManagerClient* client, const TLayout* layout,
+                                   TSearchSet* set) {
+  if (client && layout && set && set->Criteria()) client->ApplyPrinterSettings(*set->Criteria());
 }
 
 void TfraSMResults::BuildColumns() {

@@ -67,6 +67,9 @@ class TfraSMResults : public QWidget {
   // Builds the columns from Layout and fills the rows of set (nil empties the frame). The set is
   // not owned. selectedOnly starts the filter on "Selected" (merged sets of group nodes).
   void LoadSearchSet(TSearchSet* set, bool selectedOnly);
+  // What loading a set writes into the set itself (the printer settings into its criteria);
+  // also done for a node that is selected but never shown, which gets no frame.
+  static void StampSearchSet(TSearchManagerClient* client, const TLayout* layout, TSearchSet* set);
   // Refills the rows for the current filter (after a filter or tag change).
   void FillRows();
   // Shows or hides the layout columns by content and the layout's Visible.

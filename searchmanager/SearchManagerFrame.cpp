@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "analysis/Analysis.h"
 #include "analysis/ExceptionTemplates.h"
 #include "client/DebugLog.h"
@@ -47,6 +49,30 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption,
 }
 
 }  // namespace
+
+class TfraSearchManager::TPutOffShowing {
+ public:
+  explicit TPutOffShowing(TfraSearchManager& Frame) : frame_(Frame) { ++frame_.putOffShowing_; }
+  ~TPutOffShowing() {
+    if (ended_) return;
+    // Left by an exception, which goes on: what was built so far is shown, as it would have been.
+    try {
+      End();
+    } catch (const std::exception&) {
+    }
+  }
+  TPutOffShowing(const TPutOffShowing&) = delete;
+  TPutOffShowing& operator=(const TPutOffShowing&) = delete;
+
+  void End() {
+    ended_ = true;
+    if (--frame_.putOffShowing_ == 0) frame_.ShowPutOff();
+  }
+
+ private:
+  TfraSearchManager& frame_;
+  bool ended_ = false;
+};
 
 TfraSearchManager::TfraSearchManager(QWidget* Parent) : QWidget(Parent) {
   setObjectName("fraSearchManager");
@@ -305,6 +331,7 @@ void TfraSearchManager::InitOrder() {
   PropertiesNode = AddFixedNode(AllNode, "Properties");
   OtherNode = AddFixedNode(AllNode, "Other");
 
+  TPutOffShowing putOff(*this);
   if (TextToBool(Setting("ShowTaxLink"))) {
     try {
       TaxNode = AddFixedNode(nullptr, "Tax Report");
@@ -317,7 +344,7 @@ void TfraSearchManager::InitOrder() {
       } else {
         TaxNode->SetText("Tax Status (No Address specified)");
       }
-      NodeObject(TaxNode)->Results->ShowReportHtml(html);
+      NodeObject(TaxNode)->ShowReportHtml(html);
     } catch (const std::exception& e) {
       ui::Ui().MessageDlg(std::string("Tax Link Failed With Message: ") + e.what(),
                           ui::TMsgDlgType::mtError, ui::mbOK);
@@ -340,6 +367,7 @@ void TfraSearchManager::InitOrder() {
     SetSearchStatus(*sets.Items(i));
     AddSearchSet(*sets.Items(i));
   }
+  putOff.End();
 
   lblEffDate_->setText(ui::ToQString("Effective Date: " + Setting("EffectiveDate")));
   std::string orderText;
@@ -376,6 +404,8 @@ void TfraSearchManager::ClearTree() {
     node->Data = nullptr;
   }
   tvSearches_->Clear();
+  selectionPutOff_ = false;
+  reportPutOff_ = nullptr;
   AllNode = PartiesNode = PropertiesNode = OtherNode = nullptr;
   TaxNode = PatriotNode = PropertyViewerNode = nullptr;
   // No results frame of an earlier client is left.
@@ -390,7 +420,30 @@ web::TWebPane& TfraSearchManager::WebBrowser() {
     WebBrowser_->hide();
     static_cast<QVBoxLayout*>(panRight_->layout())->insertWidget(1, WebBrowser_, 1);
   }
+  // A page put off goes in first: whatever uses the pane now comes after it, as it did.
+  if (TSearchNode* report = std::exchange(reportPutOff_, nullptr)) ShowReportNow(*report);
   return *WebBrowser_;
+}
+
+void TfraSearchManager::ShowReportPage(TSearchNode& Node) {
+  if (putOffShowing_ > 0) {
+    reportPutOff_ = &Node;
+    return;
+  }
+  ShowReportNow(Node);
+}
+
+void TfraSearchManager::ShowReportNow(const TSearchNode& Node) {
+  web::TWebPane& browser = WebBrowser();
+  browser.ShowHtml(Node.ReportHtml());
+  browser.show();
+  browser.raise();
+}
+
+void TfraSearchManager::ShowPutOff() {
+  TSearchNode* report = std::exchange(reportPutOff_, nullptr);
+  if (std::exchange(selectionPutOff_, false)) ShowSelection(tvSearches_->Selected());
+  if (report) ShowReportNow(*report);
 }
 
 TSearchNode* TfraSearchManager::NodeObject(const ui::TTreeNode* Node) {
@@ -424,6 +477,7 @@ void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
   tvSearches_->SetSelected(node);
 
   if (TextToBool(Setting("Order Search Options_Defaults_RemoveDuplicates"))) {
+    ShowPutOff();  // the duplicates go from the frame that shows the node
     if (TSearchNode* shown = NodeObject(tvSearches_->Selected())) shown->Results->RemoveDuplicates();
     if (Set.Criteria()) Set.Criteria()->DuplicatesRemoved = true;
   }
@@ -471,6 +525,16 @@ void TfraSearchManager::InvalidateParents(ui::TTreeNode* Node) {
 }
 
 void TfraSearchManager::tvSearchesChange(ui::TTreeNode* Node) {
+  if (putOffShowing_ > 0) {
+    selectionPutOff_ = true;
+    reportPutOff_ = nullptr;  // the selected node decides what the pane shows
+    if (TSearchNode* object = NodeObject(Node)) object->TakeSelection();
+    return;
+  }
+  ShowSelection(Node);
+}
+
+void TfraSearchManager::ShowSelection(ui::TTreeNode* Node) {
   if (!Node) {
     tvSearches_->setToolTip(QString());
     return;

@@ -178,6 +178,8 @@ class TfraSearchManager : public QWidget {
   // Prints the selected report node's page after the print dialog; false (nothing done) when
   // the selected node shows no page.
   bool PrintWebPage();
+  // Shows the report page that Node holds in the web pane (put off while the tree is built).
+  void ShowReportPage(TSearchNode& Node);
   // The web pane (made on first use, so frames that never show a page start no browser).
   web::TWebPane& WebBrowser();
   bool HasWebBrowser() const { return WebBrowser_ != nullptr; }
@@ -204,6 +206,16 @@ class TfraSearchManager : public QWidget {
   QAction* Action(const std::string& Name) const;
 
  private:
+  // While the tree is built, each added search is selected in turn: the right pane is brought
+  // up to date once, for the node selected at the end (no results frame or page for the
+  // nodes passed on the way). What a selection writes into the data is still done at once.
+  class TPutOffShowing;
+  // Brings the pane up to date with what was put off: the selected node, then a report page
+  // shown after it.
+  void ShowPutOff();
+  // tvSearchesChange's work on the pane, the header and the actions.
+  void ShowSelection(ui::TTreeNode* Node);
+  void ShowReportNow(const TSearchNode& Node);
   // The current client's order loaded again and the tree rebuilt from it.
   void ReloadOrder();
   void BuildForm();
@@ -233,6 +245,9 @@ class TfraSearchManager : public QWidget {
   QWidget* panRight_ = nullptr;
   QWidget* panResults_ = nullptr;
   web::TWebPane* WebBrowser_ = nullptr;
+  int putOffShowing_ = 0;             // > 0 while the pane waits (TPutOffShowing)
+  bool selectionPutOff_ = false;      // the tree's selection changed meanwhile
+  TSearchNode* reportPutOff_ = nullptr;  // a report node whose page waits for the pane
   QLabel* lblOrderNo_ = nullptr;
   QLabel* lblEffDate_ = nullptr;
   QLabel* lblHits_ = nullptr;

@@ -15,9 +15,7 @@ namespace {
 
 std::string PageOf(const ui::TTreeNode* Node) {
   const TSearchNode* object = TfraSearchManager::NodeObject(Node);
-  // A report node's page is set on its frame, so a node never made has none.
-  const TfraSMResults* frame = object ? object->Results.Made() : nullptr;
-  return frame ? frame->HtmlText : std::string();
+  return object ? object->ReportHtml() : std::string();
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidge
   TfraSearchManager* manager = &Manager;
   TViewHTMLRequest request = Manager.OnViewHTML;  // the value held now
   TLayout* layout = Manager.Layout;
+  client_ = client;
+  layout_ = layout;
   Results.make_ = [this, client, Panel, manager, request, layout, county, userName, spareText] {
     auto* results = new TfraSMResults(client, Panel);
     if (Panel && Panel->layout()) Panel->layout()->addWidget(results);
@@ -72,11 +74,13 @@ TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidge
       results->SpareText = spareText;
     }
     results->SetPanelCaption(caption_);
+    results->HtmlText = std::move(reportHtml_);
     return results;
   };
 }
 
 TSearchNode::~TSearchNode() {
+  if (Owner && Owner->reportPutOff_ == this) Owner->reportPutOff_ = nullptr;
   if (TfraSMResults* results = Results.Made()) {
     results->LoadSearchSet(nullptr, false);
     delete results;
@@ -89,6 +93,19 @@ TSearchNode::~TSearchNode() {
 void TSearchNode::SetPanelCaption(const std::string& Caption) {
   caption_ = Caption;
   if (TfraSMResults* results = Results.Made()) results->SetPanelCaption(Caption);
+}
+
+std::string TSearchNode::ReportHtml() const {
+  const TfraSMResults* results = Results.Made();
+  return results ? results->HtmlText : reportHtml_;
+}
+
+void TSearchNode::ShowReportHtml(const std::string& Html) {
+  if (!Html.empty()) {  // empty: the kept page
+    if (TfraSMResults* results = Results.Made()) results->HtmlText = Html;
+    else reportHtml_ = Html;
+  }
+  Owner->ShowReportPage(*this);
 }
 
 TSearchSet* TSearchNode::GetSearchSet() {
@@ -115,6 +132,10 @@ void TSearchNode::ShowResults(bool Visible) {
     loaded_ = true;
   }
   Results->setVisible(Visible);
+}
+
+void TSearchNode::TakeSelection() {
+  if (!loaded_) TfraSMResults::StampSearchSet(client_, layout_, GetSearchSet());
 }
 
 void TSearchNode::HideResults() {

@@ -14,6 +14,8 @@ class TSearchSet;
 class TCriteria;
 class TfraSMResults;
 class TfraSearchManager;
+class TLayout;
+class TSearchManagerClient;
 
 namespace ui {
 class TTreeNode;
@@ -53,6 +55,9 @@ class TSearchNode {
   // The set shown: the leaf's own set, or a merged set built from the children.
   TSearchSet* GetSearchSet();
   void ShowResults(bool Visible);
+  // The node was selected while the frame puts off showing it (a burst of selections): what
+  // showing writes into the set is done now; the results frame waits until the node is shown.
+  void TakeSelection();
   // Hides and empties the frame and frees a merged set (rebuilt on the next show).
   void HideResults();
   // Searches again and merges the answer: a leaf runs Criteria when given (an edited copy of
@@ -61,9 +66,16 @@ class TSearchNode {
   void Refresh(const TCriteria* Criteria = nullptr);
   // The caption over the results, kept until the frame is made.
   void SetPanelCaption(const std::string& Caption);
+  // A report node's page (the frame's HtmlText), kept until the frame is made; showing it puts
+  // it in the web pane (put off while the tree is built).
+  std::string ReportHtml() const;
+  void ShowReportHtml(const std::string& Html);
 
  private:
   std::string caption_;
+  std::string reportHtml_;
+  TSearchManagerClient* client_ = nullptr;  // the frame's client when the node was made
+  TLayout* layout_ = nullptr;
   std::unique_ptr<TSearchSet> ownedSet_;
   bool loaded_ = false;
 };

@@ -71,8 +71,8 @@ class OutsideLinksTest : public SearchManagerTest {
   }
 
   // Order 3003: a property address with "&" in its street, a name search with two grantors and
-  // a grantee, and an address search with "#" and "&" in it and no direction.
-  static std::string OrderXml() {
+  // a grantee, and an address search with "#" and "&" in it and no direction (or no searches).
+  static std::string OrderXml(bool withSearches = true) {
     TOrder order;
     order.OrderInfo().OrderID() = "3003";
     order.UserInfo().UserName() = "Jane Examiner";
@@ -91,6 +91,7 @@ class OutsideLinksTest : public SearchManagerTest {
       fill(*set->Criteria()->Indexes().NewItem());
       order.SearchSets().TDataObjectList::Add(set);
     };
+    if (!withSearches) return order.ToXMLString();
     add("NAME", [](TIndex& r) {
       for (auto [last, first] : {std::pair{"SMITH", "JOHN"}, std::pair{"DOE", "JANE"}}) {
         TParty* p = r.Grantors().NewItem();
@@ -262,6 +263,45 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
     // A search node hides the pane again.
     Select(Frame().PartiesNode);
     EXPECT_FALSE(PaneShown());
+  }
+}
+
+// The tax page goes to the pane when it is what the examiner sees: behind the selected search
+// it waits for its node; in an order without searches it shows at once.
+TEST_F(OutsideLinksTest, TheTaxPageShowsWhenItIsWhatTheExaminerSees) {
+  AnswerTax(200, "<p>Taxes of 2025 paid</p>", "");
+  Display("3003");
+  ui::TTreeNode* selected = Frame().tvSearches().Selected();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected, SearchUnder(Frame().PropertiesNode));  // the last search added
+  TfraSMResults* shown = TfraSearchManager::NodeObject(selected)->Results.Made();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisibleTo(&Frame()));
+  EXPECT_FALSE(PaneShown());
+  EXPECT_EQ(ResultsOf(Frame().TaxNode).HtmlText, "<p>Taxes of 2025 paid</p>");
+  Select(Frame().TaxNode);
+  EXPECT_TRUE(PaneShown());
+  EXPECT_THAT(WaitForText(Pane(), "Taxes of 2025"), HasSubstr("Taxes of 2025 paid"));
+
+  Answer("LOADORDER", OrderXml(false));
+  Display("3003");
+  EXPECT_EQ(Frame().tvSearches().Selected(), nullptr);
+  EXPECT_TRUE(PaneShown());
+  EXPECT_THAT(WaitForText(Pane(), "Taxes of 2025"), HasSubstr("Taxes of 2025 paid"));
+}
+
+// With both report nodes the viewer's page comes after the tax page, as their nodes are made.
+TEST_F(OutsideLinksTest, ThePropertyViewerGoesAfterTheTaxPage) {
+  AnswerTax(200, "<p>Taxes of 2025 paid</p>", "");
+  countySettings_ += "ShowImageLink=TRUE\r\nImageLinkURL=" + service_->BaseURL("/viewer") +
+                     "\r\nGlobExplorerUser=GE1\r\n";
+  for (bool withSearches : {true, false}) {
+    SCOPED_TRACE(withSearches);
+    Answer("LOADORDER", OrderXml(withSearches));
+    Display("3003");
+    EXPECT_EQ(Pane().LocationURL().rfind(service_->BaseURL("/viewer") + "?group=GE1&", 0), 0u)
+        << Pane().LocationURL();
+    EXPECT_EQ(PaneShown(), !withSearches);
   }
 }
 

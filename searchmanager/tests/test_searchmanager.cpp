@@ -222,7 +222,7 @@ TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {
 
 TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
   Display("1001");
-  // Each search was shown as it was added; the group nodes above them were not.
+  // Only the search selected at the end was shown; the group nodes above it were not.
   std::vector<ui::TTreeNode*> withFrames, groups;
   for (ui::TTreeNode* node : Frame().tvSearches().Nodes()) {
     TSearchNode* object = TfraSearchManager::NodeObject(node);
@@ -245,6 +245,58 @@ TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
   EXPECT_TRUE(results->OnTagChanged);
   EXPECT_TRUE(results->OnViewHTML);
   EXPECT_EQ(Frame().findChildren<TfraSMResults*>().size(), withFrames.size() + 1);
+}
+
+// Display selects each search as it adds it; only the one selected at the end is shown, and the
+// frame in view is always the selected node's, with its own rows and hit count. What showing
+// writes into a set (the printer settings of its criteria) reaches every search all the same.
+TEST_F(SearchManagerTest, TheFrameInViewIsTheSelectedNodesAndPassedSearchesKeepTheirStamp) {
+  countySettings_ = "CriteriaUseAlternatePrinter=TRUE\r\nAlternatePrintDriver=Label Writer\r\n"
+                    "AlternatePrintLabel=Bin 2\r\n";
+  Display("1001");
+  auto frameInView = [this]() -> TfraSMResults* {
+    TfraSMResults* inView = nullptr;
+    for (TfraSMResults* results : Frame().findChildren<TfraSMResults*>()) {
+      if (!results->isVisibleTo(&Frame())) continue;
+      EXPECT_EQ(inView, nullptr) << "two frames in view";
+      inView = results;
+    }
+    return inView;
+  };
+  auto expectShown = [&](ui::TTreeNode* node) {
+    SCOPED_TRACE(node->Text());
+    ASSERT_EQ(Frame().tvSearches().Selected(), node);
+    TSearchNode* object = TfraSearchManager::NodeObject(node);
+    TfraSMResults* shown = frameInView();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, object->Results.Made());
+    EXPECT_EQ(shown->SearchSet, object->GetSearchSet());
+    const int rows = shown->grdResults().Grid().RowCount() - 1;
+    EXPECT_EQ(rows > 0, object->GetSearchSet()->Indexes().Count() > 0);
+    EXPECT_EQ(ui::FromQString(Frame().lblHits().text()), std::to_string(rows) + " Hits");
+  };
+  ui::TTreeNode* last = NodeNamed("Doc# 99-1");
+  ASSERT_NE(last, nullptr);
+  expectShown(last);
+  // The searches passed on the way got no frame.
+  EXPECT_EQ(Frame().findChildren<TfraSMResults*>().size(), 1u);
+
+  TSearchSets& sets = Frame().Client()->Order->SearchSets();
+  ASSERT_EQ(sets.Count(), 4);
+  for (int i = 0; i < sets.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TSearchOptions& options = *sets.Items(i)->Criteria()->SearchOptions();
+    EXPECT_EQ(options.EnableAlternatePrinter(), "TRUE");
+    EXPECT_EQ(options.AlternatePrintDriver(), "Label Writer");
+    EXPECT_EQ(options.AlternatePrintLabel(), "Bin 2");
+  }
+
+  // A search passed on the way shows its own records when it is selected, and so does the
+  // search shown first, again.
+  for (const char* name : {"Bk 812", "Lt 5 Blk 2", "Doc# 99-1"}) {
+    Frame().tvSearches().SetSelected(NodeNamed(name));
+    expectShown(NodeNamed(name));
+  }
 }
 
 TEST_F(SearchManagerTest, ViewRequestsReachTheHost) {
