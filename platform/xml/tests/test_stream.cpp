@@ -93,6 +93,63 @@ TEST(XmlStreamRead, ElementsAndAttributesAsTheTreeHasThem) {
   for (const std::string& text : cases) EXPECT_EQ(StreamEvents(text), TreeEvents(text)) << text;
 }
 
+// What a parse gives: the elements, or the message it is refused with.
+std::string Outcome(const std::function<std::string()>& run) {
+  try {
+    return run();
+  } catch (const Exception& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+TEST(XmlStreamRead, EveryByteUnderEveryEightBitNameAsTheTreeReadsIt) {
+  // ISO-8859-1 text reaches the parser as UTF-8 made while it is pulled: every byte must come
+  // back as the tree gives it, or be refused as the tree refuses it, whatever name the
+  // declaration gives the encoding (or none).
+  const std::string declarations[] = {
+      "",
+      kDecl,
+      "<?xml version='1.0' encoding='latin1'?>",
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n",
+      "<?xml version=\"1.0\" encoding=\"us-ascii\" standalone=\"yes\"?>",
+      "<?xml version=\"1.0\" encoding=\"L1\"?>",
+      "<?xml version=\"1.0\" encoding='iso-8859-1\"?>",  // unclosed
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- \xE9 -->",
+  };
+  for (const std::string& declaration : declarations) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string c(1, static_cast<char>(b));
+      for (const std::string& text :
+           {declaration + "<a v=\"x" + c + "y\" w=\"&#233;" + c + "\">t" + c + "</a>",
+            declaration + "<a" + c + "b/>", declaration + "<?pi " + c + "?><a/>",
+            declaration + c + "<a/>"}) {
+        EXPECT_EQ(Outcome([&] { return StreamEvents(text); }),
+                  Outcome([&] { return TreeEvents(text); }))
+            << "byte " << b << " in " << text;
+      }
+    }
+  }
+  // Bytes above ASCII far into the text and across every place a piece may end, and text
+  // whose first bytes a parser could take for UTF-16 or UCS-4.
+  const std::string runs[] = {
+      "<a v=\"" + std::string(9001, '\xE9') + "\"/>",
+      "<ab v=\"" + std::string(9001, '\xE9') + "\"/>",
+      "<abc v=\"" + std::string(9001, '\xFF') + "\"/>",
+      "<a>" + std::string(12000, '\xA0') + "<b v=\"\xC0\x80\"/></a>",
+      std::string("<\0a\0/\0>\0", 8),
+      std::string("\0<\0a\0/\0>", 8),
+      std::string("<\0\0\0", 4),
+      std::string("<a/>\0", 5),
+  };
+  for (const std::string& declaration : {std::string(), kDecl})
+    for (const std::string& run : runs) {
+      const std::string text = declaration + run;
+      EXPECT_EQ(Outcome([&] { return StreamEvents(text); }),
+                Outcome([&] { return TreeEvents(text); }))
+          << text.substr(0, 60);
+    }
+}
+
 TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
   const std::string many = ManyElements(3000);
   const struct {
