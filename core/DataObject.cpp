@@ -176,7 +176,7 @@ class TFieldIndex {
 // whose attribute is the marker keeps its text.
 class TFieldReader {
  public:
-  TFieldReader(std::vector<std::string>& fields, const TFieldIndex& index)
+  TFieldReader(TFieldTexts& fields, const TFieldIndex& index)
       : fields_(fields), index_(index) {
     if (fields.size() > std::size(seenFew_))
       seen_ = (seenMany_ = std::make_unique<bool[]>(fields.size())).get();
@@ -198,7 +198,7 @@ class TFieldReader {
   }
 
  private:
-  std::vector<std::string>& fields_;
+  TFieldTexts& fields_;
   const TFieldIndex& index_;
   bool seenFew_[64] = {};
   std::unique_ptr<bool[]> seenMany_;
@@ -623,8 +623,16 @@ bool TRecordStream::WriteList(const TDataObjectList& list, xml::TStreamWriter& w
 
 // ---- TDataObject ----
 
+TFieldTexts::TFieldTexts(size_t count)
+    : heap_(count > 0 ? std::make_unique<std::string[]>(count) : nullptr),
+      data_(heap_.get()),
+      size_(count) {}
+
 TDataObject::TDataObject(TObject* owner, TFieldTable table)
     : fields_(table.size()), owner_(owner), table_(table) {}
+
+TDataObject::TDataObject(TObject* owner, TFieldTable table, std::span<std::string> room)
+    : fields_(room.data(), std::min(room.size(), table.size())), owner_(owner), table_(table) {}
 
 void TDataObject::Assign(const TDataObject& source) {
   if (&source == this) return;
@@ -875,10 +883,16 @@ TDataObject* TDataObjectList::Extract(int index) {
 void TDataObjectList::Clear() {
   std::vector<TDataObject*> old = std::move(items_);
   items_.clear();
-  // A record added twice is freed once.
-  std::sort(old.begin(), old.end());
-  old.erase(std::unique(old.begin(), old.end()), old.end());
-  for (TDataObject* item : old) Release(item);
+  // A record added twice is freed once: the first reference takes it out of this list's
+  // ownership, so the later ones pass it by.
+  size_t owned = 0;
+  for (TDataObject* item : old) {
+    if (item == nullptr || item->Owner() != this) continue;
+    item->SetOwner(nullptr);
+    old[owned++] = item;
+  }
+  old.resize(owned);
+  for (TDataObject* item : old) delete item;
 }
 
 void TDataObjectList::Release(TDataObject* record) {
