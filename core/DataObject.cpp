@@ -272,6 +272,9 @@ class TRecordStream final : public xml::TStreamHandler {
 
   void StartElement(std::string_view name, std::span<const xml::TAttribute> attributes) override;
   void EndElement() override;
+  // Nothing read is applied before the whole text has parsed: what was seen can go.
+  bool Restartable() const override { return true; }
+  void Restart() override;
 
  private:
   // Deeper than this a record document is not streamed (the tree's reader stops far above it).
@@ -343,6 +346,7 @@ class TRecordStream final : public xml::TStreamHandler {
   void Offer(size_t consumer, std::string_view name, std::span<const xml::TAttribute> attributes);
   void StartRecord(TDataObject& record, TPending* pending, std::span<const xml::TAttribute> attributes);
   void Commit(TPending& pending);
+  static void Forget(TPending& pending);
 
   TConsumer top_;
   std::vector<TConsumer> consumers_;  // of every open element, outermost first
@@ -559,6 +563,23 @@ void TRecordStream::EndElement() {
       consumer.record->ReadCompleted();
   }
   consumers_.resize(begin);
+}
+
+void TRecordStream::Restart() {
+  consumers_.clear();
+  frames_.clear();
+  ignored_ = 0;
+  top_.taken = 0;
+  if (top_.pending != nullptr) Forget(*top_.pending);
+  if (top_.kept != nullptr) top_.kept->clear();
+}
+
+void TRecordStream::Forget(TPending& pending) {
+  pending.found = false;
+  pending.attributes.clear();
+  for (auto& items : pending.lists) items.clear();
+  for (auto& record : pending.records)
+    if (record) Forget(*record);
 }
 
 void TRecordStream::Commit(TPending& pending) {

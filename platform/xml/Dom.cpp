@@ -940,6 +940,12 @@ void StreamEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 }  // namespace
 
 void ParseStreamed(std::string_view text, TStreamHandler& handler) {
+  // Record documents as we write them need none of libxml2's work beyond its checks, which
+  // the plain reader makes for the little they may hold; anything more goes to libxml2.
+  if (handler.Restartable()) {
+    if (ReadPlain(text, handler)) return;
+    handler.Restart();
+  }
   EnsureInit();
   xmlSAXHandler sax{};
   sax.initialized = XML_SAX2_MAGIC;
