@@ -304,8 +304,8 @@ void BM_Sax2Parse(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 
-// Our streamed parse with a handler that keeps nothing: the part of BM_SearchSetRead that is
-// the parser's and its hand-over, for orientation.
+// Our streamed parse with a handler that keeps nothing (and, as the record reader, could start
+// over): the part of BM_SearchSetRead that is the parser's and its hand-over, for orientation.
 void BM_StreamedParse(benchmark::State& state) {
   class TNothing final : public xml::TStreamHandler {
    public:
@@ -313,6 +313,7 @@ void BM_StreamedParse(benchmark::State& state) {
       benchmark::DoNotOptimize(attributes.data());
     }
     void EndElement() override {}
+    bool Restartable() const override { return true; }
   } nothing;
   const std::string& text = SearchSetText();
   for (auto _ : state) xml::ParseStreamed(text, nothing);

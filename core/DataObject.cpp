@@ -107,11 +107,19 @@ class TFieldIndex {
     for (size_t slot = Hash(name, seed_) & mask_;; slot = (slot + 1) & mask_) {
       const int field = slots_[slot];
       if (field < 0) return -1;
-      if (name == names_[field]) return field;
+      if (SameName(name, names_[field])) return field;
       if (perfect_) return -1;
     }
   }
   int Next(int field) const { return next_[field]; }
+
+  // Names are short: a loop beats a call to memcmp.
+  static bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   bool HasDuplicates() const { return duplicates_; }
 
   // The index of a table, made on first use.
@@ -504,7 +512,7 @@ void TRecordStream::Offer(size_t at, std::string_view name,
     if (consumer.kept != nullptr) {
       consumer.kept->push_back(std::move(item));
     } else {
-      list.items_.push_back(item.get());
+      list.Append(item.get());
       item.release();
     }
     StartRecord(record, nullptr, attributes);
@@ -810,14 +818,21 @@ TDataObject* TDataObjectList::Items(int i) const {
   return items_[i];
 }
 
-int TDataObjectList::Add(TDataObject* record) {
+void TDataObjectList::Append(TDataObject* record) {
+  // The heap's smallest block holds three pointers: a list's first block takes that many, so
+  // that the short lists of a record (its parties, its legals) grow without moving.
+  if (items_.capacity() == 0) items_.reserve(3);
   items_.push_back(record);
+}
+
+int TDataObjectList::Add(TDataObject* record) {
+  Append(record);
   return Count() - 1;
 }
 
 TDataObject* TDataObjectList::NewItem() {
   std::unique_ptr<TDataObject> item(CreateItem(this));
-  items_.push_back(item.get());
+  Append(item.get());
   return item.release();
 }
 
@@ -937,7 +952,7 @@ void TDataObjectList::ReadXML(xml::TNode parent) {
          element = element.NextSiblingElement(itemName)) {
       std::unique_ptr<TDataObject> item(CreateItem(this));
       item->ReadXML(element);
-      items_.push_back(item.get());
+      Append(item.get());
       item.release();
     }
   }

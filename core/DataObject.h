@@ -250,6 +250,7 @@ class TDataObjectList : public TObject {
  private:
   friend class TRecordStream;
   void Release(TDataObject* record);  // frees it when owned by this list
+  void Append(TDataObject* record);
 };
 
 // A list of records of class T. T declares `static constexpr const char* kElementName`.

@@ -84,6 +84,14 @@ constexpr size_t kPlainMaxRun = size_t{1} << 20;
 constexpr size_t kPlainMaxDepth = 200;
 constexpr size_t kPlainMaxNames = 4096;
 
+// Names are short: a loop beats a call to memcmp.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 class TPlainReader {
  public:
   TPlainReader(std::string_view text, TStreamHandler& handler)
@@ -144,7 +152,7 @@ class TPlainReader {
   bool Counted(std::string_view name) {
     for (size_t slot = Hash(name) & (names_.size() - 1);; slot = (slot + 1) & (names_.size() - 1)) {
       std::string_view& known = names_[slot];
-      if (known == name && known.data() != nullptr) return true;
+      if (known.data() != nullptr && SameName(known, name)) return true;
       if (known.data() != nullptr) continue;
       if (++nameCount_ > kPlainMaxNames) return false;
       known = name;
@@ -234,7 +242,7 @@ class TPlainReader {
     p_ += 2;
     const char* start = p_;
     while (Is(kNameChar)) ++p_;
-    if (std::string_view(start, static_cast<size_t>(p_ - start)) != open_.back()) return false;
+    if (!SameName(std::string_view(start, static_cast<size_t>(p_ - start)), open_.back())) return false;
     Blanks();
     if (!At('>')) return false;
     ++p_;
