@@ -5,8 +5,8 @@
 //                     must make (reading goal: BM_SearchSetRead within 1.5x of it);
 //   BM_PugixmlSave    pugixml's save of the same document (writing goal: BM_SearchSetWrite
 //                     within 3x of it).
-// BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_LibxmlParse,
-// BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
+// BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_StreamedParse (the
+// read's parse alone), BM_LibxmlParse, BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
 // reports, for one read, the heap it took at its peak above what the records read hold, as a
 // multiple of the text's size (goal: within 2); every allocation of this program is counted
 // (operator new and libxml2's allocator).

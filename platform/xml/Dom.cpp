@@ -942,7 +942,7 @@ void StreamEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 void ParseStreamed(std::string_view text, TStreamHandler& handler) {
   // Record documents as we write them need none of libxml2's work beyond its checks, which
   // the plain reader makes for the little they may hold; anything more goes to libxml2.
-  if (handler.Restartable()) {
+  if (handler.Restartable() && text.size() <= static_cast<size_t>(INT_MAX)) {
     if (ReadPlain(text, handler)) return;
     handler.Restart();
   }
