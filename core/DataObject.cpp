@@ -661,7 +661,10 @@ TDataObject::TDataObject(TObject* owner, TFieldTable table)
     : fields_(table.size()), owner_(owner), table_(table) {}
 
 TDataObject::TDataObject(TObject* owner, TFieldTable table, std::span<std::string> room)
-    : fields_(room.data(), std::min(room.size(), table.size())), owner_(owner), table_(table) {}
+    : fields_(room.size() >= table.size() ? TFieldTexts(room.data(), table.size())
+                                          : TFieldTexts(table.size())),
+      owner_(owner),
+      table_(table) {}
 
 void TDataObject::Assign(const TDataObject& source) {
   if (&source == this) return;

@@ -131,7 +131,7 @@ class TDataObject : public TObject {
  public:
   // `table` is the class's static field table; the record gets one empty text per entry.
   TDataObject(TObject* owner, TFieldTable table);
-  // The same, the field texts in room the class gives (TFieldRoom), at least one per entry.
+  // The same, the field texts in room the class gives (TFieldRoom) when it has one per entry.
   TDataObject(TObject* owner, TFieldTable table, std::span<std::string> room);
   ~TDataObject() override = default;
 
