@@ -15,6 +15,7 @@ class TOwner : public TDataObject {
   static constexpr const char* kElementName = "OWNER";
   explicit TOwner(TObject* owner = nullptr);
   const char* ElementName() const override { return kElementName; }
+  CVL_STREAMS_XML
 
   // The name and its variants; the items are owned by the list.
   TParties& Parties() { return parties_; }

@@ -5,8 +5,8 @@
 //                     must make (reading goal: BM_SearchSetRead within 1.5x of it);
 //   BM_PugixmlSave    pugixml's save of the same document (writing goal: BM_SearchSetWrite
 //                     within 3x of it).
-// BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_LibxmlParse,
-// BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
+// BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_StreamedParse (the
+// read's parse alone), BM_LibxmlParse, BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
 // reports, for one read, the heap it took at its peak above what the records read hold, as a
 // multiple of the text's size (goal: within 2); every allocation of this program is counted
 // (operator new and libxml2's allocator).
@@ -32,6 +32,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "platform/xml/Dom.h"
+#include "platform/xml/Stream.h"
 
 // ---- counting the heap ----
 
@@ -303,6 +304,23 @@ void BM_Sax2Parse(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 
+// Our streamed parse with a handler that keeps nothing (and, as the record reader, could start
+// over): the part of BM_SearchSetRead that is the parser's and its hand-over, for orientation.
+void BM_StreamedParse(benchmark::State& state) {
+  class TNothing final : public xml::TStreamHandler {
+   public:
+    void StartElement(std::string_view, std::span<const xml::TAttribute> attributes) override {
+      benchmark::DoNotOptimize(attributes.data());
+    }
+    void EndElement() override {}
+    bool Restartable() const override { return true; }
+  } nothing;
+  const std::string& text = SearchSetText();
+  for (auto _ : state) xml::ParseStreamed(text, nothing);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
 // Our DOM's parse (8-bit text, no dictionary, no DTD) and free: what the record layer built on.
 void BM_DomParse(benchmark::State& state) {
   const std::string& text = SearchSetText();
@@ -426,6 +444,7 @@ BENCHMARK(BM_PugixmlSave)->Apply(Configure);
 BENCHMARK(BM_SearchSetWrite)->Apply(Configure);
 BENCHMARK(BM_SearchSetReadMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchSetCopy)->Apply(Configure);
+BENCHMARK(BM_StreamedParse)->Apply(Configure);
 BENCHMARK(BM_LibxmlParse)->Apply(Configure);
 BENCHMARK(BM_DomParse)->Apply(Configure);
 BENCHMARK(BM_PugixmlParse)->Apply(Configure);

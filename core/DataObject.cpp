@@ -107,11 +107,19 @@ class TFieldIndex {
     for (size_t slot = Hash(name, seed_) & mask_;; slot = (slot + 1) & mask_) {
       const int field = slots_[slot];
       if (field < 0) return -1;
-      if (name == names_[field]) return field;
+      if (SameName(name, names_[field])) return field;
       if (perfect_) return -1;
     }
   }
   int Next(int field) const { return next_[field]; }
+
+  // Names are short: a loop beats a call to memcmp.
+  static bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   bool HasDuplicates() const { return duplicates_; }
 
   // The index of a table, made on first use.
@@ -176,7 +184,7 @@ class TFieldIndex {
 // whose attribute is the marker keeps its text.
 class TFieldReader {
  public:
-  TFieldReader(std::vector<std::string>& fields, const TFieldIndex& index)
+  TFieldReader(TFieldTexts& fields, const TFieldIndex& index)
       : fields_(fields), index_(index) {
     if (fields.size() > std::size(seenFew_))
       seen_ = (seenMany_ = std::make_unique<bool[]>(fields.size())).get();
@@ -198,7 +206,7 @@ class TFieldReader {
   }
 
  private:
-  std::vector<std::string>& fields_;
+  TFieldTexts& fields_;
   const TFieldIndex& index_;
   bool seenFew_[64] = {};
   std::unique_ptr<bool[]> seenMany_;
@@ -272,6 +280,9 @@ class TRecordStream final : public xml::TStreamHandler {
 
   void StartElement(std::string_view name, std::span<const xml::TAttribute> attributes) override;
   void EndElement() override;
+  // Nothing read is applied before the whole text has parsed: what was seen can go.
+  bool Restartable() const override { return true; }
+  void Restart() override;
 
  private:
   // Deeper than this a record document is not streamed (the tree's reader stops far above it).
@@ -343,6 +354,7 @@ class TRecordStream final : public xml::TStreamHandler {
   void Offer(size_t consumer, std::string_view name, std::span<const xml::TAttribute> attributes);
   void StartRecord(TDataObject& record, TPending* pending, std::span<const xml::TAttribute> attributes);
   void Commit(TPending& pending);
+  static void Forget(TPending& pending);
 
   TConsumer top_;
   std::vector<TConsumer> consumers_;  // of every open element, outermost first
@@ -500,7 +512,7 @@ void TRecordStream::Offer(size_t at, std::string_view name,
     if (consumer.kept != nullptr) {
       consumer.kept->push_back(std::move(item));
     } else {
-      list.items_.push_back(item.get());
+      list.Append(item.get());
       item.release();
     }
     StartRecord(record, nullptr, attributes);
@@ -559,6 +571,23 @@ void TRecordStream::EndElement() {
       consumer.record->ReadCompleted();
   }
   consumers_.resize(begin);
+}
+
+void TRecordStream::Restart() {
+  consumers_.clear();
+  frames_.clear();
+  ignored_ = 0;
+  top_.taken = 0;
+  if (top_.pending != nullptr) Forget(*top_.pending);
+  if (top_.kept != nullptr) top_.kept->clear();
+}
+
+void TRecordStream::Forget(TPending& pending) {
+  pending.found = false;
+  pending.attributes.clear();
+  for (auto& items : pending.lists) items.clear();
+  for (auto& record : pending.records)
+    if (record) Forget(*record);
 }
 
 void TRecordStream::Commit(TPending& pending) {
@@ -623,8 +652,19 @@ bool TRecordStream::WriteList(const TDataObjectList& list, xml::TStreamWriter& w
 
 // ---- TDataObject ----
 
+TFieldTexts::TFieldTexts(size_t count)
+    : heap_(count > 0 ? std::make_unique<std::string[]>(count) : nullptr),
+      data_(heap_.get()),
+      size_(count) {}
+
 TDataObject::TDataObject(TObject* owner, TFieldTable table)
     : fields_(table.size()), owner_(owner), table_(table) {}
+
+TDataObject::TDataObject(TObject* owner, TFieldTable table, std::span<std::string> room)
+    : fields_(room.size() >= table.size() ? TFieldTexts(room.data(), table.size())
+                                          : TFieldTexts(table.size())),
+      owner_(owner),
+      table_(table) {}
 
 void TDataObject::Assign(const TDataObject& source) {
   if (&source == this) return;
@@ -781,14 +821,21 @@ TDataObject* TDataObjectList::Items(int i) const {
   return items_[i];
 }
 
-int TDataObjectList::Add(TDataObject* record) {
+void TDataObjectList::Append(TDataObject* record) {
+  // The heap's smallest block holds three pointers: a list's first block takes that many, so
+  // that the short lists of a record (its parties, its legals) grow without moving.
+  if (items_.capacity() == 0) items_.reserve(3);
   items_.push_back(record);
+}
+
+int TDataObjectList::Add(TDataObject* record) {
+  Append(record);
   return Count() - 1;
 }
 
 TDataObject* TDataObjectList::NewItem() {
   std::unique_ptr<TDataObject> item(CreateItem(this));
-  items_.push_back(item.get());
+  Append(item.get());
   return item.release();
 }
 
@@ -875,10 +922,16 @@ TDataObject* TDataObjectList::Extract(int index) {
 void TDataObjectList::Clear() {
   std::vector<TDataObject*> old = std::move(items_);
   items_.clear();
-  // A record added twice is freed once.
-  std::sort(old.begin(), old.end());
-  old.erase(std::unique(old.begin(), old.end()), old.end());
-  for (TDataObject* item : old) Release(item);
+  // A record added twice is freed once: the first reference takes it out of this list's
+  // ownership, so the later ones pass it by.
+  size_t owned = 0;
+  for (TDataObject* item : old) {
+    if (item == nullptr || item->Owner() != this) continue;
+    item->SetOwner(nullptr);
+    old[owned++] = item;
+  }
+  old.resize(owned);
+  for (TDataObject* item : old) delete item;
 }
 
 void TDataObjectList::Release(TDataObject* record) {
@@ -902,7 +955,7 @@ void TDataObjectList::ReadXML(xml::TNode parent) {
          element = element.NextSiblingElement(itemName)) {
       std::unique_ptr<TDataObject> item(CreateItem(this));
       item->ReadXML(element);
-      items_.push_back(item.get());
+      Append(item.get());
       item.release();
     }
   }

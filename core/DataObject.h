@@ -99,10 +99,40 @@ class TXMLAttributeSink {
 
 class TRecordStream;
 
+// The texts of a record's fields, one std::string each. A record class that gives room for
+// them in its own object (TFieldRoom) spares a heap block per record, which counts where
+// records come by the ten thousand; other classes get the block.
+class TFieldTexts {
+ public:
+  explicit TFieldTexts(size_t count);
+  TFieldTexts(std::string* room, size_t count) noexcept : data_(room), size_(count) {}
+  TFieldTexts(const TFieldTexts&) = delete;
+  TFieldTexts& operator=(const TFieldTexts&) = delete;
+
+  std::string& operator[](size_t i) { return data_[i]; }
+  const std::string& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::string[]> heap_;
+  std::string* data_;
+  size_t size_;
+};
+
+// Room for N field texts inside a record object: a record class lists it as a base before
+// TDataObject, so the texts live exactly as long as the record.
+template <size_t N>
+class TFieldRoom {
+ protected:
+  std::string fieldRoom_[N];
+};
+
 class TDataObject : public TObject {
  public:
   // `table` is the class's static field table; the record gets one empty text per entry.
   TDataObject(TObject* owner, TFieldTable table);
+  // The same, the field texts in room the class gives (TFieldRoom) when it has one per entry.
+  TDataObject(TObject* owner, TFieldTable table, std::span<std::string> room);
   ~TDataObject() override = default;
 
   TObject* Owner() const { return owner_; }
@@ -154,7 +184,7 @@ class TDataObject : public TObject {
   // Called once the element and everything below it is read.
   virtual void ReadCompleted() {}
 
-  std::vector<std::string> fields_;
+  TFieldTexts fields_;
 
  private:
   friend class TRecordStream;
@@ -220,6 +250,7 @@ class TDataObjectList : public TObject {
  private:
   friend class TRecordStream;
   void Release(TDataObject* record);  // frees it when owned by this list
+  void Append(TDataObject* record);
 };
 
 // A list of records of class T. T declares `static constexpr const char* kElementName`.

@@ -131,9 +131,15 @@ const TDataFieldDef TIndexRecord::kFields[25] = {
 
 // ---- small records ----
 
-TRelated::TRelated(TObject* owner) : TDataObject(owner, kFields) {}
+// Each class's fields fit the room it gives them.
+static_assert(std::size(TRelated::kFields) <= 5 && std::size(TParty::kFields) <= 5 &&
+              std::size(TLand::kFields) <= 28 && std::size(TVLand::kFields) <= 28 &&
+              std::size(TAddress::kFields) <= 12 && std::size(TUserField::kFields) <= 5 &&
+              std::size(TIndexRecord::kFields) <= 25);
 
-TParty::TParty(TObject* owner) : TDataObject(owner, kFields) {}
+TRelated::TRelated(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
+
+TParty::TParty(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
 
 void TParty::ReadCompleted() { Normalize(); }
 
@@ -186,8 +192,8 @@ std::string TParties::Describe() {
   return ProperCase(result, true);
 }
 
-TLand::TLand(TObject* owner) : TDataObject(owner, kFields) {}
-TLand::TLand(TObject* owner, TFieldTable table) : TDataObject(owner, table) {}
+TLand::TLand(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
+TLand::TLand(TObject* owner, TFieldTable table) : TDataObject(owner, table, fieldRoom_) {}
 
 void TLand::FormatSections(const TSectionMasks& masks) { Sections() = FormatSectionsText(masks); }
 
@@ -195,7 +201,7 @@ void TLand::ParseSections(TSectionMasks& masks) const { ParseSectionsText(Sectio
 
 TVLand::TVLand(TObject* owner) : TLand(owner, kFields) {}
 
-TAddress::TAddress(TObject* owner) : TDataObject(owner, kFields) {}
+TAddress::TAddress(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
 
 std::string TAddress::StreetLine() const {
   return JoinPairs("", " ",
@@ -207,7 +213,7 @@ std::string TAddress::StreetLine() const {
                     {"#", UnitNo()}});
 }
 
-TUserField::TUserField(TObject* owner) : TDataObject(owner, kFields) {}
+TUserField::TUserField(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
 
 // ---- flat columns ----
 
@@ -334,7 +340,7 @@ const TChildDef TIndexRecord::kChildren[6] = {
     Child<&TIndexRecord::relateds_>(),
 };
 
-TIndexRecord::TIndexRecord(TObject* owner) : TDataObject(owner, kFields) {}
+TIndexRecord::TIndexRecord(TObject* owner) : TDataObject(owner, kFields, fieldRoom_) {}
 
 TIndexRecord::~TIndexRecord() = default;
 

@@ -31,7 +31,7 @@ inline constexpr char kUserFieldsElement[] = "UserFields";
 inline constexpr char kIndexesElement[] = "Indexes";
 
 // A reference from an index record to a related document.
-class TRelated : public TDataObject {
+class TRelated : private TFieldRoom<5>, public TDataObject {
  public:
   static constexpr const char* kElementName = "Related";
   static const TDataFieldDef kFields[5];
@@ -49,7 +49,7 @@ class TRelated : public TDataObject {
 class TRelateds : public TDataObjectListOf<TRelated, kRelatedsElement> {};
 
 // One party name.
-class TParty : public TDataObject {
+class TParty : private TFieldRoom<5>, public TDataObject {
  public:
   static constexpr const char* kElementName = "Name";
   static const TDataFieldDef kFields[5];
@@ -99,8 +99,9 @@ class TPhoneBookNames : public TParties {
   const char* ElementName() const override { return kPhoneBookNamesElement; }
 };
 
-// One legal description. Sections holds the compact section text (core/Sections.h).
-class TLand : public TDataObject {
+// One legal description. Sections holds the compact section text (core/Sections.h). Its room
+// holds TVLand's fields too.
+class TLand : private TFieldRoom<28>, public TDataObject {
  public:
   static constexpr const char* kElementName = "Legal";
   static const TDataFieldDef kFields[24];
@@ -159,7 +160,7 @@ class TVLands : public TDataObjectListOf<TVLand, kLandsElement> {};
 class TDuplicateLands : public TDataObjectListOf<TLand, kDuplicateLandsElement> {};
 
 // A property or return address.
-class TAddress : public TDataObject {
+class TAddress : private TFieldRoom<12>, public TDataObject {
  public:
   static constexpr const char* kElementName = "Address";
   static const TDataFieldDef kFields[12];
@@ -187,7 +188,7 @@ class TAddress : public TDataObject {
 class TAddresses : public TDataObjectListOf<TAddress, kAddressesElement> {};
 
 // Five free fields of a county's own.
-class TUserField : public TDataObject {
+class TUserField : private TFieldRoom<5>, public TDataObject {
  public:
   static constexpr const char* kElementName = "UserField";
   static const TDataFieldDef kFields[5];
@@ -209,7 +210,7 @@ class TIndexColumnMap;
 
 // What TIndex and TVIndex share: the fields, the six sub-lists, Selected and the flat columns.
 // The two classes differ only in the class of their legal descriptions and the column numbers.
-class TIndexRecord : public TDataObject {
+class TIndexRecord : private TFieldRoom<25>, public TDataObject {
  public:
   static constexpr const char* kElementName = "Index";
   static const TDataFieldDef kFields[25];

@@ -572,6 +572,22 @@ TEST(Owners, OwnerHoldsPartiesAndDates) {
   EXPECT_EQ(owner->Parties().Count(), 1);
   EXPECT_EQ(owners.ElementName(), std::string("OWNERS"));
   EXPECT_EQ(owner->FieldHigh(), -1);
+
+  // Their text (an element per owner, nothing more) is streamed as the tree has it.
+  owners.NewItem();
+  auto doc = xml::TDocument::CreateForOutput("Body");
+  owners.WriteXML(doc->Root());
+  const std::string text = owners.ToXMLString();
+  EXPECT_EQ(text, XMLDocToString(*doc));
+  for (const std::string& read : {text, std::string("<Body><OWNERS><OWNER x=\"1\"><Name/></OWNER>"
+                                                    "<!-- c --><OWNER/></OWNERS></Body>")}) {
+    TOwners streamed;
+    streamed.FromXMLString(read);
+    TOwners tree;
+    tree.ReadXML(ParseXMLString(read)->Root());
+    EXPECT_EQ(streamed.Count(), 2);
+    EXPECT_EQ(streamed.ToXMLString(), tree.ToXMLString());
+  }
 }
 
 }  // namespace

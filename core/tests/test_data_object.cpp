@@ -433,6 +433,19 @@ TEST(ListOwnership, RecordAddedTwiceIsFreedOnce) {
   EXPECT_EQ(list.Items(0)->Owner(), &list);  // still alive: the list still holds it
   list.Add(item);
   list.Clear();
+
+  // Apart, beside another list's record, and freed with the list.
+  TRecs other;
+  TRec* shared = other.NewItem();
+  {
+    TRecs holder;
+    TRec* first = holder.NewItem();
+    holder.NewItem();
+    holder.Add(shared);
+    holder.Add(first);
+    holder.Add(shared);
+  }
+  EXPECT_EQ(shared->Owner(), &other);
 }
 
 TEST(ListOwnership, ExtractHandsTheItemToTheCaller) {

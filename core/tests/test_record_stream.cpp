@@ -14,6 +14,7 @@
 #include "core/Index.h"
 #include "core/Order.h"
 #include "platform/rtl/Exception.h"
+#include "platform/xml/Stream.h"
 
 namespace corvinel {
 namespace {
@@ -178,6 +179,44 @@ TEST(RecordStream, ReadsIrregularTextAsTheTreeDoes) {
       "<Body><Indexes><Index DocNo=\"1\"/></Indexes><Other/><Indexes><Index DocNo=\"2\"/>"
       "</Indexes></Body>");
   ExpectReadsAsTheTree<TIndexes>("<Body/>");
+}
+
+// Text as we write it (plain values) is read without libxml2; when something only libxml2
+// reads turns up late in it, the whole text is read again by libxml2 and nothing read before
+// is kept twice or applied.
+TEST(RecordStream, TextLeftToLibxml2HalfWayIsReadOnceWhole) {
+  TSearchSet set;
+  set.DateRun() = "6/11/2024";
+  set.Criteria()->SearchType() = "Name";
+  for (int n = 0; n < 3; ++n) {
+    TIndex& index = *set.Indexes().NewItem();
+    index.DocNo() = std::to_string(n);
+    index.Comment() = "BK <A> & \"B\"\r\nO'BRIEN MU\xD1OZ";
+    index.Selected = n == 1;
+    index.Grantors().NewItem()->Full() = "SMITH, JOHN";
+    index.Lands().NewItem()->Lots() = "7";
+  }
+  const std::string text = set.ToXMLString();
+  class TNothing final : public xml::TStreamHandler {
+    void StartElement(std::string_view, std::span<const xml::TAttribute>) override {}
+    void EndElement() override {}
+  } nothing;
+  ASSERT_TRUE(xml::ReadPlain(text, nothing));
+  const size_t end = text.rfind("</Body>");
+  const size_t inSet = text.rfind("</SearchSet>");
+  const std::string late[] = {
+      text,
+      text.substr(0, end) + "<!-- late -->" + text.substr(end),
+      text.substr(0, end) + "text" + text.substr(end),
+      text.substr(0, inSet) + "<Indexes><Index DocNo=\"&#8364;\"/></Indexes>" + text.substr(inSet),
+  };
+  for (const std::string& t : late) {
+    ExpectReadsAsTheTree<TSearchSet>(t);
+    ExpectReadsAsTheTree<TIndexes>(t);
+    TSearchSet read;
+    read.FromXMLString(t);
+    EXPECT_EQ(read.Indexes().Count(), set.Indexes().Count() + (t.find("#8364") != std::string::npos));
+  }
 }
 
 TEST(RecordStream, SetWithoutCriteriaGetsOneFromTheText) {

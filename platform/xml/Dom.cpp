@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -657,6 +658,51 @@ struct TPulledText {
   }
 };
 
+// As TPulledText, but ISO-8859-1 text goes over as the UTF-8 that libxml2's own ISO-8859-1
+// decoder would make of it, byte for byte: every byte below 0x80 as it stands (control bytes
+// too, which the parser then refuses as it does today), every other as two bytes. The parser
+// sees the very same characters and makes no conversion pass of its own.
+struct TPulledLatin1 {
+  std::string_view rest;
+  int pending = -1;  // the second byte of a character the last piece had no room for
+
+  static int Read(void* context, char* buffer, int length) {
+    auto* text = static_cast<TPulledLatin1*>(context);
+    auto* out = reinterpret_cast<unsigned char*>(buffer);
+    auto* const outEnd = out + std::max(length, 0);
+    if (text->pending >= 0 && out < outEnd) {
+      *out++ = static_cast<unsigned char>(text->pending);
+      text->pending = -1;
+    }
+    const auto* const inBegin = reinterpret_cast<const unsigned char*>(text->rest.data());
+    const auto* in = inBegin;
+    const auto* const inEnd = in + text->rest.size();
+    while (in < inEnd && out < outEnd) {
+      // ASCII runs are copied whole; they are found eight bytes at a time.
+      const auto room = static_cast<size_t>(std::min(inEnd - in, outEnd - out));
+      size_t run = 0;
+      for (uint64_t word; run + 8 <= room; run += 8) {
+        std::memcpy(&word, in + run, 8);
+        if (word & 0x8080808080808080ull) break;
+      }
+      while (run < room && in[run] < 0x80) ++run;
+      std::memcpy(out, in, run);
+      in += run;
+      out += run;
+      if (in == inEnd || out == outEnd) break;
+      const unsigned char c = *in++;  // a byte above ASCII
+      *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+      const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      if (out == outEnd)
+        text->pending = second;
+      else
+        *out++ = second;
+    }
+    text->rest.remove_prefix(static_cast<size_t>(in - inBegin));
+    return static_cast<int>(out - reinterpret_cast<unsigned char*>(buffer));
+  }
+};
+
 // Runs libxml2 over text with the checks and messages every reader here shares. Without `sax`
 // it builds and returns the tree from the text in memory; with it, the handler's callbacks get
 // `reader` through TParseState, nothing is built, and the text is pulled piece by piece.
@@ -677,12 +723,22 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
   // limits on depth and node size stay on (no XML_PARSE_HUGE).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                       XML_PARSE_NOCDATA | (dictionary ? 0 : XML_PARSE_NODICT);
-  TPulledText pulled{text};
-  xmlDocPtr doc =
-      sax == nullptr ? xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
-                                         ParseEncoding(text), options)
-                     : xmlCtxtReadIO(ctxt, TPulledText::Read, nullptr, &pulled, nullptr,
-                                     ParseEncoding(text), options);
+  const char* encoding = ParseEncoding(text);
+  xmlDocPtr doc = nullptr;
+  if (sax == nullptr) {
+    doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, encoding,
+                            options);
+  } else if (encoding != nullptr && text.substr(0, 4).find('\0') == std::string_view::npos) {
+    // The UTF-8 it gets is read as it stands: the declared name is ignored (it is one of the
+    // names read as ISO-8859-1), and the first bytes, holding no NUL, cannot look like UTF-16
+    // or UCS-4 to the parser's guess.
+    TPulledLatin1 pulled{text};
+    xmlCtxtReadIO(ctxt, TPulledLatin1::Read, nullptr, &pulled, nullptr, nullptr,
+                  options | XML_PARSE_IGNORE_ENC);
+  } else {
+    TPulledText pulled{text};
+    xmlCtxtReadIO(ctxt, TPulledText::Read, nullptr, &pulled, nullptr, encoding, options);
+  }
   std::string message;
   bool failed = (sax == nullptr && doc == nullptr) || !ctxt->wellFormed || state.doctype;
   if (state.doctype)
@@ -884,6 +940,12 @@ void StreamEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 }  // namespace
 
 void ParseStreamed(std::string_view text, TStreamHandler& handler) {
+  // Record documents as we write them need none of libxml2's work beyond its checks, which
+  // the plain reader makes for the little they may hold; anything more goes to libxml2.
+  if (handler.Restartable() && text.size() <= static_cast<size_t>(INT_MAX)) {
+    if (ReadPlain(text, handler)) return;
+    handler.Restart();
+  }
   EnsureInit();
   xmlSAXHandler sax{};
   sax.initialized = XML_SAX2_MAGIC;

@@ -21,12 +21,26 @@ class TStreamHandler {
   // attributes come in document order. The views live only during the call.
   virtual void StartElement(std::string_view name, std::span<const TAttribute> attributes) = 0;
   virtual void EndElement() = 0;
+  // True when the handler can forget every element it has seen (Restart): then a text in the
+  // plain form of our record documents is read without libxml2 (ReadPlain), and a text found
+  // to hold more than that is read again from the start by libxml2.
+  virtual bool Restartable() const { return false; }
+  virtual void Restart() {}
 };
 
 // Parses 8-bit text as TDocument::Parse does and hands its elements to handler in document
 // order. Throws Exception with the parser's message; a handler's exception stops the parse and
 // passes on. On malformed text the handler may have seen the elements before the fault.
 void ParseStreamed(std::string_view text, TStreamHandler& handler);
+
+// Reads text that keeps to the plain form of our record documents, handing its elements to
+// handler exactly as ParseStreamed would: elements and attributes with plain ASCII names and
+// no prefixes, values with the predefined entities and character references below 256, only
+// white space between the tags, at most an XML declaration naming an 8-bit encoding before
+// them, nothing near libxml2's limits. False as soon as the text holds anything else (a
+// comment, text, any fault...): the handler may have seen elements by then. What it accepts,
+// libxml2 accepts too.
+bool ReadPlain(std::string_view text, TStreamHandler& handler);
 
 // Throws Exception as TNode::NewElement (what = "element") or TNode::SetAttribute
 // (what = "attribute") do when name is no XML name.

@@ -25,7 +25,13 @@ class TRecorder final : public TStreamHandler {
     events += "\n";
   }
   void EndElement() override { events += "/\n"; }
+  bool Restartable() const override { return true; }
+  void Restart() override {
+    events.clear();
+    ++restarts;
+  }
   std::string events;
+  int restarts = 0;
 };
 
 // The same lines from the tree's reader.
@@ -72,6 +78,15 @@ std::string ManyElements(int count) {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
 
+// What a parse gives: the elements, or the message it is refused with.
+std::string Outcome(const std::function<std::string()>& run) {
+  try {
+    return run();
+  } catch (const Exception& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
 }  // namespace
 
 TEST(XmlStreamRead, ElementsAndAttributesAsTheTreeHasThem) {
@@ -91,6 +106,122 @@ TEST(XmlStreamRead, ElementsAndAttributesAsTheTreeHasThem) {
       "<r>" + ManyElements(3000) + "<last v=\"" + std::string(20000, 'y') + "\"/></r>",
   };
   for (const std::string& text : cases) EXPECT_EQ(StreamEvents(text), TreeEvents(text)) << text;
+}
+
+TEST(XmlStreamRead, EveryByteUnderEveryEightBitNameAsTheTreeReadsIt) {
+  // ISO-8859-1 text reaches the parser as UTF-8 made while it is pulled: every byte must come
+  // back as the tree gives it, or be refused as the tree refuses it, whatever name the
+  // declaration gives the encoding (or none).
+  const std::string declarations[] = {
+      "",
+      kDecl,
+      "<?xml version='1.0' encoding='latin1'?>",
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n",
+      "<?xml version=\"1.0\" encoding=\"us-ascii\" standalone=\"yes\"?>",
+      "<?xml version=\"1.0\" encoding=\"L1\"?>",
+      "<?xml version=\"1.0\" encoding='iso-8859-1\"?>",  // unclosed
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- \xE9 -->",
+  };
+  for (const std::string& declaration : declarations) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string c(1, static_cast<char>(b));
+      for (const std::string& text :
+           {declaration + "<a v=\"x" + c + "y\" w=\"&#233;" + c + "\">t" + c + "</a>",
+            declaration + "<a v=\"x" + c + "y\" w='&#233;" + c + "'><b/></a>",
+            declaration + "<a" + c + "b/>", declaration + "<?pi " + c + "?><a/>",
+            declaration + c + "<a/>", declaration + "<a></a" + c + ">" + c}) {
+        EXPECT_EQ(Outcome([&] { return StreamEvents(text); }),
+                  Outcome([&] { return TreeEvents(text); }))
+            << "byte " << b << " in " << text;
+      }
+    }
+  }
+  // Bytes above ASCII far into the text and across every place a piece may end, and text
+  // whose first bytes a parser could take for UTF-16 or UCS-4.
+  const std::string runs[] = {
+      "<a v=\"" + std::string(9001, '\xE9') + "\"/>",
+      "<ab v=\"" + std::string(9001, '\xE9') + "\"/>",
+      "<abc v=\"" + std::string(9001, '\xFF') + "\"/>",
+      "<a>" + std::string(12000, '\xA0') + "<b v=\"\xC0\x80\"/></a>",
+      std::string("<\0a\0/\0>\0", 8),
+      std::string("\0<\0a\0/\0>", 8),
+      std::string("<\0\0\0", 4),
+      std::string("<a/>\0", 5),
+  };
+  for (const std::string& declaration : {std::string(), kDecl})
+    for (const std::string& run : runs) {
+      const std::string text = declaration + run;
+      EXPECT_EQ(Outcome([&] { return StreamEvents(text); }),
+                Outcome([&] { return TreeEvents(text); }))
+          << text.substr(0, 60);
+    }
+}
+
+TEST(XmlStreamRead, PlainTextIsReadWithoutLibxml2AsTheTreeReadsIt) {
+  const std::string plain[] = {
+      "<a/>",
+      kDecl + "<Body>\n  <Index ID=\"1\" Comment=\"BK &lt;A&gt; &amp; PG &quot;B&quot;\" "
+              "Name=\"O&apos;BRIEN\" N=\"MU\xD1OZ\" x=\"\x7F\x80\xFF\"/>\n</Body>\n",
+      "<?xml version='1.0'?><a b='say \"hi\"' c=\"it's\"></a>",
+      "<?xml version=\"1.0\" encoding=\"Windows-1252\" standalone=\"yes\" ?>\r\n<a/>\n",
+      "<?xml version=\"1.0\"   standalone='no'?><a/>",
+      "\n \t<a\n b = \"1\"\tc=''\r\n/>",
+      "<a v=\"&#38;&#x26;&#9;&#10;&#13;&#233;&#xFF;&#0000065;&amp;#38;\"><b><c/></b ></a>",
+      // Names that differ only where the duplicate check's hash does not look.
+      "<a ab=\"1\" bb=\"2\" a-b=\"3\" a.b=\"4\" _=\"5\" a1=\"6\" A1=\"7\"/>",
+      "<r>" + ManyElements(3000) + "<last v=\"" + std::string(20000, 'y') + "\"/></r>",
+  };
+  for (const std::string& text : plain) {
+    TRecorder recorder;
+    EXPECT_TRUE(ReadPlain(text, recorder)) << text.substr(0, 80);
+    EXPECT_EQ(recorder.events, TreeEvents(text)) << text.substr(0, 80);
+    EXPECT_EQ(StreamEvents(text), TreeEvents(text));
+  }
+  // Left to libxml2 (read from the start again), whether it reads them or refuses them.
+  std::string deep;
+  for (int i = 0; i < 201; ++i) deep += "<a>";
+  for (int i = 0; i < 201; ++i) deep += "</a>";
+  const std::string others[] = {
+      "<a><!-- c --></a>", "<a>text</a>", "<a><![CDATA[x]]></a>", "<?pi x?><a/>", "<a/><?pi x?>",
+      "<a/><!-- c -->", "<p:a xmlns:p=\"urn:p\"/>", "<a xmlns=\"urn:d\"/>", "<a p:b=\"1\"/>",
+      "<a b=\"x\ty\"/>", "<a b=\"x\ny\"/>", "<a b=\"&#256;\"/>", "<a b=\"&#8364;\"/>",
+      "<a b=\"&#57345;\"/>", "<a caf\xE9=\"1\"/>", "<\xE9/>", "\xEF\xBB\xBF<a/>",
+      "<?xml version=\"1.1\"?><a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
+      "<?xml version=\"1.0\" encoding=\"latin-9\"?><a/>", " <?xml version=\"1.0\"?><a/>",
+      "<?xml encoding=\"latin1\" version=\"1.0\"?><a/>", "<?xml version=\"1.0\"?>x<a/>",
+      "<a><b></a>", "<a", "<a x=\"1\" x=\"2\"/>", "<a x=\"1\"y=\"2\"/>", "<a v=\"&#0;\"/>",
+      "<a v=\"&u;\"/>", "<a v=\"<\"/>", "<!DOCTYPE a><a/>", "", "just text", "<a/><b/>",
+      std::string("<a/>\0", 5), std::string("<a\0/>", 5), "<a></b>", "<a>\x01</a>", "<a v=\"&#x;\"/>", "<a v=\"&#12345678;\"/>",
+      "<a v=\"&#X41;\"/>", "<a v=\"&amp\"/>", "<a v='1\"/>", deep,
+      "<a " + std::string(2000, 'n') + "=\"1\"/>", "<a v=\"" + std::string(1 << 21, 'v') + "\"/>",
+  };
+  for (const std::string& text : others) {
+    TRecorder recorder;
+    EXPECT_FALSE(ReadPlain(text, recorder)) << text.substr(0, 80);
+    EXPECT_EQ(Outcome([&] { return StreamEvents(text); }),
+              Outcome([&] { return TreeEvents(text); }))
+        << text.substr(0, 80);
+  }
+  // The parser's dictionary has a bound; so has the number of names read here.
+  std::string names = "<a>";
+  for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
+  names += "</a>";
+  TRecorder recorder;
+  EXPECT_FALSE(ReadPlain(names, recorder));
+  EXPECT_EQ(StreamEvents(names), TreeEvents(names));
+  // A handler that cannot start over gets libxml2 from the start.
+  class TOnce final : public TStreamHandler {
+   public:
+    void StartElement(std::string_view, std::span<const TAttribute>) override { ++starts; }
+    void EndElement() override {}
+    int starts = 0;
+  } once;
+  ParseStreamed("<a><b/><!-- c --><c/></a>", once);
+  EXPECT_EQ(once.starts, 3);
+  TRecorder restarted;
+  ParseStreamed("<a><b/><!-- c --><c/></a>", restarted);
+  EXPECT_EQ(restarted.restarts, 1);
+  EXPECT_EQ(restarted.events, "a\nb\n/\nc\n/\n/\n");
 }
 
 TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
