@@ -9,10 +9,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/rtl/Exception.h"
@@ -61,6 +63,9 @@ class TTiffHandle {
     }
     if (!error_.empty()) Fail("cannot write the file");
   }
+  // The text collected so far; put back, a later step reports the cause it would on a fresh open.
+  const std::string& Error() const { return error_; }
+  void SetError(std::string error) { error_ = std::move(error); }
   [[noreturn]] void Fail(const std::string& what) const {
     std::string message = "TIFF file " + path_.string() + ": " + what;
     if (!error_.empty()) message += " (" + error_ + ")";
@@ -131,6 +136,32 @@ TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat f
   }
 }
 
+// The lines of a 1-bit page in strips, in the system's convention, into lineAt(y) of
+// (Width + 7) / 8 bytes each; lineAt(0) may give nullptr when there is no memory for the page.
+void ReadBilevelLines(const TTiffHandle& h, const TTiffPageInfo& info,
+                      const std::function<uint8_t*(uint32_t)>& lineAt) {
+  TIFF* tif = h.get();
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize <= 0) h.Fail("bad scan line size");
+  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+  const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
+  const size_t bytes = (info.Width + 7) / 8;
+  // A line of the file is a line of the bitmap: decoded in place, no copy.
+  const bool direct = static_cast<size_t>(lineSize) == bytes;
+  for (uint32_t y = 0; y < info.Height; ++y) {
+    uint8_t* dst = lineAt(y);
+    if (!dst) h.Fail("out of memory");
+    if (TIFFReadScanline(tif, direct ? dst : line.data(), y, 0) < 0)
+      h.Fail("cannot read line " + std::to_string(y + 1) + " of the page");
+    if (direct) {
+      if (invert)
+        for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
+      continue;
+    }
+    for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
+  }
+}
+
 TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   TIFF* tif = h.get();
   const uint32_t w = info.Width, hgt = info.Height;
@@ -145,21 +176,7 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
 
   if (info.SamplesPerPixel == 1 && bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE) {
     TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono);
-    const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
-    const size_t bytes = (w + 7) / 8;
-    // A line of the file is a line of the bitmap: decoded in place, no copy.
-    const bool direct = static_cast<size_t>(lineSize) == bytes;
-    for (uint32_t y = 0; y < hgt; ++y) {
-      uint8_t* dst = image.Line(y);
-      if (direct) {
-        readLine(y, dst);
-        if (invert)
-          for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
-        continue;
-      }
-      readLine(y, line.data());
-      for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
-    }
+    ReadBilevelLines(h, info, [&image](uint32_t y) { return image.Line(y); });
     return image;
   }
   if (info.SamplesPerPixel == 1 && info.Photometric == PHOTOMETRIC_PALETTE) {
@@ -220,9 +237,11 @@ TBitmap ReadRgba(const TTiffHandle& h, const TTiffPageInfo& info) {
   return image;
 }
 
-TBitmap ReadCurrent(const TTiffHandle& h) {
-  const TTiffPageInfo info = ReadInfo(h);
-  CheckSize(h, info, 1);
+// How a page's pixels are read: 1-bit lines, other lines of the common layouts, or libtiff's RGBA
+// reader for everything else.
+enum class TRoad : uint8_t { Bilevel, Strips, Rgba };
+
+TRoad RoadOf(const TTiffHandle& h, const TTiffPageInfo& info) {
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(h.get(), TIFFTAG_PLANARCONFIG, &planar);
   const int bits = info.BitsPerSample;
@@ -235,7 +254,15 @@ TBitmap ReadCurrent(const TTiffHandle& h) {
                    (info.SamplesPerPixel == 3 || info.SamplesPerPixel == 4);
   const bool jpeg = info.Compression == TTiffCompression::Jpeg ||
                     info.Compression == TTiffCompression::OJpeg;
-  if (!TIFFIsTiled(h.get()) && planar == PLANARCONFIG_CONTIG && !jpeg && (grey || rgb)) {
+  if (TIFFIsTiled(h.get()) || planar != PLANARCONFIG_CONTIG || jpeg || !(grey || rgb))
+    return TRoad::Rgba;
+  return bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE ? TRoad::Bilevel : TRoad::Strips;
+}
+
+TBitmap ReadCurrent(const TTiffHandle& h) {
+  const TTiffPageInfo info = ReadInfo(h);
+  CheckSize(h, info, 1);
+  if (RoadOf(h, info) != TRoad::Rgba) {
     CheckSize(h, info, info.BitsPerPixel() == 1 ? 1 : 32);
     return ReadStrips(h, info);
   }
@@ -395,6 +422,41 @@ TBitmap TTiffFile::ReadPage(int page) const {
   SelectPage(h, page);
   return ReadCurrent(h);
 }
+
+// The reader's open file and the page it stands on.
+struct TTiffPageReader::TState {
+  TState(const fs::path& path, int page) : handle(path, "r") {
+    std::string opened = handle.Error();
+    count = CountPages(handle);
+    handle.SetError(std::move(opened));  // what counting met is no cause of the page's failure
+    SelectPage(handle, page);
+    info = ReadInfo(handle);
+  }
+  TTiffHandle handle;
+  int count = 0;
+  TTiffPageInfo info;
+};
+
+TTiffPageReader::TTiffPageReader(const fs::path& path, int page)
+    : state_(std::make_unique<TState>(path, page)) {}
+
+TTiffPageReader::~TTiffPageReader() = default;
+
+int TTiffPageReader::PageCount() const { return state_->count; }
+
+const TTiffPageInfo& TTiffPageReader::Info() const { return state_->info; }
+
+bool TTiffPageReader::Bilevel() const {
+  return RoadOf(state_->handle, state_->info) == TRoad::Bilevel;
+}
+
+void TTiffPageReader::ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt) {
+  if (!Bilevel()) state_->handle.Fail("the page is not bilevel");
+  CheckSize(state_->handle, state_->info, 1);
+  ReadBilevelLines(state_->handle, state_->info, lineAt);
+}
+
+TBitmap TTiffPageReader::Read() { return ReadCurrent(state_->handle); }
 
 std::vector<TTiffPage> TTiffFile::ReadAll() const {
   TTiffHandle h(path_, "r");
