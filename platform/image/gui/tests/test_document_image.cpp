@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -155,6 +156,75 @@ TEST(DisplayScale, ReducedGreyAgreesWithAPixelByPixelCount) {
                   << " first, density " << density << ": " << x << "," << y;
         }
       }
+    }
+  }
+}
+
+// The reduced grey counted in one pass over the page: each page pixel adds to the screen pixel
+// whose columns and band of rows hold it. As ReducedByPixel, for pages too large for that.
+QImage ReducedByCount(const QImage& page, QSize size) {
+  const int w = page.width(), h = page.height(), outW = size.width(), outH = size.height();
+  const int ink = qGray(page.color(1)) <= qGray(page.color(0)) ? 1 : 0;
+  std::vector<uint32_t> inked(size_t(outW) * outH), area(size_t(outW) * outH);
+  int oy = 0;
+  for (int y = 0; y < h; ++y) {
+    while (y >= int(int64_t(oy + 1) * h / outH)) ++oy;
+    const uchar* line = page.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const size_t at = size_t(oy) * outW + size_t(int64_t(x) * outW / w);
+      ++area[at];
+      inked[at] += ((line[x / 8] >> (7 - x % 8)) & 1) == ink;
+    }
+  }
+  QImage out(size, QImage::Format_Grayscale8);
+  for (int y = 0; y < outH; ++y)
+    for (int x = 0; x < outW; ++x) {
+      const size_t at = size_t(y) * outW + x;
+      out.scanLine(y)[x] = uchar(255 - (255u * inked[at] + area[at] / 2) / area[at]);
+    }
+  return out;
+}
+
+// A scanned-looking page: white, with rows of letter-sized blots of ink, a rule across, specks,
+// and junk in the bits past the page's width.
+QImage TextPage(int w, int h, bool blackFirst, unsigned seed) {
+  std::mt19937 random(seed);
+  QImage page(w, h, QImage::Format_Mono);
+  page.setColorTable(blackFirst ? QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
+                                : QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  const uint ink = blackFirst ? 0 : 1;
+  page.fill(1 - ink);
+  for (int top = h / 20; top + 30 < h; top += 45)
+    for (int left = w / 15; left + 20 < w - w / 15; left += 19 + int(random() % 12))
+      for (int y = top; y < top + 20 + int(random() % 10); ++y)
+        for (int x = left; x < left + 2 + int(random() % 16); ++x) page.setPixel(x, y, ink);
+  for (int x = 0; x < w; ++x) page.setPixel(x, h / 3, ink);
+  for (int i = 0; i < w * h / 500; ++i) page.setPixel(int(random() % w), int(random() % h), ink);
+  if (w % 8)
+    for (int y = 0; y < h; y += 3) page.scanLine(y)[page.bytesPerLine() - 1] ^= uchar(0xFF >> (w % 8));
+  return page;
+}
+
+TEST(DisplayScale, ReducedGreyOfWholePagesAgreesWithACount) {
+  // Letter pages at the fit scales of the viewer's sizes, and small scales where a screen pixel
+  // covers many page bytes, more than 31 page rows, and (0.5 %) more page pixels than the grey
+  // levels are kept for.
+  const struct {
+    int w, h;
+    double percent;
+  } cases[] = {{2550, 3300, 24.24}, {2550, 3300, 26.12}, {1700, 2200, 36.4}, {3300, 2550, 21.4},
+               {2551, 3299, 12.5},  {2550, 3300, 5.0},   {1203, 997, 2.0},   {1000, 1000, 0.5}};
+  unsigned seed = 1;
+  for (const auto& c : cases) {
+    for (bool blackFirst : {false, true}) {
+      const QImage page = TextPage(c.w, c.h, blackFirst, seed++);
+      const QImage shown = DisplayImage(page, c.percent);
+      const QImage expected = ReducedByCount(page, ScaledSize(page.size(), c.percent));
+      ASSERT_EQ(shown.size(), expected.size());
+      for (int y = 0; y < shown.height(); ++y)
+        ASSERT_EQ(std::memcmp(shown.constScanLine(y), expected.constScanLine(y),
+                              size_t(shown.width())), 0)
+            << c.w << " x " << c.h << " at " << c.percent << " %, line " << y;
     }
   }
 }
