@@ -107,8 +107,9 @@ class TTiffPageReader {
   // True for a page that ReadPage gives as a Mono bitmap read line by line (1 bit, in strips).
   bool Bilevel() const;
   // A bilevel page: decodes every line, top to bottom, into lineAt(y), (Width + 7) / 8 bytes in
-  // the 1-bit convention, as ReadPage gives them. lineAt may give nullptr when there is no memory
-  // for the page: the read then fails as out of memory. Throws Exception as ReadPage.
+  // the 1-bit convention, as ReadPage gives them. lineAt(0) is asked for once the page's size has
+  // been checked, so the memory is best taken then; lineAt may give nullptr when there is none:
+  // the read then fails as out of memory. Throws Exception as ReadPage.
   void ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt);
   // Any page, as ReadPage gives it.
   TBitmap Read();
