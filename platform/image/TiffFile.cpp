@@ -36,17 +36,76 @@ int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_li
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// A file's bytes handed to libtiff as its own mapping of the file would be: libtiff reads it as
+// it reads a mapped file (the same steps, the same messages), but no mapping is made and torn
+// down, which costs more than the reading of a page file. Seeking and reading follow lseek and
+// read on the file.
+struct TFileInMemory {
+  std::vector<uint8_t> bytes;
+  uint64_t at = 0;
+
+  // The whole of a regular file of up to `limit` bytes; false for anything else.
+  bool Load(const fs::path& path, uint64_t limit) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file.get());
+    if (size < 0 || uint64_t(size) > limit || std::fseek(file.get(), 0, SEEK_SET) != 0)
+      return false;
+    bytes.resize(size_t(size));
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+           std::fgetc(file.get()) == EOF && !std::ferror(file.get());
+  }
+  static TFileInMemory& Of(thandle_t h) { return *static_cast<TFileInMemory*>(h); }
+  static tmsize_t Read(thandle_t h, void* into, tmsize_t size) {
+    TFileInMemory& f = Of(h);
+    if (size < 0) return -1;
+    const uint64_t left = f.at < f.bytes.size() ? f.bytes.size() - f.at : 0;
+    const size_t n = size_t(std::min<uint64_t>(left, uint64_t(size)));
+    if (n) std::memcpy(into, f.bytes.data() + f.at, n);
+    f.at += n;
+    return tmsize_t(n);
+  }
+  static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t Seek(thandle_t h, toff_t offset, int whence) {
+    TFileInMemory& f = Of(h);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
+    const int64_t base = whence == SEEK_CUR ? int64_t(f.at)
+                         : whence == SEEK_END ? int64_t(f.bytes.size()) : 0;
+    int64_t to = 0;  // past the end is allowed, before the start is not
+    if (__builtin_add_overflow(base, int64_t(offset), &to) || to < 0) return toff_t(-1);
+    f.at = uint64_t(to);
+    return f.at;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t h) { return Of(h).bytes.size(); }
+  static int Map(thandle_t h, void** base, toff_t* size) {
+    TFileInMemory& f = Of(h);
+    if (f.bytes.empty()) return 0;  // as an empty file cannot be mapped
+    *base = f.bytes.data();
+    *size = f.bytes.size();
+    return 1;
+  }
+  static void Unmap(thandle_t, void*, toff_t) {}
+};
+
 // An open TIFF with its collected error text.
 class TTiffHandle {
  public:
-  TTiffHandle(const fs::path& path, const char* mode) : path_(path) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
-    tif_ = TIFFOpenExt(path.c_str(), mode, opts);
+  TTiffHandle(const fs::path& path, const char* mode) : path_(path) { Open(mode); }
+  // Reads a page file of up to `limit` bytes into memory first; a larger file, or one that
+  // cannot be read whole, is opened as above.
+  TTiffHandle(const fs::path& path, uint64_t limit) : path_(path) {
+    if (!memory_.Load(path, limit)) {
+      memory_ = {};
+      Open("r");
+      return;
+    }
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFClientOpenExt(path.c_str(), "r", &memory_, TFileInMemory::Read,
+                             TFileInMemory::Write, TFileInMemory::Seek, TFileInMemory::Close,
+                             TFileInMemory::Size, TFileInMemory::Map, TFileInMemory::Unmap, opts);
     TIFFOpenOptionsFree(opts);
-    if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
+    if (!tif_) Fail("cannot open the file");
   }
   ~TTiffHandle() {
     if (tif_) TIFFClose(tif_);
@@ -73,8 +132,24 @@ class TTiffHandle {
   }
 
  private:
+  void Open(const char* mode) {
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFOpenExt(path_.c_str(), mode, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
+  }
+  // libtiff's messages go to error_, never to stderr; no allocation beyond a page's pixels.
+  TIFFOpenOptions* Options() {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
+    return opts;
+  }
+
   fs::path path_;
   std::string error_;
+  TFileInMemory memory_;
   TIFF* tif_ = nullptr;
 };
 
@@ -423,9 +498,13 @@ TBitmap TTiffFile::ReadPage(int page) const {
   return ReadCurrent(h);
 }
 
+// Page files up to this size are read whole (a letter page in G4 is some tens of KB); larger
+// ones, many pages or colour, are mapped by libtiff, which then reads only the page's parts.
+constexpr uint64_t kReadWhole = 4 << 20;
+
 // The reader's open file and the page it stands on.
 struct TTiffPageReader::TState {
-  TState(const fs::path& path, int page) : handle(path, "r") {
+  TState(const fs::path& path, int page) : handle(path, kReadWhole) {
     std::string opened = handle.Error();
     count = CountPages(handle);
     handle.SetError(std::move(opened));  // what counting met is no cause of the page's failure

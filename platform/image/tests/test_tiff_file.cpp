@@ -258,6 +258,18 @@ TEST(TiffFile, OneOpenGivesWhatCountInfoAndReadGive) {
       EXPECT_THROW(ReadLines(reader), Exception);
     }
   }
+  // A file of many megabytes is not read whole first: the same pages all the same.
+  const fs::path large = dir / "large.tif";
+  const RawPage colour{.width = 1300, .height = 1200, .bits = 8, .samples = 3,
+                       .photometric = PHOTOMETRIC_RGB};
+  WriteRaw(large, {colour, cases[0].page});
+  ASSERT_GT(fs::file_size(large), 4u << 20);
+  for (int i = 0; i < 2; ++i) {
+    TTiffPageReader big(large, i);
+    EXPECT_EQ(big.PageCount(), 2);
+    ExpectSameBitmap(i == 0 ? big.Read() : ReadLines(big), TTiffFile(large).ReadPage(i));
+  }
+
   // No memory for the lines: the file's out-of-memory failure, not a crash.
   TTiffPageReader reader(file, 0);
   try {
