@@ -100,26 +100,28 @@ QImage ReduceBilevel(const QImage& page, QSize size) {
     if (c.first == c.last) c.lastLanes = 0;  // one byte: counted once
   // A screen column covers one of two counts of page columns: the larger is `wide`.
   const uint32_t narrow = *std::min_element(span.begin(), span.end());
+  const uint32_t maxSpan = *std::max_element(span.begin(), span.end());
   std::vector<uint8_t> wide(outW);
   for (int ox = 0; ox < outW; ++ox) wide[ox] = span[ox] != narrow;
   // Lane counts of the rows added since the last share-out; at most 31 rows, so that the 8
   // lanes of a byte sum to less than 256.
   std::vector<uint64_t> lanes(bytes, 0);
-  std::vector<uint32_t> ink(outW, 0);
-  // The bytes with ink in the rows of the screen row, a whole word for any ink in it, and the
-  // screen columns over them.
-  int first = bytes, end = 0, inkFirst = 0, inkEnd = 0;
-  auto shareOut = [&] {
-    if (first >= end) return;
-    inkFirst = std::min(inkFirst, columnOf[first]);
-    inkEnd = std::max(inkEnd, (end < bytes ? columnOf[end] : outW - 1) + 1);
-    for (int ox = columnOf[first]; ox < inkEnd; ++ox) {
-      const TColumn& c = columns[ox];
-      uint32_t sum = LaneSum(lanes[c.first], c.firstLanes) + LaneSum(lanes[c.last], c.lastLanes);
-      for (int b = c.first + 1; b < c.last; ++b) sum += LaneSum(lanes[b], ~uint64_t(0));
-      ink[ox] += sum;
-    }
-    std::fill(lanes.begin() + first, lanes.begin() + end, 0);
+  // The bytes with ink in the rows added since, a whole word for any ink in it.
+  int first = bytes, end = 0;
+  // The ink those rows give screen column ox.
+  auto columnInk = [&](int ox) {
+    const TColumn& c = columns[ox];
+    uint32_t sum = LaneSum(lanes[c.first], c.firstLanes) + LaneSum(lanes[c.last], c.lastLanes);
+    for (int b = c.first + 1; b < c.last; ++b) sum += LaneSum(lanes[b], ~uint64_t(0));
+    return sum;
+  };
+  // The screen columns over the bytes with ink: [from, to), empty without ink.
+  auto inkColumns = [&](int& from, int& to) {
+    from = first < end ? columnOf[first] : 0;
+    to = first < end ? (end < bytes ? columnOf[end] : outW - 1) + 1 : 0;
+  };
+  auto startOver = [&] {
+    if (first < end) std::fill(lanes.begin() + first, lanes.begin() + end, 0);
     first = bytes;
     end = 0;
   };
@@ -129,14 +131,23 @@ QImage ReduceBilevel(const QImage& page, QSize size) {
     first = std::min(first, b);
     end = std::max(end, b + n);
   };
+  // Screen rows of more than 31 page rows add their ink up here, 31 rows at a time.
+  std::vector<uint32_t> ink(outW, 0);
+  int inkFirst = outW, inkEnd = 0;
+  auto shareOut = [&] {
+    int from, to;
+    inkColumns(from, to);
+    for (int ox = from; ox < to; ++ox) ink[ox] += columnInk(ox);
+    inkFirst = std::min(inkFirst, from);
+    inkEnd = std::max(inkEnd, to);
+    startOver();
+  };
   const int words = bytes / 8, tail = bytes % 8;
   TGreyLevels levels;
   QImage out(outW, outH, QImage::Format_Grayscale8);
   int y = 0;
   for (int oy = 0; oy < outH; ++oy) {
     const int rowEnd = int(int64_t(oy + 1) * h / outH);
-    inkFirst = outW;
-    inkEnd = 0;
     int rows = 0;
     for (; y < rowEnd; ++y, ++rows) {
       if (rows > 0 && rows % 31 == 0) shareOut();
@@ -152,23 +163,43 @@ QImage ReduceBilevel(const QImage& page, QSize size) {
           break;
         }
     }
-    shareOut();
     uchar* dst = out.scanLine(oy);
-    // Outside the columns under ink the screen row is white.
-    inkEnd = std::max(inkEnd, inkFirst);
-    std::memset(dst, 255, size_t(inkFirst));
     const uint8_t* level[2] = {levels.Of(narrow * uint32_t(rows)),
                                levels.Of((narrow + 1) * uint32_t(rows))};
-    if (level[0] && level[1]) {
-      for (int ox = inkFirst; ox < inkEnd; ++ox) dst[ox] = level[wide[ox]][ink[ox]];
-    } else {
-      for (int ox = inkFirst; ox < inkEnd; ++ox) {
-        const uint32_t area = span[ox] * uint32_t(rows);
-        dst[ox] = ink[ox] && area ? GreyLevel(ink[ox], area) : 255;
+    int from, to;
+    if (rows <= 31 && level[0] && level[1]) {
+      // The usual screen row: its ink goes straight to its grey levels.
+      inkColumns(from, to);
+      if (maxSpan <= 8) {
+        // No screen column covers more than 8 page columns: it takes the end lanes of one byte
+        // and the first lanes of the next, which sit apart, so one sum of both serves.
+        for (int ox = from; ox < to; ++ox) {
+          const TColumn& c = columns[ox];
+          dst[ox] = level[wide[ox]][LaneSum((lanes[c.first] & c.firstLanes) |
+                                                (lanes[c.last] & c.lastLanes),
+                                            ~uint64_t(0))];
+        }
+      } else {
+        for (int ox = from; ox < to; ++ox) dst[ox] = level[wide[ox]][columnInk(ox)];
       }
+      startOver();
+    } else {
+      shareOut();
+      from = std::min(inkFirst, inkEnd);
+      to = inkEnd;
+      for (int ox = from; ox < to; ++ox) {
+        const uint32_t area = span[ox] * uint32_t(rows);
+        dst[ox] = level[0] && level[1] ? level[wide[ox]][ink[ox]]
+                  : ink[ox] && area    ? GreyLevel(ink[ox], area)
+                                       : 255;
+        ink[ox] = 0;
+      }
+      inkFirst = outW;
+      inkEnd = 0;
     }
-    std::fill(ink.begin() + inkFirst, ink.begin() + inkEnd, 0u);
-    std::memset(dst + inkEnd, 255, size_t(outW - inkEnd));
+    // Outside the columns under ink the screen row is white.
+    std::memset(dst, 255, size_t(from));
+    std::memset(dst + to, 255, size_t(outW - to));
   }
   return out;
 }
