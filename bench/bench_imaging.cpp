@@ -255,6 +255,30 @@ void BM_DecodeG4PageWithLibtiff(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeG4PageWithLibtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same decode with the file read rather than mapped ("m"): libtiff's own mapping of a small
+// file (a map, page faults, an unmap that flushes every thread's TLB) costs about as much as the
+// page's decoding does, and the viewer no longer pays it; this is the strictest anchor.
+void BM_DecodeG4PageWithLibtiffUnmapped(benchmark::State& state) {
+  const std::string file = ShownPageFile().string();
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    TIFF* tif = TIFFOpen(file.c_str(), "rm");
+    if (!tif) {
+      state.SkipWithError("cannot open the page");
+      break;
+    }
+    uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
+    pixels.resize(line * height);
+    for (uint32_t y = 0; y < height; ++y)
+      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0) state.SkipWithError("bad line");
+    TIFFClose(tif);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_DecodeG4PageWithLibtiffUnmapped)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace corvinel
 

@@ -9,10 +9,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/rtl/Exception.h"
@@ -34,17 +36,76 @@ int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_li
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// A file's bytes handed to libtiff as its own mapping of the file would be: libtiff reads it as
+// it reads a mapped file (the same steps, the same messages), but no mapping is made and torn
+// down, which costs more than the reading of a page file. Seeking and reading follow lseek and
+// read on the file.
+struct TFileInMemory {
+  std::vector<uint8_t> bytes;
+  uint64_t at = 0;
+
+  // The whole of a regular file of up to `limit` bytes; false for anything else.
+  bool Load(const fs::path& path, uint64_t limit) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file.get());
+    if (size < 0 || uint64_t(size) > limit || std::fseek(file.get(), 0, SEEK_SET) != 0)
+      return false;
+    bytes.resize(size_t(size));
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+           std::fgetc(file.get()) == EOF && !std::ferror(file.get());
+  }
+  static TFileInMemory& Of(thandle_t h) { return *static_cast<TFileInMemory*>(h); }
+  static tmsize_t Read(thandle_t h, void* into, tmsize_t size) {
+    TFileInMemory& f = Of(h);
+    if (size < 0) return -1;
+    const uint64_t left = f.at < f.bytes.size() ? f.bytes.size() - f.at : 0;
+    const size_t n = size_t(std::min<uint64_t>(left, uint64_t(size)));
+    if (n) std::memcpy(into, f.bytes.data() + f.at, n);
+    f.at += n;
+    return tmsize_t(n);
+  }
+  static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t Seek(thandle_t h, toff_t offset, int whence) {
+    TFileInMemory& f = Of(h);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
+    const int64_t base = whence == SEEK_CUR ? int64_t(f.at)
+                         : whence == SEEK_END ? int64_t(f.bytes.size()) : 0;
+    int64_t to = 0;  // past the end is allowed, before the start is not
+    if (__builtin_add_overflow(base, int64_t(offset), &to) || to < 0) return toff_t(-1);
+    f.at = uint64_t(to);
+    return f.at;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t h) { return Of(h).bytes.size(); }
+  static int Map(thandle_t h, void** base, toff_t* size) {
+    TFileInMemory& f = Of(h);
+    if (f.bytes.empty()) return 0;  // as an empty file cannot be mapped
+    *base = f.bytes.data();
+    *size = f.bytes.size();
+    return 1;
+  }
+  static void Unmap(thandle_t, void*, toff_t) {}
+};
+
 // An open TIFF with its collected error text.
 class TTiffHandle {
  public:
-  TTiffHandle(const fs::path& path, const char* mode) : path_(path) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
-    tif_ = TIFFOpenExt(path.c_str(), mode, opts);
+  TTiffHandle(const fs::path& path, const char* mode) : path_(path) { Open(mode); }
+  // Reads a page file of up to `limit` bytes into memory first; a larger file, or one that
+  // cannot be read whole, is opened as above.
+  TTiffHandle(const fs::path& path, uint64_t limit) : path_(path) {
+    if (!memory_.Load(path, limit)) {
+      memory_ = {};
+      Open("r");
+      return;
+    }
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFClientOpenExt(path.c_str(), "r", &memory_, TFileInMemory::Read,
+                             TFileInMemory::Write, TFileInMemory::Seek, TFileInMemory::Close,
+                             TFileInMemory::Size, TFileInMemory::Map, TFileInMemory::Unmap, opts);
     TIFFOpenOptionsFree(opts);
-    if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
+    if (!tif_) Fail("cannot open the file");
   }
   ~TTiffHandle() {
     if (tif_) TIFFClose(tif_);
@@ -61,6 +122,9 @@ class TTiffHandle {
     }
     if (!error_.empty()) Fail("cannot write the file");
   }
+  // The text collected so far; put back, a later step reports the cause it would on a fresh open.
+  const std::string& Error() const { return error_; }
+  void SetError(std::string error) { error_ = std::move(error); }
   [[noreturn]] void Fail(const std::string& what) const {
     std::string message = "TIFF file " + path_.string() + ": " + what;
     if (!error_.empty()) message += " (" + error_ + ")";
@@ -68,8 +132,24 @@ class TTiffHandle {
   }
 
  private:
+  void Open(const char* mode) {
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFOpenExt(path_.c_str(), mode, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
+  }
+  // libtiff's messages go to error_, never to stderr; no allocation beyond a page's pixels.
+  TIFFOpenOptions* Options() {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
+    return opts;
+  }
+
   fs::path path_;
   std::string error_;
+  TFileInMemory memory_;
   TIFF* tif_ = nullptr;
 };
 
@@ -131,6 +211,32 @@ TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat f
   }
 }
 
+// The lines of a 1-bit page in strips, in the system's convention, into lineAt(y) of
+// (Width + 7) / 8 bytes each; lineAt(0) may give nullptr when there is no memory for the page.
+void ReadBilevelLines(const TTiffHandle& h, const TTiffPageInfo& info,
+                      const std::function<uint8_t*(uint32_t)>& lineAt) {
+  TIFF* tif = h.get();
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize <= 0) h.Fail("bad scan line size");
+  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+  const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
+  const size_t bytes = (info.Width + 7) / 8;
+  // A line of the file is a line of the bitmap: decoded in place, no copy.
+  const bool direct = static_cast<size_t>(lineSize) == bytes;
+  for (uint32_t y = 0; y < info.Height; ++y) {
+    uint8_t* dst = lineAt(y);
+    if (!dst) h.Fail("out of memory");
+    if (TIFFReadScanline(tif, direct ? dst : line.data(), y, 0) < 0)
+      h.Fail("cannot read line " + std::to_string(y + 1) + " of the page");
+    if (direct) {
+      if (invert)
+        for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
+      continue;
+    }
+    for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
+  }
+}
+
 TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   TIFF* tif = h.get();
   const uint32_t w = info.Width, hgt = info.Height;
@@ -145,21 +251,7 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
 
   if (info.SamplesPerPixel == 1 && bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE) {
     TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono);
-    const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
-    const size_t bytes = (w + 7) / 8;
-    // A line of the file is a line of the bitmap: decoded in place, no copy.
-    const bool direct = static_cast<size_t>(lineSize) == bytes;
-    for (uint32_t y = 0; y < hgt; ++y) {
-      uint8_t* dst = image.Line(y);
-      if (direct) {
-        readLine(y, dst);
-        if (invert)
-          for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
-        continue;
-      }
-      readLine(y, line.data());
-      for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
-    }
+    ReadBilevelLines(h, info, [&image](uint32_t y) { return image.Line(y); });
     return image;
   }
   if (info.SamplesPerPixel == 1 && info.Photometric == PHOTOMETRIC_PALETTE) {
@@ -220,9 +312,11 @@ TBitmap ReadRgba(const TTiffHandle& h, const TTiffPageInfo& info) {
   return image;
 }
 
-TBitmap ReadCurrent(const TTiffHandle& h) {
-  const TTiffPageInfo info = ReadInfo(h);
-  CheckSize(h, info, 1);
+// How a page's pixels are read: 1-bit lines, other lines of the common layouts, or libtiff's RGBA
+// reader for everything else.
+enum class TRoad : uint8_t { Bilevel, Strips, Rgba };
+
+TRoad RoadOf(const TTiffHandle& h, const TTiffPageInfo& info) {
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(h.get(), TIFFTAG_PLANARCONFIG, &planar);
   const int bits = info.BitsPerSample;
@@ -235,7 +329,15 @@ TBitmap ReadCurrent(const TTiffHandle& h) {
                    (info.SamplesPerPixel == 3 || info.SamplesPerPixel == 4);
   const bool jpeg = info.Compression == TTiffCompression::Jpeg ||
                     info.Compression == TTiffCompression::OJpeg;
-  if (!TIFFIsTiled(h.get()) && planar == PLANARCONFIG_CONTIG && !jpeg && (grey || rgb)) {
+  if (TIFFIsTiled(h.get()) || planar != PLANARCONFIG_CONTIG || jpeg || !(grey || rgb))
+    return TRoad::Rgba;
+  return bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE ? TRoad::Bilevel : TRoad::Strips;
+}
+
+TBitmap ReadCurrent(const TTiffHandle& h) {
+  const TTiffPageInfo info = ReadInfo(h);
+  CheckSize(h, info, 1);
+  if (RoadOf(h, info) != TRoad::Rgba) {
     CheckSize(h, info, info.BitsPerPixel() == 1 ? 1 : 32);
     return ReadStrips(h, info);
   }
@@ -395,6 +497,45 @@ TBitmap TTiffFile::ReadPage(int page) const {
   SelectPage(h, page);
   return ReadCurrent(h);
 }
+
+// Page files up to this size are read whole (a letter page in G4 is some tens of KB); larger
+// ones, many pages or colour, are mapped by libtiff, which then reads only the page's parts.
+constexpr uint64_t kReadWhole = 4 << 20;
+
+// The reader's open file and the page it stands on.
+struct TTiffPageReader::TState {
+  TState(const fs::path& path, int page) : handle(path, kReadWhole) {
+    std::string opened = handle.Error();
+    count = CountPages(handle);
+    handle.SetError(std::move(opened));  // what counting met is no cause of the page's failure
+    SelectPage(handle, page);
+    info = ReadInfo(handle);
+  }
+  TTiffHandle handle;
+  int count = 0;
+  TTiffPageInfo info;
+};
+
+TTiffPageReader::TTiffPageReader(const fs::path& path, int page)
+    : state_(std::make_unique<TState>(path, page)) {}
+
+TTiffPageReader::~TTiffPageReader() = default;
+
+int TTiffPageReader::PageCount() const { return state_->count; }
+
+const TTiffPageInfo& TTiffPageReader::Info() const { return state_->info; }
+
+bool TTiffPageReader::Bilevel() const {
+  return RoadOf(state_->handle, state_->info) == TRoad::Bilevel;
+}
+
+void TTiffPageReader::ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt) {
+  if (!Bilevel()) state_->handle.Fail("the page is not bilevel");
+  CheckSize(state_->handle, state_->info, 1);
+  ReadBilevelLines(state_->handle, state_->info, lineAt);
+}
+
+TBitmap TTiffPageReader::Read() { return ReadCurrent(state_->handle); }
 
 std::vector<TTiffPage> TTiffFile::ReadAll() const {
   TTiffHandle h(path_, "r");

@@ -11,6 +11,8 @@
 // would exceed kMaxPageBytes are refused before any pixel memory is taken.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/image/Bitmap.h"
@@ -86,6 +88,35 @@ class TTiffFile {
  private:
   void CheckIndex(int page, int count) const;
   std::filesystem::path path_;
+};
+
+// One page of a file through a single open: the page count, the page's description and its
+// pixels, as PageCount, PageInfo and ReadPage give them (the same failures and messages). A
+// bilevel page can be decoded straight into memory the caller holds, a line at a time, so that
+// showing it needs no copy of it.
+class TTiffPageReader {
+ public:
+  // Throws Exception as PageCount and then PageInfo would.
+  TTiffPageReader(const std::filesystem::path& path, int page);
+  ~TTiffPageReader();
+  TTiffPageReader(const TTiffPageReader&) = delete;
+  TTiffPageReader& operator=(const TTiffPageReader&) = delete;
+
+  int PageCount() const;
+  const TTiffPageInfo& Info() const;
+  // True for a page that ReadPage gives as a Mono bitmap read line by line (1 bit, in strips).
+  bool Bilevel() const;
+  // A bilevel page: decodes every line, top to bottom, into lineAt(y), (Width + 7) / 8 bytes in
+  // the 1-bit convention, as ReadPage gives them. lineAt(0) is asked for once the page's size has
+  // been checked, so the memory is best taken then; lineAt may give nullptr when there is none:
+  // the read then fails as out of memory. Throws Exception as ReadPage.
+  void ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt);
+  // Any page, as ReadPage gives it.
+  TBitmap Read();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
 };
 
 }  // namespace corvinel::image

@@ -1,10 +1,12 @@
 // The TIFF page reader on arbitrary bytes: every file gives its pages or a clear Exception,
 // never a crash, a hang or a memory blow-up (the page size limit holds before pixels are taken).
+// The viewer's one-open reader gives the same pages and the same messages as the file's calls.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +14,11 @@
 #include "platform/rtl/Exception.h"
 
 namespace {
+
+using corvinel::image::TBitmap;
+using corvinel::image::TPixelFormat;
+using corvinel::image::TTiffFile;
+using corvinel::image::TTiffPageReader;
 
 // One scratch file per fuzzing process; memory-backed where there is /dev/shm.
 const std::filesystem::path& Scratch() {
@@ -24,6 +31,33 @@ const std::filesystem::path& Scratch() {
   return file;
 }
 
+bool Same(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format() ||
+      a.Palette != b.Palette)
+    return false;
+  for (uint32_t y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.Line(y), b.Line(y), a.BytesPerLine()) != 0) return false;
+  return true;
+}
+
+// Page `page` through one open as the viewer reads it, or the message of its failure.
+std::string ReadOnce(int page, TBitmap& image) {
+  try {
+    TTiffPageReader reader(Scratch(), page);
+    if (!reader.Bilevel()) {
+      image = reader.Read();
+      return "";
+    }
+    reader.ReadLines([&](uint32_t y) {
+      if (y == 0) image = TBitmap(reader.Info().Width, reader.Info().Height, TPixelFormat::Mono);
+      return image.Line(y);
+    });
+    return "";
+  } catch (const corvinel::Exception& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,21 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  using corvinel::image::TTiffFile;
   const TTiffFile tiff(Scratch());
+  int count = 0;
+  std::string failed;
   try {
-    const int count = tiff.PageCount();
-    // A hostile page count is the reader's to bound; a few pages show the per-page paths.
-    for (int page = 0; page < count && page < 4; ++page) {
+    count = tiff.PageCount();
+  } catch (const corvinel::Exception& e) {
+    failed = e.what();
+  }
+  // A hostile page count is the reader's to bound; a few pages show the per-page paths.
+  for (int page = 0; page < count + 1 && page < 4; ++page) {
+    TBitmap image;
+    std::string message = failed;
+    if (message.empty()) {
       try {
         const auto info = tiff.PageInfo(page);
-        const corvinel::image::TBitmap image = tiff.ReadPage(page);
+        image = tiff.ReadPage(page);
         if (image.IsNull() || image.Width() != info.Width || image.Height() != info.Height)
           __builtin_trap();  // a page read without an exception must be the page described
-      } catch (const corvinel::Exception&) {
+      } catch (const corvinel::Exception& e) {
+        message = e.what();
       }
     }
-  } catch (const corvinel::Exception&) {
+    TBitmap once;
+    if (ReadOnce(page, once) != message || (message.empty() && !Same(once, image)))
+      __builtin_trap();  // one open must read as the three calls do
   }
   return 0;
 }

@@ -27,11 +27,44 @@ inline uint32_t LaneSum(uint64_t lanes, uint64_t mask) {
   return uint32_t(((lanes & mask) * 0x0101010101010101ull) >> 56);
 }
 
+// The grey of a screen pixel with `ink` inked page pixels among the `area` it covers: 255 less
+// the rounded share of ink (white for no ink).
+inline uint8_t GreyLevel(uint32_t ink, uint32_t area) {
+  return uint8_t(255 - (255u * ink + area / 2) / area);
+}
+
+// The grey levels of every ink count of one area, looked up instead of divided out for each
+// screen pixel. A screen pixel covers one of at most four areas (its columns and its rows each
+// come in two counts), so a few tables serve a whole page; a large area has none.
+class TGreyLevels {
+ public:
+  const uint8_t* Of(uint32_t area) {
+    if (area == 0 || area > kLargest) return nullptr;
+    for (TTable& t : tables_)
+      if (t.area == area) return t.levels.data();
+    TTable& t = tables_[next_++ % tables_.size()];
+    t.area = area;
+    t.levels.resize(area + 1);
+    for (uint32_t i = 0; i <= area; ++i) t.levels[i] = GreyLevel(i, area);
+    return t.levels.data();
+  }
+
+ private:
+  static constexpr uint32_t kLargest = 1 << 14;
+  struct TTable {
+    uint32_t area = 0;
+    std::vector<uint8_t> levels;
+  };
+  std::array<TTable, 4> tables_;
+  size_t next_ = 0;
+};
+
 // A 1-bit page averaged straight into grey: each screen pixel is the share of ink among the page
 // pixels it covers. The rows of a screen row are added up a byte at a time, each of the byte's
-// 8 pixel positions in its own lane, and the lanes are then shared out to the screen columns
-// they fall on; pages are mostly white, so runs of bytes without ink are passed over a word at a
-// time. No full size grey copy of the page is made.
+// 8 pixel positions in its own lane, and each screen column then takes the lanes of the page
+// columns it covers. Pages are mostly white: words without ink are passed over, and only the
+// screen columns under words with ink are worked out; inside those the work has no branches, as
+// ink and white bytes alternate there without a pattern. No full size grey copy is made.
 QImage ReduceBilevel(const QImage& page, QSize size) {
   const int w = page.width(), h = page.height();
   const int outW = size.width(), outH = size.height();
@@ -40,71 +73,133 @@ QImage ReduceBilevel(const QImage& page, QSize size) {
   const uint8_t flip = inkIsOne ? 0x00 : 0xFF;
   uint64_t white;
   std::memset(&white, flip, sizeof white);
-  // Each byte of a line split into the screen columns its pixels fall on: (column, lanes).
-  struct TPart {
-    int column;
-    uint64_t lanes;
-  };
   const int bytes = (w + 7) / 8;
-  std::vector<int> firstPart(bytes + 1);
-  std::vector<TPart> parts;
-  std::vector<uint32_t> span(outW, 0), ink(outW);
-  for (int b = 0; b < bytes; ++b) {
-    firstPart[b] = int(parts.size());
-    for (int bit = 0; bit < 8 && b * 8 + bit < w; ++bit) {
-      const int column = int(int64_t(b * 8 + bit) * outW / w);
-      ++span[column];
-      if (parts.size() == size_t(firstPart[b]) || parts.back().column != column)
-        parts.push_back({column, 0});
-      parts.back().lanes |= uint64_t(0xFF) << (8 * bit);
-    }
+  // The page columns of each screen column: from a lane of byte `first` to a lane of byte
+  // `last`, whole bytes between; the masks keep the lanes of the two end bytes.
+  struct TColumn {
+    int first, last;
+    uint64_t firstLanes, lastLanes;
+  };
+  std::vector<TColumn> columns(outW, {bytes, -1, 0, 0});
+  std::vector<int> columnOf(bytes);  // the screen column of a byte's first pixel
+  std::vector<uint32_t> span(outW, 0);
+  for (int x = 0; x < w; ++x) {
+    const int column = int(int64_t(x) * outW / w);
+    const int b = x / 8;
+    const uint64_t lane = uint64_t(0xFF) << (8 * (x % 8));
+    TColumn& c = columns[column];
+    if (c.first == bytes) c.first = b;
+    if (b == c.first) c.firstLanes |= lane;
+    if (b != c.last) c.lastLanes = 0;
+    c.last = b;
+    c.lastLanes |= lane;
+    if (x % 8 == 0) columnOf[b] = column;
+    ++span[column];
   }
-  firstPart[bytes] = int(parts.size());
+  for (TColumn& c : columns)
+    if (c.first == c.last) c.lastLanes = 0;  // one byte: counted once
+  // A screen column covers one of two counts of page columns: the larger is `wide`.
+  const uint32_t narrow = *std::min_element(span.begin(), span.end());
+  const uint32_t maxSpan = *std::max_element(span.begin(), span.end());
+  std::vector<uint8_t> wide(outW);
+  for (int ox = 0; ox < outW; ++ox) wide[ox] = span[ox] != narrow;
   // Lane counts of the rows added since the last share-out; at most 31 rows, so that the 8
   // lanes of a byte sum to less than 256.
   std::vector<uint64_t> lanes(bytes, 0);
-  std::vector<uint8_t> touched(bytes, 0);
-  auto shareOut = [&] {
-    for (int b = 0; b < bytes; ++b) {
-      if (!touched[b]) continue;
-      for (int p = firstPart[b]; p < firstPart[b + 1]; ++p)
-        ink[parts[p].column] += LaneSum(lanes[b], parts[p].lanes);
-      lanes[b] = 0;
-      touched[b] = 0;
-    }
+  // The bytes with ink in the rows added since, a whole word for any ink in it.
+  int first = bytes, end = 0;
+  // The ink those rows give screen column ox.
+  auto columnInk = [&](int ox) {
+    const TColumn& c = columns[ox];
+    uint32_t sum = LaneSum(lanes[c.first], c.firstLanes) + LaneSum(lanes[c.last], c.lastLanes);
+    for (int b = c.first + 1; b < c.last; ++b) sum += LaneSum(lanes[b], ~uint64_t(0));
+    return sum;
   };
+  // The screen columns over the bytes with ink: [from, to), empty without ink.
+  auto inkColumns = [&](int& from, int& to) {
+    from = first < end ? columnOf[first] : 0;
+    to = first < end ? (end < bytes ? columnOf[end] : outW - 1) + 1 : 0;
+  };
+  auto startOver = [&] {
+    if (first < end) std::fill(lanes.begin() + first, lanes.begin() + end, 0);
+    first = bytes;
+    end = 0;
+  };
+  // Adds a word of a line (n bytes from b) that has ink.
+  auto add = [&](const uchar* at, int b, int n) {
+    for (int i = 0; i < n; ++i) lanes[b + i] += kSpread[uint8_t(at[i] ^ flip)];
+    first = std::min(first, b);
+    end = std::max(end, b + n);
+  };
+  // Screen rows of more than 31 page rows add their ink up here, 31 rows at a time.
+  std::vector<uint32_t> ink(outW, 0);
+  int inkFirst = outW, inkEnd = 0;
+  auto shareOut = [&] {
+    int from, to;
+    inkColumns(from, to);
+    for (int ox = from; ox < to; ++ox) ink[ox] += columnInk(ox);
+    inkFirst = std::min(inkFirst, from);
+    inkEnd = std::max(inkEnd, to);
+    startOver();
+  };
+  const int words = bytes / 8, tail = bytes % 8;
+  TGreyLevels levels;
   QImage out(outW, outH, QImage::Format_Grayscale8);
   int y = 0;
   for (int oy = 0; oy < outH; ++oy) {
     const int rowEnd = int(int64_t(oy + 1) * h / outH);
-    std::fill(ink.begin(), ink.end(), 0u);
     int rows = 0;
     for (; y < rowEnd; ++y, ++rows) {
       if (rows > 0 && rows % 31 == 0) shareOut();
       const uchar* line = page.constScanLine(y);
-      int b = 0;
-      while (b < bytes) {
-        if (b + 8 <= bytes) {
-          uint64_t word;
-          std::memcpy(&word, line + b, sizeof word);
-          if (word == white) {
-            b += 8;
-            continue;
-          }
-        }
-        const uint8_t v = line[b] ^ flip;
-        lanes[b] += kSpread[v];
-        touched[b] |= v;
-        ++b;
+      for (int k = 0; k < words; ++k) {
+        uint64_t word;
+        std::memcpy(&word, line + 8 * k, sizeof word);
+        if (word != white) add(line + 8 * k, 8 * k, 8);
       }
+      for (int i = 0; i < tail; ++i)
+        if (uint8_t(line[8 * words + i] ^ flip)) {
+          add(line + 8 * words, 8 * words, tail);
+          break;
+        }
     }
-    shareOut();
     uchar* dst = out.scanLine(oy);
-    for (int ox = 0; ox < outW; ++ox) {
-      const uint32_t area = span[ox] * uint32_t(rows);
-      // Most screen pixels have no ink: white without a division.
-      dst[ox] = ink[ox] && area ? uchar(255 - (255u * ink[ox] + area / 2) / area) : 255;
+    const uint8_t* level[2] = {levels.Of(narrow * uint32_t(rows)),
+                               levels.Of((narrow + 1) * uint32_t(rows))};
+    int from, to;
+    if (rows <= 31 && level[0] && level[1]) {
+      // The usual screen row: its ink goes straight to its grey levels.
+      inkColumns(from, to);
+      if (maxSpan <= 8) {
+        // No screen column covers more than 8 page columns: it takes the end lanes of one byte
+        // and the first lanes of the next, which sit apart, so one sum of both serves.
+        for (int ox = from; ox < to; ++ox) {
+          const TColumn& c = columns[ox];
+          dst[ox] = level[wide[ox]][LaneSum((lanes[c.first] & c.firstLanes) |
+                                                (lanes[c.last] & c.lastLanes),
+                                            ~uint64_t(0))];
+        }
+      } else {
+        for (int ox = from; ox < to; ++ox) dst[ox] = level[wide[ox]][columnInk(ox)];
+      }
+      startOver();
+    } else {
+      shareOut();
+      from = std::min(inkFirst, inkEnd);
+      to = inkEnd;
+      for (int ox = from; ox < to; ++ox) {
+        const uint32_t area = span[ox] * uint32_t(rows);
+        dst[ox] = level[0] && level[1] ? level[wide[ox]][ink[ox]]
+                  : ink[ox] && area    ? GreyLevel(ink[ox], area)
+                                       : 255;
+        ink[ox] = 0;
+      }
+      inkFirst = outW;
+      inkEnd = 0;
     }
+    // Outside the columns under ink the screen row is white.
+    std::memset(dst, 255, size_t(from));
+    std::memset(dst + to, 255, size_t(outW - to));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTransform>
 #include <algorithm>
+#include <utility>
 
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/QtBitmap.h"
@@ -36,14 +37,21 @@ TDocumentImage::TDocumentImage(QWidget* parent) : QAbstractScrollArea(parent) {
 TDocumentImage::~TDocumentImage() = default;
 
 void TDocumentImage::ReadPage(const std::filesystem::path& file, int page) {
-  TTiffFile tiff(file);
-  const int count = tiff.PageCount();
-  QImage image = ToQImage(tiff.ReadPage(page));  // throws for a page out of range
-  info_ = tiff.PageInfo(page);
+  // One open of the file gives the page count, the page and its description.
+  TTiffPageReader tiff(file, page);  // throws for a page out of range
+  QImage image = ReadQImage(tiff, std::move(spare_));
+  info_ = tiff.Info();
   file_ = file;
-  pageCount_ = count;
+  pageCount_ = tiff.PageCount();
   currentPage_ = page;
-  page_ = std::move(image);
+  KeepSpare(std::exchange(page_, std::move(image)));
+}
+
+void TDocumentImage::KeepSpare(QImage old) {
+  // Pages of a document are mostly of one size: the next bilevel one is decoded into the last
+  // one's memory instead of fresh memory the system has to map and clear. Other pages are large
+  // and rare, and are not kept.
+  spare_ = IsBilevel(old) ? std::move(old) : QImage();
 }
 
 void TDocumentImage::LoadPage(const std::filesystem::path& file, int page, double percent) {
@@ -68,7 +76,7 @@ double TDocumentImage::FitScale(TFit fit) const {
 
 void TDocumentImage::SetImage(const QImage& image) {
   file_.clear();
-  page_ = image;
+  KeepSpare(std::exchange(page_, image));
   info_ = {};
   pageCount_ = image.isNull() ? 0 : 1;
   currentPage_ = 0;

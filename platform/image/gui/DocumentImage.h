@@ -99,6 +99,7 @@ class TDocumentImage : public QAbstractScrollArea {
 
  private:
   void ReadPage(const std::filesystem::path& file, int page);  // no display yet
+  void KeepSpare(QImage old);  // the memory the next page is read into
   double FitScale(TFit fit) const;
   void UpdateDisplay();
   void UpdateScrollBars();
@@ -107,6 +108,7 @@ class TDocumentImage : public QAbstractScrollArea {
   std::filesystem::path file_;
   QImage page_;
   QImage shown_;  // page_ at scale_
+  QImage spare_;  // a page no longer shown, whose memory the next page reuses
   TTiffPageInfo info_;
   int currentPage_ = 0;
   int pageCount_ = 0;

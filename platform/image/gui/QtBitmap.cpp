@@ -79,4 +79,22 @@ QImage ReadQImage(const std::filesystem::path& file, int page) {
   return ToQImage(TTiffFile(file).ReadPage(page));
 }
 
+QImage ReadQImage(TTiffPageReader& reader, QImage reuse) {
+  if (!reader.Bilevel()) return ToQImage(reader.Read());
+  const QSize size(int(reader.Info().Width), int(reader.Info().Height));
+  QImage image;
+  reader.ReadLines([&](uint32_t y) -> uint8_t* {
+    if (y == 0) {
+      // Taken once the page's size has been checked; the lines of a reused image are all written.
+      const bool fits = reuse.size() == size && reuse.format() == QImage::Format_Mono &&
+                        reuse.isDetached();
+      image = fits ? std::move(reuse) : QImage(size, QImage::Format_Mono);
+      if (image.isNull()) return nullptr;
+      image.setColorTable(BilevelTable());
+    }
+    return image.scanLine(int(y));
+  });
+  return image;
+}
+
 }  // namespace corvinel::image

@@ -23,5 +23,8 @@ QImage ToBilevel(const QImage& image);
 
 // Page `page` (0-based) of a TIFF file as a QImage; throws Exception as TTiffFile::ReadPage.
 QImage ReadQImage(const std::filesystem::path& file, int page);
+// The page of an open reader as a QImage. A bilevel page is decoded straight into the image, in
+// the memory of `reuse` when that is a bilevel image of the page's size that nothing else holds.
+QImage ReadQImage(TTiffPageReader& reader, QImage reuse = QImage());
 
 }  // namespace corvinel::image

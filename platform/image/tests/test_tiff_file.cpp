@@ -193,6 +193,93 @@ TEST(TiffFile, ReadsEveryDepthPhotometricAndCompression) {
   }
 }
 
+// The lines a reader decodes into memory of the caller's, as one bitmap; the memory is taken
+// when the first line is asked for, once the page's size has been checked.
+TBitmap ReadLines(TTiffPageReader& reader) {
+  TBitmap image;
+  reader.ReadLines([&](uint32_t y) {
+    if (y == 0) image = TBitmap(reader.Info().Width, reader.Info().Height, TPixelFormat::Mono);
+    return image.Line(y);
+  });
+  return image;
+}
+
+void ExpectSameBitmap(const TBitmap& a, const TBitmap& b) {
+  ASSERT_EQ(a.Width(), b.Width());
+  ASSERT_EQ(a.Height(), b.Height());
+  ASSERT_EQ(a.Format(), b.Format());
+  EXPECT_EQ(a.Palette, b.Palette);
+  for (uint32_t y = 0; y < a.Height(); ++y)
+    ASSERT_EQ(std::memcmp(a.Line(y), b.Line(y), a.BytesPerLine()), 0) << "line " << y;
+}
+
+// The viewer reads a page through one open; what it gets is what the three calls give.
+TEST(TiffFile, OneOpenGivesWhatCountInfoAndReadGive) {
+  const struct Case {
+    const char* name;
+    RawPage page;
+    bool bilevel;
+  } cases[] = {
+      {"bilevel G4, one strip", {.width = 203, .height = 61,
+                                 .compression = COMPRESSION_CCITTFAX4}, true},
+      {"bilevel PackBits, strips of 5 lines", {.width = 64, .compression = COMPRESSION_PACKBITS},
+       true},
+      {"bilevel LZW, black is zero", {.photometric = PHOTOMETRIC_MINISBLACK,
+                                      .compression = COMPRESSION_LZW, .xres = 300, .yres = 300},
+       true},
+      {"bilevel G3, odd width", {.width = 13, .compression = COMPRESSION_CCITTFAX3}, true},
+      {"grey 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_MINISBLACK}, false},
+      {"palette 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_PALETTE}, false},
+      {"RGB 24-bit tiled", {.width = 40, .height = 35, .bits = 8, .samples = 3,
+                            .photometric = PHOTOMETRIC_RGB, .tiled = true}, false},
+  };
+  std::vector<RawPage> pages;
+  for (const auto& c : cases) pages.push_back(c.page);
+  TempDir dir;
+  const fs::path file = dir / "pages.tif";
+  WriteRaw(file, pages);
+  const TTiffFile tiff(file);
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    TTiffPageReader reader(file, i);
+    EXPECT_EQ(reader.PageCount(), tiff.PageCount());
+    const TTiffPageInfo info = tiff.PageInfo(i);
+    EXPECT_EQ(reader.Info().Width, info.Width);
+    EXPECT_EQ(reader.Info().Height, info.Height);
+    EXPECT_EQ(reader.Info().BitsPerSample, info.BitsPerSample);
+    EXPECT_EQ(reader.Info().Photometric, info.Photometric);
+    EXPECT_EQ(reader.Info().Compression, info.Compression);
+    EXPECT_EQ(reader.Info().XResolution, info.XResolution);
+    ASSERT_EQ(reader.Bilevel(), cases[i].bilevel);
+    const TBitmap expected = tiff.ReadPage(i);
+    ExpectPixels(expected, cases[i].page);
+    ExpectSameBitmap(cases[i].bilevel ? ReadLines(reader) : reader.Read(), expected);
+    if (!cases[i].bilevel) {
+      EXPECT_THROW(ReadLines(reader), Exception);
+    }
+  }
+  // A file of many megabytes is not read whole first: the same pages all the same.
+  const fs::path large = dir / "large.tif";
+  const RawPage colour{.width = 1300, .height = 1200, .bits = 8, .samples = 3,
+                       .photometric = PHOTOMETRIC_RGB};
+  WriteRaw(large, {colour, cases[0].page});
+  ASSERT_GT(fs::file_size(large), 4u << 20);
+  for (int i = 0; i < 2; ++i) {
+    TTiffPageReader big(large, i);
+    EXPECT_EQ(big.PageCount(), 2);
+    ExpectSameBitmap(i == 0 ? big.Read() : ReadLines(big), TTiffFile(large).ReadPage(i));
+  }
+
+  // No memory for the lines: the file's out-of-memory failure, not a crash.
+  TTiffPageReader reader(file, 0);
+  try {
+    reader.ReadLines([](uint32_t) -> uint8_t* { return nullptr; });
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "TIFF file " + file.string() + ": out of memory");
+  }
+}
+
 // Both photometrics of the same ink give the same bits: 1 is black.
 TEST(TiffFile, OneBilevelConvention) {
   TempDir dir;
@@ -362,6 +449,20 @@ std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes) {
   return s;
 }
 
+// The message of a page read through one open, or "" when it is read.
+std::string ReaderFailure(const fs::path& file, int page) {
+  try {
+    TTiffPageReader reader(file, page);
+    if (reader.Bilevel())
+      ReadLines(reader);
+    else
+      reader.Read();
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
 TEST(TiffFile, HostileFilesGiveAClearException) {
   TempDir dir;
   WriteRaw(dir / "good.tif", {{.width = 200, .height = 100,
@@ -392,17 +493,33 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
       std::ofstream out(file, std::ios::binary);
       out << c.bytes;
     }
+    std::string message;
     try {
       TTiffFile tiff(file);
       tiff.PageCount();
       tiff.ReadPage(0);
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      message = e.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     }
+    // Through one open the same message.
+    EXPECT_EQ(ReaderFailure(file, 0), message);
   }
   EXPECT_THROW(TTiffFile(dir / "missing.tif").PageCount(), Exception);
   EXPECT_THROW(TTiffFile(dir / "good.tif").ReadPage(1), Exception);
+  for (const auto& [name, page] : {std::pair{"missing.tif", 0}, {"good.tif", 1}, {"good.tif", -1}}) {
+    std::string message;
+    try {
+      TTiffFile tiff(dir / name);
+      tiff.PageCount();
+      tiff.ReadPage(page);
+    } catch (const Exception& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message, "");
+    EXPECT_EQ(ReaderFailure(dir / name, page), message);
+  }
   // A failed write-back leaves the good file as it was.
   EXPECT_THROW(TTiffFile(dir / "good.tif").WritePage(0, TBitmap()), Exception);
   EXPECT_EQ(TTiffFile(dir / "good.tif").PageCount(), 1);

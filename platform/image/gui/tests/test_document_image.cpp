@@ -1,6 +1,7 @@
 // The document image control: scale and fit arithmetic, grey-scaled bilevel display, scroll
 // range, zoom to a rectangle, pan and the rubber band.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -8,13 +9,16 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::image {
 namespace {
@@ -159,6 +163,75 @@ TEST(DisplayScale, ReducedGreyAgreesWithAPixelByPixelCount) {
   }
 }
 
+// The reduced grey counted in one pass over the page: each page pixel adds to the screen pixel
+// whose columns and band of rows hold it. As ReducedByPixel, for pages too large for that.
+QImage ReducedByCount(const QImage& page, QSize size) {
+  const int w = page.width(), h = page.height(), outW = size.width(), outH = size.height();
+  const int ink = qGray(page.color(1)) <= qGray(page.color(0)) ? 1 : 0;
+  std::vector<uint32_t> inked(size_t(outW) * outH), area(size_t(outW) * outH);
+  int oy = 0;
+  for (int y = 0; y < h; ++y) {
+    while (y >= int(int64_t(oy + 1) * h / outH)) ++oy;
+    const uchar* line = page.constScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const size_t at = size_t(oy) * outW + size_t(int64_t(x) * outW / w);
+      ++area[at];
+      inked[at] += ((line[x / 8] >> (7 - x % 8)) & 1) == ink;
+    }
+  }
+  QImage out(size, QImage::Format_Grayscale8);
+  for (int y = 0; y < outH; ++y)
+    for (int x = 0; x < outW; ++x) {
+      const size_t at = size_t(y) * outW + x;
+      out.scanLine(y)[x] = uchar(255 - (255u * inked[at] + area[at] / 2) / area[at]);
+    }
+  return out;
+}
+
+// A scanned-looking page: white, with rows of letter-sized blots of ink, a rule across, specks,
+// and junk in the bits past the page's width.
+QImage TextPage(int w, int h, bool blackFirst, unsigned seed) {
+  std::mt19937 random(seed);
+  QImage page(w, h, QImage::Format_Mono);
+  page.setColorTable(blackFirst ? QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
+                                : QVector<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  const uint ink = blackFirst ? 0 : 1;
+  page.fill(1 - ink);
+  for (int top = h / 20; top + 30 < h; top += 45)
+    for (int left = w / 15; left + 20 < w - w / 15; left += 19 + int(random() % 12))
+      for (int y = top; y < top + 20 + int(random() % 10); ++y)
+        for (int x = left; x < left + 2 + int(random() % 16); ++x) page.setPixel(x, y, ink);
+  for (int x = 0; x < w; ++x) page.setPixel(x, h / 3, ink);
+  for (int i = 0; i < w * h / 500; ++i) page.setPixel(int(random() % w), int(random() % h), ink);
+  if (w % 8)
+    for (int y = 0; y < h; y += 3) page.scanLine(y)[page.bytesPerLine() - 1] ^= uchar(0xFF >> (w % 8));
+  return page;
+}
+
+TEST(DisplayScale, ReducedGreyOfWholePagesAgreesWithACount) {
+  // Letter pages at the fit scales of the viewer's sizes, and small scales where a screen pixel
+  // covers many page bytes, more than 31 page rows, and (0.5 %) more page pixels than the grey
+  // levels are kept for.
+  const struct {
+    int w, h;
+    double percent;
+  } cases[] = {{2550, 3300, 24.24}, {2550, 3300, 26.12}, {1700, 2200, 36.4}, {3300, 2550, 21.4},
+               {2551, 3299, 12.5},  {2550, 3300, 5.0},   {1203, 997, 2.0},   {1000, 1000, 0.5}};
+  unsigned seed = 1;
+  for (const auto& c : cases) {
+    for (bool blackFirst : {false, true}) {
+      const QImage page = TextPage(c.w, c.h, blackFirst, seed++);
+      const QImage shown = DisplayImage(page, c.percent);
+      const QImage expected = ReducedByCount(page, ScaledSize(page.size(), c.percent));
+      ASSERT_EQ(shown.size(), expected.size());
+      for (int y = 0; y < shown.height(); ++y)
+        ASSERT_EQ(std::memcmp(shown.constScanLine(y), expected.constScanLine(y),
+                              size_t(shown.width())), 0)
+            << c.w << " x " << c.h << " at " << c.percent << " %, line " << y;
+    }
+  }
+}
+
 class DocumentImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,6 +306,115 @@ TEST_F(DocumentImageTest, LoadedFittedIsShownAsLoadedThenFitted) {
   EXPECT_EQ(loads, 2);
   EXPECT_THROW(control.LoadPageFitted(file, 2, TDocumentImage::TFit::BestFit), Exception);
   EXPECT_EQ(control.CurrentPage(), 0);
+}
+
+// Pages of every bilevel kind the viewer meets: one-strip G4, PackBits and LZW in many strips,
+// black as zero, an odd width, a landscape page, and a grey page beside them.
+class ShownPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = dir / "pages.tif";
+    TTiffFile tiff(file);
+    tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 11)), {.XResolution = 200,
+                                                                 .YResolution = 200});
+    tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 12)),
+                    {.Compression = TTiffCompression::PackBits});
+    tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 13)),
+                    {.Compression = TTiffCompression::Lzw, .Photometric = 1});
+    tiff.AppendPage(FromQImage(TextPage(1203, 997, true, 14)), {});
+    tiff.AppendPage(FromQImage(TextPage(2200, 1700, false, 15)), {});
+    QImage grey(300, 200, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+      for (int x = 0; x < grey.width(); ++x) grey.scanLine(y)[x] = uchar(x + y);
+    tiff.AppendPage(FromQImage(grey), {.Compression = TTiffCompression::Lzw});
+  }
+  // The page as it was read before the viewer read pages through one open.
+  QImage ReadInFull(int page) const { return ToQImage(TTiffFile(file).ReadPage(page)); }
+  static QImage Shown(const TDocumentImage& control) {
+    return const_cast<TDocumentImage&>(control).viewport()->grab().toImage();
+  }
+
+  corvinel::testing::TTempFolder dir;
+  fs::path file;
+};
+
+TEST_F(ShownPageTest, FittedPageIsThePageReadInFullThenReduced) {
+  // Each page, in two window shapes, both fits, after each other kind of page (whose memory a
+  // bilevel page may be read into): the page held is the page read in full, and the screen
+  // shows what that page shows at the scale.
+  for (QSize window : {QSize(700, 800), QSize(1000, 600)}) {
+    TDocumentImage control, reference;
+    control.resize(window);
+    reference.resize(window);
+    control.show();
+    reference.show();
+    QApplication::processEvents();
+    for (int round = 0; round < 2; ++round)
+      for (int page = 0; page < 6; ++page)
+        for (auto fit : {TDocumentImage::TFit::BestFit, TDocumentImage::TFit::FitWidth}) {
+          SCOPED_TRACE(::testing::Message() << window.width() << " x " << window.height()
+                                          << ", page " << page << ", fit " << int(fit));
+          control.LoadPageFitted(file, page, fit);
+          const QImage full = ReadInFull(page);
+          ASSERT_EQ(control.Page(), full);
+          EXPECT_EQ(control.PageCount(), 6);
+          EXPECT_EQ(control.CurrentPage(), page);
+          EXPECT_EQ(control.PageInfo().Width, uint32_t(full.width()));
+          reference.SetImage(full);
+          reference.SetScalePercent(control.ScalePercent());
+          EXPECT_EQ(Shown(control), Shown(reference));
+        }
+  }
+}
+
+TEST_F(ShownPageTest, APageHeldElsewhereIsNeverReadInto) {
+  TDocumentImage control;
+  control.resize(700, 800);
+  control.LoadPage(file, 0, 25);
+  // The page a caller keeps (a print, the magnifier) stays as it was while others are read.
+  const QImage kept = control.Page();
+  const QImage copy = kept.copy();
+  control.LoadPage(file, 1, 25);
+  control.LoadPage(file, 2, 25);
+  EXPECT_EQ(kept, copy);
+  EXPECT_NE(control.Page().constBits(), kept.constBits());
+  EXPECT_EQ(control.Page(), ReadInFull(2));
+  // A page nobody holds lends its memory to the next one of its size, which is read whole.
+  const uchar* memory = control.Page().constBits();
+  control.LoadPage(file, 1, 25);
+  control.LoadPage(file, 0, 25);
+  EXPECT_EQ(control.Page().constBits(), memory);
+  EXPECT_EQ(control.Page(), ReadInFull(0));
+}
+
+TEST_F(ShownPageTest, APageThatFailsHalfWayLeavesTheShownPage) {
+  // The LZW page with its later strips spoilt: lines are read into spare memory, then the read
+  // fails.
+  const fs::path bad = dir / "bad.tif";
+  fs::copy_file(file, bad);
+  {
+    TIFF* tif = TIFFOpen(bad.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    ASSERT_TRUE(TIFFSetDirectory(tif, 2));
+    ASSERT_GT(TIFFNumberOfStrips(tif), 4u);
+    const uint64_t at = TIFFGetStrileOffset(tif, 3), bytes = TIFFGetStrileByteCount(tif, 3);
+    TIFFClose(tif);
+    std::fstream io(bad, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(std::streamoff(at));
+    io << std::string(size_t(bytes), '\xFF');
+  }
+  TDocumentImage control;
+  control.resize(700, 800);
+  control.show();
+  control.LoadPage(bad, 0, 25);
+  control.LoadPage(bad, 1, 25);  // page 0 is now spare memory of the size of page 2
+  const QImage before = Shown(control);
+  EXPECT_THROW(control.LoadPage(bad, 2, 25), Exception);
+  EXPECT_EQ(control.CurrentPage(), 1);
+  EXPECT_EQ(control.Page(), ReadInFull(1));
+  EXPECT_EQ(Shown(control), before);
+  control.LoadPage(bad, 0, 25);  // and the memory serves again
+  EXPECT_EQ(control.Page(), ReadInFull(0));
 }
 
 TEST_F(DocumentImageTest, ScrollRangeFollowsTheScale) {
