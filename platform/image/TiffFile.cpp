@@ -493,4 +493,25 @@ void TTiffFile::MovePage(int from, int to) {
   WriteAll(path_, pages);
 }
 
+int TTiffFile::WholePageCount() const {
+  // Read, not mapped: only the directories are read, and unmapping costs more than that.
+  TTiffHandle h(path_, "rm");
+  std::error_code ec;
+  const uint64_t size = fs::file_size(path_, ec);
+  if (ec) h.Fail("cannot read its size (" + ec.message() + ")");
+  TIFF* tif = h.get();
+  for (int page = 1;; ++page) {
+    const uint32_t pieces = TIFFNumberOfStrips(tif);  // strips, or tiles
+    if (pieces == 0) h.Fail("page " + std::to_string(page) + " has no image data");
+    for (uint32_t i = 0; i < pieces; ++i) {
+      const uint64_t offset = TIFFGetStrileOffset(tif, i);
+      const uint64_t length = TIFFGetStrileByteCount(tif, i);
+      if (offset > size || length > size - offset)
+        h.Fail("page " + std::to_string(page) + " is cut short");
+    }
+    if (TIFFLastDirectory(tif)) return page;
+    if (!TIFFReadDirectory(tif)) h.Fail("page " + std::to_string(page + 1) + " cannot be read");
+  }
+}
+
 }  // namespace corvinel::image
