@@ -13,6 +13,7 @@
 #include "core/Index.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 
 namespace corvinel {
@@ -79,10 +80,11 @@ int32_t PageNumberOf(const std::string& Name) {
 fs::path PageCacheRoot() { return InternetCacheFolder(); }
 
 int32_t FilePageCount(const fs::path& File) {
+  if (!IsRegularFile(File)) return 0;
   try {
-    return image::TTiffFile(File).PageCount();
+    return image::TTiffFile(File).WholePageCount();
   } catch (const std::exception&) {
-    return 1;
+    return 0;
   }
 }
 
@@ -124,7 +126,9 @@ void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
                     (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))
                         .message());
   try {
-    sys::WriteFileAtomic(Target, bytes);
+    rtl::TAtomicFile file(Target.string(), rtl::TSync::Cache);
+    file.Write(bytes);
+    file.Commit();
   } catch (const Exception& e) {
     throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
                     e.what());
@@ -202,6 +206,28 @@ void TPageFetcher::LoadImage() {
   }
 }
 
+bool TPageFetcher::FetchAgain(const fs::path& File) {
+  const int32_t page = PageNumberOf(File.filename().string());
+  try {
+    if (page <= 0 || File.filename() != PageFileName(ImageID, page)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  fetching_ = true;
+  pages_.clear();
+  CacheFolder = File.parent_path();
+  FetchPage = page;
+  std::error_code ec;
+  fs::remove(File, ec);
+  try {
+    FetchOne(page);
+  } catch (const std::exception&) {
+    DownloadAborted();
+  }
+  EndDownload();
+  return pages_.count(page) > 0;
+}
+
 void TPageFetcher::AskForPage() {
   const std::string prompt = "Page number between 1 and " + std::to_string(ImagePageCount) + "?";
   // Until an answer is taken: a number above the page count asks again.
@@ -249,7 +275,9 @@ bool TPageFetcher::FetchOne(int32_t Page) {
   view_.ProcessMessages();
 
   const fs::path target = CacheFileName(Page);
-  if (!IsRegularFile(target)) {
+  // A cached page is used only when it is whole; one cut short is fetched again.
+  int32_t pages = FilePageCount(target);
+  if (pages == 0) {
     std::error_code ec;
     fs::create_directories(CacheFolder, ec);
     if (ec) throw Exception("Unable to create directory " + CacheFolder.string());
@@ -259,21 +287,22 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     if (fd < 0) throw Exception("Could not create a temporary file in " + folder.string());
     ::close(fd);
     tempFile_ = name;
-    const int32_t result =
-        client_.GetImagePage(ImageID, Page, tempFile_.string(), [this](TObject*, int32_t p) {
+    const int32_t result = client_.GetImagePage(
+        ImageID, Page, tempFile_.string(),
+        [this](TObject*, int32_t p) {
           view_.SetProgress(p);
           view_.ProcessMessages();
-        });
+        },
+        rtl::TSync::Cache);
     if (result <= 0) {
       DownloadAborted();
       return false;
     }
-    // The first page is read as the page display would: a body that is no TIFF page (an
-    // error page, garbage) is a failed download, never a page in the cache.
+    // A body that is no whole TIFF file (an error page, garbage, a cut file) is a failed
+    // download, never a page in the cache. The pages are not decoded here: the one shown is
+    // decoded then, and a page that cannot be is fetched again at that time.
     try {
-      const image::TTiffFile downloaded(tempFile_);
-      MultiPage = downloaded.PageCount() > 1;
-      downloaded.ReadPage(0);
+      pages = image::TTiffFile(tempFile_).WholePageCount();
     } catch (const Exception&) {
       std::error_code ignored;
       fs::remove(tempFile_, ignored);
@@ -288,10 +317,9 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       return false;
     }
     tempFile_.clear();
-  } else {
-    // A cached file says as much as a downloaded one: a multi-page file is the whole document.
-    MultiPage = FilePageCount(target.string()) > 1;
   }
+  // A cached file says as much as a downloaded one: a multi-page file is the whole document.
+  MultiPage = pages > 1;
   if (MultiPage) {
     view_.SetProgress(100);
     view_.SetProgressCaption(" Download completed.");
