@@ -45,6 +45,33 @@ bool IsRegularFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// Where one page download lands: mkstemp reserves "DT0XXXXXX" in the temporary folder and the
+// page comes as "DT0XXXXXX.part" beside it, a name nothing stands at (a rename over an existing
+// file makes ext4 write the file out at once). Both go with this object; a page moved into the
+// cache has gone from here already.
+class TDownloadFile {
+ public:
+  explicit TDownloadFile(const fs::path& Folder) {
+    std::string name = (Folder / "DT0XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw Exception("Could not create a temporary file in " + Folder.string());
+    ::close(fd);
+    reserved_ = name;
+    page_ = name + ".part";
+  }
+  ~TDownloadFile() {
+    std::error_code ec;
+    fs::remove(page_, ec);
+    fs::remove(reserved_, ec);
+  }
+  TDownloadFile(const TDownloadFile&) = delete;
+  TDownloadFile& operator=(const TDownloadFile&) = delete;
+  const fs::path& Page() const { return page_; }
+
+ private:
+  fs::path reserved_, page_;
+};
+
 }  // namespace
 
 std::string TImageIds::IdToText(int32_t Id) {
@@ -149,10 +176,7 @@ int32_t NextFetchPage(int32_t P, int32_t N, uint8_t Mode, int32_t SelectedPage) 
 TPageFetcher::TPageFetcher(TSearchManagerBase& Client, IPageFetchView& View)
     : client_(Client), view_(View), indexRecord_(std::make_unique<TIndex>()) {}
 
-TPageFetcher::~TPageFetcher() {
-  std::error_code ec;
-  if (!tempFile_.empty()) fs::remove(tempFile_, ec);
-}
+TPageFetcher::~TPageFetcher() = default;
 
 std::vector<std::string> TPageFetcher::PageFiles() const {
   std::vector<std::string> files;
@@ -278,17 +302,14 @@ bool TPageFetcher::FetchOne(int32_t Page) {
   // A cached page is used only when it is whole; one cut short is fetched again.
   int32_t pages = FilePageCount(target);
   if (pages == 0) {
+    // A cached file that is not whole goes now: the page then comes to a free name.
     std::error_code ec;
+    if (IsRegularFile(target)) fs::remove(target, ec);
     fs::create_directories(CacheFolder, ec);
     if (ec) throw Exception("Unable to create directory " + CacheFolder.string());
-    fs::path folder = TempFolder.empty() ? sys::TempFolder() : TempFolder;
-    std::string name = (folder / "DT0XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Exception("Could not create a temporary file in " + folder.string());
-    ::close(fd);
-    tempFile_ = name;
+    const TDownloadFile download(TempFolder.empty() ? sys::TempFolder() : TempFolder);
     const int32_t result = client_.GetImagePage(
-        ImageID, Page, tempFile_.string(),
+        ImageID, Page, download.Page().string(),
         [this](TObject*, int32_t p) {
           view_.SetProgress(p);
           view_.ProcessMessages();
@@ -301,22 +322,14 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     // A body that is no whole TIFF file (an error page, garbage, a cut file) is a failed
     // download, never a page in the cache. The pages are not decoded here: the one shown is
     // decoded then, and a page that cannot be is fetched again at that time.
+    pages = image::TTiffFile(download.Page()).WholePageCount();
     try {
-      pages = image::TTiffFile(tempFile_).WholePageCount();
-    } catch (const Exception&) {
-      std::error_code ignored;
-      fs::remove(tempFile_, ignored);
-      tempFile_.clear();
-      throw;
-    }
-    try {
-      MoveIntoCache(tempFile_, target);
+      MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {
       view_.ShowError(std::string("Error: ") + e.what());
       DownloadAborted();
       return false;
     }
-    tempFile_.clear();
   }
   // A cached file says as much as a downloaded one: a multi-page file is the whole document.
   MultiPage = pages > 1;
@@ -345,9 +358,6 @@ void TPageFetcher::DownloadAborted() {
   EndDownload();
   view_.SetProgressCaption(" Download aborted.");
   view_.SetDownloadingCaption("Download Aborted");
-  std::error_code ec;
-  if (!tempFile_.empty()) fs::remove(tempFile_, ec);
-  tempFile_.clear();
 }
 
 }  // namespace corvinel

@@ -131,7 +131,6 @@ class TPageFetcher {
   IPageFetchView& view_;
   std::unique_ptr<TIndex> indexRecord_;
   std::map<int32_t, std::string> pages_;
-  std::filesystem::path tempFile_;
   bool fetching_ = false;
 };
 
