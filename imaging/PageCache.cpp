@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <system_error>
@@ -45,31 +46,28 @@ bool IsRegularFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// Where one page download lands: mkstemp reserves "DT0XXXXXX" in the temporary folder and the
-// page comes as "DT0XXXXXX.part" beside it, a name nothing stands at (a rename over an existing
-// file makes ext4 write the file out at once). Both go with this object; a page moved into the
-// cache has gone from here already.
+// Where one page download lands: "DT0<process id>-<n>.part" in the temporary folder, a name
+// no other download of a running process takes and nothing stands at, so that the download makes
+// one new file only and no rename lands on an existing file (ext4 writes such a file out at
+// once). A leftover of a crash is swept as any part file. The file goes with this object; a page
+// moved into the cache has gone from here already.
 class TDownloadFile {
  public:
   explicit TDownloadFile(const fs::path& Folder) {
-    std::string name = (Folder / "DT0XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Exception("Could not create a temporary file in " + Folder.string());
-    ::close(fd);
-    reserved_ = name;
-    page_ = name + ".part";
+    static std::atomic<unsigned> counter{0};
+    page_ = Folder / ("DT0" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter.fetch_add(1)) + ".part");
   }
   ~TDownloadFile() {
     std::error_code ec;
     fs::remove(page_, ec);
-    fs::remove(reserved_, ec);
   }
   TDownloadFile(const TDownloadFile&) = delete;
   TDownloadFile& operator=(const TDownloadFile&) = delete;
   const fs::path& Page() const { return page_; }
 
  private:
-  fs::path reserved_, page_;
+  fs::path page_;
 };
 
 }  // namespace
