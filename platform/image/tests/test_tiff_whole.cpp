@@ -1,6 +1,7 @@
 // WholePageCount: the page count of a file that holds every page whole, found without decoding;
 // files cut short anywhere (in a page's data, in the chain of pages, after the header) refused.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -57,6 +58,36 @@ std::string FrontDirectoryTiff(int pages, uint32_t nextOfLast = 0) {
   return b;
 }
 
+// `pages` pages of 40 x 30 bilevel pixels written by libtiff as the options say: byte order
+// ("w" little-endian, "wb" big-endian), strips of `rows` rows or 16 x 16 tiles, and compression.
+std::string LibtiffWritten(const fs::path& file, const char* mode, int pages, bool tiled,
+                           uint32_t rows, uint16_t compression) {
+  TIFF* tif = TIFFOpen(file.c_str(), mode);
+  if (!tif) return {};
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 40u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 30u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    std::vector<uint8_t> ink(16 * 16, 0x5A);
+    if (tiled) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+      for (uint32_t y = 0; y < 30; y += 16)
+        for (uint32_t x = 0; x < 40; x += 16) TIFFWriteTile(tif, ink.data(), x, y, 0, 0);
+    } else {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+      for (uint32_t y = 0; y < 30; ++y) TIFFWriteScanline(tif, ink.data(), y, 0);
+    }
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class WholePageCount : public ::testing::Test {
  protected:
   fs::path Write(const std::string& name, const std::string& bytes) {
@@ -92,6 +123,13 @@ TEST_F(WholePageCount, WholeFilesGiveTheirPages) {
       {"three written pages", Written(3), 3},
       {"directory in front", FrontDirectoryTiff(1), 1},
       {"two pages, directories in front", FrontDirectoryTiff(2), 2},
+      {"big-endian, strips of 4 rows",
+       LibtiffWritten(dir_ / "be", "wb", 2, false, 4, COMPRESSION_NONE), 2},
+      {"tiles", LibtiffWritten(dir_ / "tiles", "w", 1, true, 0, COMPRESSION_NONE), 1},
+      {"big-endian tiles, PackBits",
+       LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0, COMPRESSION_PACKBITS), 3},
+      {"G4 in strips of 7 rows", LibtiffWritten(dir_ / "g4", "w", 2, false, 7, COMPRESSION_CCITTFAX4),
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +153,17 @@ TEST_F(WholePageCount, FilesCutShortAreRefusedWithTheirName) {
       {"the second page's directory cut", front.substr(0, front.size() - 60)},
       {"a next page past the end", FrontDirectoryTiff(1, 5000)},
       {"no TIFF file", "<html>Bad Gateway</html>"},
+      {"big-endian tiles cut in the last",
+       [this] {
+         const std::string b = LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0,
+                                              COMPRESSION_PACKBITS);
+         return b.substr(0, b.size() * 5 / 6);
+       }()},
+      {"a chain of pages that loops", [] {
+         std::string b = FrontDirectoryTiff(2);
+         b.replace(b.size() - 2 - 4, 4, std::string("\x08\0\0\0", 4));  // back to the first
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
