@@ -2,7 +2,9 @@
 //  - the 20 pages of a document fetched from the service into an empty page cache with the first
 //    shown (BM_FetchTwentyPagesAndShowTheFirst), beside the same exchanges with the service made
 //    bare with libcurl, each on a new connection as the viewer makes them
-//    (BM_SameExchangesBareWithLibcurl); goal: within 2x;
+//    (BM_SameExchangesBareWithLibcurl, and BM_SameExchangesOfARepeatedFetchBareWithLibcurl with
+//    the exchanges of a fetch by a viewer that shows a page already, as the timed one does);
+//    goal: within 2x;
 //  - one 2550 x 3300 G4 page read and shown fitted (BM_ShowOneG4PageFitted), beside libtiff's
 //    decode of it (BM_DecodeG4PageWithLibtiff); goal: within 2x.
 // bench/imaging_curl.sh times the same with the curl and tiffcp programs; it uses --serve (this
@@ -179,13 +181,22 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-void BM_SameExchangesBareWithLibcurl(benchmark::State& state) {
+// Replays with libcurl, each on a new connection, the exchanges of one fetch and show by a new
+// viewer, or (repeated) by a viewer that already shows the document, as every timed fetch above
+// is: that one asks for the county settings again when it loses its page (the service here
+// sends none, so the client keeps none), three exchanges more.
+void ReplayBareWithLibcurl(benchmark::State& state, bool repeated) {
   TDocumentService service(true);
   std::vector<tools::TServiceRequest> exchanges;
   {
     TViewer viewer(service.client);
     viewer.ClearCache();
     if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+    if (repeated) {
+      viewer.ClearCache();
+      service.server.ClearRequests();
+      if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+    }
     exchanges = service.server.Requests();
   }
   const std::string root = "http://127.0.0.1:" + std::to_string(service.server.Port());
@@ -213,7 +224,18 @@ void BM_SameExchangesBareWithLibcurl(benchmark::State& state) {
   state.counters["received_bytes"] = static_cast<double>(received);
   state.SetItemsProcessed(state.iterations() * kPages);
 }
+
+void BM_SameExchangesBareWithLibcurl(benchmark::State& state) {
+  ReplayBareWithLibcurl(state, false);
+}
 BENCHMARK(BM_SameExchangesBareWithLibcurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SameExchangesOfARepeatedFetchBareWithLibcurl(benchmark::State& state) {
+  ReplayBareWithLibcurl(state, true);
+}
+BENCHMARK(BM_SameExchangesOfARepeatedFetchBareWithLibcurl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 fs::path ShownPageFile() {
   const fs::path file = WorkFolder() / "show.tif";

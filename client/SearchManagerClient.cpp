@@ -525,7 +525,7 @@ void TSearchManagerClient::LogViewEvent(rtl::TDateTime StartTime) {
 
 int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
                                            const std::string& FileName,
-                                           TProgressEvent AOnProgress) {
+                                           TProgressEvent AOnProgress, rtl::TSync Sync) {
   LastPageError.clear();
   try {
     const rtl::TDateTime start = rtl::Now();
@@ -545,7 +545,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
       // is renamed when complete: a failed download never leaves a part page.
       std::optional<rtl::TAtomicFile> file;
       try {
-        file.emplace(FileName);
+        file.emplace(FileName, Sync);
       } catch (const Exception&) {
         throw Exception("Could not create file " + FileName);
       }

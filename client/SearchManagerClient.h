@@ -19,11 +19,8 @@
 #include "client/AnalysisClient.h"
 #include "core/DataObject.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/rtl/StringList.h"
-
-namespace corvinel::rtl {
-class TAtomicFile;
-}  // namespace corvinel::rtl
 
 namespace corvinel {
 
@@ -148,8 +145,13 @@ class TSearchManagerBase : public TObject {
   virtual void LogLookup(const TDataObjectList& List) = 0;
   virtual void ReportError(const std::string& Report) = 0;
   // 1 = page written to FileName, 0 = failed; the page count when PageNo is -1. Never throws.
+  // The file is written durably unless Sync says it is a cache (see rtl::TSync).
+  int32_t GetImagePage(int32_t AImageID, int32_t APageNo, const std::string& FileName,
+                       TProgressEvent AOnProgress) {
+    return GetImagePage(AImageID, APageNo, FileName, std::move(AOnProgress), rtl::TSync::Durable);
+  }
   virtual int32_t GetImagePage(int32_t AImageID, int32_t APageNo, const std::string& FileName,
-                               TProgressEvent AOnProgress) = 0;
+                               TProgressEvent AOnProgress, rtl::TSync Sync) = 0;
   virtual void GetDocInfoFromImgID(const std::string& AImageID, std::string& IndexXml) = 0;
   virtual void GetImagePath(const std::string& AImageID, std::string& Path) = 0;
   virtual void ImageFromWhere(std::string& Answer) = 0;
@@ -254,8 +256,9 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   void LogEvents(const TDataObjectList& List) override;
   void LogLookup(const TDataObjectList& List) override;
   void ReportError(const std::string& Report) override;
+  using TSearchManagerBase::GetImagePage;
   int32_t GetImagePage(int32_t AImageID, int32_t APageNo, const std::string& FileName,
-                       TProgressEvent AOnProgress) override;
+                       TProgressEvent AOnProgress, rtl::TSync Sync) override;
   void GetDocInfoFromImgID(const std::string& AImageID, std::string& IndexXml) override;
   void GetImagePath(const std::string& AImageID, std::string& Path) override;
   void ImageFromWhere(std::string& Answer) override;

@@ -162,14 +162,26 @@ TfraImage::~TfraImage() {
 // ---------------------------------------------------------------------------------------------
 // Page fetch
 
+namespace {
+
+// Holds a flag set for as long as it lives.
+class TFlagOn {
+ public:
+  explicit TFlagOn(bool& Flag) : flag_(Flag) { flag_ = true; }
+  ~TFlagOn() { flag_ = false; }
+  TFlagOn(const TFlagOn&) = delete;
+  TFlagOn& operator=(const TFlagOn&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 void TfraImage::LoadImage() {
   if (fetching_) throw Exception("The pages of a document are still being fetched.");
   if (!Client) throw Exception("The image frame has no service client.");
-  fetching_ = true;
-  struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{fetching_};
+  const TFlagOn fetching(fetching_);
 
   TPageFetcher fetcher(*Client, *this);
   fetcher.ImageID = ImageID;
@@ -186,6 +198,7 @@ void TfraImage::LoadImage() {
     reloadThumbs_ = true;
   }
   refreshTimerTag_ = 0;
+  fetchedAgain_.clear();
 
   fetcher.LoadImage();
 
@@ -211,6 +224,19 @@ void TfraImage::LoadImage() {
   CurrentPage = 0;
 }
 
+bool TfraImage::FetchPageAgain(const std::string& Entry) {
+  if (fetching_ || !Client || cacheFolder_.empty()) return false;
+  const fs::path file(Entry);
+  std::error_code ec;
+  if (!fs::equivalent(file.parent_path(), cacheFolder_, ec)) return false;
+  if (!fetchedAgain_.insert(Entry).second) return false;
+  const TFlagOn fetching(fetching_);
+  TPageFetcher fetcher(*Client, *this);
+  fetcher.ImageID = ImageID;
+  fetcher.ImagePageCount = imagePageCount_;
+  return fetcher.FetchAgain(file);
+}
+
 void TfraImage::SetDownloadingCaption(const std::string& Text) {
   panDownloading->setText(ToQString(Text));
 }
@@ -218,8 +244,8 @@ void TfraImage::SetProgressCaption(const std::string& Text) {
   panProgressCaption->setText(ToQString(Text));
 }
 void TfraImage::SetProgress(int32_t Percent) {
+  // The bar paints itself at once when its value changes (QProgressBar::setValue).
   gagProgress->setValue(std::clamp(Percent, 0, 100));
-  gagProgress->repaint();
 }
 void TfraImage::HideProgress() { panProgress->hide(); }
 void TfraImage::SetRefreshTimer(bool On) {

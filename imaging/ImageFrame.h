@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   // the fetch pumped messages) or when there is no client.
   void LoadImage();
   bool Fetching() const { return fetching_; }
+  // A page of the cache that the page display could not read (Entry) is fetched again, once
+  // per fetch of the document; true when it is there again.
+  bool FetchPageAgain(const std::string& Entry);
 
   // ---- display and navigation ----
   void DisplayPage();
@@ -307,6 +311,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   std::map<std::string, QAction*> actions_;
   std::unique_ptr<TIndex> indexRecord_;
   bool fetching_ = false;
+  std::set<std::string> fetchedAgain_;  // FetchPageAgain's pages since the last fetch
   uint8_t controlMode_ = 0;
   bool rubberShown_ = false;  // the rectangle being drawn is on screen
   TfrmMagnify* magnifier_ = nullptr;  // a child of the frame

@@ -96,6 +96,8 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
     else
       ImageHandler->LoadPage(file, 0, scale);
   } catch (const std::exception& e) {
+    // A cached page that cannot be read (cache files are not flushed to disk) comes again.
+    if (FetchPageAgain(Entry)) return LoadEntry(Entry);
     ImageHandler->show();
     ui::Ui().MessageDlg(e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
     return false;

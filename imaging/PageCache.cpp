@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "core/Index.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 
 namespace corvinel {
@@ -43,6 +45,30 @@ bool IsRegularFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
+
+// Where one page download lands: "DT0<process id>-<n>.part" in the temporary folder, a name
+// no other download of a running process takes and nothing stands at, so that the download makes
+// one new file only and no rename lands on an existing file (ext4 writes such a file out at
+// once). A leftover of a crash is swept as any part file. The file goes with this object; a page
+// moved into the cache has gone from here already.
+class TDownloadFile {
+ public:
+  explicit TDownloadFile(const fs::path& Folder) {
+    static std::atomic<unsigned> counter{0};
+    page_ = Folder / ("DT0" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter.fetch_add(1)) + ".part");
+  }
+  ~TDownloadFile() {
+    std::error_code ec;
+    fs::remove(page_, ec);
+  }
+  TDownloadFile(const TDownloadFile&) = delete;
+  TDownloadFile& operator=(const TDownloadFile&) = delete;
+  const fs::path& Page() const { return page_; }
+
+ private:
+  fs::path page_;
+};
 
 }  // namespace
 
@@ -79,10 +105,11 @@ int32_t PageNumberOf(const std::string& Name) {
 fs::path PageCacheRoot() { return InternetCacheFolder(); }
 
 int32_t FilePageCount(const fs::path& File) {
+  if (!IsRegularFile(File)) return 0;
   try {
-    return image::TTiffFile(File).PageCount();
+    return image::TTiffFile(File).WholePageCount();
   } catch (const std::exception&) {
-    return 1;
+    return 0;
   }
 }
 
@@ -124,7 +151,9 @@ void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
                     (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))
                         .message());
   try {
-    sys::WriteFileAtomic(Target, bytes);
+    rtl::TAtomicFile file(Target.string(), rtl::TSync::Cache);
+    file.Write(bytes);
+    file.Commit();
   } catch (const Exception& e) {
     throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
                     e.what());
@@ -145,10 +174,7 @@ int32_t NextFetchPage(int32_t P, int32_t N, uint8_t Mode, int32_t SelectedPage) 
 TPageFetcher::TPageFetcher(TSearchManagerBase& Client, IPageFetchView& View)
     : client_(Client), view_(View), indexRecord_(std::make_unique<TIndex>()) {}
 
-TPageFetcher::~TPageFetcher() {
-  std::error_code ec;
-  if (!tempFile_.empty()) fs::remove(tempFile_, ec);
-}
+TPageFetcher::~TPageFetcher() = default;
 
 std::vector<std::string> TPageFetcher::PageFiles() const {
   std::vector<std::string> files;
@@ -202,6 +228,28 @@ void TPageFetcher::LoadImage() {
   }
 }
 
+bool TPageFetcher::FetchAgain(const fs::path& File) {
+  const int32_t page = PageNumberOf(File.filename().string());
+  try {
+    if (page <= 0 || File.filename() != PageFileName(ImageID, page)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  fetching_ = true;
+  pages_.clear();
+  CacheFolder = File.parent_path();
+  FetchPage = page;
+  std::error_code ec;
+  fs::remove(File, ec);
+  try {
+    FetchOne(page);
+  } catch (const std::exception&) {
+    DownloadAborted();
+  }
+  EndDownload();
+  return pages_.count(page) > 0;
+}
+
 void TPageFetcher::AskForPage() {
   const std::string prompt = "Page number between 1 and " + std::to_string(ImagePageCount) + "?";
   // Until an answer is taken: a number above the page count asks again.
@@ -249,49 +297,40 @@ bool TPageFetcher::FetchOne(int32_t Page) {
   view_.ProcessMessages();
 
   const fs::path target = CacheFileName(Page);
-  if (!IsRegularFile(target)) {
+  // A cached page is used only when it is whole; one cut short is fetched again.
+  int32_t pages = FilePageCount(target);
+  if (pages == 0) {
+    // A cached file that is not whole goes now: the page then comes to a free name.
     std::error_code ec;
+    if (IsRegularFile(target)) fs::remove(target, ec);
     fs::create_directories(CacheFolder, ec);
     if (ec) throw Exception("Unable to create directory " + CacheFolder.string());
-    fs::path folder = TempFolder.empty() ? sys::TempFolder() : TempFolder;
-    std::string name = (folder / "DT0XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Exception("Could not create a temporary file in " + folder.string());
-    ::close(fd);
-    tempFile_ = name;
-    const int32_t result =
-        client_.GetImagePage(ImageID, Page, tempFile_.string(), [this](TObject*, int32_t p) {
+    const TDownloadFile download(TempFolder.empty() ? sys::TempFolder() : TempFolder);
+    const int32_t result = client_.GetImagePage(
+        ImageID, Page, download.Page().string(),
+        [this](TObject*, int32_t p) {
           view_.SetProgress(p);
           view_.ProcessMessages();
-        });
+        },
+        rtl::TSync::Cache);
     if (result <= 0) {
       DownloadAborted();
       return false;
     }
-    // The first page is read as the page display would: a body that is no TIFF page (an
-    // error page, garbage) is a failed download, never a page in the cache.
+    // A body that is no whole TIFF file (an error page, garbage, a cut file) is a failed
+    // download, never a page in the cache. The pages are not decoded here: the one shown is
+    // decoded then, and a page that cannot be is fetched again at that time.
+    pages = image::TTiffFile(download.Page()).WholePageCount();
     try {
-      const image::TTiffFile downloaded(tempFile_);
-      MultiPage = downloaded.PageCount() > 1;
-      downloaded.ReadPage(0);
-    } catch (const Exception&) {
-      std::error_code ignored;
-      fs::remove(tempFile_, ignored);
-      tempFile_.clear();
-      throw;
-    }
-    try {
-      MoveIntoCache(tempFile_, target);
+      MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {
       view_.ShowError(std::string("Error: ") + e.what());
       DownloadAborted();
       return false;
     }
-    tempFile_.clear();
-  } else {
-    // A cached file says as much as a downloaded one: a multi-page file is the whole document.
-    MultiPage = FilePageCount(target.string()) > 1;
   }
+  // A cached file says as much as a downloaded one: a multi-page file is the whole document.
+  MultiPage = pages > 1;
   if (MultiPage) {
     view_.SetProgress(100);
     view_.SetProgressCaption(" Download completed.");
@@ -317,9 +356,6 @@ void TPageFetcher::DownloadAborted() {
   EndDownload();
   view_.SetProgressCaption(" Download aborted.");
   view_.SetDownloadingCaption("Download Aborted");
-  std::error_code ec;
-  if (!tempFile_.empty()) fs::remove(tempFile_, ec);
-  tempFile_.clear();
 }
 
 }  // namespace corvinel

@@ -43,9 +43,11 @@ std::filesystem::path PageCacheRoot();  // the internet cache folder
 std::filesystem::path CountyCacheFolder(const std::filesystem::path& Root,
                                         const std::string& County);
 
-// TIFF pages in a cached page file; more than one ends the fetch with that file. A cached file
-// that is no TIFF file counts as one page: showing it tells the user. (A download that is no
-// TIFF page never gets into the cache.)
+// TIFF pages in a page file that holds them whole (image::TTiffFile::WholePageCount); more than
+// one ends the fetch with that file. Page files are written without a flush to disk, so a crash
+// may leave one cut short: the fetch checks each cached page this way before it uses it, and
+// fetches again a page that is not whole (a download that is not whole never gets in).
+// 0 for a file that is missing or not whole; never throws.
 int32_t FilePageCount(const std::filesystem::path& File);
 
 // Deletes every page file (any page number) in every county folder under Root; folders,
@@ -53,7 +55,8 @@ int32_t FilePageCount(const std::filesystem::path& File);
 void PurgeImageCache(const std::filesystem::path& Root = PageCacheRoot());
 
 // Moves a downloaded file to Target, also across file systems (copied under a temporary name
-// beside Target, then renamed). Throws Exception when the page could not be put there.
+// beside Target, then renamed; not flushed, as a cache file). Throws Exception when the page
+// could not be put there.
 void MoveIntoCache(const std::filesystem::path& Source, const std::filesystem::path& Target);
 
 // Page modes of Display: 0 all pages, 1 first, 2 first and last, 3 one chosen page.
@@ -95,6 +98,11 @@ class TPageFetcher {
 
   // Runs the whole fetch; shows its own errors through the view and never throws.
   void LoadImage();
+  // Fetches again the page whose cache file is File (one the page display could not read),
+  // with the requests of any page. False, and File left as it was, when File is no page file
+  // of ImageID or the page could not be fetched; never throws. Set ImagePageCount before: the
+  // progress caption names it.
+  bool FetchAgain(const std::filesystem::path& File);
 
   // ---- what the fetch leaves ----
   // The page files in page order (by number, also past page 999).
@@ -123,7 +131,6 @@ class TPageFetcher {
   IPageFetchView& view_;
   std::unique_ptr<TIndex> indexRecord_;
   std::map<int32_t, std::string> pages_;
-  std::filesystem::path tempFile_;
   bool fetching_ = false;
 };
 

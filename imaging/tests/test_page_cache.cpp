@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -216,7 +217,7 @@ TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
 TEST_F(PageFetch, PagesPast999SortByNumber) {
   auto& client = Document("1001");
   // Pages 1 to 999 are cached already; only 1000 and 1001 are downloaded.
-  for (int p = 1; p <= 999; ++p) Touch(Cache() / "Cook" / PageFileName(1234, p));
+  for (int p = 1; p <= 999; ++p) Touch(Cache() / "Cook" / PageFileName(1234, p), PageBody("1"));
   auto f = Fetcher(client, psAll);
   f->LoadImage();
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1001", "1000"}));
@@ -385,12 +386,102 @@ TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
 
   // Once the cached first page is a single page, the fetch goes on past it: MultiPage is the
   // document's, not what the fetcher held before.
-  std::ofstream(Cache() / "Cook" / "D0001234.001", std::ios::binary | std::ios::trunc) << "page 1";
+  std::ofstream(Cache() / "Cook" / "D0001234.001", std::ios::binary | std::ios::trunc)
+      << PageBody("1");
   auto single = Fetcher(client, psAll);
   single->MultiPage = true;
   single->LoadImage();
   EXPECT_FALSE(single->MultiPage);
   EXPECT_EQ(Names(*single).size(), 5u);
+}
+
+// Page files are written without a flush to disk: a crash may leave one cut short. Such a file
+// is never used: the fetch asks for that page again (and only that one) and puts it whole in
+// place, as a multi-page file as well.
+TEST_F(PageFetch, ACachedPageThatIsNotWholeIsFetchedAgain) {
+  const struct {
+    const char* name;
+    std::string page;  // which page is damaged
+    bool multiPage;    // the service sends page 1 as the whole document
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"cut in half", "2", false, [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+      {"empty", "3", false, [](const std::string&) { return std::string(); }},
+      {"cut after its header", "1", false, [](const std::string& b) { return b.substr(0, 8); }},
+      {"no TIFF file", "2", false, [](const std::string&) { return std::string("page 2"); }},
+      {"a multi-page file cut in its last page", "1", true,
+       [](const std::string& b) { return b.substr(0, b.size() * 5 / 6); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Document("3");
+    if (c.multiPage) multiPage = {"1"};
+    Fetcher(client, psAll)->LoadImage();
+    const fs::path file = Cache() / "Cook" / PageFileName(1234, std::stoi(c.page));
+    const std::string whole = c.multiPage ? ThreePageTiff() : PageBody(c.page);
+    {
+      std::ifstream in(file, std::ios::binary);
+      ASSERT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), whole);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.damage(whole);
+
+    Service().ClearRequests();
+    view = RecordingView();
+    auto again = Fetcher(client, psAll);
+    again->LoadImage();
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{c.page}));
+    EXPECT_EQ(RequestsOf("IMAGEFROMWHERE").size(), 1u);
+    EXPECT_EQ(RequestsOf("LOGEVENTS").size(), 1u);
+    EXPECT_TRUE(view.errors.empty()) << view.errors[0];
+    EXPECT_EQ(again->MultiPage, c.multiPage);
+    EXPECT_EQ(Names(*again).size(), c.multiPage ? 1u : 3u);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), whole);
+    EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+    TearDown();
+    SetUp();
+  }
+}
+
+// The page display could not read a cached page: that page alone comes again, over it; a file
+// that is no page file of the document is never touched.
+TEST_F(PageFetch, FetchAgainPutsOnePageInPlace) {
+  auto& client = Document("3");
+  Fetcher(client, psAll)->LoadImage();
+  const fs::path file = Cache() / "Cook" / "D0001234.002";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "unreadable";
+  Service().ClearRequests();
+
+  auto f = Fetcher(client, psAll);
+  f->ImagePageCount = 3;
+  EXPECT_TRUE(f->FetchAgain(file));
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(RequestsOf("LOGEVENTS").size(), 1u);
+  EXPECT_EQ(view.progress, " Download completed.");
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), PageBody("2"));
+  EXPECT_FALSE(f->Fetching());
+
+  // Names of other documents and other files are left alone, and nothing is asked.
+  Service().ClearRequests();
+  const fs::path other = Cache() / "Cook" / "D0009999.002";
+  const fs::path notes = Cache() / "Cook" / "notes.txt";
+  Touch(other, "unreadable");
+  Touch(notes, "unreadable");
+  for (const fs::path& p : {other, notes}) {
+    SCOPED_TRACE(p.filename().string());
+    EXPECT_FALSE(f->FetchAgain(p));
+    EXPECT_TRUE(fs::exists(p));
+  }
+  EXPECT_TRUE(PagesAsked().empty());
+
+  // A page the service no longer sends: false, and the unreadable file is gone.
+  notPages = {{"2", ""}};
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "unreadable";
+  EXPECT_FALSE(f->FetchAgain(file));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(f->Fetching());
+  EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
 }
 
 TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {

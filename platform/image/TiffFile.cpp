@@ -13,8 +13,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/rtl/Exception.h"
@@ -632,6 +634,96 @@ void TTiffFile::MovePage(int from, int to) {
   pages.erase(pages.begin() + from);
   pages.insert(pages.begin() + to, std::move(moved));
   WriteAll(path_, pages);
+}
+
+namespace {
+
+// The pages of a classic TIFF file (either byte order) held in bytes when each page's directory
+// has its size and its strips or tiles, all inside the bytes; 0 when that is not certain
+// (BigTIFF, unusual value types, anything cut or looping): libtiff reads the file then.
+int WholePagesOf(std::string_view b) {
+  if (b.size() < 8 || (b.compare(0, 2, "II") != 0 && b.compare(0, 2, "MM") != 0)) return 0;
+  const bool little = b[0] == 'I';
+  auto u16 = [&](uint64_t at) -> uint32_t {
+    const auto lo = uint8_t(b[at + (little ? 0 : 1)]), hi = uint8_t(b[at + (little ? 1 : 0)]);
+    return uint32_t(lo) | uint32_t(hi) << 8;
+  };
+  auto u32 = [&](uint64_t at) -> uint32_t {
+    return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+  };
+  if (u16(2) != 42) return 0;
+  const uint64_t size = b.size();
+  struct TEntry {
+    uint32_t type = 0, count = 0;
+    uint64_t at = 0;  // where the values are
+  };
+  // The i-th value of a SHORT or LONG entry.
+  auto value = [&](const TEntry& e, uint32_t i) -> uint64_t {
+    return e.type == 3 ? u16(e.at + 2ull * i) : u32(e.at + 4ull * i);
+  };
+  std::vector<uint64_t> seen;
+  for (uint64_t ifd = u32(4); ifd != 0;) {
+    if (ifd + 2 > size || seen.size() >= 4096 ||
+        std::find(seen.begin(), seen.end(), ifd) != seen.end())
+      return 0;
+    seen.push_back(ifd);
+    const uint32_t n = u16(ifd);
+    if (ifd + 2 + 12ull * n + 4 > size) return 0;
+    bool width = false, height = false;
+    TEntry offsets, counts;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t entry = ifd + 2 + 12ull * i;
+      const uint32_t tag = u16(entry);
+      TEntry e{u16(entry + 2), u32(entry + 4), entry + 8};
+      if (tag == 256) width = true;
+      if (tag == 257) height = true;
+      if (tag != 273 && tag != 279 && tag != 324 && tag != 325) continue;
+      if ((e.type != 3 && e.type != 4) || e.count == 0) return 0;
+      const uint64_t bytes = uint64_t(e.count) * (e.type == 3 ? 2 : 4);
+      if (bytes > 4) e.at = u32(entry + 8);
+      if (e.at + bytes > size) return 0;
+      (tag == 273 || tag == 324 ? offsets : counts) = e;
+    }
+    if (!width || !height || offsets.count == 0 || offsets.count != counts.count) return 0;
+    for (uint32_t i = 0; i < offsets.count; ++i) {
+      const uint64_t offset = value(offsets, i), count = value(counts, i);
+      if (offset > size || count > size - offset) return 0;
+    }
+    ifd = u32(ifd + 2 + 12ull * n);
+  }
+  return int(seen.size());
+}
+
+}  // namespace
+
+int TTiffFile::WholePageCount() const {
+  // A page file is mostly small: its directories are read from its bytes at once. What that
+  // does not vouch for, libtiff reads, and names what is wrong.
+  constexpr uint64_t kReadWhole = 1u << 20;
+  std::error_code sizeError;
+  std::string bytes;
+  if (fs::file_size(path_, sizeError) <= kReadWhole && !sizeError &&
+      rtl::ReadWholeFile(path_.string(), bytes))
+    if (const int pages = WholePagesOf(bytes); pages > 0) return pages;
+
+  // Read, not mapped: only the directories are read, and unmapping costs more than that.
+  TTiffHandle h(path_, "rm");
+  std::error_code ec;
+  const uint64_t size = fs::file_size(path_, ec);
+  if (ec) h.Fail("cannot read its size (" + ec.message() + ")");
+  TIFF* tif = h.get();
+  for (int page = 1;; ++page) {
+    const uint32_t pieces = TIFFNumberOfStrips(tif);  // strips, or tiles
+    if (pieces == 0) h.Fail("page " + std::to_string(page) + " has no image data");
+    for (uint32_t i = 0; i < pieces; ++i) {
+      const uint64_t offset = TIFFGetStrileOffset(tif, i);
+      const uint64_t length = TIFFGetStrileByteCount(tif, i);
+      if (offset > size || length > size - offset)
+        h.Fail("page " + std::to_string(page) + " is cut short");
+    }
+    if (TIFFLastDirectory(tif)) return page;
+    if (!TIFFReadDirectory(tif)) h.Fail("page " + std::to_string(page + 1) + " cannot be read");
+  }
 }
 
 }  // namespace corvinel::image

@@ -85,6 +85,11 @@ class TTiffFile {
   // Writes all pages as a new file (through a temporary name in the same folder and a rename).
   static void WriteAll(const std::filesystem::path& path, const std::vector<TTiffPage>& pages);
 
+  // The page count of a file that holds all of its pages, without decoding them: throws as
+  // PageCount does, and also when a page's image data (strips or tiles) reaches past the end of
+  // the file or the chain of pages breaks off, as in a file cut short.
+  int WholePageCount() const;
+
  private:
   void CheckIndex(int page, int count) const;
   std::filesystem::path path_;

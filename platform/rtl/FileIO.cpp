@@ -47,7 +47,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-TAtomicFile::TAtomicFile(std::string path) : path_(std::move(path)) {
+TAtomicFile::TAtomicFile(std::string path, TSync sync) : path_(std::move(path)), sync_(sync) {
   static std::atomic<unsigned> counter{0};
   const size_t slash = path_.rfind('/');
   const std::string folder =
@@ -77,11 +77,13 @@ void TAtomicFile::Write(std::string_view bytes) {
       Fail(path_, errno);
     }
     done += static_cast<size_t>(put);
+    size_ += static_cast<std::int64_t>(put);  // also when a later piece fails
   }
-  size_ += static_cast<std::int64_t>(bytes.size());
 }
 
 void TAtomicFile::Clear() {
+  // Nothing written: nothing to cut. (On ext4 a file cut to nothing is flushed when closed.)
+  if (size_ == 0) return;
   if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) Fail(path_, errno);
   size_ = 0;
 }
@@ -90,7 +92,7 @@ void TAtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail(path_, errno);
-  if (!CommitTempFile(temp_, path_)) Fail(path_, errno);
+  if (!CommitTempFile(temp_, path_, sync_)) Fail(path_, errno);
   committed_ = true;
 }
 
@@ -100,11 +102,15 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
   file.Commit();
 }
 
-bool CommitTempFile(const std::string& temp, const std::string& path) {
-  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (fd >= 0) ::close(fd);
+bool CommitTempFile(const std::string& temp, const std::string& path, TSync sync) {
+  bool ok = true;
+  int err = 0;
+  if (sync == TSync::Durable) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && ::fsync(fd) == 0;
+    err = errno;
+    if (fd >= 0) ::close(fd);
+  }
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     ok = false;
     err = errno;
@@ -114,6 +120,7 @@ bool CommitTempFile(const std::string& temp, const std::string& path) {
     errno = err;
     return false;
   }
+  if (sync == TSync::Cache) return true;
   // The rename lives in the folder: flush it too. Some file systems refuse fsync on a folder;
   // the file itself is in place then, so that is no failure.
   const size_t slash = path.rfind('/');

@@ -13,12 +13,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // left behind either way.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// Whether an atomic write is flushed to disk. Durable: a crash leaves the old file or the new
+// one, whole. Cache: only the rename keeps readers from a half-written file; after a crash the
+// file may be short or empty, so only a file its reader checks (a cached page) is written so.
+enum class TSync : uint8_t { Durable, Cache };
+
 // An atomic write in pieces: the temporary file beside path is made at once, written as the
 // bytes come and renamed over path by Commit; until then path is untouched, and a file never
 // committed is removed by the destructor. Failures throw as WriteFileAtomic's do.
 class TAtomicFile {
  public:
-  explicit TAtomicFile(std::string path);
+  explicit TAtomicFile(std::string path, TSync sync = TSync::Durable);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -35,12 +40,14 @@ class TAtomicFile {
   int fd_ = -1;
   std::int64_t size_ = 0;
   bool committed_ = false;
+  TSync sync_;
 };
 
 // The last step of every atomic write: flushes the finished temporary file to disk, renames it
-// over path and flushes the folder, so that a crash leaves the old file or the new one, whole.
-// False (errno set) when a step fails; temp is removed then.
-bool CommitTempFile(const std::string& temp, const std::string& path);
+// over path and flushes the folder, so that a crash leaves the old file or the new one, whole
+// (with TSync::Cache only the rename). False (errno set) when a step fails; temp is removed then.
+bool CommitTempFile(const std::string& temp, const std::string& path,
+                    TSync sync = TSync::Durable);
 
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
 // "NAME.~PID"); 0 for every other name.

@@ -178,6 +178,22 @@ TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
   EXPECT_THROW(rtl::TAtomicFile((dir_ / "missing" / "x.dat").string()), Exception);
 }
 
+// A cache file (not flushed to disk) comes into place as whole as any: only at the commit, with
+// what was written after the last clear, and no temporary file left.
+TEST_F(AtomicFile, ACacheFileComesIntoPlaceWholeAtTheCommit) {
+  const fs::path file = dir_ / "D0001234.001";
+  rtl::TAtomicFile page(file.string(), rtl::TSync::Cache);
+  page.Clear();  // nothing written yet
+  page.Write("half a page");
+  page.Clear();
+  page.Write("page");
+  EXPECT_EQ(page.Size(), 4);
+  EXPECT_FALSE(fs::exists(file));
+  page.Commit();
+  EXPECT_EQ(Contents(file), "page");
+  EXPECT_EQ(Entries(dir_), (Strings{"D0001234.001"}));
+}
+
 // A process id that surely names no process: a child that has exited and been reaped.
 long DeadPid() {
   const pid_t child = ::fork();
