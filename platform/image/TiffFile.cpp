@@ -699,7 +699,6 @@ int WholePagesOf(std::string_view b) {
 int TTiffFile::WholePageCount() const {
   // A page file is mostly small: its directories are read from its bytes at once. What that
   // does not vouch for, libtiff reads, and names what is wrong.
-  constexpr uint64_t kReadWhole = 1u << 20;
   std::error_code sizeError;
   std::string bytes;
   if (fs::file_size(path_, sizeError) <= kReadWhole && !sizeError &&
