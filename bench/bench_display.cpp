@@ -167,17 +167,20 @@ void BM_DisplayDemoOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayDemoOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An empty window of the control's size shown; freed outside the timing.
+void ShowEmptyWindow(benchmark::State& state) {
+  auto window = std::make_unique<QWidget>();
+  window->resize(kWindow);
+  window->show();
+  QApplication::processEvents();
+  state.PauseTiming();
+  window.reset();
+  QApplication::processEvents();
+  state.ResumeTiming();
+}
+
 void BM_ShowEmptyWindow(benchmark::State& state) {
-  for (auto _ : state) {
-    auto window = std::make_unique<QWidget>();
-    window->resize(kWindow);
-    window->show();
-    QApplication::processEvents();
-    state.PauseTiming();
-    window.reset();
-    QApplication::processEvents();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) ShowEmptyWindow(state);
 }
 BENCHMARK(BM_ShowEmptyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -199,14 +202,7 @@ void BM_DemoOrderExchangesAndEmptyWindow(benchmark::State& state) {
   server.Start();
   for (auto _ : state) {
     ExchangeAsDisplay(server);
-    auto window = std::make_unique<QWidget>();
-    window->resize(kWindow);
-    window->show();
-    QApplication::processEvents();
-    state.PauseTiming();
-    window.reset();
-    QApplication::processEvents();
-    state.ResumeTiming();
+    ShowEmptyWindow(state);
   }
   server.Stop();
   sys::SetRoot({});

@@ -255,12 +255,12 @@ void BM_ShowOneG4PageFitted(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowOneG4PageFitted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// libtiff alone: open the file and decode every line of the page.
-void BM_DecodeG4PageWithLibtiff(benchmark::State& state) {
+// libtiff alone: open the file with the given mode and decode every line of the page.
+void DecodeG4PageWithLibtiff(benchmark::State& state, const char* mode) {
   const std::string file = ShownPageFile().string();
   std::vector<uint8_t> pixels;
   for (auto _ : state) {
-    TIFF* tif = TIFFOpen(file.c_str(), "r");
+    TIFF* tif = TIFFOpen(file.c_str(), mode);
     if (!tif) {
       state.SkipWithError("cannot open the page");
       break;
@@ -275,29 +275,15 @@ void BM_DecodeG4PageWithLibtiff(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
 }
+
+void BM_DecodeG4PageWithLibtiff(benchmark::State& state) { DecodeG4PageWithLibtiff(state, "r"); }
 BENCHMARK(BM_DecodeG4PageWithLibtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same decode with the file read rather than mapped ("m"): libtiff's own mapping of a small
 // file (a map, page faults, an unmap that flushes every thread's TLB) costs about as much as the
 // page's decoding does, and the viewer no longer pays it; this is the strictest anchor.
 void BM_DecodeG4PageWithLibtiffUnmapped(benchmark::State& state) {
-  const std::string file = ShownPageFile().string();
-  std::vector<uint8_t> pixels;
-  for (auto _ : state) {
-    TIFF* tif = TIFFOpen(file.c_str(), "rm");
-    if (!tif) {
-      state.SkipWithError("cannot open the page");
-      break;
-    }
-    uint32_t height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
-    pixels.resize(line * height);
-    for (uint32_t y = 0; y < height; ++y)
-      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0) state.SkipWithError("bad line");
-    TIFFClose(tif);
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  DecodeG4PageWithLibtiff(state, "rm");
 }
 BENCHMARK(BM_DecodeG4PageWithLibtiffUnmapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,53 +9,14 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/xml/Dom.h"
+#include "platform/xml/tests/StreamEvents.h"
 
 using corvinel::Exception;
 using namespace corvinel::xml;
+using namespace corvinel::xml::testing;
 using ::testing::HasSubstr;
 
 namespace {
-
-// Elements as one line of text each: "name a=v b=w", "/" for an end.
-class TRecorder final : public TStreamHandler {
- public:
-  void StartElement(std::string_view name, std::span<const TAttribute> attributes) override {
-    events += Utf8ToLatin1(name);
-    for (const auto& [n, v] : attributes) events.append(" ").append(n).append("=").append(v);
-    events += "\n";
-  }
-  void EndElement() override { events += "/\n"; }
-  bool Restartable() const override { return true; }
-  void Restart() override {
-    events.clear();
-    ++restarts;
-  }
-  std::string events;
-  int restarts = 0;
-};
-
-// The same lines from the tree's reader.
-void Describe(TNode element, std::string& out) {
-  out += element.Name();
-  element.ForEachAttribute(
-      [&](std::string_view n, std::string_view v) { out.append(" ").append(n).append("=").append(v); });
-  out += "\n";
-  for (TNode child = element.FirstChildElement(); child; child = child.NextSiblingElement())
-    Describe(child, out);
-  out += "/\n";
-}
-
-std::string TreeEvents(const std::string& text) {
-  std::string out;
-  Describe(TDocument::Parse(text)->Root(), out);
-  return out;
-}
-
-std::string StreamEvents(const std::string& text) {
-  TRecorder recorder;
-  ParseStreamed(text, recorder);
-  return recorder.events;
-}
 
 std::string Message(const std::function<void()>& run) {
   try {
