@@ -94,6 +94,8 @@ std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
 TAnalysisResults CopyResults(const TAnalysisResults& source) {
   TAnalysisResults copy;
   TIndexMap map;
+  map.reserve(source.Indexes.size());
+  copy.Indexes.reserve(source.Indexes.size());
   for (const auto& index : source.Indexes) {
     auto c = std::make_unique<TAnalysisIndex>();
     c->Assign(*index);
@@ -226,6 +228,7 @@ void TAnalysis::BuildChainOfTitle() {
   const bool byKey = !NameMatching.NickNames && !NameMatching.Soundex;
   std::unordered_map<const TAnalysisIndex*, std::vector<std::string>> grantorKeys;
   if (byKey) {
+    grantorKeys.reserve(Chain.size());
     for (const TAnalysisIndex* index : Chain) {
       std::vector<std::string>& keys = grantorKeys[index];
       for (int k = 0; k < index->Grantors.Count(); ++k)
