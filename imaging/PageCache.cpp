@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "client/Caches.h"
 #include "client/SearchManagerClient.h"
@@ -69,6 +70,22 @@ class TDownloadFile {
  private:
   fs::path page_;
 };
+
+// Decodes page 0 of File and gives its TIFF page count; throws Exception as the display's read
+// would. A bilevel page goes a line at a time through one line of memory: nothing is kept.
+int32_t ReadFirstPage(const fs::path& File) {
+  image::TTiffPageReader reader(File, 0);
+  if (reader.Bilevel()) {
+    std::vector<uint8_t> line;
+    reader.ReadLines([&](uint32_t) {
+      if (line.empty()) line.resize((size_t(reader.Info().Width) + 7) / 8);
+      return line.data();
+    });
+  } else {
+    reader.Read();
+  }
+  return reader.PageCount();
+}
 
 }  // namespace
 
@@ -317,10 +334,10 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       DownloadAborted();
       return false;
     }
-    // A body that is no whole TIFF file (an error page, garbage, a cut file) is a failed
-    // download, never a page in the cache. The pages are not decoded here: the one shown is
-    // decoded then, and a page that cannot be is fetched again at that time.
-    pages = image::TTiffFile(download.Page()).WholePageCount();
+    // The first page is read as the page display would: a body that is no TIFF page (an
+    // error page, garbage, a cut file, pixels no reader can decode) is a failed download,
+    // never a page in the cache.
+    pages = ReadFirstPage(download.Page());
     try {
       MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {

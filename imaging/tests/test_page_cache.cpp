@@ -9,6 +9,7 @@
 
 #include "client/tests/ClientTestSupport.h"
 #include "imaging/PageCache.h"
+#include "imaging/tests/UndecodableTiff.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 
@@ -334,6 +335,7 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
       {"an error page", "<html><body><h1>Bad Gateway</h1></body></html>"},
       {"garbage", "page 3"},
       {"a TIFF cut after its header", ThreePageTiff().substr(0, 16)},
+      {"a whole TIFF page that cannot be decoded", corvinel::testing::Undecodable(PageBody("3"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "imaging/tests/UndecodableTiff.h"
 #include "imaging/tests/gui/ViewerHarness.h"
 
 namespace corvinel::testing {
@@ -12,27 +13,6 @@ namespace {
 std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-uint16_t Get16(const std::string& b, size_t at) {
-  return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-// The page with the compression of its first directory set to a scheme no reader knows: the
-// file is whole, its pixels cannot be decoded.
-std::string Undecodable(std::string b) {
-  EXPECT_EQ(b.substr(0, 2), "II");
-  const size_t ifd = Get16(b, 4) | size_t(Get16(b, 6)) << 16;
-  for (size_t i = 0, n = Get16(b, ifd); i < n; ++i) {
-    const size_t entry = ifd + 2 + 12 * i;
-    if (Get16(b, entry) == 259) {
-      b[entry + 8] = char(0xB7);  // 34999
-      b[entry + 9] = char(0x88);
-      return b;
-    }
-  }
-  ADD_FAILURE() << "no compression tag";
-  return b;
 }
 
 class DamagedCache : public ViewerTest {
@@ -96,9 +76,9 @@ TEST_F(DamagedCache, APageCutShortOrUndecodableIsFetchedAgainAndShown) {
   }
 }
 
-// When the service sends the page undecodable again, it is asked for once and the reader's
-// message is shown, as for any page that cannot be read.
-TEST_F(DamagedCache, APageUndecodableAgainIsToldOnce) {
+// A page the service sends that cannot be decoded is a failed download, as one that is no TIFF
+// page at all: told, the download ends, nothing lands in the cache.
+TEST_F(DamagedCache, APageTheServiceSendsUndecodableIsAFailedDownload) {
   static const tools::TSamplePlant plant;
   const int32_t id = SampleImage(2);
   const std::string bad = Undecodable(plant.PageImage(id, 1));
@@ -108,20 +88,13 @@ TEST_F(DamagedCache, APageUndecodableAgainIsToldOnce) {
                                           : page == 1 ? bad
                                                       : plant.PageImage(id, page)};
   });
-  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
-  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2", "1"}));
+  Display(id, "ALL");
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1"}));
   ASSERT_EQ(ui_.MessageCount(), 1u);
-  EXPECT_NE(ui_.Texts()[0].find(Stem(id) + "001"), std::string::npos) << ui_.Texts()[0];
+  EXPECT_EQ(ui_.Texts()[0].rfind("Error: ", 0), 0u) << ui_.Texts()[0];
+  EXPECT_EQ(Text(Frame().panDownloading), "Not Downloaded.");
   EXPECT_FALSE(Frame().HasImage());
-  EXPECT_EQ(Text(Frame().lblMessage), "Missing " + (CacheFolder() / (Stem(id) + "001")).string());
-  // The next page shows; coming back tells again without asking: once per fetch of a document.
-  Run("actPageNext");
-  EXPECT_TRUE(Frame().HasImage());
-  EXPECT_EQ(PageLabel(), "2/2");
-  Run("actPageBack");
-  EXPECT_FALSE(Frame().HasImage());
-  EXPECT_EQ(PagesAsked().size(), 3u);
-  EXPECT_EQ(ui_.MessageCount(), 2u);
+  EXPECT_FALSE(fs::exists(CacheFolder() / (Stem(id) + "001")));
 }
 
 }  // namespace
