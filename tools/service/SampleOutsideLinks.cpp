@@ -24,20 +24,6 @@ constexpr char kCollectorPath[] =
 
 std::u16string Wide(const std::string& ansi) { return text::AnsiToWide(ansi); }
 
-std::string HtmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Form decoding of a request parameter ("+" a blank, %XX a byte).
 std::string UrlDecode(const std::string& s) {
   std::string out;
@@ -115,12 +101,12 @@ std::string SampleTaxReport(const std::u16string& RequestXml) {
   std::string html =
       "<html><head><title>Tax Status</title></head><body>"
       "<h2>Tax Status Report</h2>"
-      "<p>County FIPS " + HtmlEscape(values.Values("STATE_FIPS")) + "-" +
-      HtmlEscape(values.Values("COUNTY_FIPS")) + ", order " + HtmlEscape(values.Values("ID_1")) +
-      ", requested by " + HtmlEscape(values.Values("NAME")) + "</p>"
+      "<p>County FIPS " + text::EscapeMarkup(values.Values("STATE_FIPS")) + "-" +
+      text::EscapeMarkup(values.Values("COUNTY_FIPS")) + ", order " + text::EscapeMarkup(values.Values("ID_1")) +
+      ", requested by " + text::EscapeMarkup(values.Values("NAME")) + "</p>"
       "<table border=1 cellpadding=4>"
-      "<tr><th align=left>Property</th><td>" + HtmlEscape(street) + ", " +
-      HtmlEscape(values.Values("CITY")) + " " + HtmlEscape(values.Values("ZIP")) + "</td></tr>"
+      "<tr><th align=left>Property</th><td>" + text::EscapeMarkup(street) + ", " +
+      text::EscapeMarkup(values.Values("CITY")) + " " + text::EscapeMarkup(values.Values("ZIP")) + "</td></tr>"
       "<tr><th align=left>Parcel</th><td>" + parcel + "</td></tr>"
       "<tr><th align=left>Assessed value</th><td>" + amounts + "</td></tr>"
       "<tr><th align=left>First installment</th><td>PAID</td></tr>"
