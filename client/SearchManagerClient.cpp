@@ -557,6 +557,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
       } catch (const Exception&) {
         throw Exception("Could not create file " + FileName);
       }
+      if (OnPageWritten) OnPageWritten(FileName);
       LogViewEvent(start);
       result = 1;
     }

@@ -152,6 +152,10 @@ class TSearchManagerBase : public TObject {
   }
   virtual int32_t GetImagePage(int32_t AImageID, int32_t APageNo, const std::string& FileName,
                                TProgressEvent AOnProgress, rtl::TSync Sync) = 0;
+  // Called by GetImagePage with FileName as soon as the page file is complete, before the
+  // page's usage event is sent, so that a viewer can start reading the page meanwhile. Called
+  // on the caller's thread; must not throw. Empty: nothing is called.
+  std::function<void(const std::string& FileName)> OnPageWritten;
   virtual void GetDocInfoFromImgID(const std::string& AImageID, std::string& IndexXml) = 0;
   virtual void GetImagePath(const std::string& AImageID, std::string& Path) = 0;
   virtual void ImageFromWhere(std::string& Answer) = 0;

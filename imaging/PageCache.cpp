@@ -7,12 +7,14 @@
 #include <cctype>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "client/Caches.h"
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Index.h"
+#include "imaging/PageReads.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
@@ -70,22 +72,6 @@ class TDownloadFile {
  private:
   fs::path page_;
 };
-
-// Decodes page 0 of File and gives its TIFF page count; throws Exception as the display's read
-// would. A bilevel page goes a line at a time through one line of memory: nothing is kept.
-int32_t ReadFirstPage(const fs::path& File) {
-  image::TTiffPageReader reader(File, 0);
-  if (reader.Bilevel()) {
-    std::vector<uint8_t> line;
-    reader.ReadLines([&](uint32_t) {
-      if (line.empty()) line.resize((size_t(reader.Info().Width) + 7) / 8);
-      return line.data();
-    });
-  } else {
-    reader.Read();
-  }
-  return reader.PageCount();
-}
 
 }  // namespace
 
@@ -323,6 +309,12 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     fs::create_directories(CacheFolder, ec);
     if (ec) throw Exception("Unable to create directory " + CacheFolder.string());
     const TDownloadFile download(TempFolder.empty() ? sys::TempFolder() : TempFolder);
+    if (!reads_) reads_ = std::make_unique<TPageReads>(ReadAside);
+    TPageReads& reads = *reads_;
+    // A fetch started from within this one's progress (the view processes events) puts this
+    // one's hook back when it ends.
+    auto outer = std::exchange(client_.OnPageWritten,
+                               [&reads](const std::string& file) { reads.Start(file); });
     const int32_t result = client_.GetImagePage(
         ImageID, Page, download.Page().string(),
         [this](TObject*, int32_t p) {
@@ -330,14 +322,16 @@ bool TPageFetcher::FetchOne(int32_t Page) {
           view_.ProcessMessages();
         },
         rtl::TSync::Cache);
+    client_.OnPageWritten = std::move(outer);
     if (result <= 0) {
+      reads.Drop();
       DownloadAborted();
       return false;
     }
     // The first page is read as the page display would: a body that is no TIFF page (an
     // error page, garbage, a cut file, pixels no reader can decode) is a failed download,
     // never a page in the cache.
-    pages = ReadFirstPage(download.Page());
+    pages = reads.Pages(download.Page());
     try {
       MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {

@@ -15,6 +15,7 @@
 namespace corvinel {
 class TSearchManagerBase;
 class TIndex;
+class TPageReads;
 }  // namespace corvinel
 
 namespace corvinel {
@@ -95,6 +96,9 @@ class TPageFetcher {
   uint8_t PageSelection = psAll;
   std::filesystem::path CacheRoot;   // empty: PageCacheRoot()
   std::filesystem::path TempFolder;  // where downloads land first; empty: the system's
+  // A downloaded page is read (decoded) on a second thread while its usage event goes out;
+  // false reads it after, on the fetch's thread. What the fetch does and asks is the same.
+  bool ReadAside = true;
 
   // Runs the whole fetch; shows its own errors through the view and never throws.
   void LoadImage();
@@ -132,6 +136,7 @@ class TPageFetcher {
   std::unique_ptr<TIndex> indexRecord_;
   std::map<int32_t, std::string> pages_;
   bool fetching_ = false;
+  std::unique_ptr<TPageReads> reads_;  // made at the first download
 };
 
 }  // namespace corvinel

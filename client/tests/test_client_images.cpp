@@ -113,6 +113,54 @@ TEST_F(PageImages, ElapsedTimeIsInMilliseconds) {
   EXPECT_EQ(events.Items(0)->sFinishTime(), "3/4/2024 1:05:10 PM");
 }
 
+// A viewer starts reading a page as soon as its file is whole: OnPageWritten sees the whole
+// file before the page's usage event is sent, once per page written, never for a page count or
+// a page that never came; a usage event that fails after it still gives 0.
+TEST_F(PageImages, OnPageWrittenSeesTheWholeFileBeforeTheUsageEvent) {
+  const struct {
+    const char* name;
+    int32_t pageNo;
+    const char* failAction;  // nullptr: none
+    std::string answer;      // GETIMAGEPAGE's
+    int32_t result;
+    bool written;
+  } cases[] = {
+      {"a page", 2, nullptr, kPage, 1, true},
+      {"the page count", -1, nullptr, "12", 12, false},
+      {"no page after ten empty answers", 2, nullptr, "", 0, false},
+      {"the page request fails", 2, "GETIMAGEPAGE", kPage, 0, false},
+      {"the usage event fails", 2, "LOGEVENTS", kPage, 0, true},
+      {"the page's source fails", 2, "IMAGEFROMWHERE", kPage, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Start();
+    Answer("GETIMAGEPAGE", c.answer);
+    if (c.failAction) Fail(c.failAction, "status:500");
+    const fs::path target = Root() / "page.tif";
+    std::vector<std::string> files, contents;
+    std::vector<std::vector<std::string>> actionsThen;
+    client.OnPageWritten = [&](const std::string& file) {
+      files.push_back(file);
+      contents.push_back(ReadAll(file));
+      actionsThen.push_back(Actions());
+    };
+    EXPECT_EQ(client.GetImagePage(41, c.pageNo, target.string(), nullptr), c.result);
+    if (c.written) {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0], target.string());
+      EXPECT_EQ(contents[0], kPage);
+      EXPECT_EQ(actionsThen[0], std::vector<std::string>{"GETIMAGEPAGE"});
+      ASSERT_GE(Actions().size(), 2u);
+      EXPECT_EQ(Actions()[1], "IMAGEFROMWHERE");
+    } else {
+      EXPECT_TRUE(files.empty());
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PageImages, TenEmptyAnswersGiveZeroAndNoFile) {
   auto& client = Start();
   const fs::path target = Root() / "page.tif";

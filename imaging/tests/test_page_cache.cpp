@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -365,6 +366,71 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
     EXPECT_TRUE(view.errors.empty());
     TearDown();
     SetUp();
+  }
+}
+
+// A downloaded page is read on a second thread while its usage event goes out, or after it on
+// the fetch's thread: either way each page keeps its three requests in their order, a page
+// that cannot be decoded is a failed download, a failed usage event aborts the download, no
+// file is left behind, and the client keeps no hook into the finished fetch.
+TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
+  const std::vector<std::string> page = {"GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS"};
+  auto pages = [&page](int n) {
+    std::vector<std::string> all;
+    for (int i = 0; i < n; ++i) all.insert(all.end(), page.begin(), page.end());
+    return all;
+  };
+  const struct {
+    const char* name;
+    const char* undecodable;  // the page sent so; nullptr: none
+    const char* failAction;   // fails with status 500; nullptr: none
+    std::vector<std::string> asked, names, actions;
+    const char* downloading;
+    bool error;
+  } cases[] = {
+      {"every page", nullptr, nullptr, {"1", "3", "2"},
+       {"D0001234.001", "D0001234.002", "D0001234.003"}, pages(3), "Downloading ...", false},
+      {"an undecodable page", "3", nullptr, {"1", "3"}, {"D0001234.001"}, pages(2),
+       "Not Downloaded.", true},
+      {"a failed usage event", nullptr, "IMAGEFROMWHERE", {"1"}, {},
+       {"GETIMAGEPAGE", "IMAGEFROMWHERE"}, "Download Aborted", false},
+  };
+  for (const bool aside : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (aside ? ", read aside" : ", read after"));
+      auto& client = Document("3");
+      view = RecordingView();
+      if (c.undecodable)
+        notPages = {{c.undecodable, corvinel::testing::Undecodable(PageBody(c.undecodable))}};
+      if (c.failAction) Fail(c.failAction, "status:500");
+      auto f = Fetcher(client, psAll);
+      f->ReadAside = aside;
+      f->LoadImage();
+      EXPECT_EQ(PagesAsked(), c.asked);
+      EXPECT_EQ(Names(*f), c.names);
+      std::vector<std::string> actions;  // those of the pages, after the count
+      for (const auto& r : Requests())
+        if (r.Action != "GETDOCINFOFROMIMGID" && r.Action != "GETIMAGEPATH" &&
+            r.Param("PageNo") != "-1")
+          actions.push_back(r.Action);
+      EXPECT_EQ(actions, c.actions);
+      EXPECT_EQ(view.downloading, c.downloading);
+      EXPECT_EQ(view.errors.size(), c.error ? 1u : 0u);
+      if (c.error) {
+        EXPECT_EQ(view.errors[0].rfind("Error: TIFF file ", 0), 0u) << view.errors[0];
+      }
+      EXPECT_FALSE(view.timer);
+      EXPECT_FALSE(client.OnPageWritten);
+      EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+      for (const char* p : {"1", "2", "3"}) {
+        const std::string name = PageFileName(1234, std::stoi(p));
+        const bool listed = std::find(c.names.begin(), c.names.end(), name) != c.names.end();
+        EXPECT_EQ(fs::exists(Cache() / "Cook" / name), listed) << name;
+      }
+      notPages.clear();
+      TearDown();
+      SetUp();
+    }
   }
 }
 
