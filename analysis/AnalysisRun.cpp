@@ -1,12 +1,14 @@
 // The analysis run: loading the selected records, the chain of title, encumbrances and their
 // releases, special, prior and misc records, the rules, and the score with the findings lists.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/Analysis.h"
@@ -65,12 +67,14 @@ TAnalysisIndexRefs Remap(const TAnalysisIndexRefs& refs, const TIndexMap& map) {
   return result;
 }
 
-// A copy of an item. An item bound to a record of the analysis is bound to that record's copy;
-// any other item gets its own copy of its record (TExcept::Assign).
-std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
+// A copy of an item. An item bound to a record of the analysis is bound to `boundTo`'s record
+// (its copy, or the record itself when the records stay); any other item gets its own copy of
+// its record (TExcept::Assign).
+template <typename TBoundTo>
+std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TBoundTo& boundTo) {
   auto item = std::make_unique<TExcept>();
-  auto bound = source.Index() ? map.find(source.Index()) : map.end();
-  if (bound != map.end()) {
+  TAnalysisIndex* bound = source.Index() ? boundTo(source.Index()) : nullptr;
+  if (bound) {
     item->Description = source.Description;
     item->Requirement = source.Requirement;
     item->Exception = source.Exception;
@@ -81,7 +85,7 @@ std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
     item->Position = source.Position;
     item->Manual = source.Manual;
     item->iRecIdOfIndex = source.iRecIdOfIndex;
-    item->SetIndex(bound->second);
+    item->SetIndex(bound);
   } else {
     item->Assign(source);
   }
@@ -94,6 +98,10 @@ std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
 TAnalysisResults CopyResults(const TAnalysisResults& source) {
   TAnalysisResults copy;
   TIndexMap map;
+  auto copyOf = [&map](const TAnalysisIndex* index) -> TAnalysisIndex* {
+    auto it = map.find(index);
+    return it == map.end() ? nullptr : it->second;
+  };
   map.reserve(source.Indexes.size());
   copy.Indexes.reserve(source.Indexes.size());
   for (const auto& index : source.Indexes) {
@@ -107,7 +115,7 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
     const TAnalysisIndex& from = *source.Indexes[i];
     TAnalysisIndex& to = *copy.Indexes[i];
     to.Releases = Remap(from.Releases, map);
-    for (const auto& e : from.Exceptions) to.Exceptions.push_back(CopyItem(*e, map));
+    for (const auto& e : from.Exceptions) to.Exceptions.push_back(CopyItem(*e, copyOf));
   }
   copy.Chain = Remap(source.Chain, map);
   copy.ChainByDate = Remap(source.ChainByDate, map);
@@ -118,8 +126,8 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
   copy.PriorIndexes = Remap(source.PriorIndexes, map);
   copy.MiscIndexes = Remap(source.MiscIndexes, map);
   copy.HiddenIndexes = Remap(source.HiddenIndexes, map);
-  for (const auto& e : source.ViolatedRules) copy.ViolatedRules.push_back(CopyItem(*e, map));
-  for (const auto& e : source.AddedManually) copy.AddedManually.push_back(CopyItem(*e, map));
+  for (const auto& e : source.ViolatedRules) copy.ViolatedRules.push_back(CopyItem(*e, copyOf));
+  for (const auto& e : source.AddedManually) copy.AddedManually.push_back(CopyItem(*e, copyOf));
   copy.Vesting = source.Vesting;
   copy.CutoffDate = source.CutoffDate;
   copy.Notes = source.Notes;
@@ -127,6 +135,165 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
   copy.Others = source.Others;
   return copy;
 }
+
+// What a run without the lien search needs to undo itself. Such a run only adds records and
+// changes the parts of a record kept in TRecordState, so the records stay where they are and
+// only those parts are put aside: copying every record for a rollback that hardly ever happens
+// doubled the memory a run goes through. The findings held before the run are put aside whole
+// (a run may edit them) and the run works on copies of them, as it did on the copied results.
+// A step that changes any other part of a record must add it to TRecordState.
+class TRunUndo {
+ public:
+  explicit TRunUndo(TAnalysisResults& live) : live_(live) {
+    records_.reserve(live.Indexes.size());
+    for (const auto& index : live.Indexes) records_.push_back(index.get());
+    for (TAnalysisIndex* record : records_) {
+      if (!IsUntouched(*record)) states_.push_back(PutAside(*record));
+    }
+    for (auto [from, to] : {std::pair{&live.Chain, &saved_.Chain},
+                            {&live.ChainByDate, &saved_.ChainByDate},
+                            {&live.Liens, &saved_.Liens},
+                            {&live.Judgements, &saved_.Judgements},
+                            {&live.OpenEncumbrances, &saved_.OpenEncumbrances},
+                            {&live.SpecialIndexes, &saved_.SpecialIndexes},
+                            {&live.PriorIndexes, &saved_.PriorIndexes},
+                            {&live.MiscIndexes, &saved_.MiscIndexes},
+                            {&live.HiddenIndexes, &saved_.HiddenIndexes}}) {
+      *to = *from;
+      KeepRecords(*from);
+    }
+    for (auto [from, to] : {std::pair{&live.ViolatedRules, &saved_.ViolatedRules},
+                            {&live.AddedManually, &saved_.AddedManually}}) {
+      *to = std::move(*from);
+      from->clear();
+      for (const auto& e : *to) from->push_back(Copy(*e));
+    }
+    saved_.Vesting = live.Vesting;
+    saved_.CutoffDate = live.CutoffDate;
+    saved_.Notes = live.Notes;
+    saved_.Buyers = live.Buyers;
+    saved_.Others = live.Others;
+    // The run starts with an empty comparison and no lien search subjects, and rebuilds both.
+    std::swap(live.Changed, saved_.Changed);
+    std::swap(live.Owners, saved_.Owners);
+  }
+
+  // Puts the analysis back as it was before the run; the records the run added are freed.
+  void Restore() {
+    std::vector<TAnalysisIndex*> before = records_;
+    std::sort(before.begin(), before.end());
+    std::vector<std::unique_ptr<TAnalysisIndex>> added;
+    for (auto& index : live_.Indexes) {
+      if (std::binary_search(before.begin(), before.end(), index.get()))
+        index.release();
+      else
+        added.push_back(std::move(index));
+    }
+    live_.Indexes.clear();
+    for (TAnalysisIndex* record : records_) {
+      Untouch(*record);
+      saved_.Indexes.emplace_back(record);
+    }
+    for (TRecordState& state : states_) TakeBack(state);
+    states_.clear();
+    live_ = std::move(saved_);
+  }
+
+ private:
+  struct TRecordState {
+    TAnalysisIndex* record = nullptr;
+    TExceptList exceptions;  // the items themselves; the record holds copies during the run
+    rtl::TStringList missingParties;
+    TAnalysisIndexRefs releases;
+    std::string buyers;
+    uint8_t assType = 0;
+    bool released = false;
+    bool inChain = false;
+    bool isSpecial = false;
+    bool isPrior = false;
+    bool isActivePrior = false;
+    bool isHidden = false;
+    bool isAddedByLienSearch = false;
+  };
+
+  static bool IsUntouched(const TAnalysisIndex& r) {
+    return r.Exceptions.empty() && r.MissingParties.Count() == 0 && r.Releases.empty() &&
+           r.Buyers.empty() && r.AssType == 0 && !r.Released && !r.InChain && !r.IsSpecial &&
+           !r.IsPrior && !r.IsActivePrior && !r.IsHidden && !r.IsAddedByLienSearch;
+  }
+
+  static void Untouch(TAnalysisIndex& r) {
+    r.Exceptions.clear();
+    r.MissingParties.Clear();
+    r.Releases.clear();
+    r.Buyers.clear();
+    r.AssType = 0;
+    r.Released = r.InChain = r.IsSpecial = r.IsPrior = false;
+    r.IsActivePrior = r.IsHidden = r.IsAddedByLienSearch = false;
+  }
+
+  // `index` when it is one of the analysis's records, else nullptr.
+  TAnalysisIndex* RecordOf(const TAnalysisIndex* index) {
+    if (sorted_.size() != records_.size()) {
+      sorted_ = records_;
+      std::sort(sorted_.begin(), sorted_.end());
+    }
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index);
+    return it != sorted_.end() && *it == index ? *it : nullptr;
+  }
+  std::unique_ptr<TExcept> Copy(const TExcept& item) {
+    return CopyItem(item, [this](const TAnalysisIndex* index) { return RecordOf(index); });
+  }
+
+  // The run sees only references to records of the analysis, as it did on the copied results.
+  void KeepRecords(TAnalysisIndexRefs& refs) {
+    if (refs.empty()) return;
+    std::erase_if(refs, [this](const TAnalysisIndex* r) { return !RecordOf(r); });
+  }
+
+  TRecordState PutAside(TAnalysisIndex& r) {
+    TRecordState state;
+    state.record = &r;
+    state.exceptions = std::move(r.Exceptions);
+    r.Exceptions.clear();
+    for (const auto& e : state.exceptions) r.Exceptions.push_back(Copy(*e));
+    state.missingParties = r.MissingParties;
+    state.releases = r.Releases;
+    KeepRecords(r.Releases);
+    state.buyers = r.Buyers;
+    state.assType = r.AssType;
+    state.released = r.Released;
+    state.inChain = r.InChain;
+    state.isSpecial = r.IsSpecial;
+    state.isPrior = r.IsPrior;
+    state.isActivePrior = r.IsActivePrior;
+    state.isHidden = r.IsHidden;
+    state.isAddedByLienSearch = r.IsAddedByLienSearch;
+    return state;
+  }
+
+  static void TakeBack(TRecordState& state) {
+    TAnalysisIndex& r = *state.record;
+    r.Exceptions = std::move(state.exceptions);
+    r.MissingParties = std::move(state.missingParties);
+    r.Releases = std::move(state.releases);
+    r.Buyers = std::move(state.buyers);
+    r.AssType = state.assType;
+    r.Released = state.released;
+    r.InChain = state.inChain;
+    r.IsSpecial = state.isSpecial;
+    r.IsPrior = state.isPrior;
+    r.IsActivePrior = state.isActivePrior;
+    r.IsHidden = state.isHidden;
+    r.IsAddedByLienSearch = state.isAddedByLienSearch;
+  }
+
+  TAnalysisResults& live_;
+  TAnalysisResults saved_;  // everything but the records, which stay in live_
+  std::vector<TAnalysisIndex*> records_;  // the records before the run, in their order
+  std::vector<TAnalysisIndex*> sorted_;   // the same, sorted, once a look-up needs it
+  std::vector<TRecordState> states_;      // of the records a run has touched before
+};
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
   size_t pos = 0;
@@ -185,13 +352,24 @@ void TAnalysis::Clear() {
 }
 
 void TAnalysis::Analyze(bool lienSearch) {
-  // Run on a copy so that a step that fails leaves the analysis as it was.
-  TAnalysisResults saved = CopyResults(*this);
-  std::swap(static_cast<TAnalysisResults&>(*this), saved);
+  // All or nothing: a step that fails leaves the analysis as it was.
+  if (lienSearch) {
+    // The lien search replaces the records it found before, so it runs on a copy of them all.
+    TAnalysisResults saved = CopyResults(*this);
+    std::swap(static_cast<TAnalysisResults&>(*this), saved);
+    try {
+      RunSteps(lienSearch);
+    } catch (...) {
+      std::swap(static_cast<TAnalysisResults&>(*this), saved);
+      throw;
+    }
+    return;
+  }
+  TRunUndo undo(*this);
   try {
     RunSteps(lienSearch);
   } catch (...) {
-    std::swap(static_cast<TAnalysisResults&>(*this), saved);
+    undo.Restore();
     throw;
   }
 }
@@ -636,36 +814,85 @@ bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
   return true;
 }
 
+namespace {
+
+// The parts of a record that make it the same document as another: its number, book and page
+// run together (so "12", "3" is the document "1", "23"), its book type and its type.
+struct TSameDocument {
+  static std::array<std::string_view, 3> RunTogether(const TAnalysisIndex& r) {
+    return {r.Doc, r.Book, r.Page};
+  }
+  size_t operator()(const TAnalysisIndex* r) const {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    auto add = [&h](std::string_view part) {
+      for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    };
+    for (std::string_view part : RunTogether(*r)) add(part);
+    h = (h ^ 0x100) * 1099511628211ull;
+    add(r->BookType);
+    h = (h ^ 0x200) * 1099511628211ull;
+    add(r->DocType);
+    return static_cast<size_t>(h);
+  }
+  bool operator()(const TAnalysisIndex* a, const TAnalysisIndex* b) const {
+    return a->BookType == b->BookType && a->DocType == b->DocType &&
+           SameRunTogether(RunTogether(*a), RunTogether(*b));
+  }
+  static bool SameRunTogether(const std::array<std::string_view, 3>& a,
+                              const std::array<std::string_view, 3>& b) {
+    if (a[0].size() + a[1].size() + a[2].size() != b[0].size() + b[1].size() + b[2].size())
+      return false;
+    size_t i = 0, j = 0;  // the parts being compared
+    std::string_view x = a[0], y = b[0];
+    for (;;) {
+      while (x.empty() && i < 2) x = a[++i];
+      while (y.empty() && j < 2) y = b[++j];
+      if (x.empty() || y.empty()) return x.empty() && y.empty();
+      const size_t n = std::min(x.size(), y.size());
+      if (x.compare(0, n, y.substr(0, n)) != 0) return false;
+      x.remove_prefix(n);
+      y.remove_prefix(n);
+    }
+  }
+};
+
+}  // namespace
+
 void TAnalysisManager::MergeDuplicateIndexes() {
   auto& indexes = Analysis->Indexes;
-  // The runtime's quicksort (it copies its pivot, so it sorts the bare pointers).
-  std::vector<TAnalysisIndex*> byDate;
-  for (auto& index : indexes) byDate.push_back(index.release());
-  rtl::ClassicQuickSort(byDate, [](const TAnalysisIndex* a, const TAnalysisIndex* b) {
-    return a->Date < b->Date ? -1 : (a->Date > b->Date ? 1 : 0);
+  // The runtime's quicksort (it copies its pivot, so it sorts plain values), on the dates
+  // copied beside the records: reading them from records all over memory made the sort the
+  // slowest part of a large load.
+  struct TDated {
+    rtl::TDateTime date;
+    TAnalysisIndex* index;
+  };
+  std::vector<TDated> byDate;
+  byDate.reserve(indexes.size());
+  for (auto& index : indexes) byDate.push_back({index->Date, index.release()});
+  rtl::ClassicQuickSort(byDate, [](const TDated& a, const TDated& b) {
+    return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
   });
   indexes.clear();
-  for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
+  for (const TDated& dated : byDate) indexes.emplace_back(dated.index);
   // Every later record of the same document joins the first one, wherever the sort put it.
   // Sameness is an equivalence, so one pass with the first record of each document suffices.
-  using TDocumentKey = std::tuple<std::string, std::string, std::string>;
-  std::map<TDocumentKey, TAnalysisIndex*> firsts;
+  std::unordered_set<TAnalysisIndex*, TSameDocument, TSameDocument> firsts;
+  firsts.reserve(indexes.size());
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
     TAnalysisIndex& dup = *owned;
-    std::string key = dup.Doc + dup.Book + dup.Page;
-    if (key.empty()) {
+    if (dup.Doc.empty() && dup.Book.empty() && dup.Page.empty()) {
       kept.push_back(std::move(owned));
       continue;
     }
-    const auto [at, added] =
-        firsts.try_emplace(TDocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
+    const auto [at, added] = firsts.insert(&dup);
     if (added) {
       kept.push_back(std::move(owned));
       continue;
     }
-    TAnalysisIndex& keep = *at->second;
+    TAnalysisIndex& keep = **at;
     for (int g = 0; g < dup.Grantees.Count(); ++g)
       if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
     for (int g = 0; g < dup.Grantors.Count(); ++g)
