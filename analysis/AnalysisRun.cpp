@@ -16,6 +16,7 @@
 #include "analysis/Owners.h"
 #include "analysis/ParseLegal.h"
 #include "analysis/Rules.h"
+#include "core/Conversions.h"
 #include "core/Index.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/QuickSort.h"
@@ -181,10 +182,11 @@ class TRunUndo {
   // Puts the analysis back as it was before the run; the records the run added are freed.
   void Restore() {
     std::vector<TAnalysisIndex*> before = records_;
-    std::sort(before.begin(), before.end());
+    std::sort(before.begin(), before.end(), std::less<TAnalysisIndex*>());
     std::vector<std::unique_ptr<TAnalysisIndex>> added;
     for (auto& index : live_.Indexes) {
-      if (std::binary_search(before.begin(), before.end(), index.get()))
+      if (std::binary_search(before.begin(), before.end(), index.get(),
+                             std::less<TAnalysisIndex*>()))
         index.release();
       else
         added.push_back(std::move(index));
@@ -236,9 +238,10 @@ class TRunUndo {
   TAnalysisIndex* RecordOf(const TAnalysisIndex* index) {
     if (sorted_.size() != records_.size()) {
       sorted_ = records_;
-      std::sort(sorted_.begin(), sorted_.end());
+      std::sort(sorted_.begin(), sorted_.end(), std::less<TAnalysisIndex*>());
     }
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index);
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index,
+                               std::less<const TAnalysisIndex*>());
     return it != sorted_.end() && *it == index ? *it : nullptr;
   }
   std::unique_ptr<TExcept> Copy(const TExcept& item) {
@@ -589,13 +592,23 @@ void TAnalysis::MoveReleasesInFront() {
   constexpr size_t kEnd = static_cast<size_t>(-1);
   std::vector<size_t> next(count), prev(count);
   std::vector<bool> passed(count, false);  // before the visited place
-  std::unordered_map<const TAnalysisIndex*, size_t> slotOf;
-  slotOf.reserve(count);
+  // Each record's slot, looked up by address in one sorted array (a hash node per record cost
+  // an allocation each).
+  std::vector<std::pair<const TAnalysisIndex*, size_t>> slotOf(count);
   for (size_t i = 0; i < count; ++i) {
     next[i] = i + 1 < count ? i + 1 : kEnd;
     prev[i] = i > 0 ? i - 1 : kEnd;
-    slotOf[Indexes[i].get()] = i;
+    slotOf[i] = {Indexes[i].get(), i};
   }
+  const auto byAddress = [](const auto& a, const auto& b) {
+    return std::less<const TAnalysisIndex*>()(a.first, b.first);
+  };
+  std::sort(slotOf.begin(), slotOf.end(), byAddress);
+  auto slot = [&](const TAnalysisIndex* record) {
+    auto it = std::lower_bound(slotOf.begin(), slotOf.end(),
+                               std::pair<const TAnalysisIndex*, size_t>{record, 0}, byAddress);
+    return it != slotOf.end() && it->first == record ? it->second : kEnd;
+  };
   size_t head = count > 0 ? 0 : kEnd;
   auto unlink = [&](size_t s) {
     (prev[s] == kEnd ? head : next[prev[s]]) = next[s];
@@ -612,9 +625,8 @@ void TAnalysis::MoveReleasesInFront() {
     const TAnalysisIndex& encumbrance = *Indexes[visited];
     if (encumbrance.AssType != 0) {
       for (auto r = encumbrance.Releases.rbegin(); r != encumbrance.Releases.rend(); ++r) {
-        auto found = slotOf.find(*r);
-        if (found == slotOf.end()) continue;
-        const size_t s = found->second;
+        const size_t s = slot(*r);
+        if (s == kEnd) continue;
         if (passed[s] || s == atPlace) continue;  // not after the visited place
         unlink(s);
         insertBefore(s, atPlace);
@@ -631,6 +643,8 @@ void TAnalysis::MoveReleasesInFront() {
 }
 
 void TAnalysis::ClassifySpecialPriorMisc() {
+  // One pass: what decides a record's kinds is the record itself, and each list still gets its
+  // records in record order. Three passes over a large order each went through memory anew.
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();
     if (index->IsHidden) continue;
@@ -639,17 +653,12 @@ void TAnalysis::ClassifySpecialPriorMisc() {
       index->Exceptions.push_back(special->Exception->CloneFor(index));
       SpecialIndexes.push_back(index);
     }
-  }
-  for (const auto& owned : Indexes) {
-    TAnalysisIndex* index = owned.get();
-    if (index->IsHidden || index->IsSpecial || !InList(PriorTypes, index->DocType)) continue;
-    index->IsPrior = true;
-    PriorIndexes.push_back(index);
-  }
-  for (const auto& owned : Indexes) {
-    TAnalysisIndex* index = owned.get();
-    if (index->IsHidden || index->Released || index->IsPrior || index->InChain ||
-        index->IsSpecial || index->AssType != 0)
+    if (!index->IsSpecial && InList(PriorTypes, index->DocType)) {
+      index->IsPrior = true;
+      PriorIndexes.push_back(index);
+    }
+    if (index->Released || index->IsPrior || index->InChain || index->IsSpecial ||
+        index->AssType != 0)
       continue;
     MiscIndexes.push_back(index);
   }
@@ -794,26 +803,6 @@ void TAnalysisManager::LoadSettings(std::string_view text) { Analysis->LoadSetti
 
 void TAnalysisManager::SetPriorAnalysis(std::string text) { Analysis->PriorAnalysis = std::move(text); }
 
-bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
-  std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
-  try {
-    for (int i = 0; i < indexes.Count(); ++i) {
-      const TIndex& index = *indexes.Items(i);
-      if (!index.Selected) continue;
-      auto record = std::make_unique<TAnalysisIndex>();
-      record->AssignFromIndex(index);
-      loaded.push_back(std::move(record));
-    }
-  } catch (const std::exception& e) {
-    ui::Ui().ShowMessage(e.what());
-    return false;
-  }
-  Analysis->Clear();
-  Analysis->Indexes = std::move(loaded);
-  MergeDuplicateIndexes();
-  return true;
-}
-
 namespace {
 
 // The parts of a record that make it the same document as another: its number, book and page
@@ -856,27 +845,19 @@ struct TSameDocument {
   }
 };
 
-}  // namespace
-
-void TAnalysisManager::MergeDuplicateIndexes() {
-  auto& indexes = Analysis->Indexes;
-  // The runtime's quicksort (it copies its pivot, so it sorts plain values), on the dates
-  // copied beside the records: reading them from records all over memory made the sort the
-  // slowest part of a large load.
-  struct TDated {
-    rtl::TDateTime date;
-    TAnalysisIndex* index;
-  };
-  std::vector<TDated> byDate;
-  byDate.reserve(indexes.size());
-  for (auto& index : indexes) byDate.push_back({index->Date, index.release()});
-  rtl::ClassicQuickSort(byDate, [](const TDated& a, const TDated& b) {
-    return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
+// The runtime's quicksort by date (it copies its pivot, so it sorts plain values), on dates
+// held beside the items: reading them through records all over memory made the sort the
+// slowest part of a large load.
+template <class T>
+void SortByDate(std::vector<std::pair<rtl::TDateTime, T>>& items) {
+  rtl::ClassicQuickSort(items, [](const auto& a, const auto& b) {
+    return a.first < b.first ? -1 : (a.first > b.first ? 1 : 0);
   });
-  indexes.clear();
-  for (const TDated& dated : byDate) indexes.emplace_back(dated.index);
-  // Every later record of the same document joins the first one, wherever the sort put it.
-  // Sameness is an equivalence, so one pass with the first record of each document suffices.
+}
+
+// Every later record of the same document joins the first one, wherever the sort put it.
+// Sameness is an equivalence, so one pass with the first record of each document suffices.
+void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes) {
   std::unordered_set<TAnalysisIndex*, TSameDocument, TSameDocument> firsts;
   firsts.reserve(indexes.size());
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
@@ -899,6 +880,62 @@ void TAnalysisManager::MergeDuplicateIndexes() {
       if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
   }
   indexes = std::move(kept);
+}
+
+}  // namespace
+
+bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
+  // The selected records are made in the order the date sort gives them (a record's date is
+  // the only field the sort reads), so that the run's many passes over them walk memory
+  // forward instead of all over it.
+  std::vector<std::pair<rtl::TDateTime, const TIndex*>> byDate;
+  byDate.reserve(static_cast<size_t>(indexes.Count()));
+  for (int i = 0; i < indexes.Count(); ++i) {
+    const TIndex& index = *indexes.Items(i);
+    if (!index.Selected) continue;
+    byDate.emplace_back(index.FiledDate().empty() ? 0 : TextToDate(index.FiledDate()), &index);
+  }
+  SortByDate(byDate);
+  std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
+  loaded.reserve(byDate.size());
+  try {
+    for (const auto& [date, index] : byDate) {
+      auto record = std::make_unique<TAnalysisIndex>();
+      record->AssignFromIndex(*index);
+      loaded.push_back(std::move(record));
+    }
+  } catch (const std::exception&) {
+    // Told as the set's own order meets it: the first selected record that cannot be read.
+    for (int i = 0; i < indexes.Count(); ++i) {
+      const TIndex& index = *indexes.Items(i);
+      if (!index.Selected) continue;
+      try {
+        TAnalysisIndex().AssignFromIndex(index);
+      } catch (const std::exception& e) {
+        ui::Ui().ShowMessage(e.what());
+        break;
+      }
+    }
+    return false;
+  }
+  Analysis->Clear();
+  Analysis->Indexes = std::move(loaded);
+  MergeSortedDuplicates(Analysis->Indexes);
+  return true;
+}
+
+void TAnalysisManager::MergeDuplicateIndexes() {
+  auto& indexes = Analysis->Indexes;
+  std::vector<std::pair<rtl::TDateTime, TAnalysisIndex*>> byDate;
+  byDate.reserve(indexes.size());
+  for (auto& index : indexes) {
+    const rtl::TDateTime date = index->Date;
+    byDate.emplace_back(date, index.release());
+  }
+  SortByDate(byDate);
+  indexes.clear();
+  for (const auto& [date, index] : byDate) indexes.emplace_back(index);
+  MergeSortedDuplicates(indexes);
 }
 
 bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& requirementsText,

@@ -9,7 +9,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <cstdint>
 #include <optional>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "analysis/Analysis.h"
 #include "analysis/KeyValues.h"
@@ -333,6 +339,24 @@ void TAnalysisIndex::LoadFromText(std::string_view text) {
 
 namespace {
 
+// Asks the system for the pages of a large buffer in one go. A text of many megabytes is new
+// memory each time, which the system otherwise hands over a page at a time as it is first
+// written; on virtual machines each of those faults can cost more than writing the page.
+constexpr size_t kLargeText = size_t{4} << 20;
+
+void TakePagesAtOnce(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  // Only a hint: where the system does not know it, the pages come as they are written.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 class TStoredWriter {
  public:
   void Line(const std::string& key, std::string_view value) {
@@ -348,7 +372,9 @@ class TStoredWriter {
   // Sizes the text once from the first `lines` lines of `total`, so a text of many megabytes
   // is not copied as it grows.
   void Expect(size_t lines, size_t total) {
-    if (lines > 0 && total > lines) text_.reserve(text_.size() / lines * total * 9 / 8);
+    if (lines == 0 || total <= lines) return;
+    text_.reserve(text_.size() / lines * total * 9 / 8);
+    if (text_.capacity() >= kLargeText) TakePagesAtOnce(text_.data(), text_.capacity());
   }
   // An exception record text holding a bare line break would split its line.
   void Finding(const std::string& key, const TExcept& item) {

@@ -674,6 +674,51 @@ INSTANTIATE_TEST_SUITE_P(
         SameDocumentCase{"TypesDoNotRunTogether", {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST(AnalysisManager, LoadPutsRecordsInTheOrderTheDateSortGivesTheSet) {
+  // Many records on few dates, so the order of equal dates, which is the quicksort's own, shows.
+  TIndexes indexes;
+  const char* const dates[] = {"03/01/2001", "01/01/2001", "02/01/2001", "", "01/01/2001"};
+  for (int i = 0; i < 60; ++i) {
+    TIndex* index = AddCore(indexes, std::to_string(i + 1).c_str(), ("D" + std::to_string(i)).c_str(),
+                            dates[(i * 7) % 5], "SMITH, JOHN");
+    index->Selected = i % 9 != 4;
+  }
+  TAnalysisManager loaded;
+  loaded.LoadSettings(kSettings);
+  ASSERT_TRUE(loaded.LoadIndexes(indexes));
+
+  // The same records made in the set's order, then sorted and merged.
+  TAnalysisManager merged;
+  for (int i = 0; i < indexes.Count(); ++i) {
+    if (!indexes.Items(i)->Selected) continue;
+    auto record = std::make_unique<TAnalysisIndex>();
+    record->AssignFromIndex(*indexes.Items(i));
+    merged.Analysis->Indexes.push_back(std::move(record));
+  }
+  merged.MergeDuplicateIndexes();
+
+  std::vector<int32_t> expected, got;
+  for (const auto& r : merged.Analysis->Indexes) expected.push_back(r->iRecordID);
+  for (const auto& r : loaded.Analysis->Indexes) got.push_back(r->iRecordID);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), 53u);
+}
+
+TEST(AnalysisManager, LoadThatFailsTellsTheFirstUnreadableRecordOfTheSet) {
+  RecordingUI ui;
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  TIndexes bad;
+  // The date sort would meet the second bad record first.
+  AddCore(bad, "1", "D1", "01/05/2003", "SMITH, JOHN", "N/A");
+  AddCore(bad, "2", "D2", "01/05/2001", "ROE, AL", "TEN");
+  AddCore(bad, "3", "D3", "01/05/2000", "DOE, JANE", "$5.00");
+  EXPECT_FALSE(manager.LoadIndexes(bad));
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].find("N/A"), std::string::npos) << ui.Messages()[0];
+  EXPECT_TRUE(manager.Analysis->Indexes.empty());
+}
+
 TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {
   RecordingUI ui;
   TAnalysisManager manager;
