@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -48,12 +49,6 @@ std::string NameKey(std::string_view name, const TNameMatching& matching) {
   key += '\x01';
   key += part(parsed.Middle, matching.MiddleInitial, matching.MiddleBlank);
   return text::AnsiUpperCase(key);
-}
-
-bool SharesKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (const std::string& key : a)
-    if (std::find(b.begin(), b.end(), key) != b.end()) return true;
-  return false;
 }
 
 using TIndexMap = std::unordered_map<const TAnalysisIndex*, TAnalysisIndex*>;
@@ -395,6 +390,60 @@ void TAnalysis::RunSteps(bool lienSearch) {
     if (index->IsHidden) HiddenIndexes.push_back(index.get());
 }
 
+namespace {
+
+// The chain records by the keys of their grantors' names (NameKey), so that the walk finds the
+// records that may continue a conveyance without testing every later one: that grew with the
+// square of the chain. The walk takes records from the part of the chain not walked yet, whose
+// order among themselves never changes, so that part is the chain's first order without the
+// records walked.
+class TKeyedChain {
+ public:
+  TKeyedChain(const TAnalysisIndexRefs& chain, const TNameMatching& matching) : records_(chain) {
+    walked_.assign(chain.size(), false);
+    positionOf_.reserve(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+      positionOf_.emplace(chain[i], i);
+      for (int k = 0; k < chain[i]->Grantors.Count(); ++k) {
+        std::vector<size_t>& at = byKey_[NameKey(chain[i]->Grantors[k], matching)];
+        if (at.empty() || at.back() != i) at.push_back(i);
+      }
+    }
+    if (!chain.empty()) Walked(chain.front());
+  }
+
+  // `record` is now part of the walked chain.
+  void Walked(const TAnalysisIndex* record) {
+    const auto it = positionOf_.find(record);
+    if (it != positionOf_.end()) walked_[it->second] = true;
+  }
+
+  // The records not walked yet whose grantors share one of `keys`, in chain order.
+  TAnalysisIndexRefs Sharing(const std::vector<std::string>& keys) const {
+    std::vector<size_t> found;
+    for (const std::string& key : keys) {
+      const auto it = byKey_.find(key);
+      if (it == byKey_.end()) continue;
+      for (size_t i : it->second)
+        if (!walked_[i]) found.push_back(i);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    TAnalysisIndexRefs result;
+    result.reserve(found.size());
+    for (size_t i : found) result.push_back(records_[i]);
+    return result;
+  }
+
+ private:
+  TAnalysisIndexRefs records_;  // the chain in its first order
+  std::vector<bool> walked_;
+  std::unordered_map<const TAnalysisIndex*, size_t> positionOf_;
+  std::unordered_map<std::string, std::vector<size_t>> byKey_;  // record positions, ascending
+};
+
+}  // namespace
+
 void TAnalysis::BuildChainOfTitle() {
   Chain.clear();
   Owners->Clear();
@@ -405,31 +454,20 @@ void TAnalysis::BuildChainOfTitle() {
   }
 
   // Without nicknames and sound-alikes, a grantor conveys a grantee's interest only when their
-  // names' keys agree: the chain walk passes over records that share none.
+  // names' keys agree: the chain walk looks only at records that share one.
   const bool byKey = !NameMatching.NickNames && !NameMatching.Soundex;
-  std::unordered_map<const TAnalysisIndex*, std::vector<std::string>> grantorKeys;
-  if (byKey) {
-    grantorKeys.reserve(Chain.size());
-    for (const TAnalysisIndex* index : Chain) {
-      std::vector<std::string>& keys = grantorKeys[index];
-      for (int k = 0; k < index->Grantors.Count(); ++k)
-        keys.push_back(NameKey(index->Grantors[k], NameMatching));
-    }
-  }
+  std::optional<TKeyedChain> keyed;
+  if (byKey) keyed.emplace(Chain, NameMatching);
 
   const int count = static_cast<int>(Chain.size());
   for (int p = 0; p + 1 < count; ++p) {
     rtl::TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
     for (int i = 0; i < Chain[p]->Grantees.Count(); ++i) remaining.Add(Chain[p]->Grantees[i]);
     const int granteeCount = remaining.Count();
-    std::vector<std::string> granteeKeys;
-    for (int g = 0; byKey && g < remaining.Count(); ++g)
-      granteeKeys.push_back(NameKey(remaining[g], NameMatching));
 
-    bool continued = false;
-    for (int j = p + 1; j < count; ++j) {
+    // Whether Chain[j] continues Chain[p]; when it does, it is moved next to it.
+    auto continues = [&](int j) {
       TAnalysisIndex* next = Chain[j];
-      if (byKey && !SharesKey(grantorKeys[next], granteeKeys)) continue;
       for (int g = remaining.Count() - 1; g >= 0; --g)
         if (next->Grantors.IndexOf(remaining[g]) >= 0) remaining.Delete(g);
 
@@ -448,20 +486,31 @@ void TAnalysis::BuildChainOfTitle() {
         if (!conveyed) ++g;
       }
 
-      if (remaining.Count() < granteeCount) {
-        if (remaining.Count() > 0) {
-          next->Exceptions.insert(next->Exceptions.begin(), ConveyanceMissing->CloneFor(next));
-          next->MissingParties.Clear();
-          for (int g = 0; g < remaining.Count(); ++g) next->MissingParties.Add(remaining[g]);
-        }
-        if (j > p + 1) {
-          next->Exceptions.push_back(ConveyanceOOO->CloneFor(next));
-          Chain.erase(Chain.begin() + j);
-          Chain.insert(Chain.begin() + p + 1, next);
-        }
-        continued = true;
-        break;
+      if (remaining.Count() == granteeCount) return false;
+      if (remaining.Count() > 0) {
+        next->Exceptions.insert(next->Exceptions.begin(), ConveyanceMissing->CloneFor(next));
+        next->MissingParties.Clear();
+        for (int g = 0; g < remaining.Count(); ++g) next->MissingParties.Add(remaining[g]);
       }
+      if (j > p + 1) {
+        next->Exceptions.push_back(ConveyanceOOO->CloneFor(next));
+        Chain.erase(Chain.begin() + j);
+        Chain.insert(Chain.begin() + p + 1, next);
+      }
+      return true;
+    };
+
+    bool continued = false;
+    if (keyed) {
+      std::vector<std::string> granteeKeys;
+      for (int g = 0; g < remaining.Count(); ++g)
+        granteeKeys.push_back(NameKey(remaining[g], NameMatching));
+      for (const TAnalysisIndex* next : keyed->Sharing(granteeKeys)) {
+        const auto at = std::find(Chain.begin() + p + 1, Chain.end(), next);
+        if ((continued = continues(static_cast<int>(at - Chain.begin())))) break;
+      }
+    } else {
+      for (int j = p + 1; j < count && !continued; ++j) continued = continues(j);
     }
 
     if (!continued) {
@@ -471,6 +520,7 @@ void TAnalysis::BuildChainOfTitle() {
       for (int g = 0; g < Chain[p]->Grantees.Count(); ++g)
         next->MissingParties.Add(Chain[p]->Grantees[g]);
     }
+    if (keyed) keyed->Walked(Chain[p + 1]);
   }
 
   Vesting = Chain.empty() ? std::string("UNDETERMINED") : Chain.back()->GranteesText();

@@ -120,7 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"FirstInitialIsInexactButContinues",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, J"}},
                    {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}}),
+                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}},
+        // Both later records continue a grantee of the first; the earlier one in the chain wins.
+        ChainCase{"TheFirstOfTwoContinuingRecordsWins",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"ADAMS, AL", "ZED, ZOE"}},
+                   {2, "WD", Day(2002, 1, 1), {"ZED, ZOE"}, {"ROE, AL"}},
+                   {3, "WD", Day(2003, 1, 1), {"ADAMS, AL"}, {"DOE, JANE"}}},
+                  {1, 2, 3}, "DOE, JANE", {{}, {"Missing"}, {"Missing"}}, {"ADAMS, AL"}},
+        // The first record's grantor is a later grantee again; only the records after it count.
+        ChainCase{"AWalkedRecordIsNotTakenAgain",
+                  {{1, "WD", Day(2001, 1, 1), {"PAUL, PETE"}, {"XU, XI"}},
+                   {2, "WD", Day(2002, 1, 1), {"XU, XI"}, {"PAUL, PETE"}},
+                   {3, "WD", Day(2003, 1, 1), {"PAUL, PETE"}, {"QUINN, QUE"}}},
+                  {1, 2, 3}, "QUINN, QUE", {{}, {}, {}}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AnalysisRun, ChainSkipsHiddenRecordsAndListsThem) {
