@@ -373,8 +373,10 @@ class TStoredWriter {
   // is not copied as it grows.
   void Expect(size_t lines, size_t total) {
     if (lines == 0 || total <= lines) return;
-    text_.reserve(text_.size() / lines * total * 9 / 8);
-    if (text_.capacity() >= kLargeText) TakePagesAtOnce(text_.data(), text_.capacity());
+    const size_t expected = text_.size() / lines * total * 9 / 8;
+    if (expected < kLargeText) return;
+    text_.reserve(expected);
+    TakePagesAtOnce(text_.data(), text_.capacity());
   }
   // An exception record text holding a bare line break would split its line.
   void Finding(const std::string& key, const TExcept& item) {
