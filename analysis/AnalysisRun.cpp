@@ -140,51 +140,61 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
 // A step that changes any other part of a record must add it to TRecordState.
 class TRunUndo {
  public:
+  // Everything that may fail for want of memory is done before the analysis is touched.
   explicit TRunUndo(TAnalysisResults& live) : live_(live) {
-    records_.reserve(live.Indexes.size());
+    const size_t count = live.Indexes.size();
+    records_.reserve(count);
     for (const auto& index : live.Indexes) records_.push_back(index.get());
+    sorted_.reserve(count);         // RecordOf sorts into it without allocating
+    saved_.Indexes.reserve(count);  // Restore puts the records back without allocating
     for (TAnalysisIndex* record : records_) {
       if (!IsUntouched(*record)) states_.push_back(PutAside(*record));
     }
-    for (auto [from, to] : {std::pair{&live.Chain, &saved_.Chain},
-                            {&live.ChainByDate, &saved_.ChainByDate},
-                            {&live.Liens, &saved_.Liens},
-                            {&live.Judgements, &saved_.Judgements},
-                            {&live.OpenEncumbrances, &saved_.OpenEncumbrances},
-                            {&live.SpecialIndexes, &saved_.SpecialIndexes},
-                            {&live.PriorIndexes, &saved_.PriorIndexes},
-                            {&live.MiscIndexes, &saved_.MiscIndexes},
-                            {&live.HiddenIndexes, &saved_.HiddenIndexes}}) {
-      *to = *from;
-      KeepRecords(*from);
+    TAnalysisIndexRefs* lists[] = {
+        &live.Chain,          &live.ChainByDate,    &live.Liens,
+        &live.Judgements,     &live.OpenEncumbrances, &live.SpecialIndexes,
+        &live.PriorIndexes,   &live.MiscIndexes,    &live.HiddenIndexes};
+    TAnalysisIndexRefs* savedLists[] = {
+        &saved_.Chain,        &saved_.ChainByDate,    &saved_.Liens,
+        &saved_.Judgements,   &saved_.OpenEncumbrances, &saved_.SpecialIndexes,
+        &saved_.PriorIndexes, &saved_.MiscIndexes,    &saved_.HiddenIndexes};
+    TAnalysisIndexRefs kept[std::size(lists)];
+    for (size_t l = 0; l < std::size(lists); ++l) {
+      *savedLists[l] = *lists[l];
+      kept[l] = KeptRecords(*lists[l]);
     }
-    for (auto [from, to] : {std::pair{&live.ViolatedRules, &saved_.ViolatedRules},
-                            {&live.AddedManually, &saved_.AddedManually}}) {
-      *to = std::move(*from);
-      from->clear();
-      for (const auto& e : *to) from->push_back(Copy(*e));
-    }
+    TExceptList ruleCopies = CopyAll(live.ViolatedRules);
+    TExceptList manualCopies = CopyAll(live.AddedManually);
     saved_.Vesting = live.Vesting;
     saved_.CutoffDate = live.CutoffDate;
     saved_.Notes = live.Notes;
     saved_.Buyers = live.Buyers;
     saved_.Others = live.Others;
+
+    // From here on nothing fails. The run works on copies of the findings and sees only
+    // references to records of the analysis, as it did on the copied results.
+    for (TRecordState& state : states_) {
+      TAnalysisIndex& r = *state.record;
+      std::swap(r.Exceptions, state.exceptions);
+      std::swap(r.Releases, state.keptReleases);
+    }
+    for (size_t l = 0; l < std::size(lists); ++l) lists[l]->swap(kept[l]);
+    saved_.ViolatedRules.swap(live.ViolatedRules);
+    live.ViolatedRules.swap(ruleCopies);
+    saved_.AddedManually.swap(live.AddedManually);
+    live.AddedManually.swap(manualCopies);
     // The run starts with an empty comparison and no lien search subjects, and rebuilds both.
     std::swap(live.Changed, saved_.Changed);
     std::swap(live.Owners, saved_.Owners);
   }
 
   // Puts the analysis back as it was before the run; the records the run added are freed.
-  void Restore() {
-    std::vector<TAnalysisIndex*> before = records_;
-    std::sort(before.begin(), before.end(), std::less<TAnalysisIndex*>());
-    std::vector<std::unique_ptr<TAnalysisIndex>> added;
+  void Restore() noexcept {
     for (auto& index : live_.Indexes) {
-      if (std::binary_search(before.begin(), before.end(), index.get(),
-                             std::less<TAnalysisIndex*>()))
+      if (RecordOf(index.get()))
         index.release();
       else
-        added.push_back(std::move(index));
+        index.reset();  // added by the run
     }
     live_.Indexes.clear();
     for (TAnalysisIndex* record : records_) {
@@ -199,9 +209,10 @@ class TRunUndo {
  private:
   struct TRecordState {
     TAnalysisIndex* record = nullptr;
-    TExceptList exceptions;  // the items themselves; the record holds copies during the run
+    TExceptList exceptions;  // copies until the run starts, then the record's own items
     rtl::TStringList missingParties;
     TAnalysisIndexRefs releases;
+    TAnalysisIndexRefs keptReleases;  // the ones the run sees, until it starts
     std::string buyers;
     uint8_t assType = 0;
     bool released = false;
@@ -219,7 +230,7 @@ class TRunUndo {
            !r.IsPrior && !r.IsActivePrior && !r.IsHidden && !r.IsAddedByLienSearch;
   }
 
-  static void Untouch(TAnalysisIndex& r) {
+  static void Untouch(TAnalysisIndex& r) noexcept {
     r.Exceptions.clear();
     r.MissingParties.Clear();
     r.Releases.clear();
@@ -230,34 +241,40 @@ class TRunUndo {
   }
 
   // `index` when it is one of the analysis's records, else nullptr.
-  TAnalysisIndex* RecordOf(const TAnalysisIndex* index) {
+  TAnalysisIndex* RecordOf(const TAnalysisIndex* index) noexcept {
     if (sorted_.size() != records_.size()) {
-      sorted_ = records_;
+      sorted_ = records_;  // within the reserved room
       std::sort(sorted_.begin(), sorted_.end(), std::less<TAnalysisIndex*>());
     }
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index,
                                std::less<const TAnalysisIndex*>());
     return it != sorted_.end() && *it == index ? *it : nullptr;
   }
-  std::unique_ptr<TExcept> Copy(const TExcept& item) {
-    return CopyItem(item, [this](const TAnalysisIndex* index) { return RecordOf(index); });
+
+  TExceptList CopyAll(const TExceptList& items) {
+    TExceptList copies;
+    copies.reserve(items.size());
+    for (const auto& e : items)
+      copies.push_back(
+          CopyItem(*e, [this](const TAnalysisIndex* index) { return RecordOf(index); }));
+    return copies;
   }
 
-  // The run sees only references to records of the analysis, as it did on the copied results.
-  void KeepRecords(TAnalysisIndexRefs& refs) {
-    if (refs.empty()) return;
-    std::erase_if(refs, [this](const TAnalysisIndex* r) { return !RecordOf(r); });
+  TAnalysisIndexRefs KeptRecords(const TAnalysisIndexRefs& refs) {
+    TAnalysisIndexRefs kept;
+    kept.reserve(refs.size());
+    for (TAnalysisIndex* r : refs)
+      if (RecordOf(r)) kept.push_back(r);
+    return kept;
   }
 
-  TRecordState PutAside(TAnalysisIndex& r) {
+  TRecordState PutAside(const TAnalysisIndex& r) {
     TRecordState state;
-    state.record = &r;
-    state.exceptions = std::move(r.Exceptions);
-    r.Exceptions.clear();
-    for (const auto& e : state.exceptions) r.Exceptions.push_back(Copy(*e));
+    state.record = const_cast<TAnalysisIndex*>(&r);
+    state.exceptions = CopyAll(r.Exceptions);
     state.missingParties = r.MissingParties;
     state.releases = r.Releases;
-    KeepRecords(r.Releases);
+    state.keptReleases = KeptRecords(r.Releases);
     state.buyers = r.Buyers;
     state.assType = r.AssType;
     state.released = r.Released;
@@ -270,7 +287,7 @@ class TRunUndo {
     return state;
   }
 
-  static void TakeBack(TRecordState& state) {
+  static void TakeBack(TRecordState& state) noexcept {
     TAnalysisIndex& r = *state.record;
     r.Exceptions = std::move(state.exceptions);
     r.MissingParties = std::move(state.missingParties);

@@ -73,11 +73,8 @@ class TRecordWriter {
  public:
   explicit TRecordWriter(std::string& out) : out_(out) {}
   void Plain(std::string_view key, std::string_view value) {
-    Key(key);
-    out_.append(value).append("|");
+    out_.append(key).append("=").append(value).append("|");
   }
-  // The key and "=" of a pair whose value the caller appends, then ends with "|".
-  void Key(std::string_view key) { out_.append(key).append("="); }
   // A plain value whose exact form is kept when it holds a separator.
   void Field(std::string_view key, std::string_view value) {
     if (HasLineOrBar(value)) {
@@ -217,8 +214,9 @@ void AppendRecordText(const TAnalysisIndex& r, std::string& out) {
   w.Field("RBook", r.RBook);
   w.Field("RPage", r.RPage);
   w.Field("RDoc", r.RDoc);
-  for (const auto& [key, names] : {std::pair<const char*, const rtl::TStringList*>{"Grantors", &r.Grantors},
-                                   {"Grantees", &r.Grantees}}) {
+  for (const auto& [key, names] :
+       {std::pair<const char*, const rtl::TStringList*>{"Grantors", &r.Grantors},
+        {"Grantees", &r.Grantees}}) {
     const std::string comma = names->CommaText();
     if (HasLineOrBar(comma) || !CommaTextReadsBack(*names, comma)) {
       w.Plain(key, BlankSeparators(comma, "|\r\n"));

@@ -431,10 +431,13 @@ TEST_F(AnalysisRun, FailedRunPutsBackEveryRecordFindingAndListAsTheyWere) {
   // A state no run leaves behind, so that every step of the failing run changes something:
   // the release stands after its mortgage, findings and flags are there already, and the
   // previous run's text brings a record of its lien search back in.
-  TAnalysisIndex* mortgage = AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
+  TAnalysisIndex* mortgage =
+      AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
   AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"X"}, {"SMITH, JOHN"}});
-  TAnalysisIndex* deed = AddRecord(analysis, {3, "WD", Day(2001, 3, 1), {"DOE, JANE"}, {"ROE, AL"}});
-  TAnalysisIndex* release = AddRecord(analysis, {4, "REL", Day(2001, 4, 1), {"BANK"}, {"A"}, "", "M1"});
+  TAnalysisIndex* deed =
+      AddRecord(analysis, {3, "WD", Day(2001, 3, 1), {"DOE, JANE"}, {"ROE, AL"}});
+  TAnalysisIndex* release =
+      AddRecord(analysis, {4, "REL", Day(2001, 4, 1), {"BANK"}, {"A"}, "", "M1"});
   AddRecord(analysis, {5, "LP", Day(2001, 5, 1), {"B"}, {"C"}});
   AddRecord(analysis, {6, "POL", Day(2001, 6, 1), {"D"}, {"E"}});
   deed->Exceptions.push_back(analysis.ConveyanceOOO->CloneFor(deed));
@@ -484,7 +487,8 @@ TEST_F(AnalysisRun, FailedRunPutsBackEveryRecordFindingAndListAsTheyWere) {
 TEST_F(AnalysisRun, RunKeepsOnlyReferencesToItsOwnRecords) {
   // Lists and releases may still name a record that is no longer in the analysis; the run
   // leaves such names out, as it always did.
-  TAnalysisIndex* mortgage = AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
+  TAnalysisIndex* mortgage =
+      AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
   TAnalysisIndex gone;
   gone.iRecordID = 99;
   mortgage->Releases.push_back(&gone);
@@ -675,15 +679,24 @@ TEST_P(LoadMergesDocuments, ByTheirKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadMergesDocuments,
     ::testing::Values(
-        SameDocumentCase{"Same", {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "WD"}, true},
-        SameDocumentCase{"RunTogether", {"12", "1"}, {"3", "23"}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, true},
-        SameDocumentCase{"RunTogetherAcrossAllThree", {"", "A"}, {"AB", ""}, {"C", "BC"}, {"", ""}, {"", ""}, true},
-        SameDocumentCase{"OtherPage", {"D1", "D1"}, {"B", "B"}, {"P", "Q"}, {"OR", "OR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"LongerPage", {"D1", "D1"}, {"B", "B"}, {"P", "PP"}, {"OR", "OR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"OtherBookType", {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "DR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"OtherType", {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "QCD"}, false},
-        SameDocumentCase{"NoKeyNeverMerges", {"", ""}, {"", ""}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"TypesDoNotRunTogether", {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
+        SameDocumentCase{"Same",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{"RunTogether",
+                         {"12", "1"}, {"3", "23"}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{"RunTogetherAcrossAllThree",
+                         {"", "A"}, {"AB", ""}, {"C", "BC"}, {"", ""}, {"", ""}, true},
+        SameDocumentCase{"OtherPage",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "Q"}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"LongerPage",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "PP"}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"OtherBookType",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "DR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"OtherType",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "QCD"}, false},
+        SameDocumentCase{"NoKeyNeverMerges",
+                         {"", ""}, {"", ""}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"TypesDoNotRunTogether",
+                         {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AnalysisManager, LoadPutsRecordsInTheOrderTheDateSortGivesTheSet) {
@@ -691,8 +704,9 @@ TEST(AnalysisManager, LoadPutsRecordsInTheOrderTheDateSortGivesTheSet) {
   TIndexes indexes;
   const char* const dates[] = {"03/01/2001", "01/01/2001", "02/01/2001", "", "01/01/2001"};
   for (int i = 0; i < 60; ++i) {
-    TIndex* index = AddCore(indexes, std::to_string(i + 1).c_str(), ("D" + std::to_string(i)).c_str(),
-                            dates[(i * 7) % 5], "SMITH, JOHN");
+    const std::string id = std::to_string(i + 1);
+    const std::string doc = "D" + std::to_string(i);
+    TIndex* index = AddCore(indexes, id.c_str(), doc.c_str(), dates[(i * 7) % 5], "SMITH, JOHN");
     index->Selected = i % 9 != 4;
   }
   TAnalysisManager loaded;
