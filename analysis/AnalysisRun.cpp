@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -207,12 +208,10 @@ class TRunUndo {
   }
 
  private:
-  struct TRecordState {
-    TAnalysisIndex* record = nullptr;
-    TExceptList exceptions;  // copies until the run starts, then the record's own items
+  // What a run may change in a record it did not make, apart from its findings.
+  struct TParts {
     rtl::TStringList missingParties;
     TAnalysisIndexRefs releases;
-    TAnalysisIndexRefs keptReleases;  // the ones the run sees, until it starts
     std::string buyers;
     uint8_t assType = 0;
     bool released = false;
@@ -223,6 +222,28 @@ class TRunUndo {
     bool isHidden = false;
     bool isAddedByLienSearch = false;
   };
+  struct TRecordState {
+    TAnalysisIndex* record = nullptr;
+    TExceptList exceptions;  // copies until the run starts, then the record's own items
+    TParts parts;
+    TAnalysisIndexRefs keptReleases;  // the ones the run sees, until it starts
+  };
+
+  // Calls `f(record part, kept part)` for each of TParts, the one list of them.
+  template <class TRecord, class TKept, class F>
+  static void EachPart(TRecord& r, TKept& p, F f) {
+    f(r.MissingParties, p.missingParties);
+    f(r.Releases, p.releases);
+    f(r.Buyers, p.buyers);
+    f(r.AssType, p.assType);
+    f(r.Released, p.released);
+    f(r.InChain, p.inChain);
+    f(r.IsSpecial, p.isSpecial);
+    f(r.IsPrior, p.isPrior);
+    f(r.IsActivePrior, p.isActivePrior);
+    f(r.IsHidden, p.isHidden);
+    f(r.IsAddedByLienSearch, p.isAddedByLienSearch);
+  }
 
   static bool IsUntouched(const TAnalysisIndex& r) {
     return r.Exceptions.empty() && r.MissingParties.Count() == 0 && r.Releases.empty() &&
@@ -230,14 +251,16 @@ class TRunUndo {
            !r.IsPrior && !r.IsActivePrior && !r.IsHidden && !r.IsAddedByLienSearch;
   }
 
+  // Back to what an untouched record holds (moving from empty parts allocates nothing).
   static void Untouch(TAnalysisIndex& r) noexcept {
     r.Exceptions.clear();
-    r.MissingParties.Clear();
-    r.Releases.clear();
-    r.Buyers.clear();
-    r.AssType = 0;
-    r.Released = r.InChain = r.IsSpecial = r.IsPrior = false;
-    r.IsActivePrior = r.IsHidden = r.IsAddedByLienSearch = false;
+    TParts untouched;
+    EachPart(r, untouched, [](auto& part, auto& kept) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(part)>, rtl::TStringList>)
+        part.Clear();  // the list keeps its own sorting
+      else
+        part = std::move(kept);
+    });
   }
 
   // `index` when it is one of the analysis's records, else nullptr.
@@ -272,35 +295,15 @@ class TRunUndo {
     TRecordState state;
     state.record = const_cast<TAnalysisIndex*>(&r);
     state.exceptions = CopyAll(r.Exceptions);
-    state.missingParties = r.MissingParties;
-    state.releases = r.Releases;
+    EachPart(r, state.parts, [](const auto& part, auto& kept) { kept = part; });
     state.keptReleases = KeptRecords(r.Releases);
-    state.buyers = r.Buyers;
-    state.assType = r.AssType;
-    state.released = r.Released;
-    state.inChain = r.InChain;
-    state.isSpecial = r.IsSpecial;
-    state.isPrior = r.IsPrior;
-    state.isActivePrior = r.IsActivePrior;
-    state.isHidden = r.IsHidden;
-    state.isAddedByLienSearch = r.IsAddedByLienSearch;
     return state;
   }
 
   static void TakeBack(TRecordState& state) noexcept {
     TAnalysisIndex& r = *state.record;
     r.Exceptions = std::move(state.exceptions);
-    r.MissingParties = std::move(state.missingParties);
-    r.Releases = std::move(state.releases);
-    r.Buyers = std::move(state.buyers);
-    r.AssType = state.assType;
-    r.Released = state.released;
-    r.InChain = state.inChain;
-    r.IsSpecial = state.isSpecial;
-    r.IsPrior = state.isPrior;
-    r.IsActivePrior = state.isActivePrior;
-    r.IsHidden = state.isHidden;
-    r.IsAddedByLienSearch = state.isAddedByLienSearch;
+    EachPart(r, state.parts, [](auto& part, auto& kept) { part = std::move(kept); });
   }
 
   TAnalysisResults& live_;

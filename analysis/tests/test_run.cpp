@@ -476,6 +476,7 @@ TEST_F(AnalysisRun, FailedRunPutsBackEveryRecordFindingAndListAsTheyWere) {
     EXPECT_THROW(analysis.Analyze(false), std::runtime_error);
   }
   EXPECT_EQ(Describe(analysis), before);
+  for (const auto& r : analysis.Indexes) EXPECT_TRUE(r->MissingParties.Sorted()) << r->iRecordID;
 
   // The same run without the broken rule does change it all, so the check above can fail.
   analysis.Rules.pop_back();
