@@ -11,7 +11,7 @@ namespace corvinel {
 
 // ---- TAnalysisLand ----
 
-Variant TAnalysisLand::GetValue(std::string_view name) const {
+const Variant& TAnalysisLand::GetValue(std::string_view name) const {
   for (size_t i = 0; i < LandFieldNames.size(); ++i) {
     if (LandFieldNames[i] == name) return Values[i];
   }
@@ -25,7 +25,12 @@ void TAnalysisLand::AssignFromLand(const TLand& land) {
       &land.PID(),          &land.PlatBookNo(),   &land.PlatPageNo(),  &land.PlatBookType(),
       &land.PreviousArb(),  &land.PreviousParcel(), &land.Sections(),  &land.Range(),
       &land.Sections(),     &land.Subdivision(),  &land.Township(),    &land.Units()};
-  for (int i = 0; i < kValueCount; ++i) Values[static_cast<size_t>(i)] = Variant(*texts[i]);
+  // A text named twice is made once and shared, as copies of a value are.
+  for (size_t i = 0; i < Values.size(); ++i) {
+    size_t first = 0;
+    while (texts[first] != texts[i]) ++first;
+    Values[i] = first < i ? Values[first] : Variant(*texts[i]);
+  }
 }
 
 // ---- TExcept ----

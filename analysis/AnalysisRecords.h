@@ -49,7 +49,7 @@ class TAnalysisLand {
 
   // The value whose name equals `name` exactly; Exception("Field <name> not found in land
   // collection.") for any other name.
-  Variant GetValue(std::string_view name) const;
+  const Variant& GetValue(std::string_view name) const;
   // The core land's fields as texts ("QUARTERS" and "SECTION" both take its Sections text).
   void AssignFromLand(const TLand& land);
 

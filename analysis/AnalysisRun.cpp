@@ -1,12 +1,16 @@
 // The analysis run: loading the selected records, the chain of title, encumbrances and their
 // releases, special, prior and misc records, the rules, and the score with the findings lists.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <tuple>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/Analysis.h"
@@ -14,6 +18,7 @@
 #include "analysis/Owners.h"
 #include "analysis/ParseLegal.h"
 #include "analysis/Rules.h"
+#include "core/Conversions.h"
 #include "core/Index.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/QuickSort.h"
@@ -47,12 +52,6 @@ std::string NameKey(std::string_view name, const TNameMatching& matching) {
   return text::AnsiUpperCase(key);
 }
 
-bool SharesKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (const std::string& key : a)
-    if (std::find(b.begin(), b.end(), key) != b.end()) return true;
-  return false;
-}
-
 using TIndexMap = std::unordered_map<const TAnalysisIndex*, TAnalysisIndex*>;
 
 TAnalysisIndexRefs Remap(const TAnalysisIndexRefs& refs, const TIndexMap& map) {
@@ -65,12 +64,14 @@ TAnalysisIndexRefs Remap(const TAnalysisIndexRefs& refs, const TIndexMap& map) {
   return result;
 }
 
-// A copy of an item. An item bound to a record of the analysis is bound to that record's copy;
-// any other item gets its own copy of its record (TExcept::Assign).
-std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
+// A copy of an item. An item bound to a record of the analysis is bound to `boundTo`'s record
+// (its copy, or the record itself when the records stay); any other item gets its own copy of
+// its record (TExcept::Assign).
+template <typename TBoundTo>
+std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TBoundTo& boundTo) {
   auto item = std::make_unique<TExcept>();
-  auto bound = source.Index() ? map.find(source.Index()) : map.end();
-  if (bound != map.end()) {
+  TAnalysisIndex* bound = source.Index() ? boundTo(source.Index()) : nullptr;
+  if (bound) {
     item->Description = source.Description;
     item->Requirement = source.Requirement;
     item->Exception = source.Exception;
@@ -81,7 +82,7 @@ std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
     item->Position = source.Position;
     item->Manual = source.Manual;
     item->iRecIdOfIndex = source.iRecIdOfIndex;
-    item->SetIndex(bound->second);
+    item->SetIndex(bound);
   } else {
     item->Assign(source);
   }
@@ -94,6 +95,10 @@ std::unique_ptr<TExcept> CopyItem(const TExcept& source, const TIndexMap& map) {
 TAnalysisResults CopyResults(const TAnalysisResults& source) {
   TAnalysisResults copy;
   TIndexMap map;
+  auto copyOf = [&map](const TAnalysisIndex* index) -> TAnalysisIndex* {
+    auto it = map.find(index);
+    return it == map.end() ? nullptr : it->second;
+  };
   map.reserve(source.Indexes.size());
   copy.Indexes.reserve(source.Indexes.size());
   for (const auto& index : source.Indexes) {
@@ -107,7 +112,7 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
     const TAnalysisIndex& from = *source.Indexes[i];
     TAnalysisIndex& to = *copy.Indexes[i];
     to.Releases = Remap(from.Releases, map);
-    for (const auto& e : from.Exceptions) to.Exceptions.push_back(CopyItem(*e, map));
+    for (const auto& e : from.Exceptions) to.Exceptions.push_back(CopyItem(*e, copyOf));
   }
   copy.Chain = Remap(source.Chain, map);
   copy.ChainByDate = Remap(source.ChainByDate, map);
@@ -118,8 +123,8 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
   copy.PriorIndexes = Remap(source.PriorIndexes, map);
   copy.MiscIndexes = Remap(source.MiscIndexes, map);
   copy.HiddenIndexes = Remap(source.HiddenIndexes, map);
-  for (const auto& e : source.ViolatedRules) copy.ViolatedRules.push_back(CopyItem(*e, map));
-  for (const auto& e : source.AddedManually) copy.AddedManually.push_back(CopyItem(*e, map));
+  for (const auto& e : source.ViolatedRules) copy.ViolatedRules.push_back(CopyItem(*e, copyOf));
+  for (const auto& e : source.AddedManually) copy.AddedManually.push_back(CopyItem(*e, copyOf));
   copy.Vesting = source.Vesting;
   copy.CutoffDate = source.CutoffDate;
   copy.Notes = source.Notes;
@@ -127,6 +132,186 @@ TAnalysisResults CopyResults(const TAnalysisResults& source) {
   copy.Others = source.Others;
   return copy;
 }
+
+// What a run without the lien search needs to undo itself. Such a run only adds records and
+// changes the parts of a record kept in TRecordState, so the records stay where they are and
+// only those parts are put aside: copying every record for a rollback that hardly ever happens
+// doubled the memory a run goes through. The findings held before the run are put aside whole
+// (a run may edit them) and the run works on copies of them, as it did on the copied results.
+// A step that changes any other part of a record must add it to TRecordState.
+class TRunUndo {
+ public:
+  // Everything that may fail for want of memory is done before the analysis is touched.
+  explicit TRunUndo(TAnalysisResults& live) : live_(live) {
+    const size_t count = live.Indexes.size();
+    records_.reserve(count);
+    for (const auto& index : live.Indexes) records_.push_back(index.get());
+    sorted_.reserve(count);         // RecordOf sorts into it without allocating
+    saved_.Indexes.reserve(count);  // Restore puts the records back without allocating
+    for (TAnalysisIndex* record : records_) {
+      if (!IsUntouched(*record)) states_.push_back(PutAside(*record));
+    }
+    TAnalysisIndexRefs* lists[] = {
+        &live.Chain,          &live.ChainByDate,    &live.Liens,
+        &live.Judgements,     &live.OpenEncumbrances, &live.SpecialIndexes,
+        &live.PriorIndexes,   &live.MiscIndexes,    &live.HiddenIndexes};
+    TAnalysisIndexRefs* savedLists[] = {
+        &saved_.Chain,        &saved_.ChainByDate,    &saved_.Liens,
+        &saved_.Judgements,   &saved_.OpenEncumbrances, &saved_.SpecialIndexes,
+        &saved_.PriorIndexes, &saved_.MiscIndexes,    &saved_.HiddenIndexes};
+    TAnalysisIndexRefs kept[std::size(lists)];
+    for (size_t l = 0; l < std::size(lists); ++l) {
+      *savedLists[l] = *lists[l];
+      kept[l] = KeptRecords(*lists[l]);
+    }
+    TExceptList ruleCopies = CopyAll(live.ViolatedRules);
+    TExceptList manualCopies = CopyAll(live.AddedManually);
+    saved_.Vesting = live.Vesting;
+    saved_.CutoffDate = live.CutoffDate;
+    saved_.Notes = live.Notes;
+    saved_.Buyers = live.Buyers;
+    saved_.Others = live.Others;
+
+    // From here on nothing fails. The run works on copies of the findings and sees only
+    // references to records of the analysis, as it did on the copied results.
+    for (TRecordState& state : states_) {
+      TAnalysisIndex& r = *state.record;
+      std::swap(r.Exceptions, state.exceptions);
+      std::swap(r.Releases, state.keptReleases);
+    }
+    for (size_t l = 0; l < std::size(lists); ++l) lists[l]->swap(kept[l]);
+    saved_.ViolatedRules.swap(live.ViolatedRules);
+    live.ViolatedRules.swap(ruleCopies);
+    saved_.AddedManually.swap(live.AddedManually);
+    live.AddedManually.swap(manualCopies);
+    // The run starts with an empty comparison and no lien search subjects, and rebuilds both.
+    std::swap(live.Changed, saved_.Changed);
+    std::swap(live.Owners, saved_.Owners);
+  }
+
+  // Puts the analysis back as it was before the run; the records the run added are freed.
+  void Restore() noexcept {
+    for (auto& index : live_.Indexes) {
+      if (RecordOf(index.get()))
+        index.release();
+      else
+        index.reset();  // added by the run
+    }
+    live_.Indexes.clear();
+    for (TAnalysisIndex* record : records_) {
+      Untouch(*record);
+      saved_.Indexes.emplace_back(record);
+    }
+    for (TRecordState& state : states_) TakeBack(state);
+    states_.clear();
+    live_ = std::move(saved_);
+  }
+
+ private:
+  // What a run may change in a record it did not make, apart from its findings.
+  struct TParts {
+    rtl::TStringList missingParties;
+    TAnalysisIndexRefs releases;
+    std::string buyers;
+    uint8_t assType = 0;
+    bool released = false;
+    bool inChain = false;
+    bool isSpecial = false;
+    bool isPrior = false;
+    bool isActivePrior = false;
+    bool isHidden = false;
+    bool isAddedByLienSearch = false;
+  };
+  struct TRecordState {
+    TAnalysisIndex* record = nullptr;
+    TExceptList exceptions;  // copies until the run starts, then the record's own items
+    TParts parts;
+    TAnalysisIndexRefs keptReleases;  // the ones the run sees, until it starts
+  };
+
+  // Calls `f(record part, kept part)` for each of TParts, the one list of them.
+  template <class TRecord, class TKept, class F>
+  static void EachPart(TRecord& r, TKept& p, F f) {
+    f(r.MissingParties, p.missingParties);
+    f(r.Releases, p.releases);
+    f(r.Buyers, p.buyers);
+    f(r.AssType, p.assType);
+    f(r.Released, p.released);
+    f(r.InChain, p.inChain);
+    f(r.IsSpecial, p.isSpecial);
+    f(r.IsPrior, p.isPrior);
+    f(r.IsActivePrior, p.isActivePrior);
+    f(r.IsHidden, p.isHidden);
+    f(r.IsAddedByLienSearch, p.isAddedByLienSearch);
+  }
+
+  static bool IsUntouched(const TAnalysisIndex& r) {
+    return r.Exceptions.empty() && r.MissingParties.Count() == 0 && r.Releases.empty() &&
+           r.Buyers.empty() && r.AssType == 0 && !r.Released && !r.InChain && !r.IsSpecial &&
+           !r.IsPrior && !r.IsActivePrior && !r.IsHidden && !r.IsAddedByLienSearch;
+  }
+
+  // Back to what an untouched record holds (moving from empty parts allocates nothing).
+  static void Untouch(TAnalysisIndex& r) noexcept {
+    r.Exceptions.clear();
+    TParts untouched;
+    EachPart(r, untouched, [](auto& part, auto& kept) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(part)>, rtl::TStringList>)
+        part.Clear();  // the list keeps its own sorting
+      else
+        part = std::move(kept);
+    });
+  }
+
+  // `index` when it is one of the analysis's records, else nullptr.
+  TAnalysisIndex* RecordOf(const TAnalysisIndex* index) noexcept {
+    if (sorted_.size() != records_.size()) {
+      sorted_ = records_;  // within the reserved room
+      std::sort(sorted_.begin(), sorted_.end(), std::less<TAnalysisIndex*>());
+    }
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index,
+                               std::less<const TAnalysisIndex*>());
+    return it != sorted_.end() && *it == index ? *it : nullptr;
+  }
+
+  TExceptList CopyAll(const TExceptList& items) {
+    TExceptList copies;
+    copies.reserve(items.size());
+    for (const auto& e : items)
+      copies.push_back(
+          CopyItem(*e, [this](const TAnalysisIndex* index) { return RecordOf(index); }));
+    return copies;
+  }
+
+  TAnalysisIndexRefs KeptRecords(const TAnalysisIndexRefs& refs) {
+    TAnalysisIndexRefs kept;
+    kept.reserve(refs.size());
+    for (TAnalysisIndex* r : refs)
+      if (RecordOf(r)) kept.push_back(r);
+    return kept;
+  }
+
+  TRecordState PutAside(const TAnalysisIndex& r) {
+    TRecordState state;
+    state.record = const_cast<TAnalysisIndex*>(&r);
+    state.exceptions = CopyAll(r.Exceptions);
+    EachPart(r, state.parts, [](const auto& part, auto& kept) { kept = part; });
+    state.keptReleases = KeptRecords(r.Releases);
+    return state;
+  }
+
+  static void TakeBack(TRecordState& state) noexcept {
+    TAnalysisIndex& r = *state.record;
+    r.Exceptions = std::move(state.exceptions);
+    EachPart(r, state.parts, [](auto& part, auto& kept) { part = std::move(kept); });
+  }
+
+  TAnalysisResults& live_;
+  TAnalysisResults saved_;  // everything but the records, which stay in live_
+  std::vector<TAnalysisIndex*> records_;  // the records before the run, in their order
+  std::vector<TAnalysisIndex*> sorted_;   // the same, sorted, once a look-up needs it
+  std::vector<TRecordState> states_;      // of the records a run has touched before
+};
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
   size_t pos = 0;
@@ -185,13 +370,24 @@ void TAnalysis::Clear() {
 }
 
 void TAnalysis::Analyze(bool lienSearch) {
-  // Run on a copy so that a step that fails leaves the analysis as it was.
-  TAnalysisResults saved = CopyResults(*this);
-  std::swap(static_cast<TAnalysisResults&>(*this), saved);
+  // All or nothing: a step that fails leaves the analysis as it was.
+  if (lienSearch) {
+    // The lien search replaces the records it found before, so it runs on a copy of them all.
+    TAnalysisResults saved = CopyResults(*this);
+    std::swap(static_cast<TAnalysisResults&>(*this), saved);
+    try {
+      RunSteps(lienSearch);
+    } catch (...) {
+      std::swap(static_cast<TAnalysisResults&>(*this), saved);
+      throw;
+    }
+    return;
+  }
+  TRunUndo undo(*this);
   try {
     RunSteps(lienSearch);
   } catch (...) {
-    std::swap(static_cast<TAnalysisResults&>(*this), saved);
+    undo.Restore();
     throw;
   }
 }
@@ -214,6 +410,60 @@ void TAnalysis::RunSteps(bool lienSearch) {
     if (index->IsHidden) HiddenIndexes.push_back(index.get());
 }
 
+namespace {
+
+// The chain records by the keys of their grantors' names (NameKey), so that the walk finds the
+// records that may continue a conveyance without testing every later one: that grew with the
+// square of the chain. The walk takes records from the part of the chain not walked yet, whose
+// order among themselves never changes, so that part is the chain's first order without the
+// records walked.
+class TKeyedChain {
+ public:
+  TKeyedChain(const TAnalysisIndexRefs& chain, const TNameMatching& matching) : records_(chain) {
+    walked_.assign(chain.size(), false);
+    positionOf_.reserve(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+      positionOf_.emplace(chain[i], i);
+      for (int k = 0; k < chain[i]->Grantors.Count(); ++k) {
+        std::vector<size_t>& at = byKey_[NameKey(chain[i]->Grantors[k], matching)];
+        if (at.empty() || at.back() != i) at.push_back(i);
+      }
+    }
+    if (!chain.empty()) Walked(chain.front());
+  }
+
+  // `record` is now part of the walked chain.
+  void Walked(const TAnalysisIndex* record) {
+    const auto it = positionOf_.find(record);
+    if (it != positionOf_.end()) walked_[it->second] = true;
+  }
+
+  // The records not walked yet whose grantors share one of `keys`, in chain order.
+  TAnalysisIndexRefs Sharing(const std::vector<std::string>& keys) const {
+    std::vector<size_t> found;
+    for (const std::string& key : keys) {
+      const auto it = byKey_.find(key);
+      if (it == byKey_.end()) continue;
+      for (size_t i : it->second)
+        if (!walked_[i]) found.push_back(i);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    TAnalysisIndexRefs result;
+    result.reserve(found.size());
+    for (size_t i : found) result.push_back(records_[i]);
+    return result;
+  }
+
+ private:
+  TAnalysisIndexRefs records_;  // the chain in its first order
+  std::vector<bool> walked_;
+  std::unordered_map<const TAnalysisIndex*, size_t> positionOf_;
+  std::unordered_map<std::string, std::vector<size_t>> byKey_;  // record positions, ascending
+};
+
+}  // namespace
+
 void TAnalysis::BuildChainOfTitle() {
   Chain.clear();
   Owners->Clear();
@@ -224,31 +474,20 @@ void TAnalysis::BuildChainOfTitle() {
   }
 
   // Without nicknames and sound-alikes, a grantor conveys a grantee's interest only when their
-  // names' keys agree: the chain walk passes over records that share none.
+  // names' keys agree: the chain walk looks only at records that share one.
   const bool byKey = !NameMatching.NickNames && !NameMatching.Soundex;
-  std::unordered_map<const TAnalysisIndex*, std::vector<std::string>> grantorKeys;
-  if (byKey) {
-    grantorKeys.reserve(Chain.size());
-    for (const TAnalysisIndex* index : Chain) {
-      std::vector<std::string>& keys = grantorKeys[index];
-      for (int k = 0; k < index->Grantors.Count(); ++k)
-        keys.push_back(NameKey(index->Grantors[k], NameMatching));
-    }
-  }
+  std::optional<TKeyedChain> keyed;
+  if (byKey) keyed.emplace(Chain, NameMatching);
 
   const int count = static_cast<int>(Chain.size());
   for (int p = 0; p + 1 < count; ++p) {
     rtl::TStringList remaining;  // Chain[p]'s grantees not yet conveyed, in their sorted order
     for (int i = 0; i < Chain[p]->Grantees.Count(); ++i) remaining.Add(Chain[p]->Grantees[i]);
     const int granteeCount = remaining.Count();
-    std::vector<std::string> granteeKeys;
-    for (int g = 0; byKey && g < remaining.Count(); ++g)
-      granteeKeys.push_back(NameKey(remaining[g], NameMatching));
 
-    bool continued = false;
-    for (int j = p + 1; j < count; ++j) {
+    // Whether Chain[j] continues Chain[p]; when it does, it is moved next to it.
+    auto continues = [&](int j) {
       TAnalysisIndex* next = Chain[j];
-      if (byKey && !SharesKey(grantorKeys[next], granteeKeys)) continue;
       for (int g = remaining.Count() - 1; g >= 0; --g)
         if (next->Grantors.IndexOf(remaining[g]) >= 0) remaining.Delete(g);
 
@@ -267,20 +506,31 @@ void TAnalysis::BuildChainOfTitle() {
         if (!conveyed) ++g;
       }
 
-      if (remaining.Count() < granteeCount) {
-        if (remaining.Count() > 0) {
-          next->Exceptions.insert(next->Exceptions.begin(), ConveyanceMissing->CloneFor(next));
-          next->MissingParties.Clear();
-          for (int g = 0; g < remaining.Count(); ++g) next->MissingParties.Add(remaining[g]);
-        }
-        if (j > p + 1) {
-          next->Exceptions.push_back(ConveyanceOOO->CloneFor(next));
-          Chain.erase(Chain.begin() + j);
-          Chain.insert(Chain.begin() + p + 1, next);
-        }
-        continued = true;
-        break;
+      if (remaining.Count() == granteeCount) return false;
+      if (remaining.Count() > 0) {
+        next->Exceptions.insert(next->Exceptions.begin(), ConveyanceMissing->CloneFor(next));
+        next->MissingParties.Clear();
+        for (int g = 0; g < remaining.Count(); ++g) next->MissingParties.Add(remaining[g]);
       }
+      if (j > p + 1) {
+        next->Exceptions.push_back(ConveyanceOOO->CloneFor(next));
+        Chain.erase(Chain.begin() + j);
+        Chain.insert(Chain.begin() + p + 1, next);
+      }
+      return true;
+    };
+
+    bool continued = false;
+    if (keyed) {
+      std::vector<std::string> granteeKeys;
+      for (int g = 0; g < remaining.Count(); ++g)
+        granteeKeys.push_back(NameKey(remaining[g], NameMatching));
+      for (const TAnalysisIndex* next : keyed->Sharing(granteeKeys)) {
+        const auto at = std::find(Chain.begin() + p + 1, Chain.end(), next);
+        if ((continued = continues(static_cast<int>(at - Chain.begin())))) break;
+      }
+    } else {
+      for (int j = p + 1; j < count && !continued; ++j) continued = continues(j);
     }
 
     if (!continued) {
@@ -290,6 +540,7 @@ void TAnalysis::BuildChainOfTitle() {
       for (int g = 0; g < Chain[p]->Grantees.Count(); ++g)
         next->MissingParties.Add(Chain[p]->Grantees[g]);
     }
+    if (keyed) keyed->Walked(Chain[p + 1]);
   }
 
   Vesting = Chain.empty() ? std::string("UNDETERMINED") : Chain.back()->GranteesText();
@@ -411,13 +662,23 @@ void TAnalysis::MoveReleasesInFront() {
   constexpr size_t kEnd = static_cast<size_t>(-1);
   std::vector<size_t> next(count), prev(count);
   std::vector<bool> passed(count, false);  // before the visited place
-  std::unordered_map<const TAnalysisIndex*, size_t> slotOf;
-  slotOf.reserve(count);
+  // Each record's slot, looked up by address in one sorted array (a hash node per record cost
+  // an allocation each).
+  std::vector<std::pair<const TAnalysisIndex*, size_t>> slotOf(count);
   for (size_t i = 0; i < count; ++i) {
     next[i] = i + 1 < count ? i + 1 : kEnd;
     prev[i] = i > 0 ? i - 1 : kEnd;
-    slotOf[Indexes[i].get()] = i;
+    slotOf[i] = {Indexes[i].get(), i};
   }
+  const auto byAddress = [](const auto& a, const auto& b) {
+    return std::less<const TAnalysisIndex*>()(a.first, b.first);
+  };
+  std::sort(slotOf.begin(), slotOf.end(), byAddress);
+  auto slot = [&](const TAnalysisIndex* record) {
+    auto it = std::lower_bound(slotOf.begin(), slotOf.end(),
+                               std::pair<const TAnalysisIndex*, size_t>{record, 0}, byAddress);
+    return it != slotOf.end() && it->first == record ? it->second : kEnd;
+  };
   size_t head = count > 0 ? 0 : kEnd;
   auto unlink = [&](size_t s) {
     (prev[s] == kEnd ? head : next[prev[s]]) = next[s];
@@ -434,9 +695,8 @@ void TAnalysis::MoveReleasesInFront() {
     const TAnalysisIndex& encumbrance = *Indexes[visited];
     if (encumbrance.AssType != 0) {
       for (auto r = encumbrance.Releases.rbegin(); r != encumbrance.Releases.rend(); ++r) {
-        auto found = slotOf.find(*r);
-        if (found == slotOf.end()) continue;
-        const size_t s = found->second;
+        const size_t s = slot(*r);
+        if (s == kEnd) continue;
         if (passed[s] || s == atPlace) continue;  // not after the visited place
         unlink(s);
         insertBefore(s, atPlace);
@@ -453,6 +713,8 @@ void TAnalysis::MoveReleasesInFront() {
 }
 
 void TAnalysis::ClassifySpecialPriorMisc() {
+  // One pass: what decides a record's kinds is the record itself, and each list still gets its
+  // records in record order. Three passes over a large order each went through memory anew.
   for (const auto& owned : Indexes) {
     TAnalysisIndex* index = owned.get();
     if (index->IsHidden) continue;
@@ -461,17 +723,12 @@ void TAnalysis::ClassifySpecialPriorMisc() {
       index->Exceptions.push_back(special->Exception->CloneFor(index));
       SpecialIndexes.push_back(index);
     }
-  }
-  for (const auto& owned : Indexes) {
-    TAnalysisIndex* index = owned.get();
-    if (index->IsHidden || index->IsSpecial || !InList(PriorTypes, index->DocType)) continue;
-    index->IsPrior = true;
-    PriorIndexes.push_back(index);
-  }
-  for (const auto& owned : Indexes) {
-    TAnalysisIndex* index = owned.get();
-    if (index->IsHidden || index->Released || index->IsPrior || index->InChain ||
-        index->IsSpecial || index->AssType != 0)
+    if (!index->IsSpecial && InList(PriorTypes, index->DocType)) {
+      index->IsPrior = true;
+      PriorIndexes.push_back(index);
+    }
+    if (index->Released || index->IsPrior || index->InChain || index->IsSpecial ||
+        index->AssType != 0)
       continue;
     MiscIndexes.push_back(index);
   }
@@ -616,62 +873,139 @@ void TAnalysisManager::LoadSettings(std::string_view text) { Analysis->LoadSetti
 
 void TAnalysisManager::SetPriorAnalysis(std::string text) { Analysis->PriorAnalysis = std::move(text); }
 
-bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
-  std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
-  try {
-    for (int i = 0; i < indexes.Count(); ++i) {
-      const TIndex& index = *indexes.Items(i);
-      if (!index.Selected) continue;
-      auto record = std::make_unique<TAnalysisIndex>();
-      record->AssignFromIndex(index);
-      loaded.push_back(std::move(record));
-    }
-  } catch (const std::exception& e) {
-    ui::Ui().ShowMessage(e.what());
-    return false;
+namespace {
+
+// The parts of a record that make it the same document as another: its number, book and page
+// run together (so "12", "3" is the document "1", "23"), its book type and its type.
+struct TSameDocument {
+  static std::array<std::string_view, 3> RunTogether(const TAnalysisIndex& r) {
+    return {r.Doc, r.Book, r.Page};
   }
-  Analysis->Clear();
-  Analysis->Indexes = std::move(loaded);
-  MergeDuplicateIndexes();
-  return true;
+  size_t operator()(const TAnalysisIndex* r) const {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    auto add = [&h](std::string_view part) {
+      for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    };
+    for (std::string_view part : RunTogether(*r)) add(part);
+    h = (h ^ 0x100) * 1099511628211ull;
+    add(r->BookType);
+    h = (h ^ 0x200) * 1099511628211ull;
+    add(r->DocType);
+    return static_cast<size_t>(h);
+  }
+  bool operator()(const TAnalysisIndex* a, const TAnalysisIndex* b) const {
+    return a->BookType == b->BookType && a->DocType == b->DocType &&
+           SameRunTogether(RunTogether(*a), RunTogether(*b));
+  }
+  static bool SameRunTogether(const std::array<std::string_view, 3>& a,
+                              const std::array<std::string_view, 3>& b) {
+    if (a[0].size() + a[1].size() + a[2].size() != b[0].size() + b[1].size() + b[2].size())
+      return false;
+    size_t i = 0, j = 0;  // the parts being compared
+    std::string_view x = a[0], y = b[0];
+    for (;;) {
+      while (x.empty() && i < 2) x = a[++i];
+      while (y.empty() && j < 2) y = b[++j];
+      if (x.empty() || y.empty()) return x.empty() && y.empty();
+      const size_t n = std::min(x.size(), y.size());
+      if (x.compare(0, n, y.substr(0, n)) != 0) return false;
+      x.remove_prefix(n);
+      y.remove_prefix(n);
+    }
+  }
+};
+
+// The runtime's quicksort by date (it copies its pivot, so it sorts plain values), on dates
+// held beside the items: reading them through records all over memory made the sort the
+// slowest part of a large load.
+template <class T>
+void SortByDate(std::vector<std::pair<rtl::TDateTime, T>>& items) {
+  rtl::ClassicQuickSort(items, [](const auto& a, const auto& b) {
+    return a.first < b.first ? -1 : (a.first > b.first ? 1 : 0);
+  });
 }
 
-void TAnalysisManager::MergeDuplicateIndexes() {
-  auto& indexes = Analysis->Indexes;
-  // The runtime's quicksort (it copies its pivot, so it sorts the bare pointers).
-  std::vector<TAnalysisIndex*> byDate;
-  for (auto& index : indexes) byDate.push_back(index.release());
-  rtl::ClassicQuickSort(byDate, [](const TAnalysisIndex* a, const TAnalysisIndex* b) {
-    return a->Date < b->Date ? -1 : (a->Date > b->Date ? 1 : 0);
-  });
-  indexes.clear();
-  for (TAnalysisIndex* index : byDate) indexes.emplace_back(index);
-  // Every later record of the same document joins the first one, wherever the sort put it.
-  // Sameness is an equivalence, so one pass with the first record of each document suffices.
-  using TDocumentKey = std::tuple<std::string, std::string, std::string>;
-  std::map<TDocumentKey, TAnalysisIndex*> firsts;
+// Every later record of the same document joins the first one, wherever the sort put it.
+// Sameness is an equivalence, so one pass with the first record of each document suffices.
+void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes) {
+  std::unordered_set<TAnalysisIndex*, TSameDocument, TSameDocument> firsts;
+  firsts.reserve(indexes.size());
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
     TAnalysisIndex& dup = *owned;
-    std::string key = dup.Doc + dup.Book + dup.Page;
-    if (key.empty()) {
+    if (dup.Doc.empty() && dup.Book.empty() && dup.Page.empty()) {
       kept.push_back(std::move(owned));
       continue;
     }
-    const auto [at, added] =
-        firsts.try_emplace(TDocumentKey{std::move(key), dup.BookType, dup.DocType}, &dup);
+    const auto [at, added] = firsts.insert(&dup);
     if (added) {
       kept.push_back(std::move(owned));
       continue;
     }
-    TAnalysisIndex& keep = *at->second;
+    TAnalysisIndex& keep = **at;
     for (int g = 0; g < dup.Grantees.Count(); ++g)
       if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
     for (int g = 0; g < dup.Grantors.Count(); ++g)
       if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
   }
   indexes = std::move(kept);
+}
+
+}  // namespace
+
+bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
+  // The selected records are made in the order the date sort gives them (a record's date is
+  // the only field the sort reads), so that the run's many passes over them walk memory
+  // forward instead of all over it.
+  std::vector<std::pair<rtl::TDateTime, const TIndex*>> byDate;
+  byDate.reserve(static_cast<size_t>(indexes.Count()));
+  for (int i = 0; i < indexes.Count(); ++i) {
+    const TIndex& index = *indexes.Items(i);
+    if (!index.Selected) continue;
+    byDate.emplace_back(index.FiledDate().empty() ? 0 : TextToDate(index.FiledDate()), &index);
+  }
+  SortByDate(byDate);
+  std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
+  loaded.reserve(byDate.size());
+  try {
+    for (const auto& [date, index] : byDate) {
+      auto record = std::make_unique<TAnalysisIndex>();
+      record->AssignFromIndex(*index);
+      loaded.push_back(std::move(record));
+    }
+  } catch (const std::exception&) {
+    // Told as the set's own order meets it: the first selected record that cannot be read.
+    for (int i = 0; i < indexes.Count(); ++i) {
+      const TIndex& index = *indexes.Items(i);
+      if (!index.Selected) continue;
+      try {
+        TAnalysisIndex().AssignFromIndex(index);
+      } catch (const std::exception& e) {
+        ui::Ui().ShowMessage(e.what());
+        break;
+      }
+    }
+    return false;
+  }
+  Analysis->Clear();
+  Analysis->Indexes = std::move(loaded);
+  MergeSortedDuplicates(Analysis->Indexes);
+  return true;
+}
+
+void TAnalysisManager::MergeDuplicateIndexes() {
+  auto& indexes = Analysis->Indexes;
+  std::vector<std::pair<rtl::TDateTime, TAnalysisIndex*>> byDate;
+  byDate.reserve(indexes.size());
+  for (auto& index : indexes) {
+    const rtl::TDateTime date = index->Date;
+    byDate.emplace_back(date, index.release());
+  }
+  SortByDate(byDate);
+  indexes.clear();
+  for (const auto& [date, index] : byDate) indexes.emplace_back(index);
+  MergeSortedDuplicates(indexes);
 }
 
 bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& requirementsText,

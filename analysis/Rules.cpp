@@ -22,7 +22,9 @@ int ZeroBased(const Variant& value) { return VarSubtract(value, Variant(int32_t{
   throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-Variant UpperText(Variant value) {
+// Read in place: copying a record's text value would write its reference count, and with it
+// the record's memory, on every visit of every rule.
+Variant UpperText(const Variant& value) {
   if (value.Kind() == TVarKind::Text) return Variant(text::AnsiUpperCase(value.AsText()));
   return value;
 }

@@ -7,8 +7,15 @@
 // of the record, and exactly under the key followed by "%" in escaped form, which this reader
 // prefers. A text without "%" keys reads exactly as the plain form always did.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
+#include <cstdint>
 #include <optional>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "analysis/Analysis.h"
 #include "analysis/KeyValues.h"
@@ -60,11 +67,13 @@ bool SameNames(const rtl::TStringList& a, const rtl::TStringList& b) {
   return true;
 }
 
-// Collects "key=value|" pairs and, apart, the exact forms that follow them.
+// Writes "key=value|" pairs straight into the text being built and collects, apart, the exact
+// forms that follow them (Finish).
 class TRecordWriter {
  public:
+  explicit TRecordWriter(std::string& out) : out_(out) {}
   void Plain(std::string_view key, std::string_view value) {
-    text_.append(key).append("=").append(value).append("|");
+    out_.append(key).append("=").append(value).append("|");
   }
   // A plain value whose exact form is kept when it holds a separator.
   void Field(std::string_view key, std::string_view value) {
@@ -78,12 +87,19 @@ class TRecordWriter {
   void Exact(std::string_view key, std::string_view escaped) {
     exact_.append(key).append("%=").append(escaped).append("|");
   }
-  std::string Text() const { return text_ + exact_; }
+  void Finish() { out_.append(exact_); }
 
  private:
-  std::string text_;
+  std::string& out_;
   std::string exact_;
 };
+
+// `key` followed by the decimal digits of `n`, without building a string.
+void AppendNumbered(std::string& out, std::string_view key, size_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(key).append(digits, static_cast<size_t>(end - digits));
+}
 
 // The value of `key`, its exact form preferred.
 std::string ValueOf(const TKeyValues& values, const std::string& key) {
@@ -118,14 +134,16 @@ bool ReadDate(std::string_view text, rtl::TDateTime& date) {
   return rtl::TryStrToDate(text, date);
 }
 
-std::string LandValueText(const Variant& value) {
-  if (value.Kind() == TVarKind::Text) return std::string(value.AsText());
+// The text of a land value; `held` keeps a converted one.
+std::string_view LandValueText(const Variant& value, std::string& held) {
+  if (value.Kind() == TVarKind::Text) return value.AsText();
   if (value.IsEmpty() || value.IsNull()) return {};
   try {
-    return value.ToText();
+    held = value.ToText();
   } catch (const Exception&) {
-    return {};
+    held.clear();
   }
+  return held;
 }
 
 bool IsHostileLandValue(std::string_view value) {
@@ -144,23 +162,106 @@ std::string NoteText(std::string_view value) {
 
 // ---- TAnalysisLand ----
 
-std::string TAnalysisLand::SaveToText() const {
-  std::string text;
+namespace {
+
+void AppendLandText(const TAnalysisLand& land, std::string& out) {
+  const size_t start = out.size();
   std::string exact;
-  for (int i = 0; i < kValueCount; ++i) {
-    const std::string value = LandValueText(Values[static_cast<size_t>(i)]);
+  std::string held;
+  for (size_t i = 0; i < land.Values.size(); ++i) {
+    const std::string_view value = LandValueText(land.Values[i], held);
     if (value.empty()) continue;
-    const std::string key = "LANDFIELD" + std::to_string(i);
+    AppendNumbered(out, "LANDFIELD", i);
+    out += '=';
     if (IsHostileLandValue(value)) {
-      text += key + "=" + BlankSeparators(value, "|\r\n!") + std::string(kLandSeparator);
-      exact += key + "%=" + EscapeExact(value) + std::string(kLandSeparator);
+      out.append(BlankSeparators(value, "|\r\n!")).append(kLandSeparator);
+      AppendNumbered(exact, "LANDFIELD", i);
+      exact.append("%=").append(EscapeExact(value)).append(kLandSeparator);
     } else {
-      text += key + "=" + value + std::string(kLandSeparator);
+      out.append(value).append(kLandSeparator);
     }
   }
-  text += exact;
+  out += exact;
   // An empty land text ended the lands for every reader; "!!" reads as a land without values.
-  return text.empty() ? std::string(kLandSeparator) : text;
+  if (out.size() == start) out.append(kLandSeparator);
+}
+
+// Whether the comma text of `names` reads back as the same names. Without an empty name every
+// name is written either bare (no blank, quote or comma in it) or quoted, and both read back
+// whole; only then is the reading skipped.
+bool CommaTextReadsBack(const rtl::TStringList& names, const std::string& comma) {
+  bool anyEmpty = false;
+  for (int i = 0; i < names.Count() && !anyEmpty; ++i) anyEmpty = names[i].empty();
+  if (!anyEmpty) return true;
+  rtl::TStringList reread;
+  reread.SetCommaText(comma);
+  return SameNames(reread, names);
+}
+
+void AppendRecordText(const TAnalysisIndex& r, std::string& out) {
+  TRecordWriter w(out);
+  w.Plain("iRecordID", std::to_string(r.iRecordID));
+  w.Plain("Date", DateText(r.Date));
+  w.Field("BookType", r.BookType);
+  w.Plain("ImageID", std::to_string(r.ImageID));
+  w.Field("Book", r.Book);
+  w.Field("Page", r.Page);
+  w.Field("DocType", r.DocType);
+  w.Field("Doc", r.Doc);
+  w.Plain("InstrDate", DateText(r.InstrDate));
+  w.Plain("Consideration", rtl::CurrToStr(r.Consideration));
+  w.Field("RBookType", r.RBookType);
+  w.Field("RBook", r.RBook);
+  w.Field("RPage", r.RPage);
+  w.Field("RDoc", r.RDoc);
+  for (const auto& [key, names] :
+       {std::pair<const char*, const rtl::TStringList*>{"Grantors", &r.Grantors},
+        {"Grantees", &r.Grantees}}) {
+    const std::string comma = names->CommaText();
+    if (HasLineOrBar(comma) || !CommaTextReadsBack(*names, comma)) {
+      w.Plain(key, BlankSeparators(comma, "|\r\n"));
+      w.Exact(key, EscapeNames(*names));
+    } else {
+      w.Plain(key, comma);
+    }
+  }
+  for (size_t k = 0; k < r.Lands.size(); ++k) {
+    AppendNumbered(out, "Lands", k);
+    out += '=';
+    AppendLandText(*r.Lands[k], out);
+    out += '|';
+  }
+  // A legal without separators, line breaks or "~~~" is its own plain form.
+  const std::string& legal = r.Legal;
+  if (legal.find_first_of("|\r\n") == std::string::npos &&
+      legal.find(kLegalBreak) == std::string::npos) {
+    w.Plain("Legal", legal);
+  } else {
+    const std::string plain = text::StringReplace(legal, kCRLF, kLegalBreak);
+    if (HasLineOrBar(plain) || text::StringReplace(plain, kLegalBreak, kCRLF) != legal) {
+      w.Plain("Legal", BlankSeparators(plain, "|\r\n"));
+      w.Exact("Legal", EscapeExact(legal));
+    } else {
+      w.Plain("Legal", plain);
+    }
+  }
+  w.Finish();
+}
+
+// The record text and its flags.
+void AppendStoredRecordText(const TAnalysisIndex& r, std::string& out) {
+  AppendRecordText(r, out);
+  out.append("IsActivePrior=").append(BoolToText(r.IsActivePrior));
+  out.append("|IsHidden=").append(BoolToText(r.IsHidden));
+  out.append("|IsAddedByLienSearch=").append(BoolToText(r.IsAddedByLienSearch)).append("|");
+}
+
+}  // namespace
+
+std::string TAnalysisLand::SaveToText() const {
+  std::string text;
+  AppendLandText(*this, text);
+  return text;
 }
 
 void TAnalysisLand::LoadFromText(std::string_view text) {
@@ -173,49 +274,15 @@ void TAnalysisLand::LoadFromText(std::string_view text) {
 // ---- TAnalysisIndex ----
 
 std::string TAnalysisIndex::GetText() const {
-  TRecordWriter w;
-  w.Plain("iRecordID", std::to_string(iRecordID));
-  w.Plain("Date", DateText(Date));
-  w.Field("BookType", BookType);
-  w.Plain("ImageID", std::to_string(ImageID));
-  w.Field("Book", Book);
-  w.Field("Page", Page);
-  w.Field("DocType", DocType);
-  w.Field("Doc", Doc);
-  w.Plain("InstrDate", DateText(InstrDate));
-  w.Plain("Consideration", rtl::CurrToStr(Consideration));
-  w.Field("RBookType", RBookType);
-  w.Field("RBook", RBook);
-  w.Field("RPage", RPage);
-  w.Field("RDoc", RDoc);
-  for (const auto& [key, names] : {std::pair<const char*, const rtl::TStringList*>{"Grantors", &Grantors},
-                                   {"Grantees", &Grantees}}) {
-    const std::string comma = names->CommaText();
-    rtl::TStringList reread;
-    reread.SetCommaText(comma);
-    if (HasLineOrBar(comma) || !SameNames(reread, *names)) {
-      w.Plain(key, BlankSeparators(comma, "|\r\n"));
-      w.Exact(key, EscapeNames(*names));
-    } else {
-      w.Plain(key, comma);
-    }
-  }
-  for (size_t k = 0; k < Lands.size(); ++k) {
-    w.Plain("Lands" + std::to_string(k), Lands[k]->SaveToText());
-  }
-  const std::string legal = text::StringReplace(Legal, kCRLF, kLegalBreak);
-  if (HasLineOrBar(legal) || text::StringReplace(legal, kLegalBreak, kCRLF) != Legal) {
-    w.Plain("Legal", BlankSeparators(legal, "|\r\n"));
-    w.Exact("Legal", EscapeExact(Legal));
-  } else {
-    w.Plain("Legal", legal);
-  }
-  return w.Text();
+  std::string text;
+  AppendRecordText(*this, text);
+  return text;
 }
 
 std::string TAnalysisIndex::SaveToText() const {
-  return GetText() + "IsActivePrior=" + BoolToText(IsActivePrior) + "|IsHidden=" +
-         BoolToText(IsHidden) + "|IsAddedByLienSearch=" + BoolToText(IsAddedByLienSearch) + "|";
+  std::string text;
+  AppendStoredRecordText(*this, text);
+  return text;
 }
 
 // A field that does not convert keeps its value; the fields after it are still read.
@@ -270,10 +337,44 @@ void TAnalysisIndex::LoadFromText(std::string_view text) {
 
 namespace {
 
+// Asks the system for the pages of a large buffer in one go. A text of many megabytes is new
+// memory each time, which the system otherwise hands over a page at a time as it is first
+// written; on virtual machines each of those faults can cost more than writing the page.
+constexpr size_t kLargeText = size_t{4} << 20;
+
+void TakePagesAtOnce(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  // Only a hint: where the system does not know it, the pages come as they are written.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 class TStoredWriter {
  public:
   void Line(const std::string& key, std::string_view value) {
     text_.append(key).append("=").append(value).append(kCRLF);
+  }
+  // A record's line, its text written in place (it never holds a line break).
+  void Record(size_t i, const TAnalysisIndex& record) {
+    AppendNumbered(text_, "Index_", i);
+    text_ += '=';
+    AppendStoredRecordText(record, text_);
+    text_.append(kCRLF);
+  }
+  // Sizes the text once from the first `lines` lines of `total`, so a text of many megabytes
+  // is not copied as it grows.
+  void Expect(size_t lines, size_t total) {
+    if (lines == 0 || total <= lines) return;
+    const size_t expected = text_.size() / lines * total * 9 / 8;
+    if (expected < kLargeText) return;
+    text_.reserve(expected);
+    TakePagesAtOnce(text_.data(), text_.capacity());
   }
   // An exception record text holding a bare line break would split its line.
   void Finding(const std::string& key, const TExcept& item) {
@@ -293,7 +394,7 @@ class TStoredWriter {
       Line(key + "%", EscapeExact(value));
     }
   }
-  const std::string& Text() const { return text_; }
+  std::string Take() { return std::move(text_); }
 
  private:
   std::string text_;
@@ -303,12 +404,13 @@ class TStoredWriter {
 
 std::string TAnalysis::SaveToText() const {
   TStoredWriter w;
+  constexpr size_t kSample = 64;
   for (size_t i = 0; i < Indexes.size(); ++i) {
-    const std::string key = "Index_" + std::to_string(i);
-    w.Line(key, Indexes[i]->SaveToText());
+    if (i == kSample) w.Expect(kSample, Indexes.size());
+    w.Record(i, *Indexes[i]);
     const TExceptList& items = Indexes[i]->Exceptions;
     for (size_t m = 0; m < items.size(); ++m) {
-      w.Finding(key + "_Exception_" + std::to_string(m), *items[m]);
+      w.Finding("Index_" + std::to_string(i) + "_Exception_" + std::to_string(m), *items[m]);
     }
   }
   for (size_t n = 0; n < ViolatedRules.size(); ++n) {
@@ -320,7 +422,7 @@ std::string TAnalysis::SaveToText() const {
   w.Note("Notes_", Notes);
   w.Note("Buyers_", Buyers);
   w.Note("Others_", Others);
-  return w.Text();
+  return w.Take();
 }
 
 void TAnalysis::LoadFromText(std::string_view text) {

@@ -7,6 +7,12 @@
 //
 //   build-bench/bench/bench_analysis --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //
+// /100000 takes one iteration per repetition, so its first repetition is also the first time the
+// process's heap grows to hold that many records: on a virtual machine, where a page fault costs
+// about as much as writing the page many times over, that repetition pays the faults of some
+// 130 MB that the smaller sizes' many iterations never see. The median of the repetitions is the
+// figure that compares like with like; the mean and a single run include that first touch.
+//
 // With BENCH_ANALYSIS_TEXTS set to a folder, each size's stored analysis text is written there
 // (analysis_<count>.txt): compare the files of two builds byte for byte to show that a change
 // kept the findings, their texts and their order.

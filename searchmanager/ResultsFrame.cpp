@@ -173,7 +173,11 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   Panel1_->setObjectName("Panel1");
   Panel1_->setAlignment(Qt::AlignCenter);
   Panel1_->setAutoFillBackground(true);
-  Panel1_->setStyleSheet("QLabel#Panel1 { background: white; }");
+  // The grid's look comes with the panel's sheet, which it finds when it is made: a sheet set
+  // on the grid itself would restyle every part of it (headers, scroll bars) once more.
+  Panel1_->setStyleSheet("QLabel#Panel1 { background: white; } "
+                         "QTableView { background: white; gridline-color: gray; "
+                         "selection-background-color: teal; selection-color: black; }");
   outer->addWidget(Panel1_);
   auto* inner = new QVBoxLayout(Panel1_);
   inner->setContentsMargins(0, 0, 0, 0);
@@ -184,8 +188,6 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   QFont font("MS Sans Serif");
   font.setPixelSize(13);
   grdResults_->setFont(font);
-  grdResults_->setStyleSheet("QTableView { background: white; gridline-color: gray; "
-                             "selection-background-color: teal; selection-color: black; }");
   grdResults_->setVisible(false);
   inner->addWidget(grdResults_);
   BuildResultMenus();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,7 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"FirstInitialIsInexactButContinues",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, J"}},
                    {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}}),
+                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}},
+        // Both later records continue a grantee of the first; the earlier one in the chain wins.
+        ChainCase{"TheFirstOfTwoContinuingRecordsWins",
+                  {{1, "WD", Day(2001, 1, 1), {"X"}, {"ADAMS, AL", "ZED, ZOE"}},
+                   {2, "WD", Day(2002, 1, 1), {"ZED, ZOE"}, {"ROE, AL"}},
+                   {3, "WD", Day(2003, 1, 1), {"ADAMS, AL"}, {"DOE, JANE"}}},
+                  {1, 2, 3}, "DOE, JANE", {{}, {"Missing"}, {"Missing"}}, {"ADAMS, AL"}},
+        // The first record's grantor is a later grantee again; only the records after it count.
+        ChainCase{"AWalkedRecordIsNotTakenAgain",
+                  {{1, "WD", Day(2001, 1, 1), {"PAUL, PETE"}, {"XU, XI"}},
+                   {2, "WD", Day(2002, 1, 1), {"XU, XI"}, {"PAUL, PETE"}},
+                   {3, "WD", Day(2003, 1, 1), {"PAUL, PETE"}, {"QUINN, QUE"}}},
+                  {1, 2, 3}, "QUINN, QUE", {{}, {}, {}}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AnalysisRun, ChainSkipsHiddenRecordsAndListsThem) {
@@ -376,6 +389,119 @@ TEST_F(AnalysisRun, FailedRunRestoresThePreviousResult) {
   EXPECT_EQ(analysis.GetScore(), 20);
 }
 
+// Everything a run may touch, with the identity of every record and item, so that a rollback
+// that puts back equal copies instead of the very objects, or misses a field, shows.
+std::string Describe(const TAnalysis& a) {
+  std::ostringstream out;
+  auto refs = [&out](const char* name, const TAnalysisIndexRefs& list) {
+    out << name << ':';
+    for (const TAnalysisIndex* r : list) out << ' ' << r;
+    out << '\n';
+  };
+  auto items = [&out](const char* name, const TExceptList& list) {
+    for (const auto& e : list)
+      out << "  " << name << ' ' << e.get() << " bound " << e->Index() << " pos " << e->Position
+          << ' ' << e->SaveToText() << '\n';
+  };
+  for (const auto& r : a.Indexes) {
+    out << r.get() << ' ' << r->SaveToText() << " ass " << int{r->AssType} << " released "
+        << r->Released << " chain " << r->InChain << " special " << r->IsSpecial << " prior "
+        << r->IsPrior << " buyers " << r->Buyers << " missing " << r->MissingPartiesText() << '\n';
+    refs("  releases", r->Releases);
+    items("finding", r->Exceptions);
+  }
+  refs("Chain", a.Chain);
+  refs("ChainByDate", a.ChainByDate);
+  refs("Liens", a.Liens);
+  refs("Judgements", a.Judgements);
+  refs("Open", a.OpenEncumbrances);
+  refs("Special", a.SpecialIndexes);
+  refs("Prior", a.PriorIndexes);
+  refs("Misc", a.MiscIndexes);
+  refs("Hidden", a.HiddenIndexes);
+  items("rule", a.ViolatedRules);
+  items("manual", a.AddedManually);
+  out << "Vesting " << a.Vesting << " Cutoff " << a.CutoffDate << " Notes " << a.Notes
+      << " Buyers " << a.Buyers << " Others " << a.Others << " Changed " << a.Changed.get()
+      << " Owners " << a.Owners.get() << '\n';
+  return out.str();
+}
+
+TEST_F(AnalysisRun, FailedRunPutsBackEveryRecordFindingAndListAsTheyWere) {
+  // A state no run leaves behind, so that every step of the failing run changes something:
+  // the release stands after its mortgage, findings and flags are there already, and the
+  // previous run's text brings a record of its lien search back in.
+  TAnalysisIndex* mortgage =
+      AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
+  AddRecord(analysis, {2, "WD", Day(2001, 2, 1), {"X"}, {"SMITH, JOHN"}});
+  TAnalysisIndex* deed =
+      AddRecord(analysis, {3, "WD", Day(2001, 3, 1), {"DOE, JANE"}, {"ROE, AL"}});
+  TAnalysisIndex* release =
+      AddRecord(analysis, {4, "REL", Day(2001, 4, 1), {"BANK"}, {"A"}, "", "M1"});
+  AddRecord(analysis, {5, "LP", Day(2001, 5, 1), {"B"}, {"C"}});
+  AddRecord(analysis, {6, "POL", Day(2001, 6, 1), {"D"}, {"E"}});
+  deed->Exceptions.push_back(analysis.ConveyanceOOO->CloneFor(deed));
+  deed->Exceptions.back()->Position = 4;
+  deed->MissingParties.Add("SMITH, MARY");
+  deed->Buyers = "ROE, AL";
+  deed->InChain = true;
+  mortgage->IsActivePrior = true;
+  release->Released = true;
+  mortgage->Releases.push_back(release);
+  analysis.Chain = {deed};
+  analysis.Liens = {mortgage};
+  analysis.HiddenIndexes = {release};
+  analysis.ViolatedRules.push_back(analysis.ConveyanceInexact->CloneFor(nullptr));
+  auto manual = std::make_unique<TExcept>();
+  manual->Description = "Manual";
+  manual->Requirement = "Check the survey";
+  manual->Manual = true;
+  manual->NewTypeUUid();
+  manual->SetIndex(deed);
+  analysis.AddedManually.push_back(manual->CloneFor(nullptr));  // owns a copy of the deed
+  analysis.Vesting = "ROE, AL";
+  analysis.Notes = "Seen";
+  TAnalysis previous;
+  previous.LoadSettings(kSettings);
+  AddRecord(previous, {9, "JUDG", Day(2000, 1, 1), {"F"}, {"G"}})->IsAddedByLienSearch = true;
+  analysis.PriorAnalysis = previous.SaveToText();
+
+  const std::string before = Describe(analysis);
+  auto rule = std::make_unique<TRule>(&analysis);
+  rule->Name = "Broken";
+  rule->Code.Add("RESULT := (");
+  analysis.Rules.push_back(std::move(rule));
+  {
+    FailingUI failing;
+    EXPECT_THROW(analysis.Analyze(false), std::runtime_error);
+  }
+  EXPECT_EQ(Describe(analysis), before);
+  for (const auto& r : analysis.Indexes) EXPECT_TRUE(r->MissingParties.Sorted()) << r->iRecordID;
+
+  // The same run without the broken rule does change it all, so the check above can fail.
+  analysis.Rules.pop_back();
+  analysis.Analyze(false);
+  EXPECT_NE(Describe(analysis), before);
+  EXPECT_EQ(analysis.Indexes.size(), 7u);
+}
+
+TEST_F(AnalysisRun, RunKeepsOnlyReferencesToItsOwnRecords) {
+  // Lists and releases may still name a record that is no longer in the analysis; the run
+  // leaves such names out, as it always did.
+  TAnalysisIndex* mortgage =
+      AddRecord(analysis, {1, "MTG", Day(2001, 1, 1), {"A"}, {"BANK"}, "M1"});
+  TAnalysisIndex gone;
+  gone.iRecordID = 99;
+  mortgage->Releases.push_back(&gone);
+  analysis.Liens = {&gone, mortgage};
+  analysis.MiscIndexes = {&gone};
+  analysis.Analyze(false);
+  EXPECT_EQ(Ids(analysis.Liens), (std::vector<int32_t>{1, 1}));
+  EXPECT_TRUE(analysis.MiscIndexes.empty());
+  ASSERT_EQ(analysis.Indexes.size(), 1u);
+  EXPECT_TRUE(analysis.Indexes[0]->Releases.empty());
+}
+
 TEST_F(AnalysisRun, ManagerReportsAFailedRunAndKeepsTheAnalysis) {
   TAnalysisManager manager;
   FailingUI failing;
@@ -514,6 +640,110 @@ TEST(AnalysisManager, LoadMergesEveryDuplicateOfADocument) {
       EXPECT_EQ(index->GrantorsText(), "ROE, AL");
     }
   }
+}
+
+// Records are the same document when their number, book and page run together agree, and
+// their book type and type do.
+struct SameDocumentCase {
+  const char* name;
+  const char* doc[2];
+  const char* book[2];
+  const char* page[2];
+  const char* bookType[2];
+  const char* docType[2];
+  bool merged;
+};
+
+class LoadMergesDocuments : public ::testing::TestWithParam<SameDocumentCase> {};
+
+TEST_P(LoadMergesDocuments, ByTheirKey) {
+  const SameDocumentCase& c = GetParam();
+  TIndexes indexes;
+  for (int i = 0; i < 2; ++i) {
+    TIndex* index = AddCore(indexes, i == 0 ? "1" : "2", c.doc[i], "01/05/2001",
+                            i == 0 ? "SMITH, JOHN" : "DOE, JANE");
+    index->BookNo() = c.book[i];
+    index->PageNo() = c.page[i];
+    index->BookType() = c.bookType[i];
+    index->DocType() = c.docType[i];
+  }
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  ASSERT_TRUE(manager.LoadIndexes(indexes));
+  const auto& loaded = manager.Analysis->Indexes;
+  ASSERT_EQ(loaded.size(), c.merged ? 1u : 2u);
+  if (c.merged) {
+    EXPECT_EQ(loaded[0]->Grantors.Count(), 2) << loaded[0]->GrantorsText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadMergesDocuments,
+    ::testing::Values(
+        SameDocumentCase{"Same",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{"RunTogether",
+                         {"12", "1"}, {"3", "23"}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{"RunTogetherAcrossAllThree",
+                         {"", "A"}, {"AB", ""}, {"C", "BC"}, {"", ""}, {"", ""}, true},
+        SameDocumentCase{"OtherPage",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "Q"}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"LongerPage",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "PP"}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"OtherBookType",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "DR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"OtherType",
+                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "QCD"}, false},
+        SameDocumentCase{"NoKeyNeverMerges",
+                         {"", ""}, {"", ""}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{"TypesDoNotRunTogether",
+                         {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AnalysisManager, LoadPutsRecordsInTheOrderTheDateSortGivesTheSet) {
+  // Many records on few dates, so the order of equal dates, which is the quicksort's own, shows.
+  TIndexes indexes;
+  const char* const dates[] = {"03/01/2001", "01/01/2001", "02/01/2001", "", "01/01/2001"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string id = std::to_string(i + 1);
+    const std::string doc = "D" + std::to_string(i);
+    TIndex* index = AddCore(indexes, id.c_str(), doc.c_str(), dates[(i * 7) % 5], "SMITH, JOHN");
+    index->Selected = i % 9 != 4;
+  }
+  TAnalysisManager loaded;
+  loaded.LoadSettings(kSettings);
+  ASSERT_TRUE(loaded.LoadIndexes(indexes));
+
+  // The same records made in the set's order, then sorted and merged.
+  TAnalysisManager merged;
+  for (int i = 0; i < indexes.Count(); ++i) {
+    if (!indexes.Items(i)->Selected) continue;
+    auto record = std::make_unique<TAnalysisIndex>();
+    record->AssignFromIndex(*indexes.Items(i));
+    merged.Analysis->Indexes.push_back(std::move(record));
+  }
+  merged.MergeDuplicateIndexes();
+
+  std::vector<int32_t> expected, got;
+  for (const auto& r : merged.Analysis->Indexes) expected.push_back(r->iRecordID);
+  for (const auto& r : loaded.Analysis->Indexes) got.push_back(r->iRecordID);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), 53u);
+}
+
+TEST(AnalysisManager, LoadThatFailsTellsTheFirstUnreadableRecordOfTheSet) {
+  RecordingUI ui;
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  TIndexes bad;
+  // The date sort would meet the second bad record first.
+  AddCore(bad, "1", "D1", "01/05/2003", "SMITH, JOHN", "N/A");
+  AddCore(bad, "2", "D2", "01/05/2001", "ROE, AL", "TEN");
+  AddCore(bad, "3", "D3", "01/05/2000", "DOE, JANE", "$5.00");
+  EXPECT_FALSE(manager.LoadIndexes(bad));
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].find("N/A"), std::string::npos) << ui.Messages()[0];
+  EXPECT_TRUE(manager.Analysis->Indexes.empty());
 }
 
 TEST(AnalysisManager, LoadThatFailsKeepsTheAnalysis) {

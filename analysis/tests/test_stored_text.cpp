@@ -2,8 +2,10 @@
 // comparison with the previous run carries the examiner's decisions over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/Analysis.h"
 #include "platform/rtl/DateTime.h"
@@ -187,6 +189,36 @@ TEST(StoredAnalysisText, HostileValuesRoundTrip) {
     EXPECT_EQ(back.Others, value);
     // The twin test of the next run sees the same record.
     EXPECT_EQ(r.GetText(), analysis.Indexes[0]->GetText());
+  }
+}
+
+// Names are written as their comma text when that reads back as the same names, else blanked
+// with an exact form; either way they read back whole and in order.
+TEST(StoredRecordText, NamesReadBackAsWritten) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {""},
+      {"", ""},
+      {"SMITH, JOHN", ""},
+      {"", "DOE"},
+      {"A", "", "B"},
+      {" LEADING", "TRAILING ", "\"QUOTED\"", "MID\"DLE", ",", "\"\"", "A,B", "\x01CTRL", "\xD1"},
+      {"\"", "\"\"\"", " ", "A B C"},
+  };
+  for (const auto& names : lists) {
+    SCOPED_TRACE(testing::PrintToString(names));
+    TAnalysisIndex record;
+    for (const std::string& name : names) record.Grantors.Add(name);
+    TAnalysisIndex back;
+    back.LoadFromText(record.SaveToText());
+    std::vector<std::string> read;
+    for (int i = 0; i < back.Grantors.Count(); ++i) read.push_back(back.Grantors[i]);
+    EXPECT_EQ(read, names);
+    // A list of names without an empty one needs no exact form.
+    const bool anyEmpty = std::find(names.begin(), names.end(), "") != names.end();
+    if (!anyEmpty) {
+      EXPECT_EQ(record.SaveToText().find("Grantors%="), std::string::npos);
+    }
   }
 }
 

@@ -580,6 +580,20 @@ TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridMod
 
 TUiGrid::~TUiGrid() = default;
 
+void TUiGrid::updateGeometries() {
+  if (!isVisible()) {
+    geometriesPending_ = true;
+    return;
+  }
+  geometriesPending_ = false;
+  QTableView::updateGeometries();
+}
+
+void TUiGrid::showEvent(QShowEvent* Event) {
+  if (geometriesPending_) updateGeometries();
+  QTableView::showEvent(Event);
+}
+
 void TUiGrid::ApplyColumns() {
   const TUiGridModel& grid = *GridModel;
   for (int c = 0; c < grid.ColCount(); ++c) {

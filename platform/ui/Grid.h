@@ -209,9 +209,16 @@ class TUiGrid : public QTableView {
   // Grid cell (column, grid row) under a point of the viewport; row -1 when none.
   std::pair<int, int> CellAt(const QPoint& Pos) const;
 
+ protected:
+  // The headers and scroll bars are placed when the grid is shown, not at each change of shape
+  // while it is hidden: a new column count measures every heading.
+  void updateGeometries() override;
+  void showEvent(QShowEvent* Event) override;
+
  private:
   void HeadingDoubleClicked(int Section);
   TUiGridModel* GridModel;
+  bool geometriesPending_ = false;
 };
 
 }  // namespace corvinel::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <algorithm>
+#include <map>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -80,6 +82,38 @@ constexpr TToolIconEntry kToolIcons[] = {
     {"actRedac", "format-text-strikethrough"},
 };
 
+// The built-in icons, one per theme name for the application's life. Making one reads and
+// checks its SVG file, which costs as much as the rest of a button; a shared icon also keeps
+// the pictures it has drawn, so the next bar draws none. The icon engines belong to a plugin
+// the application unloads: the icons go when the application does, not at exit, or with this
+// code when a host unloads the library before its application ends.
+std::map<QString, QIcon>* builtInIcons = nullptr;
+
+void FreeBuiltInIcons() {
+  delete builtInIcons;
+  builtInIcons = nullptr;
+}
+
+struct TBuiltInIconsUnload {
+  ~TBuiltInIconsUnload() {
+    if (!builtInIcons) return;  // the application went first and freed them
+    qRemovePostRoutine(FreeBuiltInIcons);
+    FreeBuiltInIcons();
+  }
+} builtInIconsUnload;
+
+QIcon BuiltInIcon(const QString& ThemeName) {
+  const QString file = QStringLiteral(":/corvinel/icons/") + ThemeName + QStringLiteral(".svg");
+  if (!QCoreApplication::instance()) return QIcon(file);  // nothing would free a kept one
+  if (!builtInIcons) {
+    builtInIcons = new std::map<QString, QIcon>;
+    qAddPostRoutine(FreeBuiltInIcons);
+  }
+  auto found = builtInIcons->find(ThemeName);
+  if (found == builtInIcons->end()) found = builtInIcons->emplace(ThemeName, QIcon(file)).first;
+  return found->second;
+}
+
 }  // namespace
 
 std::string ToolIconName(const std::string& Name) {
@@ -92,8 +126,7 @@ QIcon ToolIcon(const std::string& Name) {
   const std::string theme = ToolIconName(Name);
   if (theme.empty()) return {};
   const QString themeName = ToQString(theme);
-  return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/corvinel/icons/") + themeName +
-                                           QStringLiteral(".svg")));
+  return QIcon::fromTheme(themeName, BuiltInIcon(themeName));
 }
 
 std::vector<std::string> ToolIconNames() {

@@ -1,7 +1,10 @@
 // Results frame: columns from the layout, record blocks, hints, band colours, visibility.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QItemSelectionModel>
 
 #include <memory>
 
@@ -340,6 +343,32 @@ TEST(ResultsFrame, NilSetEmptiesTheFrame) {
   EXPECT_EQ(f.frame.SearchSet, nullptr);
   EXPECT_EQ(f.frame.RecordAtRow(1), nullptr);
   EXPECT_THROW(f.grid.Cell(0, 1), Exception);
+}
+
+// The grid's own look, whatever the desktop's palette: grey grid lines, selected cells teal,
+// white where no row is.
+TEST(ResultsFrame, GridDrawsItsOwnColours) {
+  Fixture f;
+  AddRecord(f.set, "1", "DEED", {"A"});
+  AddRecord(f.set, "2", "MTG", {"B"});
+  f.frame.LoadSearchSet(&f.set, false);
+  f.frame.resize(600, 300);
+  f.frame.show();
+  QApplication::processEvents();
+  ui::TUiGrid& view = f.view;
+  const int c = f.Col("Doc No");
+  ASSERT_GE(c, 0);
+  view.selectionModel()->select(view.model()->index(0, c), QItemSelectionModel::ClearAndSelect);
+  const QImage image = view.viewport()->grab().toImage();
+  const int right = view.columnViewportPosition(c) + view.columnWidth(c) - 1;
+  const int bottom = view.rowViewportPosition(1) + view.rowHeight(1) - 1;
+  const int inside = view.rowViewportPosition(0) + view.rowHeight(0) - 3;
+  EXPECT_EQ(image.pixelColor(right, inside), QColor("gray")) << "grid line";
+  EXPECT_EQ(image.pixelColor(right - 2, inside), QColor("teal")) << "selected cell";
+  EXPECT_NE(image.pixelColor(right - 2, bottom - 2), QColor("teal")) << "cell not selected";
+  ASSERT_LT(bottom + 5, image.height());
+  EXPECT_EQ(image.pixelColor(right - 2, bottom + 5), QColor("white")) << "below the rows";
+  f.frame.hide();
 }
 
 TEST(StringsTok, TakesTheFirstLines) {

@@ -1,6 +1,8 @@
 #include "platform/ui/Grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,83 @@ TEST_F(GridTest, ColumnsFollowVisibilityAndWidthBounds) {
   EXPECT_GT(View.rowHeight(1), View.DefaultRowHeight);
   View.SetCurrentRow(2);
   EXPECT_EQ(View.CurrentRow(), 2);
+}
+
+// Headers and scroll bars fit the grid's shape. A grid whose shape changed while hidden (never
+// shown yet, or hidden again) has them placed when it is shown, before any event; it ends as a
+// grid changed while shown.
+TEST(GridShapeTest, HeadersAndScrollBarsFitTheShapeHiddenOrShown) {
+  struct Case {
+    int Columns, Rows;
+  };
+  struct Placed {
+    QRect Header, Viewport;
+    int Across, Down;
+    bool operator==(const Placed&) const = default;
+  };
+  auto placedOf = [](TUiGrid& view) {
+    return Placed{view.horizontalHeader()->geometry(), view.viewport()->geometry(),
+                  view.horizontalScrollBar()->maximum(), view.verticalScrollBar()->maximum()};
+  };
+  for (const Case c : {Case{3, 2}, Case{30, 2}, Case{3, 60}, Case{30, 60}}) {
+    SCOPED_TRACE(std::to_string(c.Columns) + " columns, " + std::to_string(c.Rows) + " rows");
+    std::vector<Placed> placed;
+    enum TWhen { NeverShown, HiddenAgain, Shown };
+    for (const TWhen when : {NeverShown, HiddenAgain, Shown}) {
+      SCOPED_TRACE(when == Shown ? "changed while shown" : when == NeverShown ? "never shown" : "hidden again");
+      const bool shownFirst = when == Shown;
+      TUiGrid view;
+      view.resize(300, 200);
+      if (when != NeverShown) view.show();
+      if (when == HiddenAgain) {
+        QApplication::processEvents();
+        view.hide();
+      }
+      TUiGridModel& grid = view.Grid();
+      grid.BeginUpdate();
+      grid.SetColCount(c.Columns);
+      grid.SetRowCount(c.Rows);
+      for (int col = 0; col < c.Columns; ++col) grid.SetCell(col, 0, "Heading " + std::to_string(col));
+      grid.EndUpdate();
+      view.show();
+      const Placed atShow = placedOf(view);
+      QApplication::processEvents();
+      if (!shownFirst) {
+        EXPECT_TRUE(atShow == placedOf(view)) << "placed when shown";
+      }
+
+      QHeaderView& header = *view.horizontalHeader();
+      EXPECT_GT(header.height(), 0);
+      EXPECT_EQ(header.height(), header.sizeHint().height());
+      EXPECT_EQ(view.viewport()->geometry().top(), header.geometry().bottom() + 1);
+      EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, header.length() > view.viewport()->width());
+      EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, c.Columns > 3);
+      const int tall = view.verticalHeader()->length() - view.viewport()->height();
+      EXPECT_EQ(view.verticalScrollBar()->maximum(), std::max(0, tall));  // by pixel
+      EXPECT_EQ(view.verticalScrollBar()->maximum() > 0, c.Rows > 2);
+      placed.push_back(placedOf(view));
+    }
+    EXPECT_TRUE(placed[0] == placed[2]);
+    EXPECT_TRUE(placed[1] == placed[2]);
+  }
+}
+
+// Columns widened while the grid is hidden, their layout events all handled: the grid that
+// shows again scrolls across the new widths at once.
+TEST(GridShapeTest, ColumnsWidenedWhileHiddenScrollWhenShown) {
+  TUiGrid view;
+  view.resize(300, 200);
+  TUiGridModel& grid = view.Grid();
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  view.show();
+  QApplication::processEvents();
+  ASSERT_EQ(view.horizontalScrollBar()->maximum(), 0);
+  view.hide();
+  for (int col = 0; col < 3; ++col) view.setColumnWidth(col, 250);
+  QApplication::processEvents();
+  view.show();
+  EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -42,6 +45,39 @@ TEST(ToolIconTest, EveryNameOfTheTableHasAnIconWithoutADesktopTheme) {
   EXPECT_FALSE(other->icon().isNull());
   EXPECT_EQ(own->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
   EXPECT_FALSE(bar.Button("tlbScanOnDemand")->icon().isNull());
+  QIcon::setThemeName(theme);
+}
+
+// The built-in icons are kept for the application's life; the desktop theme still decides at
+// each call, both ways: a theme that has the picture wins over a kept built-in one, and a
+// theme without it gets the built-in one again.
+TEST(ToolIconTest, TheThemeDecidesEachTimeOverTheKeptBuiltInIcons) {
+  const QString theme = QIcon::themeName();
+  const QStringList paths = QIcon::themeSearchPaths();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string root = dir.path().toStdString() + "/corvinel-test-theme";
+  std::filesystem::create_directories(root + "/16x16/actions");
+  std::ofstream(root + "/index.theme") << "[Icon Theme]\nName=corvinel-test-theme\n"
+                                          "Directories=16x16/actions\n\n"
+                                          "[16x16/actions]\nSize=16\nType=Fixed\n";
+  QPixmap green(16, 16);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(QString::fromStdString(root + "/16x16/actions/document-save.png")));
+  auto centre = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+
+  QIcon::setThemeName(QStringLiteral("corvinel-no-such-theme"));
+  const QColor builtIn = centre(ToolIcon("actSave"));  // now kept
+  const QImage builtInUndo = ToolIcon("actCancel").pixmap(16, 16).toImage();
+  ASSERT_NE(builtIn, QColor(Qt::green));
+  QIcon::setThemeSearchPaths(paths + QStringList{dir.path()});
+  QIcon::setThemeName(QStringLiteral("corvinel-test-theme"));
+  EXPECT_EQ(centre(ToolIcon("actSave")), QColor(Qt::green));
+  // the theme lacks this one: the built-in picture, as without a theme
+  EXPECT_EQ(ToolIcon("actCancel").pixmap(16, 16).toImage(), builtInUndo);
+  QIcon::setThemeName(QStringLiteral("corvinel-no-such-theme"));
+  EXPECT_EQ(centre(ToolIcon("actSave")), builtIn);
+  QIcon::setThemeSearchPaths(paths);
   QIcon::setThemeName(theme);
 }
 
