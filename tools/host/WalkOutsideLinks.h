@@ -29,20 +29,30 @@ inline QImage PaneImage(QWidget& manager) {
 }
 
 // True once the pane shows ink and something else than Before (the engine paints a moment after
-// the page has loaded).
+// the page has loaded). Otherwise Why says what the pane showed last.
 inline bool WaitForPage(QWidget& manager, const std::function<void(int)>& pump,
-                        const QImage& before = {}) {
+                        const QImage& before = {}, std::string* why = nullptr) {
   QElapsedTimer timer;
   timer.start();
+  std::string last = "nothing looked at";
   while (timer.elapsed() < 90000) {
     pump(200);
     const QImage image = PaneImage(manager);
-    if (image.isNull() || image == before) continue;
+    if (image.isNull()) {
+      last = "the web pane is hidden";
+      continue;
+    }
+    if (image == before) {
+      last = "the web pane still shows the page before";
+      continue;
+    }
     int ink = 0;
     for (int y = 0; y < image.height(); y += 6)
       for (int x = 0; x < image.width(); x += 6) ink += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     if (ink > 30) return true;
+    last = "the web pane shows a page without ink";
   }
+  if (why) *why = last + " after " + std::to_string(timer.elapsed() / 1000) + " s";
   return false;
 }
 
@@ -67,9 +77,10 @@ bool WalkOutsideLinks(QWidget& manager, const std::function<void(int)>& pump,
   };
   if (QTreeWidgetItem* tax = walkweb::ItemStartingWith(*tree, "Tax Status")) {
     select(tax);
-    const bool shown = walkweb::WaitForPage(manager, pump);
+    std::string why;
+    const bool shown = walkweb::WaitForPage(manager, pump, {}, &why);
     say(std::string(shown ? "tax report shown: " : "tax report not shown: ") +
-        tax->text(0).toStdString());
+        tax->text(0).toStdString() + (shown ? "" : " (" + why + ")"));
     ok = shot("tax-report") && shown && ok;
   } else {
     say("walk: no tax report node");
@@ -88,9 +99,11 @@ bool WalkOutsideLinks(QWidget& manager, const std::function<void(int)>& pump,
   pump(200);
   screen->trigger();
   QTreeWidgetItem* patriot = walkweb::ItemStartingWith(*tree, "Patriot");
-  const bool shown =
-      patriot && patriot->childCount() > 0 && walkweb::WaitForPage(manager, pump, taxPage);
-  say(std::string(shown ? "screened: " : "screening not shown: ") + search->text(0).toStdString());
+  std::string why = "no Patriot node";
+  const bool shown = patriot && patriot->childCount() > 0 &&
+                     walkweb::WaitForPage(manager, pump, taxPage, &why);
+  say(std::string(shown ? "screened: " : "screening not shown: ") + search->text(0).toStdString() +
+      (shown ? "" : " (" + why + ")"));
   tree->expandAll();
   return shot("patriot-report") && shown && ok;
 }
