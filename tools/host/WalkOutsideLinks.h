@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -52,7 +54,13 @@ inline bool WaitForPage(QWidget& manager, const std::function<void(int)>& pump,
     if (ink > 30) return true;
     last = "the web pane shows a page without ink";
   }
-  if (why) *why = last + " after " + std::to_string(timer.elapsed() / 1000) + " s";
+  if (why) {
+    // What the engine holds, beside what it painted (read by property: the host links no engine).
+    const QWidget* view = manager.findChild<QWidget*>("WebView");
+    const QString url = view ? view->property("url").toUrl().toString() : QString();
+    *why = last + " after " + std::to_string(timer.elapsed() / 1000) + " s, at " +
+           url.toStdString();
+  }
   return false;
 }
 
