@@ -1,8 +1,11 @@
 #include "platform/web/WebPane.h"
 
+#include <utility>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPrinter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -20,6 +23,9 @@
 namespace corvinel::web {
 
 namespace {
+
+// How long a load asked for waits on the one before it to end, should the engine never say so.
+constexpr int kWaitLimitMs = 5000;
 
 // Once per process, before the first profile. The report scheme is local so that a click on a
 // file link reaches the page's navigation check (the engine drops it silently for remote
@@ -124,19 +130,28 @@ TWebPane::TWebPane(QWidget* Parent) : QWidget(Parent) {
   view_->setPage(page);
   layout->addWidget(view_);
 
+  waitLimit_ = new QTimer(this);
+  waitLimit_->setSingleShot(true);
+  waitLimit_->setInterval(kWaitLimitMs);
+  connect(waitLimit_, &QTimer::timeout, this, [this] {
+    engineLoading_ = false;
+    BeginWaiting();
+  });
+
   connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     // A refused file address ends a "load" of its own that never replaced the document.
     if (IsFile(info.url())) return;
     switch (info.status()) {
       case QWebEngineLoadingInfo::LoadStartedStatus:
+        engineLoading_ = true;
         busy_ = true;
         break;
       case QWebEngineLoadingInfo::LoadSucceededStatus:
-        Completed(true);
+        Ended(true);
         break;
       case QWebEngineLoadingInfo::LoadStoppedStatus:
       case QWebEngineLoadingInfo::LoadFailedStatus:
-        Completed(false);
+        Ended(false);
         break;
     }
   });
@@ -168,17 +183,48 @@ void TWebPane::Navigate(const std::string& Url) {
 }
 
 void TWebPane::Refresh() {
-  if (!holdsDocument_) return;
+  // A load still waiting brings the document anew anyway.
+  if (!holdsDocument_ || waiting_) return;
   busy_ = true;
   Page().triggerAction(QWebEnginePage::Reload);
 }
 
 void TWebPane::Load(const std::string& Url, bool Scripts) {
-  Page().settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, Scripts);
   location_ = Url;
   holdsDocument_ = true;
   busy_ = true;
-  Page().load(QUrl::fromEncoded(QByteArray::fromStdString(Url)));
+  if (!engineLoading_) {
+    Begin({Url, Scripts});
+    return;
+  }
+  // A load the engine has begun is stopped and let end before the next begins: the engine can
+  // drop a load asked for while the one before commits, and the pane would keep the old page.
+  // Only the last page asked for in the meantime is loaded.
+  const bool stopAsked = waiting_.has_value();
+  waiting_ = TLoad{Url, Scripts};
+  if (stopAsked) return;
+  waitLimit_->start();
+  Page().triggerAction(QWebEnginePage::Stop);
+}
+
+void TWebPane::Begin(const TLoad& Next) {
+  Page().settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, Next.Scripts);
+  Page().load(QUrl::fromEncoded(QByteArray::fromStdString(Next.Url)));
+}
+
+void TWebPane::BeginWaiting() {
+  waitLimit_->stop();
+  if (std::optional<TLoad> next = std::exchange(waiting_, std::nullopt)) Begin(*next);
+}
+
+void TWebPane::Ended(bool Ok) {
+  engineLoading_ = false;
+  // The end of a load that another replaced is not the document's: the replacing one goes on.
+  if (waiting_) {
+    BeginWaiting();
+    return;
+  }
+  Completed(Ok);
 }
 
 void TWebPane::Completed(bool Ok) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
 class QPrinter;
+class QTimer;
 class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -62,18 +64,29 @@ class TWebPane : public QWidget {
   QWebEnginePage& Page() const;
 
  private:
+  struct TLoad {
+    std::string Url;
+    bool Scripts = false;
+  };
   void Load(const std::string& Url, bool Scripts);
+  void Begin(const TLoad& Next);
+  void BeginWaiting();
+  void Ended(bool Ok);
   void Completed(bool Ok);
 
   QWebEngineProfile* profile_ = nullptr;
   TReportSchemeHandler* handler_ = nullptr;
   QWebEngineView* view_ = nullptr;
+  QTimer* waitLimit_ = nullptr;
+  // The load asked for while the engine was still busy with the one before.
+  std::optional<TLoad> waiting_;
   std::string location_;
   std::string reportHtml_;
   std::int64_t pageNumber_ = 0;
   std::int64_t completedLoads_ = 0;
   bool holdsDocument_ = false;
   bool busy_ = false;
+  bool engineLoading_ = false;
 };
 
 }  // namespace corvinel::web

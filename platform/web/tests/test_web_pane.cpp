@@ -4,13 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QPrinter>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -159,6 +162,76 @@ TEST_F(WebPaneTest, EachLoadEndsInOneDocumentComplete) {
   ASSERT_TRUE(WaitUntil([&] { return completes.size() == 2; }));
   EXPECT_EQ(WaitForText(pane_, "first"), "first");
   EXPECT_EQ(pane_.CompletedLoads(), 2);
+  pane_.OnDocumentComplete = nullptr;
+}
+
+// An examiner clicking from one report to the next while the first still loads: whatever
+// stage the first load has reached, the pane ends on the second page, and says so once.
+TEST_F(WebPaneTest, APageAskedForWhileAnotherLoadsIsTheOneShown) {
+  // A long first page: the engine takes a while between its answer and its end.
+  std::string first = "<html><body><p>first page</p>";
+  for (int i = 0; i < 20000; ++i) first += "<p>Row " + std::to_string(i) + " of the first page</p>";
+  first += "</body></html>";
+  int progress = -1;
+  QObject::connect(&pane_.Page(), &QWebEnginePage::loadProgress, &pane_,
+                   [&progress](int p) { progress = p; });
+  const auto committed = [this] {
+    return pane_.Page().url().toString().toStdString() == pane_.LocationURL();
+  };
+  struct TStage {
+    const char* Name;
+    std::function<bool()> Reached;
+  };
+  const TStage stages[] = {
+      {"asked for", [] { return true; }},
+      {"begun", [&progress] { return progress >= 0; }},
+      {"committed", committed},
+      {"half loaded", [&progress] { return progress >= 50; }},
+      {"nearly loaded", [&progress] { return progress >= 90; }},
+  };
+  for (const TStage& stage : stages) {
+    SCOPED_TRACE(std::string("second page asked for once the first is ") + stage.Name);
+    std::vector<bool> completes;
+    pane_.OnDocumentComplete = [&completes](bool ok) { completes.push_back(ok); };
+    progress = -1;
+    // The first page loads while the pane is hidden, as a node's kept page does.
+    pane_.hide();
+    pane_.ShowHtml(first);
+    pane_.show();
+    WaitUntil([&] { return stage.Reached() || !pane_.Busy(); }, 20000);
+    const bool firstEnded = !completes.empty();
+    // As the search manager does between two report nodes: the grid of a search in between
+    // hides the pane, and a new report node shows its kept (empty) page before its report.
+    pane_.hide();
+    pane_.ShowHtml("");
+    pane_.show();
+    pane_.ShowHtml(std::string("<p>second page ") + stage.Name + "</p>");
+    ASSERT_TRUE(WaitUntil([&] { return !pane_.Busy(); }, 20000));
+    EXPECT_EQ(RenderedText(pane_), std::string("second page ") + stage.Name);
+    ASSERT_FALSE(completes.empty());
+    EXPECT_TRUE(completes.back());
+    // The first page's end is told only when it came before the second was asked for.
+    EXPECT_EQ(completes.size(), firstEnded ? 2u : 1u);
+    pane_.OnDocumentComplete = nullptr;
+  }
+}
+
+// A web page whose server never answers does not hold the pane: a report asked for meanwhile
+// shows, and the page left behind never ends the report's load.
+TEST_F(WebPaneTest, AReportReplacesAWebPageThatNeverArrives) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  std::vector<bool> completes;
+  pane_.OnDocumentComplete = [&completes](bool ok) { completes.push_back(ok); };
+  pane_.Navigate("http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/slow");
+  ASSERT_TRUE(WaitUntil([&] { return silent.hasPendingConnections(); }, 20000));
+  EXPECT_TRUE(pane_.Busy());
+
+  pane_.ShowHtml("<p>report over a silent page</p>");
+  EXPECT_EQ(WaitForText(pane_, "silent"), "report over a silent page");
+  EXPECT_EQ(completes, std::vector<bool>{true});
+  EXPECT_FALSE(pane_.ScriptsEnabled());
+  EXPECT_EQ(pane_.LocationURL().rfind(std::string(kReportScheme) + ":", 0), 0u);
   pane_.OnDocumentComplete = nullptr;
 }
 
