@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
@@ -39,6 +40,12 @@ std::string LandCommentText(const TIndex& record) {
     value += text::StringReplace(record.Lands().Items(l)->LandComment(), "\r\n", " | ");
   }
   return value;
+}
+
+// What is left of a value once trimmed is not empty: a byte above the blank (Trim's rule).
+bool HasText(std::string_view value) {
+  return std::any_of(value.begin(), value.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) > ' '; });
 }
 
 constexpr int kChangedColumn = 22;
@@ -472,10 +479,15 @@ void TfraSMResults::UpdateColumnVisibility() {
   const int n = grid.ColCount();
   std::vector<const TColumn*> match(static_cast<size_t>(n), nullptr);
   std::vector<char> content(static_cast<size_t>(n), 0);
+  // Each caption is put in the form headings are compared in once, not once per heading.
+  std::vector<std::string> captions;
+  captions.reserve(static_cast<size_t>(columns.Count()));
+  for (int i = 0; i < columns.Count(); ++i)
+    captions.push_back(text::UpperCase(text::Trim(columns.Items(i)->Caption())));
   for (int c = FirstLayoutColumn; c < n; ++c) {
     const std::string heading = text::UpperCase(text::Trim(grid.Cell(c, 0)));
     for (int i = 0; i < columns.Count(); ++i)
-      if (text::UpperCase(text::Trim(columns.Items(i)->Caption())) == heading) {
+      if (captions[static_cast<size_t>(i)] == heading) {
         match[static_cast<size_t>(c)] = columns.Items(i);
         break;
       }
@@ -486,7 +498,7 @@ void TfraSMResults::UpdateColumnVisibility() {
     if (!Filter.Passes(record)) continue;
     for (int c = FirstLayoutColumn; c < n; ++c) {
       const TColumn* m = match[static_cast<size_t>(c)];
-      if (m && !content[static_cast<size_t>(c)] && !text::Trim(record.ColumnText(m->ColumnIndex)).empty())
+      if (m && !content[static_cast<size_t>(c)] && HasText(record.ColumnText(m->ColumnIndex)))
         content[static_cast<size_t>(c)] = 1;
     }
   }

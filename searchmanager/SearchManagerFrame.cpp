@@ -159,10 +159,10 @@ void TfraSearchManager::BuildForm() {
   left->addWidget(tvSearches_, 1);
   top->addWidget(panLeft_);
 
-  panRight_ = new QWidget(this);
+  panRight_ = new QWidget;
   panRight_->setObjectName("panRight");
+  top->addWidget(panRight_);
   panRight_->setAutoFillBackground(true);
-  panRight_->setStyleSheet("#panRight { background: white; }");
   auto* right = new QVBoxLayout(panRight_);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
@@ -184,7 +184,8 @@ void TfraSearchManager::BuildForm() {
   auto* results = new QVBoxLayout(panResults_);
   results->setContentsMargins(0, 0, 0, 0);
   right->addWidget(panResults_, 1);
-  top->addWidget(panRight_);
+  // Styled once it is in place: a pane moved with its sheet is restyled whole.
+  panRight_->setStyleSheet("#panRight { background: white; }");
   top->setStretchFactor(0, 0);
   top->setStretchFactor(1, 1);
   top->setSizes({143, width() - 143 - top->handleWidth()});

@@ -233,6 +233,24 @@ TEST(ResultsFrame, EmptyColumnsHideAndReturnWithTheFilter) {
   EXPECT_TRUE(f.grid.Column(comment).Visible);
 }
 
+// A column shows when some value keeps a byte once trimmed (Trim drops bytes up to the blank).
+TEST(ResultsFrame, ColumnOfBlanksAndControlCharactersHides) {
+  const struct {
+    const char* comment;
+    bool shown;
+  } cases[] = {{"", false},        {" \t\r\n ", false}, {"\x01\x1f", false},
+               {" \xA0 ", true},  {"\x7f", true},       {"  x", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.comment)));
+    Fixture f;
+    AddRecord(f.set, "1", "DEED", {"A"})->Comment() = c.comment;
+    AddRecord(f.set, "2", "MTG", {"B"});
+    f.frame.LoadSearchSet(&f.set, false);
+    EXPECT_EQ(f.grid.Column(f.Col("Comment")).Visible, c.shown);
+    EXPECT_TRUE(f.grid.Column(f.Col("Grantor")).Visible);
+  }
+}
+
 TEST(ResultsFrame, HiddenLayoutColumnAndUnknownNameNeverShow) {
   Fixture f;
   AddColumn(f.layout, "Index.DocType", "Type", "FALSE");

@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolButton>
@@ -206,6 +208,26 @@ TEST_F(SearchManagerTest, TheExaminerDragsTheSplitterToWidenTheSearchTree) {
   QApplication::processEvents();
   EXPECT_GT(left.width(), 0);
   EXPECT_LT(left.width(), 143);
+  window.hide();
+}
+
+// The panes go into the splitter empty and the right one is styled there: the tree stays left,
+// the handle keeps the right pane's name, and the right pane still paints white.
+TEST_F(SearchManagerTest, TheRightPaneIsWhiteBesideTheTree) {
+  Display("2002");
+  QWidget& window = *Frame().window();
+  window.resize(1024, 768);
+  window.show();
+  QApplication::processEvents();
+  QSplitter& splitter = Frame().Splitter();
+  ASSERT_EQ(splitter.count(), 2);
+  EXPECT_EQ(splitter.widget(0), &Frame().panLeft());
+  EXPECT_EQ(splitter.widget(1), &Frame().panRight());
+  EXPECT_EQ(splitter.handle(1)->objectName().toStdString(), "qt_splithandle_panRight");
+  const QImage shot = Frame().panRight().grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.pixelColor(0, 5), QColor(Qt::white));  // left of the first heading label
+  EXPECT_NE(Frame().window()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));  // the form's border
   window.hide();
 }
 
