@@ -231,6 +231,7 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
   net::THttpClient http;
   if (RequestTimeout.count() > 0) http.Timeout = RequestTimeout;
   http.MaxAnswerSize = static_cast<std::int64_t>(limit);
+  http.WhileWaiting = WhileWaiting;
   // A file that cannot take the answer is no transport trouble either.
   std::string writeError;
   if (File) {

@@ -156,6 +156,11 @@ class TSearchManagerBase : public TObject {
   // page's usage event is sent, so that a viewer can start reading the page meanwhile. Called
   // on the caller's thread; must not throw. Empty: nothing is called.
   std::function<void(const std::string& FileName)> OnPageWritten;
+  // Work done on the caller's thread while an exchange waits for the service, a short piece a
+  // call, as long as it returns true (so a viewer reads the page it just got while the page's
+  // usage event goes out); must not throw. The exchanges are the same with it or without it.
+  // Empty: an exchange just waits.
+  std::function<bool()> WhileWaiting;
   virtual void GetDocInfoFromImgID(const std::string& AImageID, std::string& IndexXml) = 0;
   virtual void GetImagePath(const std::string& AImageID, std::string& Path) = 0;
   virtual void ImageFromWhere(std::string& Answer) = 0;

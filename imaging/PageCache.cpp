@@ -311,10 +311,11 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     const TDownloadFile download(TempFolder.empty() ? sys::TempFolder() : TempFolder);
     if (!reads_) reads_ = std::make_unique<TPageReads>(ReadAside);
     TPageReads& reads = *reads_;
-    // A fetch started from within this one's progress (the view processes events) puts this
-    // one's hook back when it ends.
-    auto outer = std::exchange(client_.OnPageWritten,
-                               [&reads](const std::string& file) { reads.Start(file); });
+    // The page is read while its usage event goes out. A fetch started from within this one's
+    // progress (the view processes events) puts this one's hooks back when it ends.
+    auto outerWritten = std::exchange(client_.OnPageWritten,
+                                      [&reads](const std::string& file) { reads.Start(file); });
+    auto outerWaiting = std::exchange(client_.WhileWaiting, [&reads] { return reads.Step(); });
     const int32_t result = client_.GetImagePage(
         ImageID, Page, download.Page().string(),
         [this](TObject*, int32_t p) {
@@ -322,7 +323,8 @@ bool TPageFetcher::FetchOne(int32_t Page) {
           view_.ProcessMessages();
         },
         rtl::TSync::Cache);
-    client_.OnPageWritten = std::move(outer);
+    client_.OnPageWritten = std::move(outerWritten);
+    client_.WhileWaiting = std::move(outerWaiting);
     if (result <= 0) {
       reads.Drop();
       DownloadAborted();

@@ -96,8 +96,8 @@ class TPageFetcher {
   uint8_t PageSelection = psAll;
   std::filesystem::path CacheRoot;   // empty: PageCacheRoot()
   std::filesystem::path TempFolder;  // where downloads land first; empty: the system's
-  // A downloaded page is read (decoded) on a second thread while its usage event goes out;
-  // false reads it after, on the fetch's thread. What the fetch does and asks is the same.
+  // A downloaded page is read (decoded) while its usage event goes out, in the waits for the
+  // service; false reads it after. What the fetch does and asks is the same.
   bool ReadAside = true;
 
   // Runs the whole fetch; shows its own errors through the view and never throws.

@@ -161,6 +161,39 @@ TEST_F(PageImages, OnPageWrittenSeesTheWholeFileBeforeTheUsageEvent) {
   }
 }
 
+// Work a viewer gives the client is done while the exchanges wait for the service (so the page
+// is read while its usage event goes out), and none of the exchanges changes for it.
+TEST_F(PageImages, WorkWhileWaitingLeavesThePageExchangesAsTheyAre) {
+  std::vector<std::vector<std::string>> actions, queries;
+  std::vector<std::string> written;
+  int calls = 0;
+  for (const bool work : {false, true}) {
+    SCOPED_TRACE(work ? "with work" : "without");
+    auto& client = Start();
+    Answer("GETIMAGEPAGE", kPage);
+    if (work) {
+      client.WhileWaiting = [&calls] {
+        ++calls;
+        return true;
+      };
+    }
+    const fs::path target = Root() / "page.tif";
+    EXPECT_EQ(client.GetImagePage(41, 2, target.string(), nullptr), 1);
+    actions.push_back(Actions());
+    queries.emplace_back();
+    for (const char* action : {"GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS"})
+      queries.back().push_back(RequestsOf(action).at(0).Query);
+    written.push_back(ReadAll(target));
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GE(calls, 3);  // every exchange had some
+  EXPECT_EQ(actions[1], actions[0]);
+  EXPECT_EQ(queries[1], queries[0]);
+  EXPECT_EQ(written[1], kPage);
+  EXPECT_EQ(written[0], kPage);
+}
+
 TEST_F(PageImages, TenEmptyAnswersGiveZeroAndNoFile) {
   auto& client = Start();
   const fs::path target = Root() / "page.tif";

@@ -369,10 +369,10 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
   }
 }
 
-// A downloaded page is read on a second thread while its usage event goes out, or after it on
-// the fetch's thread: either way each page keeps its three requests in their order, a page
-// that cannot be decoded is a failed download, a failed usage event aborts the download, no
-// file is left behind, and the client keeps no hook into the finished fetch.
+// A downloaded page is read while its usage event goes out, in the exchanges' waits, or after
+// it: either way each page keeps its three requests in their order, a page that cannot be
+// decoded is a failed download, a failed usage event aborts the download, no file is left
+// behind, and the client keeps no hook into the finished fetch.
 TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
   const std::vector<std::string> page = {"GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS"};
   auto pages = [&page](int n) {
@@ -421,6 +421,7 @@ TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
       }
       EXPECT_FALSE(view.timer);
       EXPECT_FALSE(client.OnPageWritten);
+      EXPECT_FALSE(client.WhileWaiting);
       EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
       for (const char* p : {"1", "2", "3"}) {
         const std::string name = PageFileName(1234, std::stoi(p));

@@ -1,13 +1,11 @@
-// The read of a downloaded page made aside: its outcome is the read of the file as it was when
-// the read started, the same as the read made on the caller's thread gives.
+// The read of a downloaded page made aside, a piece at a time in the fetch's waits: its outcome
+// is the read of the file as it was when the read began, the same as the read made at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "imaging/PageReads.h"
 #include "imaging/tests/UndecodableTiff.h"
@@ -27,14 +25,15 @@ class PageReadsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  // A TIFF file of `pages` bilevel pages of `width` x 40 pixels, as bytes.
-  std::string Tiff(int pages, int width, image::TTiffCompression compression) {
+  // A TIFF file of `pages` bilevel pages of `width` x `height` pixels, as bytes.
+  std::string Tiff(int pages, int width, image::TTiffCompression compression,
+                   uint32_t height = 40) {
     const fs::path file = root_ / "made.tif";
     fs::remove(file);
     image::TTiffPageOptions options;
     options.Compression = compression;
     for (int i = 0; i < pages; ++i)
-      image::TTiffFile(file).AppendPage(image::TBitmap(width, 40, image::TPixelFormat::Mono),
+      image::TTiffFile(file).AppendPage(image::TBitmap(width, height, image::TPixelFormat::Mono),
                                         options);
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -54,10 +53,10 @@ class PageReadsTest : public ::testing::Test {
       return std::string("failed: ") + e.what();
     }
   }
-  // Until the read started is done (it runs at idle priority: the test's thread sleeps).
+  // The read started, piece by piece as the waits of the exchanges make it, until it is done.
   static bool WaitDone(TPageReads& reads) {
-    for (int i = 0; i < 6000 && !reads.Done(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 100000 && reads.Step(); ++i) {
+    }
     return reads.Done();
   }
 
@@ -72,6 +71,7 @@ TEST_F(PageReadsTest, TheReadAsideGivesWhatTheReadHereGives) {
     const char* outcome;  // what a read gives: the page count, or the start of the failure
   } cases[] = {
       {"a G4 page", Tiff(1, 1700, C::Group4), "1"},
+      {"a G4 page of many pieces", Tiff(1, 2550, C::Group4, 3300), "1"},
       {"a file of three pages", Tiff(3, 64, C::Group4), "3"},
       {"an uncompressed page", Tiff(1, 30, C::None), "1"},
       {"a page no reader can decode", corvinel::testing::Undecodable(Tiff(1, 64, C::None)),
@@ -95,15 +95,38 @@ TEST_F(PageReadsTest, TheReadAsideGivesWhatTheReadHereGives) {
   }
 }
 
-TEST_F(PageReadsTest, WithoutAThreadTheReadIsMadeWhenAskedFor) {
+TEST_F(PageReadsTest, NotAsideTheReadIsMadeWhenAskedFor) {
   const fs::path file = Write("page.part", Tiff(1, 64, image::TTiffCompression::Group4));
   TPageReads here(false);
   here.Start(file.string());
+  EXPECT_FALSE(here.Step());
   EXPECT_FALSE(here.Done());
   fs::remove(file);
   EXPECT_EQ(Outcome(here, file).rfind("failed: TIFF file ", 0), 0u);
   Write("page.part", Tiff(3, 64, image::TTiffCompression::Group4));
   EXPECT_EQ(Outcome(here, file), "3");
+}
+
+// A read begun aside and not done when its outcome is wanted is finished then, where it
+// stopped; a read of another file started meanwhile replaces it.
+TEST_F(PageReadsTest, AReadLeftHalfWayIsFinishedWhenAskedFor) {
+  const fs::path big = Write("big.part", Tiff(1, 2550, image::TTiffCompression::Group4, 3300));
+  const fs::path three = Write("three.part", Tiff(3, 64, image::TTiffCompression::Group4));
+  TPageReads aside(true);
+  aside.Start(big.string());
+  EXPECT_TRUE(aside.Step());  // the file read in
+  EXPECT_TRUE(aside.Step());  // some of its lines
+  EXPECT_FALSE(aside.Done());
+  fs::remove(big);  // what is left comes from the file as it was
+  EXPECT_EQ(Outcome(aside, big), "1");
+  EXPECT_FALSE(aside.Done());
+
+  aside.Start(Write("big.part", Tiff(1, 2550, image::TTiffCompression::Group4, 3300)).string());
+  EXPECT_TRUE(aside.Step());
+  aside.Start(three.string());
+  EXPECT_TRUE(WaitDone(aside));
+  EXPECT_EQ(Outcome(aside, three), "3");
+  EXPECT_FALSE(aside.Step());  // nothing started: nothing to do
 }
 
 // A dropped read's outcome is never given for a later page, a failure as little as a count.

@@ -213,19 +213,21 @@ TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat f
   }
 }
 
-// The lines of a 1-bit page in strips, in the system's convention, into lineAt(y) of
-// (Width + 7) / 8 bytes each; lineAt(0) may give nullptr when there is no memory for the page.
+// The lines First up to End of a 1-bit page in strips, in the system's convention, into
+// lineAt(y) of (Width + 7) / 8 bytes each; lineAt(0) may give nullptr when there is no memory
+// for the page. Lines are read in order: a call goes on where the last one stopped.
 void ReadBilevelLines(const TTiffHandle& h, const TTiffPageInfo& info,
-                      const std::function<uint8_t*(uint32_t)>& lineAt) {
+                      const std::function<uint8_t*(uint32_t)>& lineAt, uint32_t First = 0,
+                      uint32_t End = UINT32_MAX) {
   TIFF* tif = h.get();
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   if (lineSize <= 0) h.Fail("bad scan line size");
-  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
   const bool invert = info.Photometric == PHOTOMETRIC_MINISBLACK;
   const size_t bytes = (info.Width + 7) / 8;
   // A line of the file is a line of the bitmap: decoded in place, no copy.
   const bool direct = static_cast<size_t>(lineSize) == bytes;
-  for (uint32_t y = 0; y < info.Height; ++y) {
+  std::vector<uint8_t> line(direct ? 0 : static_cast<size_t>(lineSize));
+  for (uint32_t y = First; y < std::min(End, info.Height); ++y) {
     uint8_t* dst = lineAt(y);
     if (!dst) h.Fail("out of memory");
     if (TIFFReadScanline(tif, direct ? dst : line.data(), y, 0) < 0)
@@ -516,6 +518,9 @@ struct TTiffPageReader::TState {
   TTiffHandle handle;
   int count = 0;
   TTiffPageInfo info;
+  uint32_t nextLine = 0;  // of a bilevel page read a part at a time
+  bool failed = false;
+  std::vector<uint8_t> scratch;  // the line DecodeSomeLines decodes into
 };
 
 TTiffPageReader::TTiffPageReader(const fs::path& path, int page)
@@ -532,9 +537,45 @@ bool TTiffPageReader::Bilevel() const {
 }
 
 void TTiffPageReader::ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt) {
-  if (!Bilevel()) state_->handle.Fail("the page is not bilevel");
-  CheckSize(state_->handle, state_->info, 1);
-  ReadBilevelLines(state_->handle, state_->info, lineAt);
+  ReadSomeLines(UINT32_MAX, lineAt);
+}
+
+bool TTiffPageReader::ReadSomeLines(uint32_t Count,
+                                    const std::function<uint8_t*(uint32_t y)>& lineAt) {
+  TState& s = *state_;
+  if (s.failed) s.handle.Fail("the page could not be read");
+  if (s.nextLine == 0) {
+    if (!Bilevel()) s.handle.Fail("the page is not bilevel");
+    CheckSize(s.handle, s.info, 1);
+  }
+  const uint32_t end = s.info.Height - s.nextLine > Count ? s.nextLine + Count : s.info.Height;
+  s.failed = true;  // until the lines are in
+  ReadBilevelLines(s.handle, s.info, lineAt, s.nextLine, end);
+  s.failed = false;
+  s.nextLine = end;
+  return end == s.info.Height;
+}
+
+namespace {
+// Draws a decoded fax line nowhere. The runs are checked by the decoder before a line is drawn,
+// so a page decodes with the same outcome as with libtiff's own drawing.
+void DrawNoRuns(unsigned char*, uint32_t*, uint32_t*, uint32_t) {}
+}  // namespace
+
+bool TTiffPageReader::DecodeSomeLines(uint32_t Count) {
+  TState& s = *state_;
+  if (s.nextLine == 0 && s.scratch.empty()) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(s.handle.get(), TIFFTAG_COMPRESSION, &compression);
+    const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+                     compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+    // Drawing the runs into the line is half the decode of a mostly white page.
+    if (fax && Bilevel()) TIFFSetField(s.handle.get(), TIFFTAG_FAXFILLFUNC, &DrawNoRuns);
+  }
+  return ReadSomeLines(Count, [&s](uint32_t) {
+    if (s.scratch.empty()) s.scratch.resize((size_t(s.info.Width) + 7) / 8);
+    return s.scratch.data();
+  });
 }
 
 TBitmap TTiffPageReader::Read() { return ReadCurrent(state_->handle); }

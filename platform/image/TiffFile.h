@@ -116,6 +116,13 @@ class TTiffPageReader {
   // been checked, so the memory is best taken then; lineAt may give nullptr when there is none:
   // the read then fails as out of memory. Throws Exception as ReadPage.
   void ReadLines(const std::function<uint8_t*(uint32_t y)>& lineAt);
+  // The same a part at a time: up to Count more lines, from where the last call stopped; true
+  // once the last line is read. After a failure the reader reads no more.
+  bool ReadSomeLines(uint32_t Count, const std::function<uint8_t*(uint32_t y)>& lineAt);
+  // Decodes up to Count more lines of a bilevel page as ReadSomeLines does, with the same
+  // failures and messages, but keeps no pixels: the runs a fax line decodes to are not even
+  // drawn into a line. For a check that the page can be read. True once the last line is in.
+  bool DecodeSomeLines(uint32_t Count);
   // Any page, as ReadPage gives it.
   TBitmap Read();
 

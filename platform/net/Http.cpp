@@ -161,6 +161,37 @@ std::string NoProxyList() {
 
 THttpClient::THttpClient() { GlobalInit(); }
 
+int THttpClient::Transfer(void* easy) {
+  CURL* h = static_cast<CURL*>(easy);
+  if (!WhileWaiting) return curl_easy_perform(h);
+  // The easy handle driven by a multi handle of its own, as curl_easy_perform drives it, but
+  // with the caller's pieces of work done where it would sleep.
+  struct TMulti {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = nullptr;
+    ~TMulti() {
+      if (easy) curl_multi_remove_handle(multi, easy);
+      if (multi) curl_multi_cleanup(multi);
+    }
+  } m;
+  if (!m.multi || curl_multi_add_handle(m.multi, h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  m.easy = h;
+  bool work = true;
+  for (int running = 1;;) {
+    if (curl_multi_perform(m.multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (running == 0) break;
+    if (work) work = WhileWaiting();
+    // Without work of its own the call sleeps until the exchange can go on (or curl's own timer
+    // runs out, which also bounds the wait).
+    if (!work && curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+      return CURLE_FAILED_INIT;
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m.multi, &left))
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) return msg->data.result;
+  return CURLE_FAILED_INIT;
+}
+
 THttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
   return Perform(url, &body, {});
 }
@@ -258,7 +289,7 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = static_cast<CURLcode>(Transfer(h));
   responseCode_ = t.statusCode;
   responseText_ = t.statusText;
   if (t.callbackError) std::rethrow_exception(t.callbackError);

@@ -68,6 +68,12 @@ class THttpClient {
   std::function<void(std::string_view piece)> BodySink;
   // Called while the answer arrives (bytes so far, announced total or 0 when unknown).
   std::function<void(std::int64_t received, std::int64_t total)> OnProgress;
+  // Work of the caller's own done on the calling thread while the exchange waits for the
+  // network: called again and again, the exchange looked after between calls, as long as it
+  // returns true; false when it has nothing to do (then the call waits as without it). A piece
+  // should be short (some tens of microseconds), as the answer is seen only between pieces. It
+  // must not throw. The exchange itself is the same, byte for byte.
+  std::function<bool()> WhileWaiting;
 
   // Posts the bytes (Content-Type application/octet-stream) and returns the answer whatever its
   // status. Throws ETransportError when no complete answer arrived, also after a status line
@@ -86,6 +92,8 @@ class THttpClient {
  private:
   THttpResponse Perform(const std::string& url, const std::string_view* body,
                        const THttpHeaders& headers);
+  // curl_easy_perform, with WhileWaiting's pieces run in the waits.
+  int Transfer(void* easy);
 
   int responseCode_ = 0;
   std::string responseText_;

@@ -1,6 +1,7 @@
 // The TIFF page reader on arbitrary bytes: every file gives its pages or a clear Exception,
 // never a crash, a hang or a memory blow-up (the page size limit holds before pixels are taken).
-// The viewer's one-open reader gives the same pages and the same messages as the file's calls.
+// The viewer's one-open reader gives the same pages and the same messages as the file's calls,
+// and its decode without pixels (the check of a downloaded page) the same outcome.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,6 +59,20 @@ std::string ReadOnce(int page, TBitmap& image) {
   }
 }
 
+// Page `page` decoded a few lines at a time without its pixels, as a downloaded page is
+// checked: "" or the message of its failure; "-" for a page that is not bilevel.
+std::string DecodeOnly(int page) {
+  try {
+    TTiffPageReader reader(Scratch(), page);
+    if (!reader.Bilevel()) return "-";
+    while (!reader.DecodeSomeLines(5)) {
+    }
+    return "";
+  } catch (const corvinel::Exception& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBitmap once;
     if (ReadOnce(page, once) != message || (message.empty() && !Same(once, image)))
       __builtin_trap();  // one open must read as the three calls do
+    const std::string decoded = DecodeOnly(page);
+    if (decoded != "-" && decoded != message)
+      __builtin_trap();  // the check without pixels must fail where the read fails
   }
   return 0;
 }

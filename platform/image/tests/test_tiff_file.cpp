@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +462,104 @@ std::string ReaderFailure(const fs::path& file, int page) {
   } catch (const Exception& e) {
     return e.what();
   }
+}
+
+// The strip data of page 0 of a file: where it starts and how long it is.
+std::pair<uint64_t, uint64_t> FirstStrip(const fs::path& file) {
+  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  uint64_t at = 0, bytes = 0;
+  if (tif) {
+    at = TIFFGetStrileOffset(tif, 0);
+    bytes = TIFFGetStrileByteCount(tif, 0);
+    TIFFClose(tif);
+  }
+  return {at, bytes};
+}
+
+// The message of a bilevel page decoded Count lines at a time without keeping pixels, or "".
+std::string DecodeFailure(const fs::path& file, uint32_t count) {
+  try {
+    TTiffPageReader reader(file, 0);
+    int calls = 0;
+    while (!reader.DecodeSomeLines(count))
+      if (++calls > 100000) return "never ends";
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+// A page read a piece at a time is the page read at once. A decode that keeps no pixels fails
+// where the read fails, with the read's message, and reads where the read reads: damaged fax
+// data included, where the decoder stops on the runs before they are drawn.
+TEST(TiffFile, APageInPiecesAndADecodeWithoutPixelsGiveWhatTheReadGives) {
+  const struct Case {
+    const char* name;
+    RawPage page;
+  } cases[] = {
+      {"G4, one strip", {.width = 203, .height = 61, .compression = COMPRESSION_CCITTFAX4}},
+      {"G3, odd width", {.width = 13, .compression = COMPRESSION_CCITTFAX3}},
+      {"PackBits, strips of 5 lines", {.width = 64, .compression = COMPRESSION_PACKBITS}},
+      {"LZW, black is zero", {.photometric = PHOTOMETRIC_MINISBLACK,
+                              .compression = COMPRESSION_LZW}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "page.tif";
+    WriteRaw(file, {c.page});
+    TTiffPageReader whole(file, 0);
+    const TBitmap expected = ReadLines(whole);
+    ExpectPixels(expected, c.page);
+    for (const uint32_t count : {1u, 7u, c.page.height - 1, c.page.height, 5000u}) {
+      SCOPED_TRACE(count);
+      TTiffPageReader reader(file, 0);
+      TBitmap image;
+      uint32_t calls = 1, asked = 0;
+      const auto lineAt = [&](uint32_t y) {
+        EXPECT_EQ(y, asked++);  // every line once, in order
+        if (y == 0) image = TBitmap(reader.Info().Width, reader.Info().Height, TPixelFormat::Mono);
+        return image.Line(y);
+      };
+      while (!reader.ReadSomeLines(count, lineAt)) ++calls;
+      EXPECT_EQ(calls, (c.page.height + count - 1) / count);
+      ExpectSameBitmap(image, expected);
+      EXPECT_EQ(DecodeFailure(file, count), "");
+    }
+  }
+
+  // Fax data damaged in many ways: bytes changed at places through the strip, the strip's end
+  // lost (zeros from a place on).
+  WriteRaw(dir / "g4.tif", {{.width = 203, .height = 61, .compression = COMPRESSION_CCITTFAX4}});
+  std::string g4;
+  {
+    std::ifstream in(dir / "g4.tif", std::ios::binary);
+    g4.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto [at, bytes] = FirstStrip(dir / "g4.tif");
+  ASSERT_GT(bytes, 40u);
+  int failed = 0, variants = 0;
+  for (uint64_t offset = 0; offset < bytes; offset += 11) {
+    for (const int value : {0x00, 0xff, 0x5a, -1}) {
+      std::string damaged = g4;
+      if (value < 0)
+        std::fill(damaged.begin() + long(at + offset), damaged.begin() + long(at + bytes), '\0');
+      else
+        damaged[at + offset] = char(value);
+      if (damaged == g4) continue;
+      const fs::path file = dir / "damaged.tif";
+      std::ofstream(file, std::ios::binary) << damaged;
+      const std::string message = ReaderFailure(file, 0);
+      SCOPED_TRACE("byte " + std::to_string(offset) + ": " + message);
+      EXPECT_EQ(DecodeFailure(file, 9), message);
+      ++variants;
+      if (!message.empty()) ++failed;
+    }
+  }
+  // The damage both breaks pages and leaves some readable: both roads are compared.
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, variants);
 }
 
 TEST(TiffFile, HostileFilesGiveAClearException) {

@@ -262,11 +262,14 @@ TEST(Http, TransportFailuresCarryTheSocketErrorNumber) {
       {"no answer within the time-out", [](int) { std::this_thread::sleep_for(1500ms); }, 10060,
        0},
   };
+  // The same with work of the caller's that never ends: the exchange is still looked after.
+  for (const bool work : {false, true})
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (work ? ", work while waiting" : ""));
     ScriptedServer server(c.script);
     THttpClient client;
     client.Timeout = 400ms;
+    if (work) client.WhileWaiting = [] { return true; };
     try {
       client.Post(Url(server.Port()), "request");
       ADD_FAILURE() << "no exception";
@@ -276,6 +279,38 @@ TEST(Http, TransportFailuresCarryTheSocketErrorNumber) {
       EXPECT_EQ(client.ResponseCode(), c.statusAfter);
     }
   }
+}
+
+// Work done while an exchange waits changes nothing the server or the caller sees: the same
+// bytes both ways, a fresh connection each time. Work that ends leaves the call waiting as
+// without it, and is not asked for again within that exchange.
+TEST(Http, WorkDoneWhileWaitingLeavesTheExchangesAsTheyAre) {
+  EchoServer server;
+  THttpClient client;
+  int calls = 0;
+  client.WhileWaiting = [&] {
+    ++calls;
+    return true;
+  };
+  const std::string bodies[] = {"", "abc", AllBytes(), RandomBytes(3 * 1024 * 1024 + 17)};
+  for (const auto& body : bodies) {
+    auto r = client.Post(Url(server.Port(), "/echo"), body);
+    EXPECT_EQ(r.StatusCode, 200);
+    EXPECT_TRUE(r.Body == body) << "body of " << body.size() << " bytes changed";
+  }
+  EXPECT_GE(calls, int(std::size(bodies)));
+  EXPECT_EQ(server.DistinctRemotePorts(), std::size(bodies));
+  EXPECT_THAT(server.ContentTypes(), testing::Each(std::string("application/octet-stream")));
+
+  ScriptedServer slow([](int fd) {
+    std::this_thread::sleep_for(150ms);
+    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlate");
+  });
+  int pieces = 0;
+  client.WhileWaiting = [&] { return ++pieces < 20; };
+  const auto r = client.Post(Url(slow.Port()), "q");
+  EXPECT_EQ(r.Body, "late");
+  EXPECT_EQ(pieces, 20);
 }
 
 TEST(Http, SleepingServerTimesOut) {
