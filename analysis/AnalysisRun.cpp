@@ -10,7 +10,6 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "analysis/Analysis.h"
@@ -925,11 +924,44 @@ void SortByDate(std::vector<std::pair<rtl::TDateTime, T>>& items) {
   });
 }
 
+// The first record of each document, in one table probed in place: a hash node per record
+// cost an allocation each and a further miss of the cache on every look-up.
+class TFirstOfDocument {
+ public:
+  explicit TFirstOfDocument(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
+  }
+
+  // The first record of `record`'s document; `record` itself when it is the first.
+  TAnalysisIndex* FirstOf(TAnalysisIndex* record) {
+    const size_t hash = TSameDocument()(record);
+    // FNV's high bits are its best mixed; fold them into the ones that pick the slot.
+    for (size_t at = (hash ^ (hash >> 29)) & mask_;; at = (at + 1) & mask_) {
+      TSlot& slot = slots_[at];
+      if (!slot.record) {
+        slot = {hash, record};
+        return record;
+      }
+      if (slot.hash == hash && TSameDocument()(slot.record, record)) return slot.record;
+    }
+  }
+
+ private:
+  struct TSlot {
+    size_t hash = 0;
+    TAnalysisIndex* record = nullptr;
+  };
+  std::vector<TSlot> slots_;
+  size_t mask_ = 0;
+};
+
 // Every later record of the same document joins the first one, wherever the sort put it.
 // Sameness is an equivalence, so one pass with the first record of each document suffices.
 void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes) {
-  std::unordered_set<TAnalysisIndex*, TSameDocument, TSameDocument> firsts;
-  firsts.reserve(indexes.size());
+  TFirstOfDocument firsts(indexes.size());
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
@@ -938,12 +970,11 @@ void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes
       kept.push_back(std::move(owned));
       continue;
     }
-    const auto [at, added] = firsts.insert(&dup);
-    if (added) {
+    TAnalysisIndex& keep = *firsts.FirstOf(&dup);
+    if (&keep == &dup) {
       kept.push_back(std::move(owned));
       continue;
     }
-    TAnalysisIndex& keep = **at;
     for (int g = 0; g < dup.Grantees.Count(); ++g)
       if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
     for (int g = 0; g < dup.Grantors.Count(); ++g)
@@ -969,9 +1000,12 @@ bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
   std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
   loaded.reserve(byDate.size());
   try {
+    // Lots, blocks and subdivisions repeat across an order's records: each text is held once,
+    // which saves an allocation per value and keeps the rules' reads of them in the cache.
+    TLandTexts landTexts;
     for (const auto& [date, index] : byDate) {
       auto record = std::make_unique<TAnalysisIndex>();
-      record->AssignFromIndex(*index);
+      record->AssignFromIndex(*index, &landTexts);
       loaded.push_back(std::move(record));
     }
   } catch (const std::exception&) {

@@ -82,6 +82,7 @@ bool TRule::Execute() {
     Compile();
     Script->Prepare();
     Indexes.clear();
+    lastIndex_ = -1;
     for (const auto& index : Analysis->Indexes) Indexes.push_back(index.get());
     Flagged.assign(Indexes.size(), false);
     TRelease release{*this};
@@ -96,6 +97,12 @@ bool TRule::Execute() {
 TAnalysisIndex& TRule::IndexArg(const Variant& value) {
   const int i = ZeroBased(value);
   if (i < 0 || i >= Count(Indexes.size())) ListIndexError(i);
+  // A script walks the records in turn, and twenty rules each walk them all: a large order's
+  // records do not stay in the cache from one rule to the next.
+  if (i != lastIndex_) {
+    lastIndex_ = i;
+    AskAheadIn(Indexes, static_cast<size_t>(i));
+  }
   return *Indexes[static_cast<size_t>(i)];
 }
 

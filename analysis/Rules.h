@@ -48,6 +48,7 @@ class TRule : public TRuleSettings {
   void DoFlagIndex(TParams params, Variant& result);
   // The record numbered (from 1) by a script argument.
   TAnalysisIndex& IndexArg(const Variant& value);
+  int lastIndex_ = -1;  // the record IndexArg gave last
 };
 
 }  // namespace corvinel
