@@ -86,8 +86,9 @@ void DeleteChunk(TChunkHead* head) noexcept {
 }
 
 // The chunks not being filled by a thread. Empty chunks are kept for reuse, at most as many as
-// are in use: when one order's records replace another's, the new ones take the chunks the old
-// ones left, and when the records are gone the memory goes back.
+// are in use and a few more: when one order's records replace another's, the new ones take the
+// chunks the old ones left (also when the old ones went first), and when the records are gone
+// all but the few go back to the system.
 struct TChunks {
   std::mutex mutex;
   size_t inUse = 0;
@@ -123,7 +124,7 @@ struct TChunks {
       head->nextKept = kept;
       kept = head;
       ++keptCount;
-      while (keptCount > inUse) {
+      while (keptCount > inUse + TRecordPool::kSpareChunks) {
         TChunkHead* last = kept;
         kept = last->nextKept;
         --keptCount;

@@ -13,6 +13,9 @@ class TRecordPool {
  public:
   // The largest object the pool takes; a larger one comes from the general heap.
   static constexpr std::size_t kLargestObject = 4096;
+  // Empty chunks kept beyond those in use, so that an order loaded after the last one was
+  // cleared still finds its memory ready.
+  static constexpr std::size_t kSpareChunks = 8;
 
   // `size` bytes aligned for any object; std::bad_alloc when there is no memory.
   static void* Allocate(std::size_t size);

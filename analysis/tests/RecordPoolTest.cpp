@@ -47,25 +47,28 @@ TEST(RecordPool, RecordsMadeInTurnLieInTurn) {
 }
 
 // The records of a large order span several chunks; once they are freed the chunks are reused
-// by the next order, and no more of them are kept than are in use.
+// by the next order, and no more of them are kept than are in use and a few spare.
 TEST(RecordPool, FreedChunksAreReusedAndNotHoarded) {
   const size_t inUseBefore = TRecordPool::ChunksInUse();
   const size_t perChunk = kChunk / sizeof(TAnalysisIndex);
+  // More chunks than are kept spare, so that keeping every freed one would show.
+  const size_t orderChunks = TRecordPool::kSpareChunks + 4;
   std::set<uintptr_t> chunks;
   {
     std::vector<std::unique_ptr<TAnalysisIndex>> order;
-    for (size_t i = 0; i < 3 * perChunk; ++i) {
+    for (size_t i = 0; i < orderChunks * perChunk; ++i) {
       order.push_back(std::make_unique<TAnalysisIndex>());
       chunks.insert(Address(order.back().get()) & ~(kChunk - 1));
     }
-    EXPECT_GE(chunks.size(), 3u);
-    EXPECT_GE(TRecordPool::ChunksInUse(), inUseBefore + 2);
+    EXPECT_GE(chunks.size(), orderChunks);
+    EXPECT_GE(TRecordPool::ChunksInUse(), inUseBefore + orderChunks - 1);
     // The next order is made while this one still stands, as a load does.
     std::vector<std::unique_ptr<TAnalysisIndex>> next;
-    for (size_t i = 0; i < 3 * perChunk; ++i) next.push_back(std::make_unique<TAnalysisIndex>());
+    for (size_t i = 0; i < orderChunks * perChunk; ++i)
+      next.push_back(std::make_unique<TAnalysisIndex>());
     order.clear();
-    EXPECT_LE(TRecordPool::ChunksKept(), TRecordPool::ChunksInUse());
-    EXPECT_GE(TRecordPool::ChunksKept(), 2u);
+    EXPECT_LE(TRecordPool::ChunksKept(), TRecordPool::ChunksInUse() + TRecordPool::kSpareChunks);
+    EXPECT_GE(TRecordPool::ChunksKept(), orderChunks - 1);
     // A third order takes the chunks the first one left.
     std::vector<std::unique_ptr<TAnalysisIndex>> third;
     third.push_back(std::make_unique<TAnalysisIndex>());
@@ -73,7 +76,7 @@ TEST(RecordPool, FreedChunksAreReusedAndNotHoarded) {
     EXPECT_TRUE(chunks.count(Address(third.back().get()) & ~(kChunk - 1)));
   }
   EXPECT_LE(TRecordPool::ChunksInUse(), inUseBefore + 1);  // at most the one being filled
-  EXPECT_LE(TRecordPool::ChunksKept(), TRecordPool::ChunksInUse());
+  EXPECT_LE(TRecordPool::ChunksKept(), TRecordPool::ChunksInUse() + TRecordPool::kSpareChunks);
 }
 
 // A record may be freed by another thread than the one that made it, and a thread that ends
