@@ -265,7 +265,7 @@ void AskAheadIn(const TList& list, size_t i) {
   auto at = [&list](size_t k) -> const TAnalysisIndex* {
     return k < list.size() ? &*list[k] : nullptr;
   };
-  AskAhead(at(i + 8), at(i + 4), at(i + 2));
+  AskAhead(at(i + 16), at(i + 8), at(i + 4));
 }
 
 }  // namespace corvinel
