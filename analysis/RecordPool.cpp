@@ -161,7 +161,9 @@ struct TFilling {
   TChunkHead* head = nullptr;
   size_t used = 0;
   ~TFilling() {
+    // A record made after this, by an object destroyed later at exit, starts a chunk of its own.
     if (head) Release(head);
+    head = nullptr;
   }
 };
 thread_local TFilling filling;
