@@ -378,11 +378,15 @@ std::string JoinNames(const rtl::TStringList& names) {
   return text;
 }
 
+void AskForBytes(const void* object, size_t size) {
+  const char* bytes = static_cast<const char*>(object);
+  for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+}
+
 namespace {
 template <class T>
 void AskFor(const T* object) {
-  const char* bytes = reinterpret_cast<const char*>(object);
-  for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
+  AskForBytes(object, sizeof(T));
 }
 }  // namespace
 

@@ -251,6 +251,9 @@ class TSpecialType {
 // "a; b; c" of a list's names.
 std::string JoinNames(const rtl::TStringList& names);
 
+// Asks for the `size` bytes at `object` ahead of their reading; only a hint.
+void AskForBytes(const void* object, size_t size);
+
 // Hints for a walk that reads every record in turn (the rules, the stored text): memory asked
 // for ahead of the walk, so that a large order's records, which do not stay in the cache
 // between walks, are on their way before they are read. Where a record's names, lands and

@@ -985,6 +985,24 @@ void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes
 
 }  // namespace
 
+namespace {
+
+// The set's records are read in date order, which is not the order they lie in: a large set's
+// records are asked for some places ahead, the record first, its names and lands nearer (where
+// they live is read from the record).
+void AskAheadOfLoad(const std::vector<std::pair<rtl::TDateTime, const TIndex*>>& byDate,
+                    size_t i) {
+  if (i + 16 < byDate.size()) AskForBytes(byDate[i + 16].second, sizeof(TIndex));
+  if (i + 8 < byDate.size()) {
+    const TIndex& index = *byDate[i + 8].second;
+    if (index.Lands().Count() > 0) AskForBytes(index.Lands().Items(0), sizeof(TLand));
+    if (index.Grantors().Count() > 0) AskForBytes(index.Grantors().Items(0), sizeof(TParty));
+    if (index.Grantees().Count() > 0) AskForBytes(index.Grantees().Items(0), sizeof(TParty));
+  }
+}
+
+}  // namespace
+
 bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
   // The selected records are made in the order the date sort gives them (a record's date is
   // the only field the sort reads), so that the run's many passes over them walk memory
@@ -1003,9 +1021,10 @@ bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
     // Lots, blocks and subdivisions repeat across an order's records: each text is held once,
     // which saves an allocation per value and keeps the rules' reads of them in the cache.
     TLandTexts landTexts;
-    for (const auto& [date, index] : byDate) {
+    for (size_t i = 0; i < byDate.size(); ++i) {
+      AskAheadOfLoad(byDate, i);
       auto record = std::make_unique<TAnalysisIndex>();
-      record->AssignFromIndex(*index, &landTexts);
+      record->AssignFromIndex(*byDate[i].second, &landTexts);
       loaded.push_back(std::move(record));
     }
   } catch (const std::exception&) {
