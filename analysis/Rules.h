@@ -50,7 +50,6 @@ class TRule : public TRuleSettings {
   TAnalysisIndex& IndexArg(const Variant& value);
   int lastIndex_ = -1;  // the record IndexArg gave last
 
- public:
   // What one execution's script has read of a record, so that the same parts of the records
   // ahead are asked for while it works (Rules.cpp).
   struct TReadParts {
@@ -62,8 +61,6 @@ class TRule : public TRuleSettings {
     bool grantors = false;
     bool grantees = false;
   };
-
- private:
   TReadParts read_;
   void ReadPart(const TAnalysisIndex& index, const void* part, size_t size);
   void ReadLandPart(const TAnalysisLand& land, const Variant& value);
