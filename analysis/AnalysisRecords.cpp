@@ -18,7 +18,15 @@ const Variant& TAnalysisLand::GetValue(std::string_view name) const {
   throw corvinel::Exception("Field " + std::string(name) + " not found in land collection.");
 }
 
-void TAnalysisLand::AssignFromLand(const TLand& land) {
+Variant TLandTexts::Of(const std::string& text) {
+  if (text.empty()) return Variant(text);  // holds no text to share
+  if (auto it = texts_.find(text); it != texts_.end()) return it->second;
+  Variant value(text);
+  if (texts_.size() < kMostTexts) texts_.emplace(value.AsText(), value);
+  return value;
+}
+
+void TAnalysisLand::AssignFromLand(const TLand& land, TLandTexts* shared) {
   const std::string* texts[kValueCount] = {
       &land.AbstractNo(),   &land.AbstractName(), &land.Addition(),    &land.Arbs(),
       &land.Blocks(),       &land.LandComment(),  &land.Lots(),        &land.Parcel(),
@@ -29,7 +37,10 @@ void TAnalysisLand::AssignFromLand(const TLand& land) {
   for (size_t i = 0; i < Values.size(); ++i) {
     size_t first = 0;
     while (texts[first] != texts[i]) ++first;
-    Values[i] = first < i ? Values[first] : Variant(*texts[i]);
+    if (first < i)
+      Values[i] = Values[first];
+    else
+      Values[i] = shared ? shared->Of(*texts[i]) : Variant(*texts[i]);
   }
 }
 
@@ -281,7 +292,7 @@ TAnalysisIndex::TAnalysisIndex() {
 
 TAnalysisIndex::~TAnalysisIndex() = default;
 
-void TAnalysisIndex::AssignFromIndex(const TIndex& index) {
+void TAnalysisIndex::AssignFromIndex(const TIndex& index, TLandTexts* shared) {
   iRecordID = StrToIntLoose(index.ID());
   if (!index.FiledDate().empty()) Date = TextToDate(index.FiledDate());
   BookType = index.BookType();
@@ -315,7 +326,7 @@ void TAnalysisIndex::AssignFromIndex(const TIndex& index) {
   Lands.clear();
   for (int i = 0; i < index.Lands().Count(); ++i) {
     auto land = std::make_unique<TAnalysisLand>();
-    land->AssignFromLand(*index.Lands().Items(i));
+    land->AssignFromLand(*index.Lands().Items(i), shared);
     Lands.push_back(std::move(land));
   }
   Legal = index.FullLegal();
@@ -365,6 +376,32 @@ std::string JoinNames(const rtl::TStringList& names) {
     text += names[i];
   }
   return text;
+}
+
+void AskForBytes(const void* object, size_t size) {
+  const char* bytes = static_cast<const char*>(object);
+  for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+}
+
+namespace {
+template <class T>
+void AskFor(const T* object) {
+  AskForBytes(object, sizeof(T));
+}
+}  // namespace
+
+void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists, const TAnalysisIndex* parts) {
+  if (whole) AskFor(whole);
+  if (lists) {
+    if (lists->Grantors.Count() > 0) __builtin_prefetch(&lists->Grantors[0]);
+    if (lists->Grantees.Count() > 0) __builtin_prefetch(&lists->Grantees[0]);
+    if (!lists->Lands.empty()) __builtin_prefetch(lists->Lands.data());
+    if (!lists->Exceptions.empty()) __builtin_prefetch(lists->Exceptions.data());
+  }
+  if (parts) {
+    if (!parts->Lands.empty()) AskFor(parts->Lands.front().get());
+    if (!parts->Exceptions.empty()) AskFor(parts->Exceptions.front().get());
+  }
 }
 
 std::string TAnalysisIndex::GrantorsText() const { return JoinNames(Grantors); }

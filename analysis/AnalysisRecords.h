@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "analysis/RecordPool.h"
 #include "core/Conversions.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
@@ -41,8 +43,22 @@ inline constexpr std::array<std::string_view, 13> IndexFieldNames = {
 // The window-text system colour: the display colour of a record without findings.
 inline constexpr int32_t kWindowTextColor = static_cast<int32_t>(0xFF000008);
 
+// Land texts shared by the records of one load: the same lot, block or subdivision text is held
+// once, however many records name it (a value's text never changes once made).
+class TLandTexts {
+ public:
+  // A value holding `text`, sharing an earlier one of the same text when there is one.
+  Variant Of(const std::string& text);
+
+ private:
+  // Beyond this many texts the rest are made on their own: a load of unique values only pays
+  // the look-up.
+  static constexpr size_t kMostTexts = 4096;
+  std::unordered_map<std::string_view, Variant> texts_;  // keys view the values' own texts
+};
+
 // One legal description: a tagged value per land field, in the order of LandFieldNames.
-class TAnalysisLand {
+class TAnalysisLand : public TPooledRecord {
  public:
   static constexpr int kValueCount = 20;
   std::array<Variant, kValueCount> Values;
@@ -51,7 +67,8 @@ class TAnalysisLand {
   // collection.") for any other name.
   const Variant& GetValue(std::string_view name) const;
   // The core land's fields as texts ("QUARTERS" and "SECTION" both take its Sections text).
-  void AssignFromLand(const TLand& land);
+  // With `shared`, equal texts of the lands of one load share their value.
+  void AssignFromLand(const TLand& land, TLandTexts* shared = nullptr);
 
   // The land text of the stored analysis: "LANDFIELD<i>=<value>!!" for each non-empty value
   // (StoredText.cpp). A land without values is written "!!" so that readers do not stop at it;
@@ -63,7 +80,7 @@ class TAnalysisLand {
 // A finding: an exception (Apply 1) or a requirement (Apply 0). A template is held by the
 // settings; an item made from it (CloneFor) is attached to a record or held by the analysis and
 // shares the template's TypeUUid.
-class TExcept {
+class TExcept : public TPooledRecord {
  public:
   TExcept();
   ~TExcept();
@@ -130,7 +147,7 @@ class TExcept {
 };
 
 // One recorded document of the analysis.
-class TAnalysisIndex {
+class TAnalysisIndex : public TPooledRecord {
  public:
   TAnalysisIndex();
   ~TAnalysisIndex();
@@ -171,7 +188,8 @@ class TAnalysisIndex {
 
   // Fills the record from a core index record. A consideration that is no number once "$" and
   // "," are removed raises EConvertError.
-  void AssignFromIndex(const TIndex& index);
+  // With `shared`, the lands' texts are shared with the other records of one load.
+  void AssignFromIndex(const TIndex& index, TLandTexts* shared = nullptr);
   // Copies the fields, names, lands, flags, AssType and Legal; not Exceptions, Releases, Buyers.
   void Assign(const TAnalysisIndex& source);
 
@@ -232,5 +250,25 @@ class TSpecialType {
 
 // "a; b; c" of a list's names.
 std::string JoinNames(const rtl::TStringList& names);
+
+// Asks for the `size` bytes at `object` ahead of their reading; only a hint.
+void AskForBytes(const void* object, size_t size);
+
+// Hints for a walk that reads every record in turn (the rules, the stored text): memory asked
+// for ahead of the walk, so that a large order's records, which do not stay in the cache
+// between walks, are on their way before they are read. Where a record's names, lands and
+// findings live is read from the record, so that is asked in stages: all of `whole`, the
+// lists of `lists`, the first land and finding of `parts`; nullptr past the end. Only hints:
+// a walk in another order gains nothing and loses nothing.
+void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists, const TAnalysisIndex* parts);
+
+// The same for the walk of `list` (records or references to them) at place `i`.
+template <class TList>
+void AskAheadIn(const TList& list, size_t i) {
+  auto at = [&list](size_t k) -> const TAnalysisIndex* {
+    return k < list.size() ? &*list[k] : nullptr;
+  };
+  AskAhead(at(i + 16), at(i + 8), at(i + 4));
+}
 
 }  // namespace corvinel

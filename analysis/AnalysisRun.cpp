@@ -10,7 +10,6 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "analysis/Analysis.h"
@@ -925,11 +924,44 @@ void SortByDate(std::vector<std::pair<rtl::TDateTime, T>>& items) {
   });
 }
 
+// The first record of each document, in one table probed in place: a hash node per record
+// cost an allocation each and a further miss of the cache on every look-up.
+class TFirstOfDocument {
+ public:
+  explicit TFirstOfDocument(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
+  }
+
+  // The first record of `record`'s document; `record` itself when it is the first.
+  TAnalysisIndex* FirstOf(TAnalysisIndex* record) {
+    const size_t hash = TSameDocument()(record);
+    // FNV's high bits are its best mixed; fold them into the ones that pick the slot.
+    for (size_t at = (hash ^ (hash >> 29)) & mask_;; at = (at + 1) & mask_) {
+      TSlot& slot = slots_[at];
+      if (!slot.record) {
+        slot = {hash, record};
+        return record;
+      }
+      if (slot.hash == hash && TSameDocument()(slot.record, record)) return slot.record;
+    }
+  }
+
+ private:
+  struct TSlot {
+    size_t hash = 0;
+    TAnalysisIndex* record = nullptr;
+  };
+  std::vector<TSlot> slots_;
+  size_t mask_ = 0;
+};
+
 // Every later record of the same document joins the first one, wherever the sort put it.
 // Sameness is an equivalence, so one pass with the first record of each document suffices.
 void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes) {
-  std::unordered_set<TAnalysisIndex*, TSameDocument, TSameDocument> firsts;
-  firsts.reserve(indexes.size());
+  TFirstOfDocument firsts(indexes.size());
   std::vector<std::unique_ptr<TAnalysisIndex>> kept;
   kept.reserve(indexes.size());
   for (auto& owned : indexes) {
@@ -938,18 +970,35 @@ void MergeSortedDuplicates(std::vector<std::unique_ptr<TAnalysisIndex>>& indexes
       kept.push_back(std::move(owned));
       continue;
     }
-    const auto [at, added] = firsts.insert(&dup);
-    if (added) {
+    TAnalysisIndex& keep = *firsts.FirstOf(&dup);
+    if (&keep == &dup) {
       kept.push_back(std::move(owned));
       continue;
     }
-    TAnalysisIndex& keep = **at;
     for (int g = 0; g < dup.Grantees.Count(); ++g)
       if (keep.Grantees.IndexOf(dup.Grantees[g]) < 0) keep.Grantees.Add(dup.Grantees[g]);
     for (int g = 0; g < dup.Grantors.Count(); ++g)
       if (keep.Grantors.IndexOf(dup.Grantors[g]) < 0) keep.Grantors.Add(dup.Grantors[g]);
   }
   indexes = std::move(kept);
+}
+
+}  // namespace
+
+namespace {
+
+// The set's records are read in date order, which is not the order they lie in: a large set's
+// records are asked for some places ahead, the record first, its names and lands nearer (where
+// they live is read from the record).
+void AskAheadOfLoad(const std::vector<std::pair<rtl::TDateTime, const TIndex*>>& byDate,
+                    size_t i) {
+  if (i + 16 < byDate.size()) AskForBytes(byDate[i + 16].second, sizeof(TIndex));
+  if (i + 8 < byDate.size()) {
+    const TIndex& index = *byDate[i + 8].second;
+    if (index.Lands().Count() > 0) AskForBytes(index.Lands().Items(0), sizeof(TLand));
+    if (index.Grantors().Count() > 0) AskForBytes(index.Grantors().Items(0), sizeof(TParty));
+    if (index.Grantees().Count() > 0) AskForBytes(index.Grantees().Items(0), sizeof(TParty));
+  }
 }
 
 }  // namespace
@@ -969,9 +1018,13 @@ bool TAnalysisManager::LoadIndexes(const TIndexes& indexes) {
   std::vector<std::unique_ptr<TAnalysisIndex>> loaded;
   loaded.reserve(byDate.size());
   try {
-    for (const auto& [date, index] : byDate) {
+    // Lots, blocks and subdivisions repeat across an order's records: each text is held once,
+    // which saves an allocation per value and keeps the rules' reads of them in the cache.
+    TLandTexts landTexts;
+    for (size_t i = 0; i < byDate.size(); ++i) {
+      AskAheadOfLoad(byDate, i);
       auto record = std::make_unique<TAnalysisIndex>();
-      record->AssignFromIndex(*index);
+      record->AssignFromIndex(*byDate[i].second, &landTexts);
       loaded.push_back(std::move(record));
     }
   } catch (const std::exception&) {

@@ -2,7 +2,10 @@
 // every execution, so each run starts with empty variables.
 #include "analysis/Rules.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 #include "analysis/Analysis.h"
 #include "platform/rtl/Exception.h"
@@ -82,6 +85,8 @@ bool TRule::Execute() {
     Compile();
     Script->Prepare();
     Indexes.clear();
+    lastIndex_ = -1;
+    read_ = TReadParts();
     for (const auto& index : Analysis->Indexes) Indexes.push_back(index.get());
     Flagged.assign(Indexes.size(), false);
     TRelease release{*this};
@@ -96,43 +101,137 @@ bool TRule::Execute() {
 TAnalysisIndex& TRule::IndexArg(const Variant& value) {
   const int i = ZeroBased(value);
   if (i < 0 || i >= Count(Indexes.size())) ListIndexError(i);
+  // A script walks the records in turn, and twenty rules each walk them all: a large order's
+  // records do not stay in the cache from one rule to the next.
+  if (i != lastIndex_) {
+    lastIndex_ = i;
+    AskAhead(static_cast<size_t>(i));
+  }
   return *Indexes[static_cast<size_t>(i)];
+}
+
+namespace {
+
+// Adds the cache line of `offset` to the `parts` offsets in `at`, while there is room.
+template <size_t N>
+void AddPart(uint16_t (&at)[N], uint8_t& parts, size_t offset) {
+  for (size_t p = 0; p < parts; ++p)
+    if (at[p] / 64 == offset / 64) return;
+  if (parts < N) at[parts++] = static_cast<uint16_t>(offset);
+}
+
+// Where the record field named by IndexFieldNames[i] lies, as GetFieldValue reads it.
+std::pair<const void*, size_t> FieldOf(const TAnalysisIndex& r, size_t i) {
+  auto at = [](const auto& field) { return std::pair<const void*, size_t>(&field, sizeof field); };
+  const std::pair<const void*, size_t> fields[] = {
+      at(r.Date),  at(r.BookType),  at(r.Book),  at(r.Page),          at(r.DocType),
+      at(r.Doc),   at(r.InstrDate), at(r.Consideration), at(r.RBookType), at(r.RBook),
+      at(r.RPage), at(r.RDocType),  at(r.RDoc)};
+  static_assert(std::size(fields) == IndexFieldNames.size());
+  return fields[i];
+}
+
+// The first records of a walk show which parts the script reads; later ones only use that.
+constexpr int kLearningRecords = 32;
+
+}  // namespace
+
+// Only the parts of a record that the script reads are asked for: all of every record and land
+// in each of twenty walks is some 2 GB of memory traffic in a run over 100,000 records.
+void TRule::ReadPart(const TAnalysisIndex& index, const void* part, size_t size) {
+  if (lastIndex_ >= kLearningRecords) return;
+  const size_t offset =
+      static_cast<size_t>(static_cast<const char*>(part) - reinterpret_cast<const char*>(&index));
+  AddPart(read_.recordAt, read_.recordParts, offset);
+  AddPart(read_.recordAt, read_.recordParts, offset + size - 1);
+}
+
+void TRule::ReadLandPart(const TAnalysisLand& land, const Variant& value) {
+  if (lastIndex_ >= kLearningRecords) return;
+  const size_t offset = static_cast<size_t>(reinterpret_cast<const char*>(&value) -
+                                            reinterpret_cast<const char*>(&land));
+  AddPart(read_.landAt, read_.landParts, offset);
+}
+
+// Asked in stages, as where a record's lists and lands live is read from the record: the
+// record's parts far ahead, its lists nearer, its land's parts just before.
+void TRule::AskAhead(size_t i) const {
+  const size_t count = Indexes.size();
+  if (i + 16 < count) {
+    const char* r = reinterpret_cast<const char*>(Indexes[i + 16]);
+    for (size_t p = 0; p < read_.recordParts; ++p) __builtin_prefetch(r + read_.recordAt[p]);
+  }
+  if (i + 8 < count) {
+    const TAnalysisIndex& r = *Indexes[i + 8];
+    if (read_.grantors && r.Grantors.Count() > 0) __builtin_prefetch(&r.Grantors[0]);
+    if (read_.grantees && r.Grantees.Count() > 0) __builtin_prefetch(&r.Grantees[0]);
+    if (read_.landParts > 0 && !r.Lands.empty()) __builtin_prefetch(r.Lands.data());
+  }
+  if (i + 4 < count && read_.landParts > 0) {
+    const TAnalysisIndex& r = *Indexes[i + 4];
+    if (!r.Lands.empty()) {
+      const char* land = reinterpret_cast<const char*>(r.Lands.front().get());
+      for (size_t p = 0; p < read_.landParts; ++p) __builtin_prefetch(land + read_.landAt[p]);
+    }
+  }
 }
 
 void TRule::DoField(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
-  result = UpperText(index.GetFieldValue(params[1]->ToText()));
+  const std::string name = params[1]->ToText();
+  result = UpperText(index.GetFieldValue(name));  // raises for a name of no field
+  if (lastIndex_ < kLearningRecords) {
+    const auto known = std::find(IndexFieldNames.begin(), IndexFieldNames.end(), name);
+    if (known != IndexFieldNames.end()) {
+      const auto [part, size] = FieldOf(index, static_cast<size_t>(known - IndexFieldNames.begin()));
+      ReadPart(index, part, size);
+    }
+  }
 }
 
 void TRule::DoLandField(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
   const int land = ZeroBased(*params[1]);
+  ReadPart(index, &index.Lands, sizeof(index.Lands));
   if (land < 0 || land >= Count(index.Lands.size())) ListIndexError(land);
-  result = UpperText(index.Lands[static_cast<size_t>(land)]->GetValue(params[2]->ToText()));
+  const TAnalysisLand& read = *index.Lands[static_cast<size_t>(land)];
+  const Variant& value = read.GetValue(params[2]->ToText());
+  result = UpperText(value);
+  ReadLandPart(read, value);
 }
 
 void TRule::DoGrantor(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
+  ReadPart(index, &index.Grantors, sizeof(index.Grantors));
+  read_.grantors = true;
   result = Variant(text::AnsiUpperCase(index.Grantors[ZeroBased(*params[1])]));
 }
 
 void TRule::DoGrantee(TParams params, Variant& result) {
   const TAnalysisIndex& index = IndexArg(*params[0]);
+  ReadPart(index, &index.Grantees, sizeof(index.Grantees));
+  read_.grantees = true;
   result = Variant(text::AnsiUpperCase(index.Grantees[ZeroBased(*params[1])]));
 }
 
 void TRule::DoIndexCount(TParams, Variant& result) { result = Variant(Count(Indexes.size())); }
 
 void TRule::DoLandCount(TParams params, Variant& result) {
-  result = Variant(Count(IndexArg(*params[0]).Lands.size()));
+  const TAnalysisIndex& index = IndexArg(*params[0]);
+  ReadPart(index, &index.Lands, sizeof(index.Lands));
+  result = Variant(Count(index.Lands.size()));
 }
 
 void TRule::DoGrantorCount(TParams params, Variant& result) {
-  result = Variant(int32_t{IndexArg(*params[0]).Grantors.Count()});
+  const TAnalysisIndex& index = IndexArg(*params[0]);
+  ReadPart(index, &index.Grantors, sizeof(index.Grantors));
+  result = Variant(int32_t{index.Grantors.Count()});
 }
 
 void TRule::DoGranteeCount(TParams params, Variant& result) {
-  result = Variant(int32_t{IndexArg(*params[0]).Grantees.Count()});
+  const TAnalysisIndex& index = IndexArg(*params[0]);
+  ReadPart(index, &index.Grantees, sizeof(index.Grantees));
+  result = Variant(int32_t{index.Grantees.Count()});
 }
 
 void TRule::DoFlagIndex(TParams params, Variant& result) {

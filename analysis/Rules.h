@@ -48,6 +48,23 @@ class TRule : public TRuleSettings {
   void DoFlagIndex(TParams params, Variant& result);
   // The record numbered (from 1) by a script argument.
   TAnalysisIndex& IndexArg(const Variant& value);
+  int lastIndex_ = -1;  // the record IndexArg gave last
+
+  // What one execution's script has read of a record, so that the same parts of the records
+  // ahead are asked for while it works (Rules.cpp).
+  struct TReadParts {
+    static constexpr size_t kMostParts = 8;
+    uint16_t recordAt[kMostParts] = {};  // byte offsets in a record
+    uint8_t recordParts = 0;
+    uint16_t landAt[kMostParts] = {};  // byte offsets in its first land
+    uint8_t landParts = 0;
+    bool grantors = false;
+    bool grantees = false;
+  };
+  TReadParts read_;
+  void ReadPart(const TAnalysisIndex& index, const void* part, size_t size);
+  void ReadLandPart(const TAnalysisLand& land, const Variant& value);
+  void AskAhead(size_t i) const;
 };
 
 }  // namespace corvinel

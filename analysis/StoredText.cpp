@@ -339,7 +339,9 @@ namespace {
 
 // Asks the system for the pages of a large buffer in one go. A text of many megabytes is new
 // memory each time, which the system otherwise hands over a page at a time as it is first
-// written; on virtual machines each of those faults can cost more than writing the page.
+// written; on virtual machines each of those faults can cost more than writing the page. Huge
+// pages where the system allows them: a 50 MB text then takes some 25 faults instead of some
+// 12,000, which made the largest orders' text many times slower to store than a small one's.
 constexpr size_t kLargeText = size_t{4} << 20;
 
 void TakePagesAtOnce(char* data, size_t size) {
@@ -347,8 +349,13 @@ void TakePagesAtOnce(char* data, size_t size) {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
   const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-  // Only a hint: where the system does not know it, the pages come as they are written.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  // Only hints: where the system does not know them, the pages come as they are written.
+  if (to > from) {
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
 #else
   (void)data;
   (void)size;
@@ -407,6 +414,7 @@ std::string TAnalysis::SaveToText() const {
   constexpr size_t kSample = 64;
   for (size_t i = 0; i < Indexes.size(); ++i) {
     if (i == kSample) w.Expect(kSample, Indexes.size());
+    AskAheadIn(Indexes, i);
     w.Record(i, *Indexes[i]);
     const TExceptList& items = Indexes[i]->Exceptions;
     for (size_t m = 0; m < items.size(); ++m) {

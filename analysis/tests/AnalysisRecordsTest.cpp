@@ -387,6 +387,36 @@ class IndexRecordTest : public ::testing::Test {
   TIndex index_;
 };
 
+// Records of one load share equal land texts; each still reads exactly what it was given,
+// also past the number of texts shared.
+TEST_F(IndexRecordTest, LandTextsOfOneLoadAreSharedAndKeepTheirValues) {
+  TLandTexts shared;
+  TAnalysisIndex alone, first, second;
+  alone.AssignFromIndex(index_);
+  first.AssignFromIndex(index_, &shared);
+  second.AssignFromIndex(index_, &shared);
+  const auto subdivision = [](const TAnalysisIndex& r) { return r.Lands[0]->GetValue("SUBDIVISION"); };
+  for (size_t i = 0; i < TAnalysisLand::kValueCount; ++i) {
+    EXPECT_TRUE(first.Lands[0]->Values[i] == alone.Lands[0]->Values[i]) << i;
+    EXPECT_TRUE(second.Lands[0]->Values[i] == alone.Lands[0]->Values[i]) << i;
+  }
+  EXPECT_EQ(subdivision(first).AsText().data(), subdivision(second).AsText().data());
+  EXPECT_NE(subdivision(alone).AsText().data(), subdivision(first).AsText().data());
+
+  std::vector<TAnalysisLand> lands(6000);
+  for (size_t n = 0; n < lands.size(); ++n) {
+    TLand land;
+    land.Lots() = "LOT " + std::to_string(n);
+    land.Subdivision() = n % 2 ? "EAST" : "WEST";
+    lands[n].AssignFromLand(land, &shared);
+  }
+  for (size_t n = 0; n < lands.size(); ++n) {
+    EXPECT_EQ(lands[n].GetValue("LOT").AsText(), "LOT " + std::to_string(n));
+    EXPECT_EQ(lands[n].GetValue("SUBDIVISION").AsText(), n % 2 ? "EAST" : "WEST");
+    EXPECT_EQ(lands[n].GetValue("PARCEL").Kind(), alone.Lands[0]->GetValue("PARCEL").Kind());
+  }
+}
+
 TEST_F(IndexRecordTest, AssignFromIndex) {
   TAnalysisIndex record;
   record.AssignFromIndex(index_);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -699,6 +700,48 @@ INSTANTIATE_TEST_SUITE_P(
         SameDocumentCase{"TypesDoNotRunTogether",
                          {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(AnalysisManager, LoadMergesEveryCopyOfManyDocuments) {
+  // Each of 700 documents three times over, some written with their number run into the book,
+  // and records without a key, which never merge.
+  constexpr int kDocuments = 700;
+  TIndexes indexes;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (int d = 0; d < kDocuments; ++d) {
+      const std::string id = std::to_string(copy * kDocuments + d + 1);
+      const std::string grantor = "OWNER " + std::to_string(copy) + ", " + std::to_string(d);
+      TIndex* index = AddCore(indexes, id.c_str(), "", "01/05/2001", grantor.c_str());
+      const std::string doc = "D" + std::to_string(d);
+      const bool runTogether = d % 7 == 0 && copy == 1;
+      index->DocNo() = runTogether ? doc.substr(0, 1) : doc;
+      index->BookNo() = runTogether ? doc.substr(1) + "B1" : "B1";
+      if (d % 50 == 0) index->DocNo() = index->BookNo() = index->PageNo() = "";
+    }
+  }
+  TAnalysisManager manager;
+  manager.LoadSettings(kSettings);
+  ASSERT_TRUE(manager.LoadIndexes(indexes));
+  const auto& loaded = manager.Analysis->Indexes;
+  const int keyless = 3 * (kDocuments / 50);
+  ASSERT_EQ(loaded.size(), static_cast<size_t>(kDocuments - kDocuments / 50 + keyless));
+  int merged = 0;
+  for (const auto& record : loaded) {
+    if (record->Doc.empty()) {
+      EXPECT_EQ(record->Grantors.Count(), 1);
+      continue;
+    }
+    ++merged;
+    // The copy the date sort puts first keeps the record and takes the others' names.
+    ASSERT_EQ(record->Grantors.Count(), 3) << record->Doc;
+    std::vector<std::string> names;
+    for (int g = 0; g < 3; ++g) names.push_back(record->Grantors[g]);
+    std::sort(names.begin(), names.end());
+    const std::string d = record->Doc.size() > 1 ? record->Doc.substr(1) : record->Book.substr(0, record->Book.size() - 2);
+    for (int copy = 0; copy < 3; ++copy)
+      EXPECT_EQ(names[static_cast<size_t>(copy)], "OWNER " + std::to_string(copy) + ", " + d);
+  }
+  EXPECT_EQ(merged, kDocuments - kDocuments / 50);
+}
 
 TEST(AnalysisManager, LoadPutsRecordsInTheOrderTheDateSortGivesTheSet) {
   // Many records on few dates, so the order of equal dates, which is the quicksort's own, shows.
