@@ -1,6 +1,8 @@
 // Start-up of the search manager: the control made and `Display` called on the sample county's
 // demo order (the order loaded from the service in this process, its search tree built and the
 // selected node shown), beside showing an empty window of the same size. Goal: within 2x.
+// A second subject times Display and the showing on a control made beforehand, as a host makes
+// it once and then calls Display for each order it opens.
 // A second anchor does the least work the same job needs: the exchanges Display makes with the
 // service, made bare through the client in the same order, and the empty window shown. Both
 // programs' exchanges are compared before the timing: the anchor is skipped when they differ.
@@ -58,8 +60,8 @@ std::shared_ptr<TSearchManager> NewControl() {
   return std::dynamic_pointer_cast<TSearchManager>(object);
 }
 
-// The control made and Display called on the demo order, not yet shown.
-std::shared_ptr<TSearchManager> DisplayDemoOrder(const tools::TService& server) {
+// The control made and configured as a host makes it before its first order.
+std::shared_ptr<TSearchManager> MakeConfiguredControl(const tools::TService& server) {
   std::shared_ptr<TSearchManager> control = NewControl();
   if (!control) return nullptr;
   auto set = [&control](const char* name, const std::string& value) {
@@ -71,9 +73,19 @@ std::shared_ptr<TSearchManager> DisplayDemoOrder(const tools::TService& server) 
   set("UserName", tools::kDemoUserName);
   set("CompanyName", tools::kDemoCompany);
   control->Form().resize(kWindow);
-  com::CallMethod(*control, "Display",
+  return control;
+}
+
+void DisplayDemoOrderOn(TSearchManager& control) {
+  com::CallMethod(control, "Display",
                   {com::Variant::FromAnsi(tools::kDemoOrder),
                    com::Variant::FromAnsi(tools::kSampleCounty)});
+}
+
+// The control made and Display called on the demo order, not yet shown.
+std::shared_ptr<TSearchManager> DisplayDemoOrder(const tools::TService& server) {
+  std::shared_ptr<TSearchManager> control = MakeConfiguredControl(server);
+  if (control) DisplayDemoOrderOn(*control);
   return control;
 }
 
@@ -166,6 +178,44 @@ void BM_DisplayDemoOrder(benchmark::State& state) {
   sys::SetRoot({});
 }
 BENCHMARK(BM_DisplayDemoOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What an examiner waits for when a host opens an order: the host makes the control once, before
+// its first order, so here the control is made outside the timing; Display and the first showing
+// are timed.
+void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) {
+  corvinel::testing::TScriptedGuiResponder ui;
+  ui::TScopedUi scoped(ui);
+  sys::SetRoot(WorkFolder() / "root");
+  tools::TServiceOptions options;
+  options.KeepRequests = false;
+  tools::TService server(options);
+  tools::InstallSampleMode(server, WorkFolder() / "root");
+  server.Start();
+  int nodes = 0;
+  state.counters["exchanges"] = static_cast<double>(DisplayExchanges().size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::shared_ptr<TSearchManager> control = MakeConfiguredControl(server);
+    state.ResumeTiming();
+    if (!control) {
+      state.SkipWithError("no control");
+      break;
+    }
+    DisplayDemoOrderOn(*control);
+    control->Form().show();
+    QApplication::processEvents();
+    nodes = control->fraSearchManager().tvSearches().NodeCount();
+    state.PauseTiming();
+    control.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  if (nodes < 2) state.SkipWithError("the demo order's tree was not built");
+  state.counters["tree_nodes"] = nodes;
+  server.Stop();
+  sys::SetRoot({});
+}
+BENCHMARK(BM_DisplayDemoOrderOnMadeControl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An empty window of the control's size shown; freed outside the timing.
 void ShowEmptyWindow(benchmark::State& state) {
