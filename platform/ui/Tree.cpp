@@ -1,6 +1,8 @@
 #include "platform/ui/Tree.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -59,6 +61,11 @@ int TTreeNode::AbsoluteIndex() const {
 
 TUiTree* TTreeNode::Tree() const { return qobject_cast<TUiTree*>(treeWidget()); }
 
+void TTreeNode::setData(int Column, int Role, const QVariant& Value) {
+  QTreeWidgetItem::setData(Column, Role, Value);
+  if (TUiTree* tree = Tree()) tree->NodeChanged(*this);
+}
+
 // ---- the tree ----
 
 TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
@@ -69,6 +76,7 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setMouseTracking(true);  // hot tracking
+  setUniformRowHeights(true);  // no node yet
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
 }
 
@@ -82,6 +90,7 @@ TTreeNode* TUiTree::AddRoot(const std::string& Caption) {
   addTopLevelItem(node);
   node->setExpanded(true);
   node->UpdateIcon();
+  NodeChanged(*node);
   return node;
 }
 
@@ -92,6 +101,7 @@ TTreeNode* TUiTree::AddChild(TTreeNode* Parent, const std::string& Caption) {
   Parent->addChild(node);
   Parent->setExpanded(true);
   node->UpdateIcon();
+  NodeChanged(*node);
   return node;
 }
 
@@ -114,6 +124,7 @@ void TUiTree::Delete(TTreeNode* Node) {
     takeTopLevelItem(indexOfTopLevelItem(Node));
   delete Node;
   Silent = false;
+  if (!uniformRowHeights()) CheckRowHeights();
   if (selectionGoes) LastSelected = nullptr;
   SelectionMoved(selectionGoes);
 }
@@ -123,6 +134,7 @@ void TUiTree::Clear() {
   LastSelected = nullptr;
   clear();
   Silent = false;
+  if (!uniformRowHeights()) CheckRowHeights();
 }
 
 int TUiTree::NodeCount() const { return static_cast<int>(Nodes().size()); }
@@ -175,6 +187,65 @@ TTreeNode* TUiTree::NodeAt(const QPoint& Pos) const {
 void TUiTree::SetImages(QList<QIcon> Images) {
   ImageList = std::move(Images);
   for (TTreeNode* node : Nodes()) node->UpdateIcon();
+}
+
+namespace {
+
+bool BreaksLines(QChar c) {
+  return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar::LineSeparator ||
+         c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+bool TUiTree::HasOwnHeight(const TTreeNode& Node) const {
+  // A picture, a font or a size of its own, a check box or a caption of more than one line make
+  // a row's height; so may a character the tree's font lacks (drawn in another, maybe taller).
+  for (int role : {Qt::DecorationRole, Qt::FontRole, Qt::SizeHintRole, Qt::CheckStateRole}) {
+    const QVariant value = Node.data(0, role);
+    if (value.isValid() && !(role == Qt::DecorationRole && value.value<QIcon>().isNull()))
+      return true;
+  }
+  const QString caption = Node.text(0);
+  std::optional<QFontMetrics> metrics;
+  for (QChar c : caption) {
+    if (BreaksLines(c)) return true;
+    if (c.unicode() < 0x80) continue;
+    if (!metrics) metrics.emplace(font());
+    if (!metrics->inFont(c)) return true;
+  }
+  return false;
+}
+
+void TUiTree::NodeChanged(TTreeNode& Node) {
+  const bool own = HasOwnHeight(Node);
+  if (own == Node.OwnHeight) return;
+  Node.OwnHeight = own;
+  if (own && uniformRowHeights()) {
+    setUniformRowHeights(false);
+    scheduleDelayedItemsLayout();
+  } else if (!own && !uniformRowHeights()) {
+    CheckRowHeights();
+  }
+}
+
+void TUiTree::CheckRowHeights() {
+  bool uniform = true;
+  for (TTreeNode* node : Nodes()) {
+    if (!uniform) break;
+    uniform = !node->OwnHeight;
+  }
+  if (uniform == uniformRowHeights()) return;
+  setUniformRowHeights(uniform);
+  scheduleDelayedItemsLayout();
+}
+
+void TUiTree::changeEvent(QEvent* Event) {
+  QTreeWidget::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) {
+    for (TTreeNode* node : Nodes()) node->OwnHeight = HasOwnHeight(*node);
+    CheckRowHeights();
+  }
 }
 
 void TUiTree::SelectionMoved(bool Lost) {
