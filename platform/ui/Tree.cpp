@@ -1,7 +1,7 @@
 #include "platform/ui/Tree.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QRawFont>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -67,6 +67,25 @@ void TTreeNode::setData(int Column, int Role, const QVariant& Value) {
 }
 
 // ---- the tree ----
+
+namespace {
+
+// Whether Text is one line drawn in the font's own face alone: no line break, no character
+// left to a fallback face (whose height may differ). Plain ASCII is taken to be in every face.
+bool OneLineInOwnFace(const QString& Text, const QFont& Font) {
+  std::optional<QRawFont> face;
+  for (QChar c : Text) {
+    if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      return false;
+    if (c.unicode() < 0x80) continue;
+    if (c.isSurrogate()) return false;
+    if (!face) face.emplace(QRawFont::fromFont(Font));
+    if (!face->supportsCharacter(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setHeaderHidden(true);
@@ -189,32 +208,15 @@ void TUiTree::SetImages(QList<QIcon> Images) {
   for (TTreeNode* node : Nodes()) node->UpdateIcon();
 }
 
-namespace {
-
-bool BreaksLines(QChar c) {
-  return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar::LineSeparator ||
-         c == QChar::ParagraphSeparator;
-}
-
-}  // namespace
-
 bool TUiTree::HasOwnHeight(const TTreeNode& Node) const {
-  // A picture, a font or a size of its own, a check box or a caption of more than one line make
-  // a row's height; so may a character the tree's font lacks (drawn in another, maybe taller).
+  // A picture, a font or a size of its own, a check box or a caption that is not one line in the
+  // tree's face make a row's height.
   for (int role : {Qt::DecorationRole, Qt::FontRole, Qt::SizeHintRole, Qt::CheckStateRole}) {
     const QVariant value = Node.data(0, role);
     if (value.isValid() && !(role == Qt::DecorationRole && value.value<QIcon>().isNull()))
       return true;
   }
-  const QString caption = Node.text(0);
-  std::optional<QFontMetrics> metrics;
-  for (QChar c : caption) {
-    if (BreaksLines(c)) return true;
-    if (c.unicode() < 0x80) continue;
-    if (!metrics) metrics.emplace(font());
-    if (!metrics->inFont(c)) return true;
-  }
-  return false;
+  return !OneLineInOwnFace(Node.text(0), font());
 }
 
 void TUiTree::NodeChanged(TTreeNode& Node) {

@@ -197,6 +197,11 @@ TEST(TreeRowsTest, EveryRowIsAsHighAsQtsOwnTreeMakesIt) {
            items[i]->setText(0, QStringLiteral("Plain"));
          }
        }},
+      {"a character only another face has",  // one line, but the other face's height
+       [&] {
+         nodes[4]->SetText("Bk 4100 \u2A3F Pg 1");
+         items[4]->setText(0, QString::fromUtf8("Bk 4100 \u2A3F Pg 1"));
+       }},
       {"a larger font",
        [&] {
          QFont font = tree.font();
