@@ -207,11 +207,7 @@ void TfraSearchManager::BuildForm() {
   top->setStretchFactor(1, 1);
   top->setSizes({143, width() - 143 - top->handleWidth()});
 
-  memSearchText_ = new QLineEdit(this);
-  memSearchText_->setObjectName("memSearchText");
-  memSearchText_->setReadOnly(true);
-  memSearchText_->hide();
-  outer->addWidget(memSearchText_);
+  // memSearchText() goes here when first asked for.
 
   auto* bottom = new QWidget(this);
   bottom->setObjectName("panBottom");
@@ -224,7 +220,9 @@ void TfraSearchManager::BuildForm() {
   outer->addWidget(bottom);
 }
 
-void TfraSearchManager::BuildMenus() {
+ui::TUiPopupMenu& TfraSearchManager::mnuSearches() {
+  // Made at the first right click on the tree: nothing shows or reads it before.
+  if (mnuSearches_) return *mnuSearches_;
   mnuSearches_ = new ui::TUiPopupMenu("mnuSearches", this);
   mnuSearches_->AddItem(Action("actAddSearch"));
   mnuSearches_->AddItem(Action("actRemoveSearch"));
@@ -237,7 +235,22 @@ void TfraSearchManager::BuildMenus() {
   mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps",
                         [this] { SubmitAddresstoGoogleMaps1Click(); });
   mnuSearches_->OnPopup = [this] { mnuSearchesPopup(); };
+  return *mnuSearches_;
+}
 
+QLineEdit& TfraSearchManager::memSearchText() {
+  // Never shown here (a host's criteria bar): made when first asked for, with the caption of
+  // the node shown last, in its place between the panes and the tool bar.
+  if (memSearchText_) return *memSearchText_;
+  memSearchText_ = new QLineEdit(searchText_, this);
+  memSearchText_->setObjectName("memSearchText");
+  memSearchText_->setReadOnly(true);
+  memSearchText_->hide();
+  static_cast<QBoxLayout*>(layout())->insertWidget(1, memSearchText_);
+  return *memSearchText_;
+}
+
+void TfraSearchManager::BuildMenus() {
   mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
   const char* filters[] = {"All", "Selected", "Conveyances", "Encumbrances", "Special", "Other"};
   for (int tag = 0; tag < 6; ++tag)
@@ -399,7 +412,7 @@ void TfraSearchManager::InitOrder() {
   Action("actLegalIndexView")->setVisible(legals);
   ToolBar1_->SetButtonVisible("tbLegal", legals);
 
-  if (Setting("UseCriteriaBar") != "TRUE") memSearchText_->hide();
+  if (memSearchText_ && Setting("UseCriteriaBar") != "TRUE") memSearchText_->hide();
   resize(width() + 10, height());
 }
 
@@ -558,7 +571,8 @@ void TfraSearchManager::ShowSelection(ui::TTreeNode* Node) {
     return;
   }
   tvSearches_->setToolTip(ui::ToQString(Node->Text()));
-  memSearchText_->setText(ui::ToQString(Node->Text()));
+  searchText_ = ui::ToQString(Node->Text());
+  if (memSearchText_) memSearchText_->setText(searchText_);
   const bool isReport = IsWebNode(Node);
   // The web pane shows the report nodes' pages; every other node shows its grid.
   for (ui::TTreeNode* node : tvSearches_->Nodes())
@@ -591,17 +605,17 @@ void TfraSearchManager::tvSearchesMouseDown(Qt::MouseButton Button, const QPoint
   ui::TTreeNode* selected = tvSearches_->Selected();
   if (PatriotNode && selected && (selected == PatriotNode || selected->Parent() == PatriotNode))
     return;
-  mnuSearches_->Popup(tvSearches_->viewport()->mapToGlobal(Pos));
+  mnuSearches().Popup(tvSearches_->viewport()->mapToGlobal(Pos));
 }
 
 void TfraSearchManager::mnuSearchesPopup() {
   ui::TTreeNode* selected = tvSearches_->Selected();
-  mnuSearches_->Item("SearchPatriotDatabase1")
+  mnuSearches().Item("SearchPatriotDatabase1")
       ->setVisible(selected && PartiesNode && selected->Parent() == PartiesNode &&
                    TextToBool(Setting("ShowPatriotLink")));
   TSearchNode* object = NodeObject(selected);
   TSearchSet* set = object ? object->GetSearchSet() : nullptr;
-  mnuSearches_->Item("SubmitAddresstoGoogleMaps1")
+  mnuSearches().Item("SubmitAddresstoGoogleMaps1")
       ->setVisible(set && set->Criteria() && set->Criteria()->SearchType() == "ADDRESS");
 }
 
