@@ -1,7 +1,10 @@
 #include "platform/ui/Tree.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRawFont>
+#include <QStyledItemDelegate>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -85,6 +88,76 @@ bool OneLineInOwnFace(const QString& Text, const QFont& Font) {
   return true;
 }
 
+// Draws a node as Qt's own delegate does, but hands the style a long caption already elided
+// as the style would elide it (the same call on the same room), marked not to be elided again:
+// the style measures and lays out the caption several times per row, which for a long caption
+// cut to a few words costs far more than the words shown. Where the style's room for the text
+// might depend on the text, or a character might come from another face, the caption goes whole.
+class TNodeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    QStyleOptionViewItem option = Option;
+    initStyleOption(&option, Index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    Elide(option, *style);
+    style->drawControl(QStyle::CE_ItemViewItem, &option, Painter, widget);
+  }
+
+ private:
+  void Elide(QStyleOptionViewItem& Option, const QStyle& Style) const {
+    const QString& text = Option.text;
+    // The text's room is the whole display rectangle only while the row shows its decoration
+    // selected; otherwise it follows the text's own size.
+    if (!(Option.features & QStyleOptionViewItem::HasDisplay) ||
+        (Option.features & QStyleOptionViewItem::WrapText) ||
+        Option.textElideMode == Qt::ElideNone || !Option.showDecorationSelected ||
+        Option.direction != Qt::LeftToRight || text.isEmpty() || text.back().isSpace() ||
+        text.contains(QChar(0x9c)) || text.isRightToLeft())
+      return;
+    const QFontMetrics metrics(Option.font);
+    const int width = Room(Option, Style);
+    if (static_cast<qint64>(text.size()) * metrics.maxWidth() <= width) return;  // fits surely
+    if (!OneLineInOwnFace(text + QChar(0x2026), Option.font)) return;
+    QString elided = metrics.elidedText(text, Option.textElideMode, width);
+    if (elided == text || elided.isEmpty()) return;
+    Option.text = std::move(elided);
+    Option.textElideMode = Qt::ElideNone;  // drawn as it is, like the style's own result
+  }
+
+  // The width the style lays the text out in: its text rectangle less the text margins. The
+  // rectangle is the row's less what its check box and decoration take, the same for every
+  // row of one height: it is asked again only when those change.
+  int Room(const QStyleOptionViewItem& Option, const QStyle& Style) const {
+    const TRoomKey key{Option.rect.height(), Option.features, Option.decorationSize,
+                       Option.decorationPosition, &Style};
+    if (!(key == RoomKey)) {
+      QStyleOptionViewItem probe = Option;
+      probe.text = QStringLiteral("x");  // any text: the room does not follow it
+      const QRect room = Style.subElementRect(QStyle::SE_ItemViewItemText, &probe, Option.widget);
+      const int margin =
+          Style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Option.widget) + 1;
+      RoomLess = Option.rect.width() - (room.width() - 2 * margin);
+      RoomKey = key;
+    }
+    return Option.rect.width() - RoomLess;
+  }
+
+  struct TRoomKey {
+    int RowHeight = -1;
+    QStyleOptionViewItem::ViewItemFeatures Features;
+    QSize DecorationSize;
+    QStyleOptionViewItem::Position DecorationPosition = QStyleOptionViewItem::Left;
+    const QStyle* Style = nullptr;
+    bool operator==(const TRoomKey&) const = default;
+  };
+  mutable TRoomKey RoomKey;
+  mutable int RoomLess = 0;  // the row's width less the room
+};
+
 }  // namespace
 
 TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
@@ -96,6 +169,7 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setMouseTracking(true);  // hot tracking
   setUniformRowHeights(true);  // no node yet
+  setItemDelegate(new TNodeDelegate(this));
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
 }
 

@@ -199,7 +199,7 @@ TEST(TreeRowsTest, EveryRowIsAsHighAsQtsOwnTreeMakesIt) {
        }},
       {"a character only another face has",  // one line, but the other face's height
        [&] {
-         nodes[4]->SetText("Bk 4100 \u2A3F Pg 1");
+         nodes[4]->setText(0, QString::fromUtf8("Bk 4100 \u2A3F Pg 1"));
          items[4]->setText(0, QString::fromUtf8("Bk 4100 \u2A3F Pg 1"));
        }},
       {"a larger font",
@@ -246,6 +246,57 @@ TEST(TreeRowsTest, EveryRowIsAsHighAsQtsOwnTreeMakesIt) {
           << step.change << ": " << nodes[i]->Text();
       EXPECT_EQ(tree.visualItemRect(nodes[i]).top(), own.visualItemRect(items[i]).top())
           << step.change << ": " << nodes[i]->Text();
+    }
+  }
+}
+
+// The tree draws its nodes exactly as Qt's own tree draws the same items, at widths that
+// leave captions whole, elide them, or leave no room at all, selected or not.
+TEST(TreeDrawingTest, NodesLookAsInQtsOwnTree) {
+  const char* captions[] = {
+      "All",
+      "Young, Lisa: 12/13/2023 09:41 (... - 12/13/2023)",
+      "Lt 6 Blk 2 Oak Hills Subdivision, Phase 2: 12/13/2023 (01/01/1990 - 12/13/2023)",
+      "Tax Status:172 Acorn Lane",
+      "Trailing space, long enough to be elided at most widths ",
+      "Bk 4100 \u2A3F Pg 1, a character only another face has, long enough",
+      "Already elided\u2026 and then some more words to elide",
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+      "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+      "x",
+  };
+  for (int width : {40, 90, 143, 177, 260, 700}) {
+    for (bool selected : {false, true}) {
+      TUiTree tree;
+      QTreeWidget own;
+      own.setHeaderHidden(true);
+      own.setRootIsDecorated(false);
+      own.setIndentation(20);
+      own.setMouseTracking(true);
+      // Captions of any characters, as a caller may set them on a node.
+      TTreeNode* root = tree.AddRoot("");
+      root->setText(0, QString::fromUtf8(captions[0]));
+      auto* ownRoot = new QTreeWidgetItem(&own, QStringList{QString::fromUtf8(captions[0])});
+      ownRoot->setIcon(0, QIcon());  // as the tree gives a node without a picture
+      ownRoot->setExpanded(true);
+      TTreeNode* last = root;
+      QTreeWidgetItem* ownLast = ownRoot;
+      for (std::size_t i = 1; i < std::size(captions); ++i) {
+        last = tree.AddChild(root, "");
+        last->setText(0, QString::fromUtf8(captions[i]));
+        ownLast = new QTreeWidgetItem(ownRoot, QStringList{QString::fromUtf8(captions[i])});
+        ownLast->setIcon(0, QIcon());
+      }
+      if (selected) {
+        tree.SetSelected(last);
+        own.setCurrentItem(ownLast);
+      }
+      for (QTreeView* view : {static_cast<QTreeView*>(&tree), static_cast<QTreeView*>(&own)})
+        view->resize(width, 400);
+      const QImage drawn = tree.viewport()->grab().toImage();
+      const QImage expected = own.viewport()->grab().toImage();
+      ASSERT_FALSE(expected.isNull());
+      EXPECT_TRUE(drawn == expected) << "width " << width << (selected ? ", selected" : "");
     }
   }
 }
