@@ -210,7 +210,11 @@ void TfraSearchManager::BuildForm() {
   results->setContentsMargins(0, 0, 0, 0);
   right->addWidget(panResults_, 1);
 
-  // memSearchText() goes here when first asked for.
+  memSearchText_ = new QLineEdit(this);
+  memSearchText_->setObjectName("memSearchText");
+  memSearchText_->setReadOnly(true);
+  memSearchText_->hide();
+  outer->addWidget(memSearchText_);
 
   auto* bottom = new QWidget(this);
   bottom->setObjectName("panBottom");
@@ -223,9 +227,7 @@ void TfraSearchManager::BuildForm() {
   outer->addWidget(bottom);
 }
 
-ui::TUiPopupMenu& TfraSearchManager::mnuSearches() {
-  // Made at the first right click on the tree: nothing shows or reads it before.
-  if (mnuSearches_) return *mnuSearches_;
+void TfraSearchManager::BuildMenus() {
   mnuSearches_ = new ui::TUiPopupMenu("mnuSearches", this);
   mnuSearches_->AddItem(Action("actAddSearch"));
   mnuSearches_->AddItem(Action("actRemoveSearch"));
@@ -238,22 +240,7 @@ ui::TUiPopupMenu& TfraSearchManager::mnuSearches() {
   mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps",
                         [this] { SubmitAddresstoGoogleMaps1Click(); });
   mnuSearches_->OnPopup = [this] { mnuSearchesPopup(); };
-  return *mnuSearches_;
-}
 
-QLineEdit& TfraSearchManager::memSearchText() {
-  // Never shown here (a host's criteria bar): made when first asked for, with the caption of
-  // the node shown last, in its place between the panes and the tool bar.
-  if (memSearchText_) return *memSearchText_;
-  memSearchText_ = new QLineEdit(searchText_, this);
-  memSearchText_->setObjectName("memSearchText");
-  memSearchText_->setReadOnly(true);
-  memSearchText_->hide();
-  static_cast<QBoxLayout*>(layout())->insertWidget(1, memSearchText_);
-  return *memSearchText_;
-}
-
-void TfraSearchManager::BuildMenus() {
   mnuFilter_ = new ui::TUiPopupMenu("mnuFilter", this);
   const char* filters[] = {"All", "Selected", "Conveyances", "Encumbrances", "Special", "Other"};
   for (int tag = 0; tag < 6; ++tag)
@@ -415,7 +402,7 @@ void TfraSearchManager::InitOrder() {
   Action("actLegalIndexView")->setVisible(legals);
   ToolBar1_->SetButtonVisible("tbLegal", legals);
 
-  if (memSearchText_ && Setting("UseCriteriaBar") != "TRUE") memSearchText_->hide();
+  if (Setting("UseCriteriaBar") != "TRUE") memSearchText_->hide();
   resize(width() + 10, height());
 }
 
@@ -574,8 +561,7 @@ void TfraSearchManager::ShowSelection(ui::TTreeNode* Node) {
     return;
   }
   tvSearches_->setToolTip(ui::ToQString(Node->Text()));
-  searchText_ = ui::ToQString(Node->Text());
-  if (memSearchText_) memSearchText_->setText(searchText_);
+  memSearchText_->setText(ui::ToQString(Node->Text()));
   const bool isReport = IsWebNode(Node);
   // The web pane shows the report nodes' pages; every other node shows its grid.
   for (ui::TTreeNode* node : tvSearches_->Nodes())
@@ -608,17 +594,17 @@ void TfraSearchManager::tvSearchesMouseDown(Qt::MouseButton Button, const QPoint
   ui::TTreeNode* selected = tvSearches_->Selected();
   if (PatriotNode && selected && (selected == PatriotNode || selected->Parent() == PatriotNode))
     return;
-  mnuSearches().Popup(tvSearches_->viewport()->mapToGlobal(Pos));
+  mnuSearches_->Popup(tvSearches_->viewport()->mapToGlobal(Pos));
 }
 
 void TfraSearchManager::mnuSearchesPopup() {
   ui::TTreeNode* selected = tvSearches_->Selected();
-  mnuSearches().Item("SearchPatriotDatabase1")
+  mnuSearches_->Item("SearchPatriotDatabase1")
       ->setVisible(selected && PartiesNode && selected->Parent() == PartiesNode &&
                    TextToBool(Setting("ShowPatriotLink")));
   TSearchNode* object = NodeObject(selected);
   TSearchSet* set = object ? object->GetSearchSet() : nullptr;
-  mnuSearches().Item("SubmitAddresstoGoogleMaps1")
+  mnuSearches_->Item("SubmitAddresstoGoogleMaps1")
       ->setVisible(set && set->Criteria() && set->Criteria()->SearchType() == "ADDRESS");
 }
 

@@ -192,7 +192,7 @@ class TfraSearchManager : public QWidget {
   // ---- components ----
   ui::TUiTree& tvSearches() const { return *tvSearches_; }
   ui::TUiToolBar& ToolBar1() const { return *ToolBar1_; }
-  ui::TUiPopupMenu& mnuSearches();
+  ui::TUiPopupMenu& mnuSearches() const { return *mnuSearches_; }
   ui::TUiPopupMenu& mnuPrintDocs() const { return *mnuPrintDocs_; }
   ui::TUiPopupMenu& mnuFilter() const { return *mnuFilter_; }
   ui::TUiPopupMenu& mnuLegals() const { return *mnuLegals_; }
@@ -202,7 +202,7 @@ class TfraSearchManager : public QWidget {
   QLabel& lblOrderNo() const { return *lblOrderNo_; }
   QLabel& lblEffDate() const { return *lblEffDate_; }
   QLabel& lblHits() const { return *lblHits_; }
-  QLineEdit& memSearchText();
+  QLineEdit& memSearchText() const { return *memSearchText_; }
   QAction* Action(const std::string& Name) const;
 
  private:
@@ -252,7 +252,6 @@ class TfraSearchManager : public QWidget {
   QLabel* lblEffDate_ = nullptr;
   QLabel* lblHits_ = nullptr;
   QLineEdit* memSearchText_ = nullptr;
-  QString searchText_;  // the caption of the node shown last (memSearchText)
 
   friend class TSearchNode;
 };
