@@ -1,8 +1,10 @@
 #include "searchmanager/SearchManagerFrame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,7 +46,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption,
   auto* label = new QLabel(ui::ToQString(caption), parent);
   label->setObjectName(name);
   label->setAlignment(alignment | Qt::AlignVCenter);
-  if (red) label->setStyleSheet("color: red;");
+  if (red) {
+    // A palette rather than a style sheet: a sheet puts the label under the style-sheet style,
+    // which costs a polish and every paint for the same red text.
+    QPalette palette = label->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      palette.setBrush(role, Qt::red);
+    label->setPalette(palette);
+  }
   return label;
 }
 
@@ -137,9 +146,19 @@ void TfraSearchManager::BuildForm() {
   outer->addWidget(splitter_, 1);
   QSplitter* top = splitter_;
 
+  // Both panes go into the splitter empty and get their widths there: the splitter measures
+  // its panes at each of these steps, which costs nothing while they are empty.
   panLeft_ = new QWidget(this);
   panLeft_->setObjectName("panLeft");
   panLeft_->setMinimumWidth(60);
+  top->addWidget(panLeft_);
+  panRight_ = new QWidget;
+  panRight_->setObjectName("panRight");
+  top->addWidget(panRight_);
+  top->setStretchFactor(0, 0);
+  top->setStretchFactor(1, 1);
+  top->setSizes({143, width() - 143 - top->handleWidth()});
+
   auto* left = new QVBoxLayout(panLeft_);
   left->setContentsMargins(0, 0, 0, 0);
   left->setSpacing(0);
@@ -157,12 +176,18 @@ void TfraSearchManager::BuildForm() {
     tvSearchesMouseDown(b, p);
   };
   left->addWidget(tvSearches_, 1);
-  top->addWidget(panLeft_);
 
-  panRight_ = new QWidget;
-  panRight_->setObjectName("panRight");
-  top->addWidget(panRight_);
   panRight_->setAutoFillBackground(true);
+  // White behind the header and the results. A palette, not a style sheet: a sheet here would
+  // put the whole results side under the style-sheet style (its polish and paint cost much).
+  QPalette white = panRight_->palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    white.setBrush(role, Qt::white);
+  panRight_->setPalette(white);
+  // The header and the results have always shown in the application's font, not the form's.
+  QFont font = QApplication::font();
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  panRight_->setFont(font);
   auto* right = new QVBoxLayout(panRight_);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
@@ -184,11 +209,6 @@ void TfraSearchManager::BuildForm() {
   auto* results = new QVBoxLayout(panResults_);
   results->setContentsMargins(0, 0, 0, 0);
   right->addWidget(panResults_, 1);
-  // Styled once it is in place: a pane moved with its sheet is restyled whole.
-  panRight_->setStyleSheet("#panRight { background: white; }");
-  top->setStretchFactor(0, 0);
-  top->setStretchFactor(1, 1);
-  top->setSizes({143, width() - 143 - top->handleWidth()});
 
   memSearchText_ = new QLineEdit(this);
   memSearchText_->setObjectName("memSearchText");

@@ -1,6 +1,11 @@
 #include "platform/ui/Tree.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRawFont>
+#include <QStyledItemDelegate>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -59,7 +64,101 @@ int TTreeNode::AbsoluteIndex() const {
 
 TUiTree* TTreeNode::Tree() const { return qobject_cast<TUiTree*>(treeWidget()); }
 
+void TTreeNode::setData(int Column, int Role, const QVariant& Value) {
+  QTreeWidgetItem::setData(Column, Role, Value);
+  if (TUiTree* tree = Tree()) tree->NodeChanged(*this);
+}
+
 // ---- the tree ----
+
+namespace {
+
+// Whether Text is one line drawn in the font's own face alone: no line break, no character
+// left to a fallback face (whose height may differ). Plain ASCII is taken to be in every face.
+bool OneLineInOwnFace(const QString& Text, const QFont& Font) {
+  std::optional<QRawFont> face;
+  for (QChar c : Text) {
+    if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      return false;
+    if (c.unicode() < 0x80) continue;
+    if (c.isSurrogate()) return false;
+    if (!face) face.emplace(QRawFont::fromFont(Font));
+    if (!face->supportsCharacter(c)) return false;
+  }
+  return true;
+}
+
+// Draws a node as Qt's own delegate does, but hands the style a long caption already elided
+// as the style would elide it (the same call on the same room), marked not to be elided again:
+// the style measures and lays out the caption several times per row, which for a long caption
+// cut to a few words costs far more than the words shown. Where the style's room for the text
+// might depend on the text, or a character might come from another face, the caption goes whole.
+class TNodeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    QStyleOptionViewItem option = Option;
+    initStyleOption(&option, Index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    Elide(option, *style);
+    style->drawControl(QStyle::CE_ItemViewItem, &option, Painter, widget);
+  }
+
+ private:
+  void Elide(QStyleOptionViewItem& Option, const QStyle& Style) const {
+    const QString& text = Option.text;
+    // The text's room is the whole display rectangle only while the row shows its decoration
+    // selected; otherwise it follows the text's own size.
+    if (!(Option.features & QStyleOptionViewItem::HasDisplay) ||
+        (Option.features & QStyleOptionViewItem::WrapText) ||
+        Option.textElideMode == Qt::ElideNone || !Option.showDecorationSelected ||
+        Option.direction != Qt::LeftToRight || text.isEmpty() || text.back().isSpace() ||
+        text.contains(QChar(0x9c)) || text.isRightToLeft())
+      return;
+    const QFontMetrics metrics(Option.font);
+    const int width = Room(Option, Style);
+    if (static_cast<qint64>(text.size()) * metrics.maxWidth() <= width) return;  // fits surely
+    if (!OneLineInOwnFace(text + QChar(0x2026), Option.font)) return;
+    QString elided = metrics.elidedText(text, Option.textElideMode, width);
+    if (elided == text || elided.isEmpty()) return;
+    Option.text = std::move(elided);
+    Option.textElideMode = Qt::ElideNone;  // drawn as it is, like the style's own result
+  }
+
+  // The width the style lays the text out in: its text rectangle less the text margins. The
+  // rectangle is the row's less what its check box and decoration take, the same for every
+  // row of one height: it is asked again only when those change.
+  int Room(const QStyleOptionViewItem& Option, const QStyle& Style) const {
+    const TRoomKey key{Option.rect.height(), Option.features, Option.decorationSize,
+                       Option.decorationPosition, &Style};
+    if (!(key == RoomKey)) {
+      QStyleOptionViewItem probe = Option;
+      probe.text = QStringLiteral("x");  // any text: the room does not follow it
+      const QRect room = Style.subElementRect(QStyle::SE_ItemViewItemText, &probe, Option.widget);
+      const int margin =
+          Style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Option.widget) + 1;
+      RoomLess = Option.rect.width() - (room.width() - 2 * margin);
+      RoomKey = key;
+    }
+    return Option.rect.width() - RoomLess;
+  }
+
+  struct TRoomKey {
+    int RowHeight = -1;
+    QStyleOptionViewItem::ViewItemFeatures Features;
+    QSize DecorationSize;
+    QStyleOptionViewItem::Position DecorationPosition = QStyleOptionViewItem::Left;
+    const QStyle* Style = nullptr;
+    bool operator==(const TRoomKey&) const = default;
+  };
+  mutable TRoomKey RoomKey;
+  mutable int RoomLess = 0;  // the row's width less the room
+};
+
+}  // namespace
 
 TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setHeaderHidden(true);
@@ -69,6 +168,8 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setMouseTracking(true);  // hot tracking
+  setUniformRowHeights(true);  // no node yet
+  setItemDelegate(new TNodeDelegate(this));
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
 }
 
@@ -82,6 +183,7 @@ TTreeNode* TUiTree::AddRoot(const std::string& Caption) {
   addTopLevelItem(node);
   node->setExpanded(true);
   node->UpdateIcon();
+  NodeChanged(*node);
   return node;
 }
 
@@ -92,6 +194,7 @@ TTreeNode* TUiTree::AddChild(TTreeNode* Parent, const std::string& Caption) {
   Parent->addChild(node);
   Parent->setExpanded(true);
   node->UpdateIcon();
+  NodeChanged(*node);
   return node;
 }
 
@@ -114,6 +217,7 @@ void TUiTree::Delete(TTreeNode* Node) {
     takeTopLevelItem(indexOfTopLevelItem(Node));
   delete Node;
   Silent = false;
+  if (!uniformRowHeights()) CheckRowHeights();
   if (selectionGoes) LastSelected = nullptr;
   SelectionMoved(selectionGoes);
 }
@@ -123,6 +227,7 @@ void TUiTree::Clear() {
   LastSelected = nullptr;
   clear();
   Silent = false;
+  if (!uniformRowHeights()) CheckRowHeights();
 }
 
 int TUiTree::NodeCount() const { return static_cast<int>(Nodes().size()); }
@@ -175,6 +280,48 @@ TTreeNode* TUiTree::NodeAt(const QPoint& Pos) const {
 void TUiTree::SetImages(QList<QIcon> Images) {
   ImageList = std::move(Images);
   for (TTreeNode* node : Nodes()) node->UpdateIcon();
+}
+
+bool TUiTree::HasOwnHeight(const TTreeNode& Node) const {
+  // A picture, a font or a size of its own, a check box or a caption that is not one line in the
+  // tree's face make a row's height.
+  for (int role : {Qt::DecorationRole, Qt::FontRole, Qt::SizeHintRole, Qt::CheckStateRole}) {
+    const QVariant value = Node.data(0, role);
+    if (value.isValid() && !(role == Qt::DecorationRole && value.value<QIcon>().isNull()))
+      return true;
+  }
+  return !OneLineInOwnFace(Node.text(0), font());
+}
+
+void TUiTree::NodeChanged(TTreeNode& Node) {
+  const bool own = HasOwnHeight(Node);
+  if (own == Node.OwnHeight) return;
+  Node.OwnHeight = own;
+  if (own && uniformRowHeights()) {
+    setUniformRowHeights(false);
+    scheduleDelayedItemsLayout();
+  } else if (!own && !uniformRowHeights()) {
+    CheckRowHeights();
+  }
+}
+
+void TUiTree::CheckRowHeights() {
+  bool uniform = true;
+  for (TTreeNode* node : Nodes()) {
+    if (!uniform) break;
+    uniform = !node->OwnHeight;
+  }
+  if (uniform == uniformRowHeights()) return;
+  setUniformRowHeights(uniform);
+  scheduleDelayedItemsLayout();
+}
+
+void TUiTree::changeEvent(QEvent* Event) {
+  QTreeWidget::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) {
+    for (TTreeNode* node : Nodes()) node->OwnHeight = HasOwnHeight(*node);
+    CheckRowHeights();
+  }
 }
 
 void TUiTree::SelectionMoved(bool Lost) {

@@ -30,12 +30,15 @@ class TTreeNode : public QTreeWidgetItem {
   int AbsoluteIndex() const;  // in the whole tree
   TUiTree* Tree() const;
 
+  void setData(int Column, int Role, const QVariant& Value) override;
+
  private:
   friend class TUiTree;
   explicit TTreeNode(const std::string& Caption);
   void UpdateIcon();
   int Image = 0;
   int SelectedImage = 0;
+  bool OwnHeight = false;  // its row may differ from a plain one (TUiTree::HasOwnHeight)
 };
 
 class TUiTree : public QTreeWidget {
@@ -78,8 +81,15 @@ class TUiTree : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
+  friend class TTreeNode;
+  // Every row is as high as a plain one (one line of caption in the tree's font, nothing else)
+  // while each node is plain: the view then measures one row instead of each.
+  bool HasOwnHeight(const TTreeNode& Node) const;
+  void NodeChanged(TTreeNode& Node);
+  void CheckRowHeights();
   // Lost: the selected node went away, so report even when nothing is selected now.
   void SelectionMoved(bool Lost = false);
   QList<QIcon> ImageList;

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QToolButton>
 #include <algorithm>
@@ -521,6 +523,27 @@ TEST_F(SearchManagerTest, RightClickPopsTheSearchMenu) {
   EXPECT_EQ(menu.PopupCount, before + 1);
   menu.hide();
   EXPECT_FALSE(menu.Item("SearchPatriotDatabase1")->isVisible());
+}
+
+// The read-only criteria text holds the caption of the node shown, whether it is asked for
+// before or after the node is shown, and stays hidden below the panes.
+TEST_F(SearchManagerTest, TheCriteriaTextHoldsTheShownNodesCaption) {
+  Display("1001");
+  ui::TTreeNode* shown = Frame().tvSearches().Selected();
+  ASSERT_NE(shown, nullptr);
+  QLineEdit& text = Frame().memSearchText();
+  EXPECT_EQ(ui::FromQString(text.text()), shown->Text());
+  EXPECT_TRUE(text.isReadOnly());
+  EXPECT_TRUE(text.isHidden());
+  auto* column = qobject_cast<QBoxLayout*>(Frame().layout());
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->indexOf(&text), column->indexOf(&Frame().Splitter()) + 1);
+  for (const char* name : {"Bk 812", "All"}) {
+    ui::TTreeNode* node = std::string(name) == "All" ? Frame().AllNode : NodeNamed(name);
+    Frame().tvSearches().SetSelected(node);
+    EXPECT_EQ(ui::FromQString(text.text()), node->Text()) << name;
+  }
+  EXPECT_TRUE(text.isHidden());
 }
 
 TEST_F(SearchManagerTest, SearchStatusFromWarnings) {

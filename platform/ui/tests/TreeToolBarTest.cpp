@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,167 @@ TEST_F(TreeTest, RightClickSelectsTheNodeUnderTheMouseThenCallsOnMouseDown) {
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0], Qt::RightButton);
   EXPECT_EQ(Changes.back(), Tax);
+}
+
+// Rows are as high as Qt's own tree makes them for the same nodes, through changes that make a
+// row taller or plain again (the tree measures one row for all only while every row is plain).
+TEST(TreeRowsTest, EveryRowIsAsHighAsQtsOwnTreeMakesIt) {
+  TUiTree tree;
+  QTreeWidget own;
+  own.setHeaderHidden(true);
+  own.setRootIsDecorated(false);
+  own.setIndentation(20);
+  std::vector<TTreeNode*> nodes;
+  std::vector<QTreeWidgetItem*> items;
+  const struct {
+    const char* caption;
+    int parent;  // index of the parent node; -1: a root
+  } shape[] = {{"All", -1},
+               {"Parties", 0},
+               {"Young, Lisa: 12/13/2023 (... - 12/13/2023)", 1},
+               {"Other", -1},
+               {"Bk 4100 Pg 1", 3}};
+  for (const auto& node : shape) {
+    const QString caption = QString::fromUtf8(node.caption);
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    if (node.parent < 0) {
+      nodes.push_back(tree.AddRoot(node.caption));
+      own.addTopLevelItem(item);
+    } else {
+      nodes.push_back(tree.AddChild(nodes[static_cast<std::size_t>(node.parent)], node.caption));
+      items[static_cast<std::size_t>(node.parent)]->addChild(item);
+    }
+    items.push_back(item);
+  }
+  own.expandAll();
+  for (QTreeView* view : {static_cast<QTreeView*>(&tree), static_cast<QTreeView*>(&own)})
+    view->resize(200, 400);
+  QPixmap picture(4, 4);
+  picture.fill(Qt::red);
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"plain captions", [] {}},
+      {"a caption of two lines",
+       [&] {
+         nodes[2]->SetText("Young, Lisa\nand Thomas");
+         items[2]->setText(0, QStringLiteral("Young, Lisa\nand Thomas"));
+       }},
+      {"the first caption of two lines",
+       [&] {
+         nodes[0]->SetText("All\nsearches");
+         items[0]->setText(0, QStringLiteral("All\nsearches"));
+       }},
+      {"one line again",
+       [&] {
+         for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+           nodes[i]->SetText("Plain");
+           items[i]->setText(0, QStringLiteral("Plain"));
+         }
+       }},
+      {"a character only another face has",  // one line, but the other face's height
+       [&] {
+         nodes[4]->setText(0, QString::fromUtf8("Bk 4100 \u2A3F Pg 1"));
+         items[4]->setText(0, QString::fromUtf8("Bk 4100 \u2A3F Pg 1"));
+       }},
+      {"a larger font",
+       [&] {
+         QFont font = tree.font();
+         font.setPixelSize(30);
+         tree.setFont(font);
+         own.setFont(font);
+       }},
+      {"pictures taller than the text, but not on every row",
+       [&] {
+         tree.setIconSize(QSize(48, 48));
+         own.setIconSize(QSize(48, 48));
+         tree.SetImages({QIcon(picture)});
+         nodes[3]->SetImageIndex(-1);  // one row without
+         for (QTreeWidgetItem* item : items)
+           if (item != items[3]) item->setIcon(0, QIcon(picture));
+       }},
+      {"a node added under pictures",
+       [&] {
+         nodes.push_back(tree.AddChild(nodes[0], "Added"));
+         items.push_back(new QTreeWidgetItem(items[0], QStringList{QStringLiteral("Added")}));
+         items.back()->setIcon(0, QIcon(picture));
+       }},
+      {"no pictures",
+       [&] {
+         tree.SetImages({});
+         for (QTreeWidgetItem* item : items) item->setIcon(0, QIcon());
+       }},
+      {"a deleted node",
+       [&] {
+         tree.Delete(nodes.back());
+         delete items.back();
+         nodes.pop_back();
+         items.pop_back();
+       }},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    tree.doItemsLayout();
+    own.doItemsLayout();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(tree.visualItemRect(nodes[i]).height(), own.visualItemRect(items[i]).height())
+          << step.change << ": " << nodes[i]->Text();
+      EXPECT_EQ(tree.visualItemRect(nodes[i]).top(), own.visualItemRect(items[i]).top())
+          << step.change << ": " << nodes[i]->Text();
+    }
+  }
+}
+
+// The tree draws its nodes exactly as Qt's own tree draws the same items, at widths that
+// leave captions whole, elide them, or leave no room at all, selected or not.
+TEST(TreeDrawingTest, NodesLookAsInQtsOwnTree) {
+  const char* captions[] = {
+      "All",
+      "Young, Lisa: 12/13/2023 09:41 (... - 12/13/2023)",
+      "Lt 6 Blk 2 Oak Hills Subdivision, Phase 2: 12/13/2023 (01/01/1990 - 12/13/2023)",
+      "Tax Status:172 Acorn Lane",
+      "Trailing space, long enough to be elided at most widths ",
+      "Bk 4100 \u2A3F Pg 1, a character only another face has, long enough",
+      "Already elided\u2026 and then some more words to elide",
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+      "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+      "x",
+  };
+  for (int width : {40, 90, 143, 177, 260, 700}) {
+    for (bool selected : {false, true}) {
+      TUiTree tree;
+      QTreeWidget own;
+      own.setHeaderHidden(true);
+      own.setRootIsDecorated(false);
+      own.setIndentation(20);
+      own.setMouseTracking(true);
+      // Captions of any characters, as a caller may set them on a node.
+      TTreeNode* root = tree.AddRoot("");
+      root->setText(0, QString::fromUtf8(captions[0]));
+      auto* ownRoot = new QTreeWidgetItem(&own, QStringList{QString::fromUtf8(captions[0])});
+      ownRoot->setIcon(0, QIcon());  // as the tree gives a node without a picture
+      ownRoot->setExpanded(true);
+      TTreeNode* last = root;
+      QTreeWidgetItem* ownLast = ownRoot;
+      for (std::size_t i = 1; i < std::size(captions); ++i) {
+        last = tree.AddChild(root, "");
+        last->setText(0, QString::fromUtf8(captions[i]));
+        ownLast = new QTreeWidgetItem(ownRoot, QStringList{QString::fromUtf8(captions[i])});
+        ownLast->setIcon(0, QIcon());
+      }
+      if (selected) {
+        tree.SetSelected(last);
+        own.setCurrentItem(ownLast);
+      }
+      for (QTreeView* view : {static_cast<QTreeView*>(&tree), static_cast<QTreeView*>(&own)})
+        view->resize(width, 400);
+      const QImage drawn = tree.viewport()->grab().toImage();
+      const QImage expected = own.viewport()->grab().toImage();
+      ASSERT_FALSE(expected.isNull());
+      EXPECT_TRUE(drawn == expected) << "width " << width << (selected ? ", selected" : "");
+    }
+  }
 }
 
 TEST(ToolBarTest, ButtonsSeparatorsAndVisibilityByName) {
