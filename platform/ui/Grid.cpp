@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStyle>
@@ -594,8 +595,16 @@ void TUiGrid::showEvent(QShowEvent* Event) {
   QTableView::showEvent(Event);
 }
 
+QHeaderView* TUiGrid::HiddenResizes(QHeaderView& Header) {
+  if (isVisible()) return nullptr;
+  geometriesPending_ = true;
+  return &Header;
+}
+
 void TUiGrid::ApplyColumns() {
   const TUiGridModel& grid = *GridModel;
+  const QSignalBlocker quiet(HiddenResizes(*horizontalHeader()));
+  const QSignalBlocker quietRows(HiddenResizes(*verticalHeader()));
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
     setColumnHidden(c, !column.Visible);
@@ -621,6 +630,7 @@ void TUiGrid::ApplyColumns() {
 void TUiGrid::FitColumnWidths() {
   const TUiGridModel& grid = *GridModel;
   QHeaderView& header = *horizontalHeader();
+  const QSignalBlocker quiet(HiddenResizes(header));
   // Room for the sort indicator in every heading: a sort must not cut a caption short.
   QStyleOptionHeader headerOption;
   headerOption.initFrom(&header);
@@ -667,10 +677,11 @@ void TUiGrid::FitColumnWidths() {
 void TUiGrid::FitRowHeights() {
   const TUiGridModel& grid = *GridModel;
   int lineHeight = QFontMetrics(font()).lineSpacing();
-  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  QHeaderView& header = *verticalHeader();
+  const QSignalBlocker quiet(HiddenResizes(header));
+  header.setDefaultSectionSize(DefaultRowHeight);
   // A header that paints places each resized row on the screen, which costs a pass over every
   // row above it: resize them all unseen, then paint once.
-  QHeaderView& header = *verticalHeader();
   const bool painting = header.updatesEnabled();
   header.setUpdatesEnabled(false);
   struct TRestore {

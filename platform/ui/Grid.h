@@ -217,6 +217,10 @@ class TUiGrid : public QTableView {
 
  private:
   void HeadingDoubleClicked(int Section);
+  // The header whose signals are held while sections are resized, or null when the grid shows.
+  // A hidden grid is placed and painted whole when shown: the view's queued repaint and
+  // geometry pass after each resized column or row would only repeat that work.
+  QHeaderView* HiddenResizes(QHeaderView& Header);
   TUiGridModel* GridModel;
   bool geometriesPending_ = false;
 };

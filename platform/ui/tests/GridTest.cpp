@@ -250,5 +250,48 @@ TEST(GridShapeTest, ColumnsWidenedWhileHiddenScrollWhenShown) {
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
+// Widths and heights fitted while the grid is hidden (hidden again, or never shown) end placed
+// and scrolled as in a grid fitted while shown.
+TEST(GridShapeTest, FittedWhileHiddenScrollsAsFittedWhileShown) {
+  struct Placed {
+    QRect Header, Viewport;
+    int Across, Down;
+    bool operator==(const Placed&) const = default;
+  };
+  enum TWhen { NeverShown, HiddenAgain, Shown };
+  auto fitted = [](TWhen When) {
+    TUiGrid view;
+    view.resize(300, 200);
+    TUiGridModel& grid = view.Grid();
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    if (When != NeverShown) {
+      view.show();
+      QApplication::processEvents();
+    }
+    if (When == HiddenAgain) view.hide();
+    for (int r = 1; r < 4; ++r) {
+      grid.SetCell(0, r, std::string(60, 'W'));
+      grid.SetCell(1, r, "one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    }
+    view.FitColumnWidths();
+    view.FitRowHeights();
+    view.show();
+    QApplication::processEvents();
+    const Placed settled{view.horizontalHeader()->geometry(), view.viewport()->geometry(),
+                         view.horizontalScrollBar()->maximum(), view.verticalScrollBar()->maximum()};
+    EXPECT_GT(view.columnWidth(0), view.viewport()->width());
+    EXPECT_GT(view.rowHeight(0), view.DefaultRowHeight);
+    return settled;
+  };
+  const Placed shown = fitted(Shown);
+  EXPECT_GT(shown.Across, 0);
+  EXPECT_GT(shown.Down, 0);
+  for (const TWhen when : {NeverShown, HiddenAgain}) {
+    SCOPED_TRACE(when == NeverShown ? "never shown" : "hidden again");
+    EXPECT_TRUE(fitted(when) == shown);
+  }
+}
+
 }  // namespace
 }  // namespace corvinel::ui
