@@ -12,6 +12,7 @@
 #include <QStyleOptionHeader>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -517,6 +518,12 @@ Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
 
 namespace {
 
+// The header's measure of one heading (protected in QHeaderView), which both its sizeHint and
+// its sectionSizeHint take; the grid's model gives no SizeHintRole, so the measure is the hint.
+struct THeadingMeasure : QHeaderView {
+  using QHeaderView::sectionSizeFromContents;
+};
+
 // Draws a cell as the style does, except that in a column with PictureCentered its picture
 // stands in the middle of the cell instead of before the text, and that a grid whose
 // ShowSelection is off draws no selection or focus.
@@ -631,13 +638,41 @@ void TUiGrid::FitColumnWidths() {
   const TUiGridModel& grid = *GridModel;
   QHeaderView& header = *horizontalHeader();
   const QSignalBlocker quiet(HiddenResizes(header));
+  // Each heading measured once, as the header measures it: its width is the heading's size
+  // hint (QHeaderView::sectionSizeHint) and the tallest is the header's height (sizeHint).
+  const int sections = header.count();
+  std::vector<std::optional<QSize>> headings(static_cast<std::size_t>(std::max(sections, 0)));
+  const auto heading = [&](int Section) -> QSize {
+    std::optional<QSize>& size = headings[static_cast<std::size_t>(Section)];
+    if (!size) size = (header.*&THeadingMeasure::sectionSizeFromContents)(Section);
+    return *size;
+  };
   // Room for the sort indicator in every heading: a sort must not cut a caption short.
-  QStyleOptionHeader headerOption;
-  headerOption.initFrom(&header);
-  const int indicator = header.isSortIndicatorShown()
-                            ? 0
-                            : header.sizeHint().height() +
-                                  style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, &header);
+  int indicator = 0;
+  if (!header.isSortIndicatorShown()) {
+    // The header's height comes from the first and the last hundred headings shown.
+    int tallest = 0, section = 0;
+    for (int checked = 0; checked < 100 && section < sections; ++section) {
+      if (header.isSectionHidden(section)) continue;
+      ++checked;
+      tallest = std::max(tallest, heading(section).height());
+    }
+    for (int back = sections - 1, checked = 0;
+         back >= std::max(section, sections - 100) && checked < 100; --back) {
+      if (header.isSectionHidden(back)) continue;
+      ++checked;
+      tallest = std::max(tallest, heading(back).height());
+    }
+    QStyleOptionHeader headerOption;
+    headerOption.initFrom(&header);
+    indicator = tallest + style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, &header);
+  }
+  const auto headingWidth = [&](int Section) {
+    if (header.isSectionHidden(Section)) return 0;
+    if (Section >= sections) return -1;
+    return std::max(header.minimumSectionSize(),
+                    std::min(header.maximumSectionSize(), heading(Section).width()));
+  };
   constexpr std::size_t kMeasured = 8;  // cells with the longest lines (by bytes) measured
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
@@ -661,7 +696,7 @@ void TUiGrid::FitColumnWidths() {
         if (longest.size() > kMeasured) longest.pop_back();
       }
     }
-    int width = std::max(header.sectionSizeHint(c) + indicator,
+    int width = std::max(headingWidth(c) + indicator,
                          QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
                              2 * TextBorder + 8);
     for (const auto& [length, row] : longest)

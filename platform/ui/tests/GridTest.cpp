@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,61 @@ TEST(GridShapeTest, ColumnsWidenedWhileHiddenScrollWhenShown) {
   QApplication::processEvents();
   view.show();
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+// Headings of empty columns set their widths as the header measures them: the heading's size
+// hint, plus room for a sort indicator (the header's height) while none shows, and never less
+// than the caption's own width and borders. The header's height comes from its first and last
+// hundred headings shown, so a tall heading between them gives no room.
+TEST(GridHeadingsTest, EmptyColumnsTakeTheirHeadingsMeasure) {
+  struct Case {
+    const char* Name;
+    int Columns;
+    int TallAt;  // the column whose caption has two lines (-1: none)
+    bool Sorted;
+  };
+  const Case cases[] = {
+      {"few columns", 4, -1, false},
+      {"few columns, sorted", 4, -1, true},
+      {"a tall heading", 4, 2, false},
+      {"a tall heading in the middle of many", 300, 150, false},
+      {"a tall heading among the last hundred", 300, 250, false},
+      {"many columns, sorted", 300, 150, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TUiGrid view;
+    TUiGridModel& grid = view.Grid();
+    grid.BeginUpdate();
+    grid.SetColCount(c.Columns);
+    grid.SetRowCount(2);
+    for (int col = 0; col < c.Columns; ++col)
+      grid.SetCell(col, 0, col == c.TallAt ? "Tall\nheading" : std::string(1 + col % 9, 'H'));
+    grid.EndUpdate();
+    grid.SetColumnVisible(1, false);
+    if (c.Sorted) grid.Sort(0, false);
+    view.ApplyColumns();
+    QHeaderView& header = *view.horizontalHeader();
+    ASSERT_EQ(header.isSortIndicatorShown(), c.Sorted);
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    const int indicator =
+        c.Sorted ? 0
+                 : header.sizeHint().height() +
+                       header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    std::vector<int> expected;
+    for (int col = 0; col < c.Columns; ++col) {
+      const int caption = QFontMetrics(header.font()).horizontalAdvance(
+                              QString::fromStdString(grid.Cell(col, 0))) +
+                          2 * view.TextBorder + 8;
+      expected.push_back(std::max(header.sectionSizeHint(col) + indicator, caption));
+    }
+    view.FitColumnWidths();
+    for (int col = 0; col < c.Columns; ++col) {
+      if (col == 1) continue;  // hidden
+      ASSERT_EQ(view.columnWidth(col), expected[static_cast<std::size_t>(col)]) << "column " << col;
+    }
+  }
 }
 
 // Widths and heights fitted while the grid is hidden (hidden again, or never shown) end placed
