@@ -1,8 +1,10 @@
 #include "searchmanager/SearchManagerFrame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,7 +46,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& caption,
   auto* label = new QLabel(ui::ToQString(caption), parent);
   label->setObjectName(name);
   label->setAlignment(alignment | Qt::AlignVCenter);
-  if (red) label->setStyleSheet("color: red;");
+  if (red) {
+    // A palette rather than a style sheet: a sheet puts the label under the style-sheet style,
+    // which costs a polish and every paint for the same red text.
+    QPalette palette = label->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      palette.setBrush(role, Qt::red);
+    label->setPalette(palette);
+  }
   return label;
 }
 
@@ -184,8 +193,16 @@ void TfraSearchManager::BuildForm() {
   auto* results = new QVBoxLayout(panResults_);
   results->setContentsMargins(0, 0, 0, 0);
   right->addWidget(panResults_, 1);
-  // Styled once it is in place: a pane moved with its sheet is restyled whole.
-  panRight_->setStyleSheet("#panRight { background: white; }");
+  // White behind the header and the results. A palette, not a style sheet: a sheet here would
+  // put the whole results side under the style-sheet style (its polish and paint cost much).
+  QPalette white = panRight_->palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    white.setBrush(role, Qt::white);
+  panRight_->setPalette(white);
+  // The header and the results have always shown in the application's font, not the form's.
+  QFont font = QApplication::font();
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  panRight_->setFont(font);
   top->setStretchFactor(0, 0);
   top->setStretchFactor(1, 1);
   top->setSizes({143, width() - 143 - top->handleWidth()});
