@@ -5,7 +5,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStyle>
@@ -563,7 +568,55 @@ class TGridDelegate : public QStyledItemDelegate {
   const TUiGridModel& Grid;
 };
 
+// The application's style, except that a grid with a colour of its own for the lines between
+// cells draws them in it (the view takes that colour from its style).
+class TGridLineStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                QStyleHintReturn* Return) const override {
+    if (Hint == SH_Table_GridLineColor)
+      if (const auto* grid = qobject_cast<const TUiGrid*>(Widget))
+        if (grid->CellColors().Lines.isValid())
+          return static_cast<int>(grid->CellColors().Lines.rgba());
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+};
+
+// One for all grids, as it asks each grid for its colour; it lives as long as the application.
+QStyle* GridLineStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new TGridLineStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 }  // namespace
+
+void TUiGrid::SetCellColors(const TCellColors& Colors) {
+  CellColors_ = Colors;
+  QPalette cells = palette();
+  const std::pair<QPalette::ColorRole, QColor> roles[] = {
+      {QPalette::Window, Colors.Background},
+      {QPalette::Base, Colors.Background},
+      {QPalette::Highlight, Colors.Selection},
+      {QPalette::HighlightedText, Colors.SelectedText}};
+  for (const auto& [role, color] : roles)
+    if (color.isValid()) cells.setBrush(role, color);
+  setPalette(cells);
+  // A palette reaches every child: the headers and scroll bars take the application's back,
+  // all of it, so that neither the cells' colours nor those of the panes around reach them.
+  for (QWidget* part : std::initializer_list<QWidget*>{horizontalHeader(), verticalHeader(),
+                                                       horizontalScrollBar(), verticalScrollBar()}) {
+    QPalette own = QApplication::palette(part);
+    own.setResolveMask(~QPalette::ResolveMask{});
+    part->setPalette(own);
+  }
+  if (Colors.Lines.isValid() && style() != GridLineStyle()) setStyle(GridLineStyle());
+}
 
 TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
   setModel(GridModel);

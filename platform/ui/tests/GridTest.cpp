@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +351,76 @@ TEST(GridShapeTest, FittedWhileHiddenScrollsAsFittedWhileShown) {
   for (const TWhen when : {NeverShown, HiddenAgain}) {
     SCOPED_TRACE(when == NeverShown ? "never shown" : "hidden again");
     EXPECT_TRUE(fitted(when) == shown);
+  }
+}
+
+// Each grid draws its cells in the colours given to it, whatever the panes around it have; a
+// grid given no line colour keeps its style's. The headers and scroll bars keep the
+// application's colours.
+TEST(GridColoursTest, CellsTakeTheirGridsColoursAndTheOtherPartsTheApplications) {
+  QWidget pane;
+  QPalette yellow = pane.palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    yellow.setBrush(role, Qt::yellow);
+  pane.setPalette(yellow);
+  const TUiGrid::TCellColors cases[] = {
+      {.Background = Qt::white, .Lines = QColor(0x80, 0x80, 0x80),
+       .Selection = QColor(0x00, 0x80, 0x80), .SelectedText = Qt::black},
+      {.Background = Qt::cyan, .Lines = Qt::red, .Selection = Qt::blue, .SelectedText = Qt::white},
+      {.Background = Qt::lightGray, .Lines = QColor(), .Selection = Qt::darkGreen,
+       .SelectedText = Qt::white},
+  };
+  std::vector<TUiGrid*> grids;
+  for (const TUiGrid::TCellColors& colors : cases) {
+    auto* view = new TUiGrid(&pane);
+    view->setGeometry(0, 210 * static_cast<int>(grids.size()), 300, 200);
+    TUiGridModel& grid = view->Grid();
+    grid.BeginUpdate();
+    grid.SetColCount(2);
+    grid.SetRowCount(3);
+    grid.SetCell(0, 0, "Heading");
+    for (int row = 1; row < 3; ++row) grid.SetCell(0, row, "cell " + std::to_string(row));
+    grid.EndUpdate();
+    view->SetCellColors(colors);
+    view->setFocusPolicy(Qt::NoFocus);  // no current cell, drawn on top of the selection
+    view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    grids.push_back(view);
+  }
+  pane.resize(300, 630);
+  pane.show();
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < grids.size(); ++i) {
+    SCOPED_TRACE("grid " + std::to_string(i));
+    TUiGrid& view = *grids[i];
+    const TUiGrid::TCellColors& colors = cases[i];
+    QColor lines = colors.Lines;
+    if (!lines.isValid()) {
+      QStyleOptionViewItem option;
+      option.initFrom(&view);
+      lines = QColor::fromRgba(static_cast<QRgb>(
+          QApplication::style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &view)));
+    }
+    const QImage image = view.viewport()->grab().toImage();
+    const int right = view.columnViewportPosition(0) + view.columnWidth(0) - 1;
+    const int selected = view.rowViewportPosition(0) + view.rowHeight(0) - 3;
+    const int plain = view.rowViewportPosition(1) + view.rowHeight(1) - 3;
+    const int below = view.rowViewportPosition(1) + view.rowHeight(1) + 5;
+    ASSERT_LT(below, image.height());
+    EXPECT_EQ(image.pixelColor(right, selected), lines) << "grid line";
+    EXPECT_EQ(image.pixelColor(right - 2, selected), colors.Selection) << "selected cell";
+    EXPECT_EQ(image.pixelColor(right - 2, plain), colors.Background) << "cell not selected";
+    EXPECT_EQ(image.pixelColor(right - 2, below), colors.Background) << "below the rows";
+    for (QWidget* part : std::initializer_list<QWidget*>{view.horizontalHeader(), view.verticalHeader(),
+                                                         view.horizontalScrollBar(), view.verticalScrollBar()}) {
+      SCOPED_TRACE(part->metaObject()->className());
+      const QPalette application = QApplication::palette(part);
+      for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+          const auto g = static_cast<QPalette::ColorGroup>(group);
+          const auto r = static_cast<QPalette::ColorRole>(role);
+          EXPECT_EQ(part->palette().color(g, r), application.color(g, r)) << group << "/" << role;
+        }
+    }
   }
 }
 
