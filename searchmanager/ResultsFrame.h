@@ -96,7 +96,7 @@ class TfraSMResults : public QWidget {
   // "Select All" (Select true) and "Deselect All" of the pop-up menu.
   void mnuSelectAllClick(bool Select);
   void mnuDefaultSortClick();
-  ui::TUiPopupMenu& mnuResults() const { return *mnuResults_; }
+  ui::TUiPopupMenu& mnuResults() const;  // made when first asked for
 
   // The record of the grid's current row; null when there is none.
   TIndex* SelectedRecord() const;
@@ -251,7 +251,6 @@ class TfraSMResults : public QWidget {
   // Record index of the root a record sorts under: its chain's root when that one is shown.
   int ShownRoot(int Record);
   bool IsOwnChainRoot(int Record) const;
-  void BuildTagMenu();
   const std::string& SortKey(int Record, int Column);
   int VisibleColumnPosition(int Col) const;
 
@@ -269,7 +268,7 @@ class TfraSMResults : public QWidget {
   QLabel* Panel1_ = nullptr;
   ui::TUiGrid* grdResults_ = nullptr;
   mutable ui::TUiPopupMenu* mnuPopVI_ = nullptr;
-  ui::TUiPopupMenu* mnuResults_ = nullptr;
+  mutable ui::TUiPopupMenu* mnuResults_ = nullptr;
   mutable ui::TUiPopupMenu* mnuScanOnDemand_ = nullptr;
   QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
