@@ -62,14 +62,29 @@ std::unique_ptr<TCriteria> NewFollowUpCriteria(const char* SearchType, TIndex*& 
 }
 }  // namespace
 
-void TfraSMResults::BuildResultMenus() {
-  mnuPopVI_ = new ui::TUiPopupMenu("mnuPopVI", this);
-  for (const TPageMode& mode : kPageModes) {
-    const std::string pages = mode.Pages;
-    mnuPopVI_->AddItem(mode.Item, mode.Caption, [this, pages] { RequestImage(pages); });
+// The two menus of the grid's cells are made when first opened: most frames never open them.
+ui::TUiPopupMenu& TfraSMResults::mnuPopVI() const {
+  if (!mnuPopVI_) {
+    TfraSMResults* self = const_cast<TfraSMResults*>(this);
+    mnuPopVI_ = new ui::TUiPopupMenu("mnuPopVI", self);
+    for (const TPageMode& mode : kPageModes) {
+      const std::string pages = mode.Pages;
+      mnuPopVI_->AddItem(mode.Item, mode.Caption, [self, pages] { self->RequestImage(pages); });
+    }
   }
-  mnuScanOnDemand_ = new ui::TUiPopupMenu("mnuScanOnDemand", this);
-  mnuScanOnDemand_->AddItem("ScanonDemand1", "Scan on Demand", [this] { ScanonDemand1Click(); });
+  return *mnuPopVI_;
+}
+
+ui::TUiPopupMenu& TfraSMResults::mnuScanOnDemand() const {
+  if (!mnuScanOnDemand_) {
+    TfraSMResults* self = const_cast<TfraSMResults*>(this);
+    mnuScanOnDemand_ = new ui::TUiPopupMenu("mnuScanOnDemand", self);
+    mnuScanOnDemand_->AddItem("ScanonDemand1", "Scan on Demand", [self] { self->ScanonDemand1Click(); });
+  }
+  return *mnuScanOnDemand_;
+}
+
+void TfraSMResults::BuildResultMenus() {
   // The view emits its click on the release; the filter sees the release first, so the gate
   // is set by the time the click arrives.
   grdResults_->viewport()->installEventFilter(this);
@@ -245,12 +260,12 @@ void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
   if (col >= 1 && col < FirstLayoutColumn && col <= Layout->IconLinks().Count() &&
       grid.CellObject(col, row) > 0) {
     const TIconLink& link = *Layout->IconLinks().Items(col - 1);
-    if (link.LinkTypeValue() == kImageLink && OnViewImage) mnuPopVI_->Popup(ScreenPos);
+    if (link.LinkTypeValue() == kImageLink && OnViewImage) mnuPopVI().Popup(ScreenPos);
     if (link.LinkTypeValue() == kWebLink && OnViewHTML)
       OnViewHTML(*this, link.ExpandLinkText(*RecordAtRow(row)));
     return;
   }
-  if (col == 1 && Setting("EnableScanOnDemand")) mnuScanOnDemand_->Popup(ScreenPos);
+  if (col == 1 && Setting("EnableScanOnDemand")) mnuScanOnDemand().Popup(ScreenPos);
 }
 
 bool TfraSMResults::Setting(const char* Name) const {

@@ -1,10 +1,12 @@
 #include "searchmanager/ResultsFrame.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QColor>
+#include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -180,11 +182,11 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   Panel1_->setObjectName("Panel1");
   Panel1_->setAlignment(Qt::AlignCenter);
   Panel1_->setAutoFillBackground(true);
-  // The grid's look comes with the panel's sheet, which it finds when it is made: a sheet set
-  // on the grid itself would restyle every part of it (headers, scroll bars) once more.
-  Panel1_->setStyleSheet("QLabel#Panel1 { background: white; } "
-                         "QTableView { background: white; gridline-color: gray; "
-                         "selection-background-color: teal; selection-color: black; }");
+  // Colours through palettes, not a style sheet: a sheet puts the panel, the grid and every
+  // part of it under the style-sheet style, whose polish and paint cost much.
+  QPalette white = Panel1_->palette();
+  white.setBrush(QPalette::Window, Qt::white);
+  Panel1_->setPalette(white);
   outer->addWidget(Panel1_);
   auto* inner = new QVBoxLayout(Panel1_);
   inner->setContentsMargins(0, 0, 0, 0);
@@ -195,6 +197,14 @@ TfraSMResults::TfraSMResults(TSearchManagerClient* client, QWidget* parent)
   QFont font("MS Sans Serif");
   font.setPixelSize(13);
   grdResults_->setFont(font);
+  grdResults_->SetCellColors({.Background = Qt::white,
+                              .Lines = QColor(0x80, 0x80, 0x80),      // gray
+                              .Selection = QColor(0x00, 0x80, 0x80),  // teal
+                              .SelectedText = Qt::black});
+  // The headings show in the application's font; the cells' font would reach them from the grid.
+  QFont headings = QApplication::font(grdResults_->horizontalHeader());
+  headings.setResolveMask(QFont::AllPropertiesResolved);
+  grdResults_->horizontalHeader()->setFont(headings);
   grdResults_->setVisible(false);
   inner->addWidget(grdResults_);
   BuildResultMenus();

@@ -96,7 +96,7 @@ class TfraSMResults : public QWidget {
   // "Select All" (Select true) and "Deselect All" of the pop-up menu.
   void mnuSelectAllClick(bool Select);
   void mnuDefaultSortClick();
-  ui::TUiPopupMenu& mnuResults() const { return *mnuResults_; }
+  ui::TUiPopupMenu& mnuResults() const;  // made when first asked for
 
   // The record of the grid's current row; null when there is none.
   TIndex* SelectedRecord() const;
@@ -149,7 +149,7 @@ class TfraSMResults : public QWidget {
 
   // ---- result menus and requests (ResultMenus.cpp) ----
   // The image-page menu of the image icons ("All Pages", "First Page", ...).
-  ui::TUiPopupMenu& mnuPopVI() const { return *mnuPopVI_; }
+  ui::TUiPopupMenu& mnuPopVI() const;  // made when first asked for
   // A button released over the grid: only a left release lets the next click through.
   void grdResultsMouseUp(Qt::MouseButton Button);
   // A click on the grid's current cell; ScreenPos is where a menu it opens shows.
@@ -173,7 +173,7 @@ class TfraSMResults : public QWidget {
   void grdResultsDblClick();
   // "Scan on Demand": the request form for the current row's record when it has no pages.
   void ScanonDemand1Click();
-  ui::TUiPopupMenu& mnuScanOnDemand() const { return *mnuScanOnDemand_; }
+  ui::TUiPopupMenu& mnuScanOnDemand() const;  // made when first asked for
 
   // ---- the results rowset file of the banded reports (ResultsRowset.cpp) ----
   // Each appends its lines to Lines; the Legacy schema also sets LandFieldSlots.
@@ -251,7 +251,6 @@ class TfraSMResults : public QWidget {
   // Record index of the root a record sorts under: its chain's root when that one is shown.
   int ShownRoot(int Record);
   bool IsOwnChainRoot(int Record) const;
-  void BuildTagMenu();
   const std::string& SortKey(int Record, int Column);
   int VisibleColumnPosition(int Col) const;
 
@@ -268,9 +267,9 @@ class TfraSMResults : public QWidget {
   TSearchManagerClient* client_ = nullptr;
   QLabel* Panel1_ = nullptr;
   ui::TUiGrid* grdResults_ = nullptr;
-  ui::TUiPopupMenu* mnuPopVI_ = nullptr;
-  ui::TUiPopupMenu* mnuResults_ = nullptr;
-  ui::TUiPopupMenu* mnuScanOnDemand_ = nullptr;
+  mutable ui::TUiPopupMenu* mnuPopVI_ = nullptr;
+  mutable ui::TUiPopupMenu* mnuResults_ = nullptr;
+  mutable ui::TUiPopupMenu* mnuScanOnDemand_ = nullptr;
   QPoint lastReleasePos_;  // screen position of the last button release over the grid
 };
 

@@ -187,7 +187,6 @@ void TfraSMResults::BuildSortAndTags() {
     header->moveSection(to, from);
     revertingMove_ = false;
   });
-  BuildTagMenu();
 }
 
 }  // namespace corvinel

@@ -29,16 +29,21 @@ class TFillingScope {
 
 }  // namespace
 
-void TfraSMResults::BuildTagMenu() {
-  mnuResults_ = new ui::TUiPopupMenu("mnuResults", this);
-  mnuResults_->AddItem("mnuSelectAll", "Select All", [this] { mnuSelectAllClick(true); });
-  mnuResults_->AddItem("mnuDeselectAll", "Deselect All", [this] { mnuSelectAllClick(false); });
-  mnuResults_->AddSeparator();
-  mnuResults_->AddItem("mnuDefaultSort", "Default Sort", [this] { mnuDefaultSortClick(); });
+// Made when first opened, as the menus of the cells: most frames never open it.
+ui::TUiPopupMenu& TfraSMResults::mnuResults() const {
+  if (!mnuResults_) {
+    TfraSMResults* self = const_cast<TfraSMResults*>(this);
+    mnuResults_ = new ui::TUiPopupMenu("mnuResults", self);
+    mnuResults_->AddItem("mnuSelectAll", "Select All", [self] { self->mnuSelectAllClick(true); });
+    mnuResults_->AddItem("mnuDeselectAll", "Deselect All", [self] { self->mnuSelectAllClick(false); });
+    mnuResults_->AddSeparator();
+    mnuResults_->AddItem("mnuDefaultSort", "Default Sort", [self] { self->mnuDefaultSortClick(); });
+  }
+  return *mnuResults_;
 }
 
 void TfraSMResults::grdResultsMouseDown(Qt::MouseButton Button, const QPoint& ScreenPos) {
-  if (Button == Qt::RightButton) mnuResults_->Popup(ScreenPos);
+  if (Button == Qt::RightButton) mnuResults().Popup(ScreenPos);
 }
 
 void TfraSMResults::grdResultsCheckBoxChanged(int Row, bool Ticked) {

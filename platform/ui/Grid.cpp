@@ -5,12 +5,19 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
@@ -516,6 +523,12 @@ Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
 
 namespace {
 
+// The header's measure of one heading (protected in QHeaderView), which both its sizeHint and
+// its sectionSizeHint take; the grid's model gives no SizeHintRole, so the measure is the hint.
+struct THeadingMeasure : QHeaderView {
+  using QHeaderView::sectionSizeFromContents;
+};
+
 // Draws a cell as the style does, except that in a column with PictureCentered its picture
 // stands in the middle of the cell instead of before the text, and that a grid whose
 // ShowSelection is off draws no selection or focus.
@@ -555,7 +568,55 @@ class TGridDelegate : public QStyledItemDelegate {
   const TUiGridModel& Grid;
 };
 
+// The application's style, except that a grid with a colour of its own for the lines between
+// cells draws them in it (the view takes that colour from its style).
+class TGridLineStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                QStyleHintReturn* Return) const override {
+    if (Hint == SH_Table_GridLineColor)
+      if (const auto* grid = qobject_cast<const TUiGrid*>(Widget))
+        if (grid->CellColors().Lines.isValid())
+          return static_cast<int>(grid->CellColors().Lines.rgba());
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+};
+
+// One for all grids, as it asks each grid for its colour; it lives as long as the application.
+QStyle* GridLineStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new TGridLineStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 }  // namespace
+
+void TUiGrid::SetCellColors(const TCellColors& Colors) {
+  CellColors_ = Colors;
+  QPalette cells = palette();
+  const std::pair<QPalette::ColorRole, QColor> roles[] = {
+      {QPalette::Window, Colors.Background},
+      {QPalette::Base, Colors.Background},
+      {QPalette::Highlight, Colors.Selection},
+      {QPalette::HighlightedText, Colors.SelectedText}};
+  for (const auto& [role, color] : roles)
+    if (color.isValid()) cells.setBrush(role, color);
+  setPalette(cells);
+  // A palette reaches every child: the headers and scroll bars take the application's back,
+  // all of it, so that neither the cells' colours nor those of the panes around reach them.
+  for (QWidget* part : std::initializer_list<QWidget*>{horizontalHeader(), verticalHeader(),
+                                                       horizontalScrollBar(), verticalScrollBar()}) {
+    QPalette own = QApplication::palette(part);
+    own.setResolveMask(~QPalette::ResolveMask{});
+    part->setPalette(own);
+  }
+  if (Colors.Lines.isValid() && style() != GridLineStyle()) setStyle(GridLineStyle());
+}
 
 TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
   setModel(GridModel);
@@ -594,8 +655,16 @@ void TUiGrid::showEvent(QShowEvent* Event) {
   QTableView::showEvent(Event);
 }
 
+QHeaderView* TUiGrid::HiddenResizes(QHeaderView& Header) {
+  if (isVisible()) return nullptr;
+  geometriesPending_ = true;
+  return &Header;
+}
+
 void TUiGrid::ApplyColumns() {
   const TUiGridModel& grid = *GridModel;
+  const QSignalBlocker quiet(HiddenResizes(*horizontalHeader()));
+  const QSignalBlocker quietRows(HiddenResizes(*verticalHeader()));
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
     setColumnHidden(c, !column.Visible);
@@ -621,13 +690,42 @@ void TUiGrid::ApplyColumns() {
 void TUiGrid::FitColumnWidths() {
   const TUiGridModel& grid = *GridModel;
   QHeaderView& header = *horizontalHeader();
+  const QSignalBlocker quiet(HiddenResizes(header));
+  // Each heading measured once, as the header measures it: its width is the heading's size
+  // hint (QHeaderView::sectionSizeHint) and the tallest is the header's height (sizeHint).
+  const int sections = header.count();
+  std::vector<std::optional<QSize>> headings(static_cast<std::size_t>(std::max(sections, 0)));
+  const auto heading = [&](int Section) -> QSize {
+    std::optional<QSize>& size = headings[static_cast<std::size_t>(Section)];
+    if (!size) size = (header.*&THeadingMeasure::sectionSizeFromContents)(Section);
+    return *size;
+  };
   // Room for the sort indicator in every heading: a sort must not cut a caption short.
-  QStyleOptionHeader headerOption;
-  headerOption.initFrom(&header);
-  const int indicator = header.isSortIndicatorShown()
-                            ? 0
-                            : header.sizeHint().height() +
-                                  style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, &header);
+  int indicator = 0;
+  if (!header.isSortIndicatorShown()) {
+    // The header's height comes from the first and the last hundred headings shown.
+    int tallest = 0, section = 0;
+    for (int checked = 0; checked < 100 && section < sections; ++section) {
+      if (header.isSectionHidden(section)) continue;
+      ++checked;
+      tallest = std::max(tallest, heading(section).height());
+    }
+    for (int back = sections - 1, checked = 0;
+         back >= std::max(section, sections - 100) && checked < 100; --back) {
+      if (header.isSectionHidden(back)) continue;
+      ++checked;
+      tallest = std::max(tallest, heading(back).height());
+    }
+    QStyleOptionHeader headerOption;
+    headerOption.initFrom(&header);
+    indicator = tallest + style()->pixelMetric(QStyle::PM_HeaderMargin, &headerOption, &header);
+  }
+  const auto headingWidth = [&](int Section) {
+    if (header.isSectionHidden(Section)) return 0;
+    if (Section >= sections) return -1;
+    return std::max(header.minimumSectionSize(),
+                    std::min(header.maximumSectionSize(), heading(Section).width()));
+  };
   constexpr std::size_t kMeasured = 8;  // cells with the longest lines (by bytes) measured
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
@@ -651,7 +749,7 @@ void TUiGrid::FitColumnWidths() {
         if (longest.size() > kMeasured) longest.pop_back();
       }
     }
-    int width = std::max(header.sectionSizeHint(c) + indicator,
+    int width = std::max(headingWidth(c) + indicator,
                          QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
                              2 * TextBorder + 8);
     for (const auto& [length, row] : longest)
@@ -667,10 +765,11 @@ void TUiGrid::FitColumnWidths() {
 void TUiGrid::FitRowHeights() {
   const TUiGridModel& grid = *GridModel;
   int lineHeight = QFontMetrics(font()).lineSpacing();
-  verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+  QHeaderView& header = *verticalHeader();
+  const QSignalBlocker quiet(HiddenResizes(header));
+  header.setDefaultSectionSize(DefaultRowHeight);
   // A header that paints places each resized row on the screen, which costs a pass over every
   // row above it: resize them all unseen, then paint once.
-  QHeaderView& header = *verticalHeader();
   const bool painting = header.updatesEnabled();
   header.setUpdatesEnabled(false);
   struct TRestore {

@@ -8,6 +8,7 @@
 // Multi-line cells hold their lines joined by CR LF; a row's height grows with its tallest
 // visible cell (FitRowHeights).
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QTableView>
@@ -192,6 +193,17 @@ class TUiGrid : public QTableView {
   // False: selected and focused cells are drawn as unselected ones (the selection stays).
   bool ShowSelection = true;
 
+  // Colours of the cells: their background, the lines between them, a selected cell and its
+  // text. The headers and scroll bars keep the application's colours.
+  struct TCellColors {
+    QColor Background;
+    QColor Lines;
+    QColor Selection;
+    QColor SelectedText;
+  };
+  void SetCellColors(const TCellColors& Colors);
+  const TCellColors& CellColors() const { return CellColors_; }
+
   // Applies the columns' visibility and width bounds.
   void ApplyColumns();
   // Each visible column's width to its widest text (heading included), within its bounds.
@@ -217,7 +229,12 @@ class TUiGrid : public QTableView {
 
  private:
   void HeadingDoubleClicked(int Section);
+  // The header whose signals are held while sections are resized, or null when the grid shows.
+  // A hidden grid is placed and painted whole when shown: the view's queued repaint and
+  // geometry pass after each resized column or row would only repeat that work.
+  QHeaderView* HiddenResizes(QHeaderView& Header);
   TUiGridModel* GridModel;
+  TCellColors CellColors_;
   bool geometriesPending_ = false;
 };
 

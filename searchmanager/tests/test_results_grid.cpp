@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QPalette>
+#include <QWidget>
 
 #include <memory>
 
@@ -387,6 +390,44 @@ TEST(ResultsFrame, GridDrawsItsOwnColours) {
   ASSERT_LT(bottom + 5, image.height());
   EXPECT_EQ(image.pixelColor(right - 2, bottom + 5), QColor("white")) << "below the rows";
   f.frame.hide();
+}
+
+// In a pane of other colours and font, as the search manager places it: the panel with no grid
+// stays white, and the headings are drawn as a grid's own headings in the application's font
+// and colours, not in the cells' font or the pane's colours.
+TEST(ResultsFrame, PanelAndHeadingsKeepTheirLookInAnyPane) {
+  QWidget pane;
+  QPalette yellow = pane.palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    yellow.setBrush(role, Qt::yellow);
+  pane.setPalette(yellow);
+  QFont large("Serif");
+  large.setPixelSize(24);
+  pane.setFont(large);
+  Fixture f;
+  f.frame.setParent(&pane);
+  f.frame.setGeometry(0, 0, 600, 300);
+  pane.resize(600, 300);
+  pane.show();
+  QApplication::processEvents();
+  const QImage empty = f.frame.grab().toImage();
+  EXPECT_EQ(empty.pixelColor(2, 2), QColor("white")) << "panel";
+
+  AddRecord(f.set, "1", "DEED", {"A"});
+  f.frame.LoadSearchSet(&f.set, false);
+  QApplication::processEvents();
+  ui::TUiGrid plain;
+  plain.Grid().SetColCount(1);
+  plain.Grid().SetCell(0, 0, " ");
+  plain.resize(300, 200);
+  plain.show();
+  QApplication::processEvents();
+  QHeaderView& header = *f.view.horizontalHeader();
+  const QImage headings = header.grab().toImage();
+  const QImage expected = plain.horizontalHeader()->grab().toImage();
+  ASSERT_EQ(headings.height(), expected.height()) << "heading font";
+  for (int y = 0; y < expected.height(); ++y)
+    EXPECT_EQ(headings.pixelColor(2, y), expected.pixelColor(2, y)) << "heading row " << y;
 }
 
 TEST(StringsTok, TakesTheFirstLines) {

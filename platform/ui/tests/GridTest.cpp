@@ -2,7 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +254,174 @@ TEST(GridShapeTest, ColumnsWidenedWhileHiddenScrollWhenShown) {
   QApplication::processEvents();
   view.show();
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+}
+
+// Headings of empty columns set their widths as the header measures them: the heading's size
+// hint, plus room for a sort indicator (the header's height) while none shows, and never less
+// than the caption's own width and borders. The header's height comes from its first and last
+// hundred headings shown, so a tall heading between them gives no room.
+TEST(GridHeadingsTest, EmptyColumnsTakeTheirHeadingsMeasure) {
+  struct Case {
+    const char* Name;
+    int Columns;
+    int TallAt;  // the column whose caption has two lines (-1: none)
+    bool Sorted;
+  };
+  const Case cases[] = {
+      {"few columns", 4, -1, false},
+      {"few columns, sorted", 4, -1, true},
+      {"a tall heading", 4, 2, false},
+      {"a tall heading in the middle of many", 300, 150, false},
+      {"a tall heading among the last hundred", 300, 250, false},
+      {"many columns, sorted", 300, 150, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TUiGrid view;
+    TUiGridModel& grid = view.Grid();
+    grid.BeginUpdate();
+    grid.SetColCount(c.Columns);
+    grid.SetRowCount(2);
+    for (int col = 0; col < c.Columns; ++col)
+      grid.SetCell(col, 0, col == c.TallAt ? "Tall\nheading" : std::string(1 + col % 9, 'H'));
+    grid.EndUpdate();
+    grid.SetColumnVisible(1, false);
+    if (c.Sorted) grid.Sort(0, false);
+    view.ApplyColumns();
+    QHeaderView& header = *view.horizontalHeader();
+    ASSERT_EQ(header.isSortIndicatorShown(), c.Sorted);
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    const int indicator =
+        c.Sorted ? 0
+                 : header.sizeHint().height() +
+                       header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
+    std::vector<int> expected;
+    for (int col = 0; col < c.Columns; ++col) {
+      const int caption = QFontMetrics(header.font()).horizontalAdvance(
+                              QString::fromStdString(grid.Cell(col, 0))) +
+                          2 * view.TextBorder + 8;
+      expected.push_back(std::max(header.sectionSizeHint(col) + indicator, caption));
+    }
+    view.FitColumnWidths();
+    for (int col = 0; col < c.Columns; ++col) {
+      if (col == 1) continue;  // hidden
+      ASSERT_EQ(view.columnWidth(col), expected[static_cast<std::size_t>(col)]) << "column " << col;
+    }
+  }
+}
+
+// Widths and heights fitted while the grid is hidden (hidden again, or never shown) end placed
+// and scrolled as in a grid fitted while shown.
+TEST(GridShapeTest, FittedWhileHiddenScrollsAsFittedWhileShown) {
+  struct Placed {
+    QRect Header, Viewport;
+    int Across, Down;
+    bool operator==(const Placed&) const = default;
+  };
+  enum TWhen { NeverShown, HiddenAgain, Shown };
+  auto fitted = [](TWhen When) {
+    TUiGrid view;
+    view.resize(300, 200);
+    TUiGridModel& grid = view.Grid();
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    if (When != NeverShown) {
+      view.show();
+      QApplication::processEvents();
+    }
+    if (When == HiddenAgain) view.hide();
+    for (int r = 1; r < 4; ++r) {
+      grid.SetCell(0, r, std::string(60, 'W'));
+      grid.SetCell(1, r, "one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    }
+    view.FitColumnWidths();
+    view.FitRowHeights();
+    view.show();
+    QApplication::processEvents();
+    const Placed settled{view.horizontalHeader()->geometry(), view.viewport()->geometry(),
+                         view.horizontalScrollBar()->maximum(), view.verticalScrollBar()->maximum()};
+    EXPECT_GT(view.columnWidth(0), view.viewport()->width());
+    EXPECT_GT(view.rowHeight(0), view.DefaultRowHeight);
+    return settled;
+  };
+  const Placed shown = fitted(Shown);
+  EXPECT_GT(shown.Across, 0);
+  EXPECT_GT(shown.Down, 0);
+  for (const TWhen when : {NeverShown, HiddenAgain}) {
+    SCOPED_TRACE(when == NeverShown ? "never shown" : "hidden again");
+    EXPECT_TRUE(fitted(when) == shown);
+  }
+}
+
+// Each grid draws its cells in the colours given to it, whatever the panes around it have; a
+// grid given no line colour keeps its style's. The headers and scroll bars keep the
+// application's colours.
+TEST(GridColoursTest, CellsTakeTheirGridsColoursAndTheOtherPartsTheApplications) {
+  QWidget pane;
+  QPalette yellow = pane.palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    yellow.setBrush(role, Qt::yellow);
+  pane.setPalette(yellow);
+  const TUiGrid::TCellColors cases[] = {
+      {.Background = Qt::white, .Lines = QColor(0x80, 0x80, 0x80),
+       .Selection = QColor(0x00, 0x80, 0x80), .SelectedText = Qt::black},
+      {.Background = Qt::cyan, .Lines = Qt::red, .Selection = Qt::blue, .SelectedText = Qt::white},
+      {.Background = Qt::lightGray, .Lines = QColor(), .Selection = Qt::darkGreen,
+       .SelectedText = Qt::white},
+  };
+  std::vector<TUiGrid*> grids;
+  for (const TUiGrid::TCellColors& colors : cases) {
+    auto* view = new TUiGrid(&pane);
+    view->setGeometry(0, 210 * static_cast<int>(grids.size()), 300, 200);
+    TUiGridModel& grid = view->Grid();
+    grid.BeginUpdate();
+    grid.SetColCount(2);
+    grid.SetRowCount(3);
+    grid.SetCell(0, 0, "Heading");
+    for (int row = 1; row < 3; ++row) grid.SetCell(0, row, "cell " + std::to_string(row));
+    grid.EndUpdate();
+    view->SetCellColors(colors);
+    view->setFocusPolicy(Qt::NoFocus);  // no current cell, drawn on top of the selection
+    view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    grids.push_back(view);
+  }
+  pane.resize(300, 630);
+  pane.show();
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < grids.size(); ++i) {
+    SCOPED_TRACE("grid " + std::to_string(i));
+    TUiGrid& view = *grids[i];
+    const TUiGrid::TCellColors& colors = cases[i];
+    QColor lines = colors.Lines;
+    if (!lines.isValid()) {
+      QStyleOptionViewItem option;
+      option.initFrom(&view);
+      lines = QColor::fromRgba(static_cast<QRgb>(
+          QApplication::style()->styleHint(QStyle::SH_Table_GridLineColor, &option, &view)));
+    }
+    const QImage image = view.viewport()->grab().toImage();
+    const int right = view.columnViewportPosition(0) + view.columnWidth(0) - 1;
+    const int selected = view.rowViewportPosition(0) + view.rowHeight(0) - 3;
+    const int plain = view.rowViewportPosition(1) + view.rowHeight(1) - 3;
+    const int below = view.rowViewportPosition(1) + view.rowHeight(1) + 5;
+    ASSERT_LT(below, image.height());
+    EXPECT_EQ(image.pixelColor(right, selected), lines) << "grid line";
+    EXPECT_EQ(image.pixelColor(right - 2, selected), colors.Selection) << "selected cell";
+    EXPECT_EQ(image.pixelColor(right - 2, plain), colors.Background) << "cell not selected";
+    EXPECT_EQ(image.pixelColor(right - 2, below), colors.Background) << "below the rows";
+    for (QWidget* part : std::initializer_list<QWidget*>{view.horizontalHeader(), view.verticalHeader(),
+                                                         view.horizontalScrollBar(), view.verticalScrollBar()}) {
+      SCOPED_TRACE(part->metaObject()->className());
+      const QPalette application = QApplication::palette(part);
+      for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+          const auto g = static_cast<QPalette::ColorGroup>(group);
+          const auto r = static_cast<QPalette::ColorRole>(role);
+          EXPECT_EQ(part->palette().color(g, r), application.color(g, r)) << group << "/" << role;
+        }
+    }
+  }
 }
 
 }  // namespace
