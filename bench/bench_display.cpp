@@ -147,7 +147,9 @@ const std::vector<std::string>& DisplayExchanges() {
   return actions;
 }
 
-void BM_DisplayDemoOrder(benchmark::State& state) {
+// Display of the demo order and the control's first showing, timed each round; the control's
+// making is timed too unless MakingTimed is false.
+void RunDisplayDemoOrder(benchmark::State& state, bool MakingTimed) {
   corvinel::testing::TScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
   sys::SetRoot(WorkFolder() / "root");
@@ -159,44 +161,9 @@ void BM_DisplayDemoOrder(benchmark::State& state) {
   int nodes = 0;
   state.counters["exchanges"] = static_cast<double>(DisplayExchanges().size());
   for (auto _ : state) {
-    std::shared_ptr<TSearchManager> control = DisplayDemoOrder(server);
-    if (!control) {
-      state.SkipWithError("no control");
-      break;
-    }
-    control->Form().show();
-    QApplication::processEvents();
-    nodes = control->fraSearchManager().tvSearches().NodeCount();
-    state.PauseTiming();
-    control.reset();
-    QApplication::processEvents();
-    state.ResumeTiming();
-  }
-  if (nodes < 2) state.SkipWithError("the demo order's tree was not built");
-  state.counters["tree_nodes"] = nodes;
-  server.Stop();
-  sys::SetRoot({});
-}
-BENCHMARK(BM_DisplayDemoOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What an examiner waits for when a host opens an order: the host makes the control once, before
-// its first order, so here the control is made outside the timing; Display and the first showing
-// are timed.
-void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) {
-  corvinel::testing::TScriptedGuiResponder ui;
-  ui::TScopedUi scoped(ui);
-  sys::SetRoot(WorkFolder() / "root");
-  tools::TServiceOptions options;
-  options.KeepRequests = false;
-  tools::TService server(options);
-  tools::InstallSampleMode(server, WorkFolder() / "root");
-  server.Start();
-  int nodes = 0;
-  state.counters["exchanges"] = static_cast<double>(DisplayExchanges().size());
-  for (auto _ : state) {
-    state.PauseTiming();
+    if (!MakingTimed) state.PauseTiming();
     std::shared_ptr<TSearchManager> control = MakeConfiguredControl(server);
-    state.ResumeTiming();
+    if (!MakingTimed) state.ResumeTiming();
     if (!control) {
       state.SkipWithError("no control");
       break;
@@ -215,6 +182,13 @@ void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) {
   server.Stop();
   sys::SetRoot({});
 }
+
+void BM_DisplayDemoOrder(benchmark::State& state) { RunDisplayDemoOrder(state, true); }
+BENCHMARK(BM_DisplayDemoOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What an examiner waits for when a host opens an order: the host makes the control once, before
+// its first order, so here the control is made outside the timing.
+void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) { RunDisplayDemoOrder(state, false); }
 BENCHMARK(BM_DisplayDemoOrderOnMadeControl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An empty window of the control's size shown; freed outside the timing.
