@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/CachingStyle.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel::ui {
@@ -569,10 +570,11 @@ class TGridDelegate : public QStyledItemDelegate {
 };
 
 // The application's style, except that a grid with a colour of its own for the lines between
-// cells draws them in it (the view takes that colour from its style).
-class TGridLineStyle : public QProxyStyle {
+// cells draws them in it (the view takes that colour from its style). Its headers and scroll
+// bars are drawn through it too, for the caches of TCachingStyle.
+class TGridStyle : public TCachingStyle {
  public:
-  using QProxyStyle::QProxyStyle;
+  using TCachingStyle::TCachingStyle;
 
   int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                 QStyleHintReturn* Return) const override {
@@ -585,10 +587,10 @@ class TGridLineStyle : public QProxyStyle {
 };
 
 // One for all grids, as it asks each grid for its colour; it lives as long as the application.
-QStyle* GridLineStyle() {
+QStyle* GridStyle() {
   static QPointer<QStyle> style;
   if (!style) {
-    style = new TGridLineStyle(QStyleFactory::create(QApplication::style()->name()));
+    style = new TGridStyle;
     style->setParent(qApp);
   }
   return style;
@@ -615,7 +617,7 @@ void TUiGrid::SetCellColors(const TCellColors& Colors) {
     own.setResolveMask(~QPalette::ResolveMask{});
     part->setPalette(own);
   }
-  if (Colors.Lines.isValid() && style() != GridLineStyle()) setStyle(GridLineStyle());
+  if (Colors.Lines.isValid() && style() != GridStyle()) setStyle(GridStyle());
 }
 
 TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridModel(this)) {
@@ -626,6 +628,9 @@ TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridMod
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  for (QWidget* part : std::initializer_list<QWidget*>{horizontalHeader(), verticalHeader(),
+                                                       horizontalScrollBar(), verticalScrollBar()})
+    part->setStyle(GridStyle());
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
