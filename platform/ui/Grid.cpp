@@ -507,6 +507,7 @@ QVariant TUiGridModel::headerData(int Section, Qt::Orientation Orientation, int 
     font.setUnderline(true);
     return font;
   }
+  if (Role == Qt::SizeHintRole && HeadingSize) return HeadingSize(Section);
   return {};
 }
 
@@ -525,8 +526,8 @@ Qt::ItemFlags TUiGridModel::flags(const QModelIndex& Index) const {
 namespace {
 
 // The header's measure of one heading (protected in QHeaderView), which both its sizeHint and
-// its sectionSizeHint take; the grid's model gives no SizeHintRole, so the measure is the hint.
-struct THeadingMeasure : QHeaderView {
+// its sectionSizeHint take; the grid's model gives it as the SizeHintRole once measured.
+struct THeaderMeasure : QHeaderView {
   using QHeaderView::sectionSizeFromContents;
 };
 
@@ -642,9 +643,11 @@ TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridMod
   connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
           [this](int section) { HeadingDoubleClicked(section); });
   connect(GridModel, &TUiGridModel::ColumnsChanged, this, [this] { ApplyColumns(); });
+  GridModel->HeadingSize = [this](int Col) { return HeadingSize(Col); };
 }
 
-TUiGrid::~TUiGrid() = default;
+// The header may still ask its model while the view is taken apart.
+TUiGrid::~TUiGrid() { GridModel->HeadingSize = nullptr; }
 
 void TUiGrid::updateGeometries() {
   if (!isVisible()) {
@@ -658,6 +661,31 @@ void TUiGrid::updateGeometries() {
 void TUiGrid::showEvent(QShowEvent* Event) {
   if (geometriesPending_) updateGeometries();
   QTableView::showEvent(Event);
+}
+
+QVariant TUiGrid::HeadingSize(int Col) const {
+  // Asked again from within the measure: the header measures the heading itself.
+  if (measuringHeading_) return {};
+  QHeaderView& header = *horizontalHeader();
+  THeadingsMeasured& kept = headingsMeasured_;
+  const QFont font = header.font();
+  if (kept.Style != header.style() || kept.Indicator != header.isSortIndicatorShown() ||
+      kept.Font != font) {
+    kept = {font, header.style(), header.isSortIndicatorShown(), {}};
+  }
+  if (Col < 0 || Col >= GridModel->ColCount()) return {};
+  if (kept.Headings.size() < static_cast<std::size_t>(GridModel->ColCount()))
+    kept.Headings.resize(static_cast<std::size_t>(GridModel->ColCount()));
+  const TGridColumn& column = GridModel->Column(Col);
+  std::optional<THeadingMeasure>& measure = kept.Headings[static_cast<std::size_t>(Col)];
+  if (!measure || measure->Caption != column.Caption ||
+      measure->Underline != column.HeadingUnderline) {
+    measuringHeading_ = true;
+    const QSize size = (header.*&THeaderMeasure::sectionSizeFromContents)(Col);
+    measuringHeading_ = false;
+    measure = THeadingMeasure{column.Caption, column.HeadingUnderline, size};
+  }
+  return measure->Size;
 }
 
 QHeaderView* TUiGrid::HiddenResizes(QHeaderView& Header) {
@@ -702,7 +730,7 @@ void TUiGrid::FitColumnWidths() {
   std::vector<std::optional<QSize>> headings(static_cast<std::size_t>(std::max(sections, 0)));
   const auto heading = [&](int Section) -> QSize {
     std::optional<QSize>& size = headings[static_cast<std::size_t>(Section)];
-    if (!size) size = (header.*&THeadingMeasure::sectionSizeFromContents)(Section);
+    if (!size) size = (header.*&THeaderMeasure::sectionSizeFromContents)(Section);
     return *size;
   };
   // Room for the sort indicator in every heading: a sort must not cut a caption short.

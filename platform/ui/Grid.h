@@ -9,11 +9,13 @@
 // visible cell (FitRowHeights).
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QTableView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,9 @@ class TUiGridModel : public QAbstractTableModel {
   void ClearSort();                            // no sort column (no indicator)
   TCompareCells OnCompareCells;                // used by the view's heading double-click
   std::function<void()> OnEndSort;
+  // A heading's size as the view's header measures it (its SizeHintRole), or an invalid
+  // QVariant for the header to measure it: set by the grid that keeps the measures.
+  std::function<QVariant(int Col)> HeadingSize;
 
   // ---- QAbstractTableModel (model row = grid row - FixedRows) ----
   int rowCount(const QModelIndex& Parent = {}) const override;
@@ -233,6 +238,23 @@ class TUiGrid : public QTableView {
   // A hidden grid is placed and painted whole when shown: the view's queued repaint and
   // geometry pass after each resized column or row would only repeat that work.
   QHeaderView* HiddenResizes(QHeaderView& Header);
+  // The header's measure of a heading, kept: the header measures every heading again after
+  // each resized column and each resize of its own, and these measures lay out the text.
+  QVariant HeadingSize(int Col) const;
+  struct THeadingMeasure {
+    std::string Caption;
+    bool Underline = false;
+    QSize Size;
+  };
+  // What every measure depends on besides its heading; the measures kept are for these.
+  struct THeadingsMeasured {
+    QFont Font;
+    const QStyle* Style = nullptr;
+    bool Indicator = false;
+    std::vector<std::optional<THeadingMeasure>> Headings;
+  };
+  mutable THeadingsMeasured headingsMeasured_;
+  mutable bool measuringHeading_ = false;
   TUiGridModel* GridModel;
   TCellColors CellColors_;
   bool geometriesPending_ = false;

@@ -6,11 +6,14 @@
 #include <QItemSelectionModel>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/rtl/Exception.h"
 
@@ -307,6 +310,72 @@ TEST(GridHeadingsTest, EmptyColumnsTakeTheirHeadingsMeasure) {
     for (int col = 0; col < c.Columns; ++col) {
       if (col == 1) continue;  // hidden
       ASSERT_EQ(view.columnWidth(col), expected[static_cast<std::size_t>(col)]) << "column " << col;
+    }
+  }
+}
+
+// The measures of the headings the grid keeps for its header follow every change they depend
+// on: each matches a plain header's measure of the same headings after each step.
+TEST(GridHeadingsTest, KeptMeasuresFollowCaptionsFontsAndTheSortIndicator) {
+  TUiGrid view;
+  TUiGridModel& grid = view.Grid();
+  QStandardItemModel plain(1, 4);
+  QTableView reference;
+  reference.setModel(&plain);
+  QHeaderView& header = *view.horizontalHeader();
+  QHeaderView& expected = *reference.horizontalHeader();
+  expected.setStyle(header.style());
+  const auto caption = [&](int Col, const std::string& Text) {
+    grid.SetCell(Col, 0, Text);
+    plain.setHeaderData(Col, Qt::Horizontal, QString::fromStdString(Text));
+  };
+  grid.BeginUpdate();
+  grid.SetColCount(4);
+  grid.SetRowCount(2);
+  grid.EndUpdate();
+  for (int col = 0; col < 4; ++col) caption(col, "Col " + std::to_string(col));
+
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"as made", [] {}},
+      {"a longer caption", [&] { caption(2, "A much longer caption"); }},
+      {"a caption of two lines", [&] { caption(1, "Two\nlines"); }},
+      {"an underlined heading",
+       [&] {
+         grid.EditColumn(3, [](TGridColumn& c) { c.HeadingUnderline = true; });
+         QFont underlined;
+         underlined.setUnderline(true);
+         plain.setHeaderData(3, Qt::Horizontal, underlined, Qt::FontRole);
+       }},
+      {"a larger font",
+       [&] {
+         QFont larger = header.font();
+         larger.setPointSize(larger.pointSize() + 5);
+         header.setFont(larger);
+         expected.setFont(larger);
+       }},
+      {"sorted",
+       [&] {
+         grid.Sort(0, false);
+         view.ApplyColumns();
+         expected.setSortIndicatorShown(true);
+       }},
+      {"no longer sorted",
+       [&] {
+         grid.ClearSort();
+         view.ApplyColumns();
+         expected.setSortIndicatorShown(false);
+       }},
+      {"a caption back as before", [&] { caption(2, "Col 2"); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    ASSERT_EQ(header.isSortIndicatorShown(), expected.isSortIndicatorShown());
+    for (const char* round : {"measured", "kept"}) {
+      SCOPED_TRACE(round);
+      for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(header.sectionSizeHint(col), expected.sectionSizeHint(col)) << "column " << col;
+      EXPECT_EQ(header.sizeHint().height(), expected.sizeHint().height());
     }
   }
 }
