@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -597,6 +598,29 @@ QStyle* GridStyle() {
   return style;
 }
 
+// What a heading's measure depends on besides the grids' style.
+struct THeadingKey {
+  QFont Font;
+  bool Indicator = false;
+  QString Caption;
+  bool Underline = false;
+  bool operator==(const THeadingKey& Other) const {
+    return Indicator == Other.Indicator && Underline == Other.Underline &&
+           Caption == Other.Caption && Font == Other.Font;
+  }
+};
+
+size_t qHash(const THeadingKey& Key, size_t Seed = 0) {
+  return qHashMulti(Seed, Key.Font, Key.Indicator, Key.Caption, Key.Underline);
+}
+
+constexpr qsizetype kHeadingMeasuresKept = 4096;
+
+QHash<THeadingKey, QSize>& HeadingMeasures() {
+  static QHash<THeadingKey, QSize> measures;
+  return measures;
+}
+
 }  // namespace
 
 void TUiGrid::SetCellColors(const TCellColors& Colors) {
@@ -665,27 +689,21 @@ void TUiGrid::showEvent(QShowEvent* Event) {
 
 QVariant TUiGrid::HeadingSize(int Col) const {
   // Asked again from within the measure: the header measures the heading itself.
-  if (measuringHeading_) return {};
+  if (measuringHeading_ || Col < 0 || Col >= GridModel->ColCount()) return {};
   QHeaderView& header = *horizontalHeader();
-  THeadingsMeasured& kept = headingsMeasured_;
-  const QFont font = header.font();
-  if (kept.Style != header.style() || kept.Indicator != header.isSortIndicatorShown() ||
-      kept.Font != font) {
-    kept = {font, header.style(), header.isSortIndicatorShown(), {}};
-  }
-  if (Col < 0 || Col >= GridModel->ColCount()) return {};
-  if (kept.Headings.size() < static_cast<std::size_t>(GridModel->ColCount()))
-    kept.Headings.resize(static_cast<std::size_t>(GridModel->ColCount()));
+  // Only the grids' own style lives as long as the measures kept.
+  if (header.style() != GridStyle()) return {};
   const TGridColumn& column = GridModel->Column(Col);
-  std::optional<THeadingMeasure>& measure = kept.Headings[static_cast<std::size_t>(Col)];
-  if (!measure || measure->Caption != column.Caption ||
-      measure->Underline != column.HeadingUnderline) {
-    measuringHeading_ = true;
-    const QSize size = (header.*&THeaderMeasure::sectionSizeFromContents)(Col);
-    measuringHeading_ = false;
-    measure = THeadingMeasure{column.Caption, column.HeadingUnderline, size};
-  }
-  return measure->Size;
+  const THeadingKey key{header.font(), header.isSortIndicatorShown(), ToQString(column.Caption),
+                        column.HeadingUnderline};
+  QHash<THeadingKey, QSize>& kept = HeadingMeasures();
+  if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+  measuringHeading_ = true;
+  const QSize size = (header.*&THeaderMeasure::sectionSizeFromContents)(Col);
+  measuringHeading_ = false;
+  if (kept.size() >= kHeadingMeasuresKept) kept.clear();
+  kept.insert(key, size);
+  return size;
 }
 
 QHeaderView* TUiGrid::HiddenResizes(QHeaderView& Header) {

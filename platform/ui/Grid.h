@@ -9,13 +9,11 @@
 // visible cell (FitRowHeights).
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QTableView>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,22 +236,10 @@ class TUiGrid : public QTableView {
   // A hidden grid is placed and painted whole when shown: the view's queued repaint and
   // geometry pass after each resized column or row would only repeat that work.
   QHeaderView* HiddenResizes(QHeaderView& Header);
-  // The header's measure of a heading, kept: the header measures every heading again after
-  // each resized column and each resize of its own, and these measures lay out the text.
+  // The header's measure of a heading, kept for every grid: the header measures every heading
+  // again after each resized column and each resize of its own, each new grid of results
+  // shows the same headings, and these measures lay out the text.
   QVariant HeadingSize(int Col) const;
-  struct THeadingMeasure {
-    std::string Caption;
-    bool Underline = false;
-    QSize Size;
-  };
-  // What every measure depends on besides its heading; the measures kept are for these.
-  struct THeadingsMeasured {
-    QFont Font;
-    const QStyle* Style = nullptr;
-    bool Indicator = false;
-    std::vector<std::optional<THeadingMeasure>> Headings;
-  };
-  mutable THeadingsMeasured headingsMeasured_;
   mutable bool measuringHeading_ = false;
   TUiGridModel* GridModel;
   TCellColors CellColors_;
