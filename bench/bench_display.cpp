@@ -6,6 +6,9 @@
 // A second anchor does the least work the same job needs: the exchanges Display makes with the
 // service, made bare through the client in the same order, and the empty window shown. Both
 // programs' exchanges are compared before the timing: the anchor is skipped when they differ.
+// Compare the subjects with the anchor over interleaved repetitions, so that the machine's drift
+// falls on all of them:
+//   bench_display --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
