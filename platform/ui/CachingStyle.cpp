@@ -19,7 +19,7 @@ namespace {
 
 // A handful covers every palette the controls' parts are drawn in.
 constexpr std::size_t kPalettesKept = 32;
-// The looks of scroll bars kept, in kilobytes: a few hundred bars of a screen's length.
+// The looks of scroll bars kept, in kilobytes: some eighty bars of a screen's length.
 constexpr qsizetype kScrollBarCacheKB = 4096;
 
 // A look kept is the look drawn only where the painter adds nothing of its own to it, and
