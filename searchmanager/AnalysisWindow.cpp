@@ -89,7 +89,8 @@ void TfrmSearchAnalysis::BuildForm() {
   outer->setContentsMargins(2, 2, 2, 2);
   tabMain_ = new QTabWidget(this);
   tabMain_->setObjectName("tabMain");
-  tabMain_->setUsesScrollButtons(false);  // every tab in sight, in rows when narrow
+  // Qt's tab bar keeps one row: on a screen too narrow for every tab, its arrows reach the rest.
+  tabMain_->setUsesScrollButtons(true);
   tabMain_->tabBar()->setExpanding(false);
   outer->addWidget(tabMain_, 1);
 

@@ -2,6 +2,7 @@
 // edits, the re-runs (also failing ones), the lien search, Save and Cancel, and the frame's
 // legal actions.
 #include <QApplication>
+#include <QTabBar>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -172,6 +173,27 @@ TEST_F(AnalysisWindowTest, TabsShowTheAnalysisAndSaveStoresIt) {
   EXPECT_EQ(sent.Items(0)->Action(), "ANALYZE");
   EXPECT_EQ(sent.Items(0)->OrderID(), "3003");
   EXPECT_EQ(sent.Items(0)->User(), "Jane Examiner");
+}
+
+// On a 1024x768 screen the window fits, and whichever tab is chosen stands whole in sight.
+TEST_F(AnalysisWindowTest, FitsASmallScreenWithEveryTabInReach) {
+  Analyze([&](TfrmSearchAnalysis& w) -> int {
+    w.resize(1024, 768);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_LE(w.width(), 1024);
+    EXPECT_LE(w.height(), 768);
+    QTabBar& tabs = *w.tabMain().tabBar();
+    for (int i = 0; i < tabs.count(); ++i) {
+      if (!tabs.isTabVisible(i)) continue;
+      SCOPED_TRACE(ui::FromQString(tabs.tabText(i)));
+      w.tabMain().setCurrentIndex(i);
+      QApplication::processEvents();
+      EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(i)));
+    }
+    w.hide();
+    return int(ui::mrCancel);
+  });
 }
 
 TEST_F(AnalysisWindowTest, TheCloseBoxAsksAndCancelStoresNothing) {
