@@ -1,4 +1,4 @@
-#include "tools/host/PrintWalk.h"
+#include "tools/host/WalkViewerPrint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include "tools/host/Say.h"
+#include "tools/host/WalkTools.h"
 
 namespace corvinel::tools {
 namespace {
@@ -49,10 +52,11 @@ QMap<QString, QString> LastJob(int* Count) {
 
 }  // namespace
 
-bool WalkViewerPrint(QWidget* Viewer, const TWalkHooks& Hooks) {
-  QAction* print = Viewer ? Viewer->findChild<QAction*>("actPrint") : nullptr;
+bool WalkViewerPrint(TWalk& walk) {
+  QWidget* viewer = walk.Host().Viewer().Widget();
+  QAction* print = viewer ? viewer->findChild<QAction*>("actPrint") : nullptr;
   if (!print || !print->isEnabled()) {
-    Hooks.Say("walk: the viewer's Print is not available");
+    Say("walk: the viewer's Print is not available");
     return false;
   }
   int before = 0;
@@ -63,42 +67,38 @@ bool WalkViewerPrint(QWidget* Viewer, const TWalkHooks& Hooks) {
   QObject::connect(&examiner, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      Hooks.Say("message: " + box->text().toStdString());
-      ok = false;
-      box->reject();
+      RefuseMessage(*box, ok);
       return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
     if (!dialog || confirmed) return;
     if (dialog->objectName() != "frmPrintOptionsImaging") {
-      Hooks.Say("walk: unexpected dialog " + dialog->objectName().toStdString());
-      ok = false;
-      dialog->reject();
+      RefuseDialog(*dialog, ok);
       return;
     }
     confirmed = true;
-    Hooks.Pump(100);
-    ok = Hooks.Shot("print options", dialog) && ok;
+    Pump(100);
+    ok = walk.Shot("print options", dialog) && ok;
     if (auto* button = dialog->findChild<QPushButton*>("butOK")) button->click();
   });
-  Hooks.Say("print the viewer's document");
-  Hooks.SetUnattended(false);
+  Say("print the viewer's document");
+  walk.Host().SetUnattended(false);
   examiner.start();
   print->trigger();
   examiner.stop();
-  Hooks.SetUnattended(true);
+  walk.Host().SetUnattended(true);
   if (!confirmed) {
-    Hooks.Say("walk: Print opened no print options dialog");
+    Say("walk: Print opened no print options dialog");
     return false;
   }
   int after = 0;
   const QMap<QString, QString> job = LastJob(&after);
   const QString pdf = RootFolder() + "/spool/print/" + job.value("pdf");
   if (after <= before || job.value("pdf").isEmpty() || !QFileInfo::exists(pdf)) {
-    Hooks.Say("walk: the print left no PDF in the spool folder");
+    Say("walk: the print left no PDF in the spool folder");
     return false;
   }
-  Hooks.Say("printed " + job.value("title").toStdString() + ": " +
+  Say("printed " + job.value("title").toStdString() + ": " +
             job.value("sheets").toStdString() + " sheets on " +
             job.value("printer").toStdString() + ", PDF " + pdf.toStdString() + " (" +
             std::to_string(QFileInfo(pdf).size()) + " bytes)");
@@ -108,7 +108,7 @@ bool WalkViewerPrint(QWidget* Viewer, const TWalkHooks& Hooks) {
   render.start("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
                             work.path() + "/sheet"});
   if (!render.waitForFinished(30000) || render.exitCode() != 0) {
-    Hooks.Say("walk: pdftoppm could not render the printed PDF");
+    Say("walk: pdftoppm could not render the printed PDF");
     return false;
   }
   QImage sheet(work.path() + "/sheet.png");
@@ -119,8 +119,8 @@ bool WalkViewerPrint(QWidget* Viewer, const TWalkHooks& Hooks) {
   view.setStyleSheet("background: #808080; padding: 8px;");
   view.move(40, 40);
   view.show();
-  Hooks.Pump(200);
-  ok = Hooks.Shot("printed pdf", &view) && ok;
+  Pump(200);
+  ok = walk.Shot("printed pdf", &view) && ok;
   return ok;
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+// The examiner's window: the order list on the left; on the right the search manager and the
+// image viewer as pages, the one the last request went to in front. The controls come from the
+// loaded library by class id; the host sets their properties by name and acts on their events.
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "library/ComAdapter.h"
+#include "tools/host/ControlLibrary.h"
+#include "tools/host/HostOptions.h"
+#include "tools/host/PropertiesDialog.h"
+
+class QTabWidget;
+
+namespace corvinel::tools {
+
+// Where the host keeps a control it created: the control, its dispatch interface and the
+// connection of the host's sink to its events.
+struct TControl {
+  std::shared_ptr<com::IControlHandle> handle;
+  std::shared_ptr<com::IDispatch> dispatch;
+  const com::InterfaceId* events = nullptr;
+  std::uint32_t cookie = 0;
+
+  explicit operator bool() const { return handle != nullptr; }
+  QWidget* Widget() const { return handle ? handle->Widget() : nullptr; }
+  // The control's child widget of that name and type, or null.
+  template <class W>
+  W* Find(const char* name) const {
+    QWidget* w = Widget();
+    return w ? w->findChild<W*>(name) : nullptr;
+  }
+  void Connect(const char* name, const com::InterfaceId& eventsIid,
+               std::function<void(com::DispId)> handler);
+  void Release();
+};
+
+// A property of a control read as text.
+std::string PropertyText(com::IDispatch& control, const char* name);
+
+class THostWindow {
+ public:
+  THostWindow(THostOptions options, TControlLibrary& library);
+
+  // Creates the controls, connects their events and shows the window; false when the order
+  // list or the search manager cannot be created.
+  bool Open();
+  // Tells the controls who works where (the order list loads then) and prints the messages
+  // they raised; false when a property is refused.
+  bool Configure();
+  // Hands the controls back before the library goes.
+  void Release();
+
+  const TControl& Orders() const { return orders_; }
+  const TControl& SearchManager() const { return searchManager_; }
+  const TControl& Viewer() const { return viewer_; }
+  QMainWindow& Window() { return window_; }
+  QTabWidget* Pages() const { return pages_; }
+  // The order the search manager shows (empty until one is opened).
+  const std::string& CurrentOrder() const { return currentOrder_; }
+  // The control's page in front.
+  void ShowPage(const TControl& control);
+  // The property sheet of a control the Controls menu opened, or null.
+  TPropertiesDialog* Sheet(const std::string& name) const;
+  void PrintMessages();
+  void PrintOrders();
+  // Unattended, the controls' message boxes and prompts are answered at once.
+  void SetUnattended(bool on);
+
+ private:
+  bool Create(TControl& control, const com::ClassId& clsid, const char* name);
+  void BuildWindow();
+  TPropertiesDialog* ShowProperties(TControl& control, const char* name);
+  void OnOrderFormEvent(com::DispId id);
+  void OpenOrder(const std::string& order);
+  void ViewImage(std::int32_t image, const std::string& pages, const std::string& order);
+  void OnSearchManagerEvent(com::DispId id);
+
+  THostOptions o_;
+  TControlLibrary& lib_;
+  QMainWindow window_;
+  QTabWidget* pages_ = nullptr;
+  TControl orders_, searchManager_, viewer_;
+  std::map<std::string, QPointer<TPropertiesDialog>> sheets_;
+  std::string currentOrder_;
+};
+
+}  // namespace corvinel::tools
