@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "imaging/MailService.h"
+#include "services/MailService.h"
 #include "platform/net/Soap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
