@@ -52,7 +52,9 @@ using namespace detail;
 // Construction
 
 TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
-    : QWidget(Parent), indexRecord_(std::make_unique<TIndex>()), extensions_(std::move(Extensions)) {
+    : QWidget(Parent),
+      indexRecord_(std::make_unique<TIndex>()),
+      extensions_(std::move(Extensions)) {
   setObjectName("fraImage");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -37,8 +37,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
-#include "platform/ui/ToolBar.h"
 #include "platform/ui/QtUi.h"
+#include "platform/ui/ToolBar.h"
 
 namespace corvinel {
 

@@ -42,7 +42,8 @@ void TImageFrameOutput::AddActions(TfraImage& Frame) {
       actPrintExecute();
     });
   };
-  Frame.AddAction("actSaveAs", "Save As", "Save As.", ShowingFailure([this] { actSaveAsExecute(); }));
+  Frame.AddAction("actSaveAs", "Save As", "Save As.",
+                  ShowingFailure([this] { actSaveAsExecute(); }));
   Frame.AddAction("actPrint", "Print", "Print.", ShowingFailure([this] { actPrintExecute(); }));
   Frame.AddAction("actMail", "Send", "Send image via email.",
                   ShowingFailure([this] { actMailExecute(); }));

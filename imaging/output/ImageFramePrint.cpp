@@ -63,8 +63,8 @@ QRect Placement(float L, float R, float T, float B, int Scaling, int PageWidth, 
 
 }  // namespace
 
-void TImageFrameOutput::LogImageEvent(const std::string& Action, const std::string& Extra, int32_t Page,
-                                      double Start, double Finish, int Times) {
+void TImageFrameOutput::LogImageEvent(const std::string& Action, const std::string& Extra,
+                                      int32_t Page, double Start, double Finish, int Times) {
   TSearchManagerClient* Client = Frame().Client;
   if (!Client) return;
   TEvents events;
@@ -137,7 +137,8 @@ void TImageFrameOutput::PrintRange(bool Alternate) {
   } reset{*this};
 
   dialog.IniFileName = frame.IniFile();
-  std::string range = std::to_string(frame.CurrentPage + 1) + "-" + std::to_string(frame.PageCount());
+  std::string range =
+      std::to_string(frame.CurrentPage + 1) + "-" + std::to_string(frame.PageCount());
   dialog.rbAll->setChecked(true);
   switch (PrintChoice) {
     case 1: dialog.rbPages->setChecked(true); break;

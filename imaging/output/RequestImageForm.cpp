@@ -16,13 +16,13 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
-#include "services/MailService.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
 #include "platform/ui/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
+#include "services/MailService.h"
 
 namespace corvinel {
 

@@ -22,9 +22,9 @@
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "imaging/cache/PageCache.h"
 #include "imaging/ClassIds.h"
 #include "imaging/frame/ImageFrame.h"
-#include "imaging/cache/PageCache.h"
 #include "imaging/VelmorTiffViewer.h"
 #include "platform/com/Server.h"
 #include "platform/image/gui/DocumentImage.h"
@@ -34,10 +34,10 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleService.h"
-#include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/support/UndecodableTiff.h"
 #include "imaging/tests/ViewerHarness.h"
+#include "tests/support/UndecodableTiff.h"
 
 namespace corvinel::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "imaging/tests/ViewerHarness.h"
 #include "imaging/frame/Thumbnails.h"
+#include "imaging/tests/ViewerHarness.h"
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/QtBitmap.h"
 

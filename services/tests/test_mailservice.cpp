@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/MailService.h"
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
 #include "platform/xml/DataBinding.h"
+#include "services/MailService.h"
 #include "tools/service/tests/SoapServiceTest.h"
 
 namespace corvinel {

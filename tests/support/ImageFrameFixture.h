@@ -15,8 +15,8 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "imaging/frame/ImageFrame.h"
-#include "platform/image/TiffFile.h"
 #include "platform/image/gui/QtBitmap.h"
+#include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
@@ -154,7 +154,8 @@ class ImageFrameTest : public ::testing::Test {
   std::string File(const std::string& name, int mark, int pages = 1) {
     const fs::path file = dir_ / name;
     image::TTiffFile tiff(file);
-    for (int p = 0; p < pages; ++p) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark + p)), {});
+    for (int p = 0; p < pages; ++p)
+      tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark + p)), {});
     return file.string();
   }
   bool Enabled(const char* action) { return frame_->Action(action)->isEnabled(); }

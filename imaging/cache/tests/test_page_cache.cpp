@@ -10,9 +10,9 @@
 
 #include "client/tests/ClientTestSupport.h"
 #include "imaging/cache/PageCache.h"
-#include "tests/support/UndecodableTiff.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/UndecodableTiff.h"
 
 namespace corvinel {
 namespace {

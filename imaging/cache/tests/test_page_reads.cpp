@@ -8,8 +8,8 @@
 #include <string>
 
 #include "imaging/cache/PageReads.h"
-#include "tests/support/UndecodableTiff.h"
 #include "platform/image/TiffFile.h"
+#include "tests/support/UndecodableTiff.h"
 
 namespace corvinel {
 namespace {

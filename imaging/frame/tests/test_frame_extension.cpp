@@ -114,7 +114,8 @@ class FrameExtension : public testing::ImageFrameTest {
   }
   static std::vector<std::string> Names(const QList<QAction*>& Items) {
     std::vector<std::string> names;
-    for (QAction* a : Items) names.push_back(a->isSeparator() ? "|" : a->objectName().toStdString());
+    for (QAction* a : Items)
+      names.push_back(a->isSeparator() ? "|" : a->objectName().toStdString());
     return names;
   }
   static ptrdiff_t IndexOf(const std::vector<std::string>& List, const std::string& Name) {
@@ -201,7 +202,8 @@ TEST_F(FrameExtension, TheMouseReachesItFirstAndWhatItHandlesStopsThere) {
     stamp_->Mouse.clear();
     frame_->ClearSelection();
     DragOnThePage();
-    EXPECT_EQ(stamp_->Mouse, (std::vector<std::string>{"down 40,40", "move 120,100", "up 120,100"}));
+    EXPECT_EQ(stamp_->Mouse,
+              (std::vector<std::string>{"down 40,40", "move 120,100", "up 120,100"}));
     // Only a drag the extension passed on draws the frame's selection.
     EXPECT_EQ(frame_->Selection() != nullptr, !claim);
   }
