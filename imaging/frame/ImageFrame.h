@@ -2,7 +2,9 @@
 // The image frame: one document image control with its tool bar, menus and actions, the
 // download panels and the page list. A host sets the client, the image id and the switches,
 // runs LoadImage (the page fetch into the page cache) and shows a page with DisplayPage; the
-// frame then pages, zooms, rotates, inverts and saves edits into the page files itself.
+// frame then pages, zooms, rotates, inverts and saves edits into the page files itself. What
+// a library above adds (printing, Save As, Send...) comes in through the extensions given to the
+// constructor (ImageFrameExtension.h).
 //
 // The frame belongs to its host (a Qt parent); the client and the thumbnail strip belong to
 // the host too and must outlive the frame's use of them.
