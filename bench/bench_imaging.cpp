@@ -30,7 +30,8 @@
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "imaging/ImageFrame.h"
+#include "imaging/frame/ImageFrame.h"
+#include "imaging/output/ImageFrameOutput.h"
 #include "platform/image/gui/DocumentImage.h"
 #include "platform/image/gui/QtBitmap.h"
 #include "platform/system/System.h"
@@ -158,7 +159,7 @@ class TViewer {
  private:
   corvinel::testing::TScriptedGuiResponder ui_;
   ui::TScopedUi scoped_{ui_};
-  TfraImage frame_;
+  TfraImage frame_{nullptr, OutputExtensions()};
 };
 
 void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/Index.h"
-#include "imaging/DocumentsWindow.h"
-#include "imaging/ImageFrame.h"
-#include "imaging/PrintOptionsWindow.h"
-#include "platform/image/TiffFile.h"
+#include "imaging/frame/ImageFrame.h"
+#include "imaging/output/DocumentsWindow.h"
+#include "imaging/output/ImageFrameOutput.h"
+#include "imaging/output/PrintOptionsWindow.h"
 #include "platform/image/gui/QtBitmap.h"
+#include "platform/image/TiffFile.h"
 #include "platform/print/JobLog.h"
 #include "platform/print/Printer.h"
 #include "platform/system/System.h"
@@ -86,7 +87,7 @@ void BM_FramePrintAllProportional(benchmark::State& state) {
   print::Printer().UseSpoolPrinters();
   testing::TScriptedGuiResponder ui;
   ui::TScopedUi scoped(ui);
-  TfraImage frame;
+  TfraImage frame(nullptr, OutputExtensions());
   frame.resize(700, 900);
   frame.show();
   frame.CanPrintImage = true;

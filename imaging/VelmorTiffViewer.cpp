@@ -8,11 +8,12 @@
 #include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Order.h"
-#include "imaging/AboutBox.h"
+#include "imaging/cache/PageCache.h"
 #include "imaging/ClassIds.h"
-#include "imaging/ImageFrame.h"
-#include "imaging/PageCache.h"
-#include "imaging/Thumbnails.h"
+#include "imaging/frame/AboutBox.h"
+#include "imaging/frame/ImageFrame.h"
+#include "imaging/frame/Thumbnails.h"
+#include "imaging/output/ImageFrameOutput.h"
 #include "platform/com/Server.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -52,7 +53,8 @@ struct TVelmorTiffViewer::TForm {
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    fraImage = new TfraImage(Root);
+    // The viewer's frame prints, saves and sends.
+    fraImage = new TfraImage(Root, OutputExtensions());
     fraImage->setObjectName("fraImage");
     fraImage->resize(386, 445);
     layout->addWidget(fraImage, 1);

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "imaging/MailService.h"
 #include "platform/net/Soap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
 #include "platform/xml/DataBinding.h"
 #include "services/DataCollector.h"
+#include "services/MailService.h"
 #include "services/SearchWS.h"
 
 namespace corvinel::tools {

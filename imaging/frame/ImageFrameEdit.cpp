@@ -1,0 +1,160 @@
+// The image frame's editing: rotate, invert, deskew, delete and move pages, and the save.
+#include "imaging/frame/ImageFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "client/SearchManagerClient.h"
+#include "core/Index.h"
+#include "imaging/frame/AboutBox.h"
+#include "imaging/frame/ImageFrameParts.h"
+#include "imaging/frame/SelectionRect.h"
+#include "imaging/frame/Thumbnails.h"
+#include "platform/image/gui/DocumentImage.h"
+#include "platform/image/TiffFile.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/UiServices.h"
+
+namespace corvinel {
+
+namespace fs = std::filesystem;
+using ui::FromQString;
+using ui::ToQString;
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void TfraImage::actRotateExecute(int Degrees) {
+  ImageHandler->Rotate(Degrees);
+  Enable("actSave", true);
+  actSaveExecute();
+}
+
+void TfraImage::actRotateAllExecute(int Degrees) {
+  ui::TBusyCursor busy;
+  const int32_t remembered = CurrentPage;
+  for (int32_t i = 0; i < static_cast<int32_t>(PageFiles.size()); ++i) {
+    CurrentPage = i;
+    if (!FileExists(PageFiles[i])) continue;
+    DisplayPage();
+    actRotateExecute(Degrees);
+    actSaveExecute();
+  }
+  CurrentPage = remembered;
+  DisplayPage();
+}
+
+void TfraImage::actInvertExecute() {
+  ImageHandler->Invert();
+  Enable("actSave", true);
+  actSaveExecute();
+}
+
+void TfraImage::actSaveExecute() {
+  MarkChanged(true);
+  SaveChanges();
+  Enable("actSave", changed_);  // a save that failed can be tried again
+}
+
+void TfraImage::MarkChanged(bool Value) {
+  changed_ = Value;
+  if (Value && thumbsShown_ && ThumbNails && CanShowThumbs && ImageHandler->HasPage()) {
+    try {
+      ThumbNails->ReplaceThumb(CurrentPage, ImageHandler->Page());
+    } catch (const std::exception&) {
+      // A strip that holds fewer pages than the list has nothing to redraw.
+    }
+  }
+}
+
+void TfraImage::SaveChanges() {
+  if (!changed_ || workFile_.empty() || !IsFile(workFile_)) return;
+  // Without a page in the control there is nothing to write; the page file stays as it is.
+  if (PageCount() <= 0 || !ImageHandler->HasPage()) return;
+  try {
+    SaveImage();
+  } catch (const std::exception& e) {
+    // The shown page keeps the edit and stays changed; the file stays as it was.
+    ui::Ui().MessageDlg(std::string("The page could not be saved. ") + e.what(),
+                        ui::TMsgDlgType::mtError, ui::mbOK);
+  }
+}
+
+void TfraImage::SaveImage() {
+  const image::TTiffCompression compression = image::IsBilevel(ImageHandler->Page()) ||
+                                                      ImageHandler->PageInfo().BitsPerPixel() <= 2
+                                                  ? image::TTiffCompression::Group4
+                                                  : image::TTiffCompression::PackBits;
+  // The page is written into the file it was read from, another page of a multi-page file
+  // keeps its own; a work file the control did not load is never overwritten with this page.
+  if (!workFile_.empty() && fs::path(ImageHandler->FileName()) != fs::path(workFile_))
+    throw Exception("The page shown was not read from " + workFile_);
+  ImageHandler->SavePage(compression);
+  changed_ = false;
+}
+
+void TfraImage::actDeleteExecute() {
+  std::error_code ec;
+  if (ScanFileName.empty() || !fs::remove(ScanFileName, ec) || ec) return;
+  if (ThumbNails && thumbsShown_ && ThumbNails->Count() > 0) ThumbNails->DeleteThumb(0);
+  if (!BatchRunning && OnPageDelete) OnPageDelete(*this, 0);
+  if (PageCount() <= 0) {
+    ClearPage();
+    DisplayPage();
+  } else {
+    CurrentPage = 0;
+  }
+}
+
+void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
+  const int32_t count = PageCount();
+  if (FromIndex < 0 || ToIndex < 0 || FromIndex >= count || ToIndex >= count ||
+      FromIndex == ToIndex)
+    return;
+  const bool strip = ThumbNails && thumbsShown_;
+  const bool locked = strip && ThumbNails->DrawLocked;
+  if (strip) ThumbNails->DrawLocked = true;
+  auto swap = [&](int32_t a, int32_t b) {
+    ImageHandler->SwapPages(a, b);
+    if (strip) ThumbNails->SwapThumbs(a, b);
+    if (!BatchRunning && OnPageSwap) OnPageSwap(*this, a, b);
+  };
+  if (FromIndex < ToIndex) {
+    for (int32_t b = FromIndex; b < ToIndex; ++b) swap(b, b + 1);
+  } else {
+    for (int32_t b = FromIndex; b > ToIndex; --b) swap(b - 1, b);
+  }
+  if (strip) {
+    ThumbNails->DrawLocked = locked;
+    if (!locked) ThumbNails->DrawThumbs();
+  }
+  if (!BatchRunning && OnPageMove) OnPageMove(*this, FromIndex, ToIndex);
+}
+
+}  // namespace corvinel
