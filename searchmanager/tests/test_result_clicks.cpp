@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
-#include "client/SearchManagerClient.h"
-#include "platform/text/Text.h"
-#include "searchmanager/CompleteIndexing.h"
-#include "searchmanager/PickListWindow.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/CompleteIndexing.h"
+#include "searchmanager/results/PickListWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
-#include "searchmanager/tests/GrabDialog.h"
 #include "searchmanager/tests/ResultsOverService.h"
+#include "tests/support/GrabDialog.h"
 
 namespace corvinel {
 namespace {
