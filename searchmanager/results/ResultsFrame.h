@@ -219,8 +219,8 @@ class TfraSMResults : public QWidget {
   // County, SpareText); a convenience for the creator.
   void ApplyClientSettings();
 
-  // ---- the page of a web node (ResultsWeb.cpp): the frame keeps it, the search manager's
-  // web pane shows it ----
+  // ---- the page of a web node: the frame keeps it, the search manager's web pane shows it
+  // (defined in searchmanager/ResultsWeb.cpp, beside the pane; only the control calls them) ----
   void SetHtmlText(const std::string& Html);
   // Shows Html (the kept page when empty; else Html is kept) with scripts off.
   void ShowReportHtml(const std::string& Html);
