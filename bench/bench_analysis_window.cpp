@@ -11,7 +11,7 @@
 #include "analysis/Analysis.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/AnalysisWindow.h"
+#include "searchmanager/analysiswindow/AnalysisWindow.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SampleAnalysis.h"
 

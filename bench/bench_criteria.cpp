@@ -29,8 +29,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/CriteriaFrame.h"
-#include "searchmanager/SearchWindow.h"
+#include "searchmanager/criteria/CriteriaFrame.h"
+#include "searchmanager/criteria/SearchWindow.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
 

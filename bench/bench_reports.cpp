@@ -13,8 +13,8 @@
 #include "core/Index.h"
 #include "core/Order.h"
 #include "platform/report/Report.h"
-#include "searchmanager/BaseReport.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/reports/BaseReport.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "searchmanager/ResultsFrame.h"
 #include "platform/ui/Grid.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 namespace {

@@ -2,11 +2,13 @@
 // The fixed ids of the type library "CorvinelLib" and of its eight controls: class,
 // dispatch-interface and event-interface ids. Registered hosts find the controls by these ids,
 // so they never change. The library's own id and the ids of the three controls with a factory
-// stand in the controls' ClassIds.h, included here; this file adds the five without one.
+// stand in the controls' ClassIds.h, the phone-book window's beside the criteria editor that
+// uses them; all are included here, and this file adds the four without a home of their own.
 #include "imaging/ClassIds.h"
 #include "orderform/ClassIds.h"
 #include "platform/com/Guid.h"
 #include "searchmanager/ClassIds.h"
+#include "searchmanager/criteria/ClassIds.h"
 
 namespace corvinel {
 
@@ -16,12 +18,6 @@ inline constexpr com::Guid CLSID_VelmorGrid{
 // "{1AA9DF97-1480-4225-9A03-0BDBBFE8EBC5}": IVelmorGrid
 inline constexpr com::Guid IID_IVelmorGrid{
     0x1AA9DF97, 0x1480, 0x4225, {0x9A, 0x03, 0x0B, 0xDB, 0xBF, 0xE8, 0xEB, 0xC5}};
-// "{A025F087-8751-47A2-A7C5-B7BEA1C1E1C9}": PhoneBookSelect
-inline constexpr com::Guid CLSID_PhoneBookSelect{
-    0xA025F087, 0x8751, 0x47A2, {0xA7, 0xC5, 0xB7, 0xBE, 0xA1, 0xC1, 0xE1, 0xC9}};
-// "{0DEDCF04-AA63-47C0-8209-020EDC29918B}": IPhoneBookSelect
-inline constexpr com::Guid IID_IPhoneBookSelect{
-    0x0DEDCF04, 0xAA63, 0x47C0, {0x82, 0x09, 0x02, 0x0E, 0xDC, 0x29, 0x91, 0x8B}};
 // "{6E0DDA69-599F-42E9-9390-769BE4D242E6}": OrderStatus
 inline constexpr com::Guid CLSID_OrderStatus{
     0x6E0DDA69, 0x599F, 0x42E9, {0x93, 0x90, 0x76, 0x9B, 0xE4, 0xD2, 0x42, 0xE6}};

@@ -5,7 +5,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Tree.h"
 #include "platform/web/WebPane.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 
 namespace corvinel {

@@ -31,11 +31,12 @@
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "platform/web/WebPane.h"
-#include "searchmanager/CriteriaFrame.h"
-#include "searchmanager/ResultMenus.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/criteria/CriteriaFrame.h"
+#include "searchmanager/criteria/SearchWindow.h"
+#include "searchmanager/results/PrintedSearches.h"
+#include "searchmanager/results/ResultMenus.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
-#include "searchmanager/SearchWindow.h"
 
 namespace corvinel {
 

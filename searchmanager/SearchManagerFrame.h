@@ -23,6 +23,7 @@ class TCriteria;
 class TfraSMResults;
 class TSearchNode;
 class TXMLDataRequest;
+class TPrintedSearches;
 
 namespace web {
 class TWebPane;
@@ -188,6 +189,8 @@ class TfraSearchManager : public QWidget {
   // "Print": the selected node's results through the print and export dialog, then the
   // "PRINTSCANLIST" usage event.
   void actPrintExecute();
+  // The tree as the results frames' printing sees it (given to every frame the nodes make).
+  TPrintedSearches& PrintedSearches();
 
   // ---- components ----
   ui::TUiTree& tvSearches() const { return *tvSearches_; }
@@ -252,6 +255,7 @@ class TfraSearchManager : public QWidget {
   QLabel* lblEffDate_ = nullptr;
   QLabel* lblHits_ = nullptr;
   QLineEdit* memSearchText_ = nullptr;
+  std::unique_ptr<TPrintedSearches> printedSearches_;  // made when first asked for
 
   friend class TSearchNode;
 };

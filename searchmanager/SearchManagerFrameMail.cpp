@@ -3,9 +3,9 @@
 #include "core/Criteria.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/LayoutDesignWindow.h"
 #include "searchmanager/MailWindow.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/LayoutDesignWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
 

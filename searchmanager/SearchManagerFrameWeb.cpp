@@ -20,7 +20,7 @@
 #include "platform/web/WebPane.h"
 #include "platform/web/WebPrint.h"
 #include "searchmanager/PatriotReport.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "services/DataCollector.h"

@@ -15,7 +15,7 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/ClassIds.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 
 namespace corvinel {

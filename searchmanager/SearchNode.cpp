@@ -9,7 +9,7 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 
 namespace corvinel {
@@ -49,6 +49,7 @@ TSearchNode::TSearchNode(TfraSearchManager& Manager, ui::TTreeNode* Node, QWidge
     results->hide();
     results->ApplyClientSettings();  // MaxCellHeight, the BaseRep presets, County, SpareText
     results->SearchManager = manager;
+    results->Searches = &manager->PrintedSearches();
     results->OnTagChanged = [manager](TfraSMResults& sender, const std::string& key,
                                       bool selected) { manager->SyncTag(&sender, key, selected); };
     results->OnViewImage = [manager](TfraSMResults& sender, int32_t imageId,

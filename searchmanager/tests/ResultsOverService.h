@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ui/Grid.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 

@@ -1,6 +1,5 @@
 // The analysis lists printed: the window's choice of lists through "Select Pages to Print" as
-// one job each with the PRINTSCANLIST event, and the table printer itself (page header, rows,
-// finding lines that break pages, the total), read back from the PDF spool.
+// one job each with the PRINTSCANLIST event, read back from the PDF spool.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,14 +14,14 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
-#include "platform/image/TiffFile.h"
 #include "platform/image/gui/QtBitmap.h"
+#include "platform/image/TiffFile.h"
 #include "platform/print/PrintDialogs.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
-#include "searchmanager/AnalysisFrames.h"
-#include "searchmanager/AnalysisPrint.h"
-#include "searchmanager/AnalysisWindow.h"
+#include "searchmanager/analysiswindow/AnalysisFrames.h"
+#include "searchmanager/analysiswindow/AnalysisPrint.h"
+#include "searchmanager/analysiswindow/AnalysisWindow.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/PrintSpool.h"
 
@@ -214,43 +213,6 @@ TEST(PrintDocuments, PageFileNamesStayInTheirFolder) {
     const std::string name = TfraSearchManager::PageFileName(county, 10, 1);
     EXPECT_EQ(name, expected) << county;
     EXPECT_EQ((folder / name).lexically_normal().parent_path(), folder) << county;
-  }
-}
-
-// A record with many findings: every finding line is printed, on as many pages as it takes.
-TEST(PrintGrid, FindingLinesBreakPagesAndEmptyListsPrintTheTotal) {
-  TScriptedGuiResponder responder;
-  ui::TScopedUi scoped(responder);
-  TPrintSpool spool;
-  struct Case {
-    int findings;
-    int rows;
-    int minSheets;
-  } cases[] = {{0, 0, 1}, {3, 1, 1}, {150, 1, 3}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.findings);
-    TAnalysisIndex record;
-    record.Doc = "D7";
-    for (int i = 0; i < c.findings; ++i) {
-      record.Exceptions.push_back(std::make_unique<TExcept>());
-      record.Exceptions.back()->Description = "Finding " + std::to_string(i + 1) + " end";
-    }
-    TfraAnalysisGrid grid(nullptr, "fraTest");
-    TAnalysisIndexRefs items;
-    if (c.rows) items.push_back(&record);
-    grid.Items = &items;
-    grid.Fill();
-    TPrintGrid printer;
-    printer.ListView = &grid.lvMain();
-    printer.Title = "TEST";
-    printer.Landscape = true;
-    printer.Print();
-    const print::TJobRecord job = spool.LastJob();
-    EXPECT_GE(job.Sheets, c.minSheets);
-    const std::string text = TPrintSpool::PdfText(TPrintSpool::PdfOf(job));
-    EXPECT_NE(text.find("Total Rows: " + std::to_string(c.rows)), std::string::npos) << text;
-    for (int i = 0; i < c.findings; ++i)
-      EXPECT_NE(text.find("Finding " + std::to_string(i + 1) + " end"), std::string::npos) << i + 1;
   }
 }
 

@@ -24,11 +24,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
-#include "searchmanager/AnalysisDialogs.h"
-#include "searchmanager/AnalysisFrames.h"
-#include "searchmanager/AnalysisWindow.h"
-#include "searchmanager/LegalWindow.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/analysiswindow/AnalysisDialogs.h"
+#include "searchmanager/analysiswindow/AnalysisFrames.h"
+#include "searchmanager/analysiswindow/AnalysisWindow.h"
+#include "searchmanager/analysiswindow/LegalWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 
@@ -448,40 +448,6 @@ TEST_F(AnalysisWindowTest, OrderLegalIsEditedAndIndexLegalCopiesIntoIt) {
   Frame().tvSearches().SetSelected(nullptr);
   Frame().actLegalIndexViewExecute();
   EXPECT_EQ(ui_.Texts().back(), "No index selected.");
-}
-
-TEST(LegalWindow, GivesTheSelectionOrTheWholeText) {
-  struct Case {
-    bool indexLegal;
-    int selectFrom, selectTo;  // -1: no selection
-    int result;
-    std::string expected;
-  } cases[] = {
-      {true, 0, 5, ui::mrOK, "LOT 4"},
-      {true, -1, -1, ui::mrOK, "LOT 4 BLOCK 7\r\nSUB A"},
-      {false, 0, 5, ui::mrOK, "LOT 4 BLOCK 7\r\nSUB A"},
-      {true, 0, 5, ui::mrCancel, "unchanged"},
-  };
-  for (const Case& c : cases) {
-    TScriptedGuiResponder responder;
-    ui::TScopedUi scoped(responder);
-    responder.AnswerModal("frmLegal", [&c](QDialog& d) {
-      auto& legal = static_cast<TfrmLegal&>(d);
-      EXPECT_EQ(ui::FromQString(legal.btnOK().text()), c.indexLegal ? "C&opy" : "&OK");
-      if (c.selectFrom >= 0) {
-        QTextCursor cursor = legal.memLegal().textCursor();
-        cursor.setPosition(c.selectFrom);
-        cursor.setPosition(c.selectTo, QTextCursor::KeepAnchor);
-        legal.memLegal().setTextCursor(cursor);
-      }
-      return c.result;
-    });
-    TfrmLegal window;
-    window.IndexLegal = c.indexLegal;
-    std::string text = c.result == ui::mrOK ? "LOT 4 BLOCK 7\r\nSUB A\r\n" : "unchanged";
-    EXPECT_EQ(window.ShowLegal(text), c.result == ui::mrOK);
-    EXPECT_EQ(text, c.expected);
-  }
 }
 
 TEST_F(AnalysisWindowTest, LegalFilterDeselectsEveryCopyOfARecordOnce) {

@@ -22,13 +22,13 @@
 #include "platform/system/System.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
-#include "searchmanager/LayoutDesignWindow.h"
 #include "searchmanager/MailWindow.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/LayoutDesignWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
-#include "searchmanager/tests/GrabDialog.h"
-#include "searchmanager/tests/LayoutStore.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/GrabDialog.h"
+#include "tests/support/LayoutStore.h"
 #include "tools/service/SampleMail.h"
 
 namespace corvinel::testing {

@@ -10,7 +10,7 @@
 #include "platform/print/PrintDialogs.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/Tree.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/PrintSpool.h"

@@ -18,18 +18,18 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
+#include "core/Order.h"
 #include "imaging/MailService.h"
 #include "imaging/RequestImageForm.h"
-#include "core/Order.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/xml/DataBinding.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
-#include "searchmanager/tests/GrabDialog.h"
 #include "searchmanager/tests/ResultsOverService.h"
+#include "tests/support/GrabDialog.h"
 
 namespace corvinel {
 namespace {

@@ -35,14 +35,14 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "tests/support/ScriptedGuiResponder.h"
 #include "searchmanager/ClassIds.h"
-#include "searchmanager/ResultsFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchManagerImpl.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/ControlHarness.h"
+#include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel {
