@@ -19,7 +19,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "imaging/RequestImageForm.h"
+#include "imaging/output/RequestImageForm.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"

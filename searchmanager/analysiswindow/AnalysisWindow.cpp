@@ -21,7 +21,7 @@
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
-#include "imaging/AboutBox.h"
+#include "imaging/frame/AboutBox.h"
 #include "platform/print/PrintDialogs.h"
 #include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"

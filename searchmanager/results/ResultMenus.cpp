@@ -22,7 +22,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/ToolBar.h"
 #include "client/SearchManagerClient.h"
-#include "imaging/RequestImageForm.h"
+#include "imaging/output/RequestImageForm.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/results/CompleteIndexing.h"
