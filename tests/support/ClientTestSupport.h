@@ -3,9 +3,9 @@
 // in a temporary directory, a pinned clock and the scripted responder as its user.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,9 @@ class ClientTest : public ::testing::Test {
     return rtl::EncodeDate(2024, 3, 4) + rtl::EncodeTime(13, 5, 9, 0);
   }
 
+  // A test may run TearDown and SetUp again for a fresh root, service and client.
   void SetUp() override {
+    root_.emplace("corvinel-client");
     rtl::SetClock([] { return PinnedTime(); });
   }
 
@@ -42,6 +44,7 @@ class ClientTest : public ::testing::Test {
     if (service_) service_->Stop();
     service_.reset();
     rtl::SetClock({});
+    root_.reset();
   }
 
   // Starts the service (fixtures from tests/fixtures/client/<fixtures>, none when empty) and
@@ -71,7 +74,7 @@ class ClientTest : public ::testing::Test {
   tools::TService& Service() { return *service_; }
   TSearchManagerClient& Client() { return *client_; }
   TScriptedResponder& Ui() { return ui_; }
-  const fs::path& Root() const { return root_.Path(); }
+  const fs::path& Root() const { return root_->Path(); }
 
   std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
@@ -99,7 +102,7 @@ class ClientTest : public ::testing::Test {
   }
 
  private:
-  TTempRoot root_{"corvinel-client"};
+  std::optional<TTempRoot> root_;
   std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
   TScriptedResponder ui_;

@@ -1,19 +1,21 @@
 #pragma once
 // The base of every control's test harness (order list, viewer, search manager). Each test gets,
-// in this order of construction (and the reverse of removal):
+// in this order (and the reverse at TearDown):
 //   root_    a fresh temporary folder that is the system's root folder (TTempRoot);
-//   ui_      the scripted user, installed as the process's UI services for the test;
+//   ui_      the scripted user (cleared), installed as the process's UI services (scoped_);
 //   service_ the search-manager service in this process, on 127.0.0.1;
 //   control_ the control made through its class factory, and sink_ the host's event sink.
 //
 // A harness derives TControlHarness<TTheControl> and in its SetUp:
-//   1. MakeService(ServiceOptions()) - the options may add fixtures; lay handlers (SetHandler,
-//      SettingsOverlay, a sample mode) on it before or after
-//   2. StartService()
-//   3. MakeControl(clsid, iid) or MakeControl(factory, iid); ASSERT_TRUE(control_)
-//   4. optionally Advise(eventsIid, handler)
-// TearDown lets the control go first, then stops the service; a harness that overrides it calls
-// TControlHarness::TearDown() last.
+//   1. TControlHarness::SetUp()  (the root and the scripted user)
+//   2. MakeService(ServiceOptions()) - the options may add fixtures; lay handlers (SetHandler,
+//      SettingsOverlay, a sample mode on root_->Path()) on it before or after
+//   3. StartService()
+//   4. MakeControl(clsid, iid) or MakeControl(factory, iid); ASSERT_TRUE(control_)
+//   5. optionally Advise(eventsIid, handler)
+// TearDown lets the control go first, then the service, the scripted user and the root; a harness
+// that overrides it calls TControlHarness::TearDown() last. A test may call TearDown() and SetUp()
+// again to start afresh.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,10 +65,19 @@ class TControlHarness : public ::testing::Test {
     sink_ = AdviseSink(*control_, eventsIid, std::move(handler), cookie_);
   }
 
+  void SetUp() override {
+    root_.emplace("corvinel-control");
+    ui_.Clear();
+    scoped_.emplace(ui_);
+    std::lock_guard<std::mutex> hold(lock_);
+    settings_.clear();
+  }
   void TearDown() override {
     control_.reset();
     if (service_) service_->Stop();
     service_.reset();
+    scoped_.reset();
+    root_.reset();
   }
 
   // ---- the host's side: properties by name, as ANSI text ----
@@ -113,9 +125,9 @@ class TControlHarness : public ::testing::Test {
     return actions;
   }
 
-  TTempRoot root_;
+  std::optional<TTempRoot> root_;
   TScriptedGuiResponder ui_;
-  ui::TScopedUi scoped_{ui_};
+  std::optional<ui::TScopedUi> scoped_;
   std::unique_ptr<tools::TService> service_;
   std::shared_ptr<TControl> control_;
   std::shared_ptr<com::TFunctionSink> sink_;

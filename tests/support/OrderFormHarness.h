@@ -41,6 +41,7 @@ class OrderFormTest : public TControlHarness<TOrderForm> {
   static void TearDownTestSuite() { com::Units().Finalize(); }
 
   void SetUp() override {
+    TControlHarness::SetUp();
     tools::TService& service = MakeService(ServiceOptions());
     service.SetHandler("LOADCOUNTYMASTEROPTIONS", SettingsOverlay(""));
     service.SetHandler("LOADCOUNTYOPTIONS", SettingsOverlay(""));

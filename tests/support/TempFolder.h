@@ -1,8 +1,9 @@
 #pragma once
 // The tests' one temporary folder: a fresh folder under the system's temporary folder, removed
 // with everything in it when done. Names carry the process id and a counter, so parallel tests
-// never meet. TTempRoot is the same folder made the system's root folder while it lives;
-// TTempRootTest is a test fixture that runs each test in one.
+// never meet. TTempRoot is the same folder made the system's root folder while it lives (a
+// fixture whose tests run TearDown and SetUp again for a fresh root holds it in a std::optional,
+// emplaced in SetUp and reset in TearDown); TTempRootTest is a fixture that runs each test in one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
