@@ -5,7 +5,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Owners.h"
-#include "client/AnalysisClient.h"
+#include "analysis/AnalysisClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/AnalysisClient.h"
+#include "analysis/AnalysisClient.h"
 #include "core/DataObject.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileIO.h"

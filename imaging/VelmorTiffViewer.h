@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/rtl/StringList.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 
 #include "library/Library.h"
 #include "platform/com/Dispatch.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 #ifdef HAVE_CORVINEL_SEARCHMANAGER
 #include "searchmanager/SearchManagerImpl.h"

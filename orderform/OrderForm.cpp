@@ -314,8 +314,7 @@ void TOrderForm::LoadOrders() {
   }
   ordersAnswer_ = answer;
 
-  // The list keeps the order of the original list box: sorted ignoring letter case, equal
-  // entries all kept.
+  // The list is a sorted list box: entries sorted ignoring letter case, equal entries all kept.
   std::string lines = answer;
   for (char& c : lines)
     if (c == '|') c = '\n';

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 class QWidget;
 

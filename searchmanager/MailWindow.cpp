@@ -18,7 +18,7 @@
 #include "core/Criteria.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"

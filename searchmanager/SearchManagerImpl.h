@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "platform/com/Server.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 class QObject;
 class QWidget;

@@ -12,8 +12,8 @@
 #include "analysis/Analysis.h"
 #include "analysis/LienSearch.h"
 #include "analysis/Owners.h"
-#include "client/AnalysisClient.h"
-#include "client/tests/ClientTestSupport.h"
+#include "analysis/AnalysisClient.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 

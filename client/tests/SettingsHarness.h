@@ -18,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -44,12 +45,6 @@ class ClientHarness : public ::testing::Test {
   virtual std::string FixtureFolder() const { return ""; }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("cvl-" + std::string(info->test_suite_name()) + "-" +
-                                         info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
     ::unsetenv("UserProfile");
     // 5 March 2024, 9:30:00 AM
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 30, 0, 0); });
@@ -67,8 +62,6 @@ class ClientHarness : public ::testing::Test {
     service_->Stop();
     service_.reset();
     rtl::SetClock({});
-    sys::SetRoot({});
-    fs::remove_all(root_);
   }
 
   std::unique_ptr<TSearchManagerClient> MakeClient() const {
@@ -108,7 +101,7 @@ class ClientHarness : public ::testing::Test {
     return sys::MapWindowsPath("C:\\Program Files\\Velmor\\logs\\SearchManagerThick.log");
   }
 
-  fs::path root_;
+  TTempRoot root_{"cvl-settings"};
   std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
 };

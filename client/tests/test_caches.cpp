@@ -150,7 +150,7 @@ TEST_F(PickListCache, HostileCountyNamesStayInsideTheCacheFolder) {
   // Every county got a file of its own, and nothing was written anywhere else.
   EXPECT_EQ(files.size(), std::size(hostile));
   size_t outside = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+  for (const auto& entry : fs::recursive_directory_iterator(root_.Path())) {
     if (!entry.is_regular_file()) continue;
     if (entry.path().parent_path() == Cache()) continue;
     if (entry.path().filename() == "SearchManagerThick.log") continue;

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "client/MailThread.h"
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"

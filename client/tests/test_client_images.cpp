@@ -4,7 +4,7 @@
 #include <fstream>
 #include <set>
 
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 
 namespace corvinel::testing {

@@ -1,6 +1,6 @@
 // Order, search and validation operations, their time-out reports, and the plain operations
 // that read or write records.
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "client/Compression.h"
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "platform/rtl/Exception.h"
 
 namespace corvinel::testing {

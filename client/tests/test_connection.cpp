@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/Connection.h"
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "core/Order.h"
 
 namespace corvinel {

@@ -10,6 +10,7 @@
 #include "client/DebugLog.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -32,12 +33,6 @@ void WriteText(const fs::path& p, const std::string& text) {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("cvl-debuglog-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
     ::unsetenv("UserProfile");
     // 5 March 2024, 2:07:09 PM
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(14, 7, 9, 0); });
@@ -45,8 +40,6 @@ class DebugLogTest : public ::testing::Test {
   void TearDown() override {
     rtl::SetClock({});
     ::unsetenv("UserProfile");
-    sys::SetRoot({});
-    fs::remove_all(root_);
   }
   static void SetRegistry(const char* key, const char* name, const char* value) {
     sys::TRegistry reg(sys::TRootKey::LocalMachine);
@@ -60,7 +53,7 @@ class DebugLogTest : public ::testing::Test {
   static fs::path DefaultLog() {
     return sys::MapWindowsPath("C:\\Program Files\\Velmor\\logs\\SearchManagerThick.log");
   }
-  fs::path root_;
+  testing::TTempRoot root_{"cvl-debuglog"};
 };
 
 TEST_F(DebugLogTest, SwitchValuesFromTheWindowsFolder) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "core/tests/RecordTestUtil.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -549,19 +549,12 @@ TEST(NameVariations, CopiesAreNotNormalised) {
 class NickNameVariations : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("cvl-crit-nick-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    sys::SetRoot(root_);
     ResetGlobalNickNames();
   }
   void TearDown() override {
     ResetGlobalNickNames();
-    sys::SetRoot({});
-    std::filesystem::remove_all(root_);
   }
-  std::filesystem::path root_;
+  testing::TTempRoot root_{"cvl-crit-nick"};
 };
 
 TEST_F(NickNameVariations, NicknamesThenInitialsOfEveryName) {

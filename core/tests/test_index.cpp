@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "core/tests/RecordTestUtil.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -422,19 +422,12 @@ TEST(Parties, Describe) {
 class NickNameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("cvl-idx-nick-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    sys::SetRoot(root_);
     ResetGlobalNickNames();  // no nickname file under the root: the built-in groups
   }
   void TearDown() override {
     ResetGlobalNickNames();
-    sys::SetRoot({});
-    std::filesystem::remove_all(root_);
   }
-  std::filesystem::path root_;
+  testing::TTempRoot root_{"cvl-idx-nick"};
 };
 
 TEST_F(NickNameTest, DescribeNamesNicknameVariants) {

@@ -12,6 +12,7 @@
 #include "core/NickNames.h"
 #include "platform/rtl/StringList.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -43,22 +44,15 @@ std::vector<std::string> SplitGroup(std::string_view text) {
 class NickNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("corvinel-nick-" + std::to_string(rd()));
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
   }
   void TearDown() override {
     ResetGlobalNickNames();
-    sys::SetRoot({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   void WriteNickFile(const std::string& bytes) {
     fs::create_directories(sys::MakerFolder());
     std::ofstream(sys::MakerFolder() / "nickname.dat", std::ios::binary) << bytes;
   }
-  fs::path root_;
+  testing::TTempRoot root_{"corvinel-nick"};
 };
 
 TEST_F(NickNamesTest, BuiltInTableHasItsShape) {

@@ -19,7 +19,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "services/MailService.h"

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = MakeTestRoot("viewer");
+    root_ = rootFolder_.emplace("corvinel-viewer").Path();
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
     ui_.Clear();
     settings_.clear();
@@ -104,7 +105,7 @@ class ViewerTest : public ::testing::Test {
     if (service_) service_->Stop();
     service_.reset();
     scoped_.reset();
-    RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   void Setting(const std::string& name, const std::string& value) {
@@ -161,6 +162,7 @@ class ViewerTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   fs::path root_;
   TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;

@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QTabWidget>
 
+#include "client/SearchManagerClient.h"
 #include "core/Order.h"
-#include "orderform/tests/OrderFormHarness.h"
+#include "tests/support/OrderFormHarness.h"
 
 namespace corvinel::testing {
 namespace {

@@ -1,9 +1,12 @@
 // The control as a component and its order list: class factory, dispatch interface, the reload
 // on every configuring store and what the service's settings make of the buttons and labels.
+#include <QLabel>
+
 #include <algorithm>
 
+#include "client/SearchManagerClient.h"
 #include "core/Order.h"
-#include "orderform/tests/OrderFormHarness.h"
+#include "tests/support/OrderFormHarness.h"
 
 namespace corvinel::testing {
 namespace {
@@ -85,7 +88,7 @@ TEST_F(OrderFormTest, NoRequestUntilAllSixAreSetThenOneListPerStore) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"2001"});
 }
 
-TEST_F(OrderFormTest, ListFollowsTheOriginalListBoxRules) {
+TEST_F(OrderFormTest, ListEntriesAreCutTrimmedAndSortedIgnoringCase) {
   struct Case {
     const char* answer;
     const char* seeAll;

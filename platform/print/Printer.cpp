@@ -289,7 +289,8 @@ void TPrinter::AdoptDialogChoice() {
 }
 
 TPrinter& Printer() {
-  static TPrinter* printer = new TPrinter;  // lives as long as the process, like the original
+  // Never destroyed: code that prints while the process exits never meets a gone printer.
+  static TPrinter* printer = new TPrinter;
   return *printer;
 }
 

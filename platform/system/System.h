@@ -101,7 +101,7 @@ class TRegistry {
   bool KeyExists(std::string_view key) const;
   bool DeleteKey(std::string_view key);
   bool ValueExists(std::string_view name) const;
-  // Reading a missing value throws Exception("Invalid data type for '<name>'") like the original.
+  // Reading a missing value throws Exception("Invalid data type for '<name>'").
   std::string ReadString(std::string_view name) const;
   int ReadInteger(std::string_view name) const;
   bool ReadBool(std::string_view name) const;

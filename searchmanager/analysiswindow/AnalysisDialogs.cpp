@@ -17,7 +17,7 @@
 #include "analysis/ExceptionTemplates.h"
 #include "core/Conversions.h"
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/analysiswindow/MemoText.h"

@@ -14,7 +14,7 @@
 #include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/AnalysisFrames.h"

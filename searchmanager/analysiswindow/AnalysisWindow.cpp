@@ -27,7 +27,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/Conversions.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/MemoText.h"

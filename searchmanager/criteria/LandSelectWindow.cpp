@@ -12,7 +12,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 

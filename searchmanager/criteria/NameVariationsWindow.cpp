@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 

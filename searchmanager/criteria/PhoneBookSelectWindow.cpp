@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "searchmanager/criteria/ClassIds.h"
 

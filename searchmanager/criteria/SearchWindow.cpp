@@ -14,7 +14,7 @@
 #include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/criteria/CriteriaControls.h"
 #include "searchmanager/criteria/CriteriaFrame.h"

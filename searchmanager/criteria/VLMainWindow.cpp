@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "client/DebugLog.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/criteria/VLMainFrame.h"

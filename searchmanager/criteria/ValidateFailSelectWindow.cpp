@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text/Text.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 

@@ -25,7 +25,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Buttons.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ class SearchManagerTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    root_ = testing::MakeTestRoot("sm");
+    root_ = rootFolder_.emplace("corvinel-sm").Path();
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
 
     tools::TServiceOptions options;
@@ -89,7 +90,7 @@ class SearchManagerTest : public ::testing::Test {
     control_.reset();
     service_->Stop();
     scoped_.reset();
-    testing::RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   void Set(const std::string& name, const std::string& value) {
@@ -130,6 +131,7 @@ class SearchManagerTest : public ::testing::Test {
     return nullptr;
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   fs::path root_;
   TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ class OrderTagsTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    root_ = testing::MakeTestRoot("tags");
+    root_ = rootFolder_.emplace("corvinel-tags").Path();
     tools::TServiceOptions options;
     options.Fixtures = fs::path(CORVINEL_FIXTURES) / "searchmanager";
     service_ = std::make_unique<tools::TService>(options);
@@ -106,7 +107,7 @@ class OrderTagsTest : public ::testing::Test {
   void TearDown() override {
     frame_.reset();
     service_->Stop();
-    testing::RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   static tools::TServiceAnswer Text(const std::string& body) {
@@ -191,6 +192,7 @@ class OrderTagsTest : public ::testing::Test {
     return "";
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   fs::path root_;
   testing::TScriptedGuiResponder ui_;
   ui::TScopedUi scoped_{ui_};

@@ -7,7 +7,7 @@
 #include "platform/net/Soap.h"
 #include "platform/xml/DataBinding.h"
 #include "services/DataCollector.h"
-#include "tools/service/tests/SoapServiceTest.h"
+#include "tests/support/SoapServiceTest.h"
 
 namespace corvinel {
 namespace {

@@ -13,7 +13,7 @@
 #include "services/IdentityReport.h"
 #include "services/IdentityReportBuilder.h"
 #include "services/SearchWS.h"
-#include "tools/service/tests/SoapServiceTest.h"
+#include "tests/support/SoapServiceTest.h"
 
 namespace corvinel {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
 #include "services/SearchWS.h"
-#include "tools/service/tests/SoapServiceTest.h"
+#include "tests/support/SoapServiceTest.h"
 
 namespace corvinel {
 namespace {

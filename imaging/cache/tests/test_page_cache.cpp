@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "client/tests/ClientTestSupport.h"
+#include "tests/support/ClientTestSupport.h"
 #include "imaging/cache/PageCache.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"

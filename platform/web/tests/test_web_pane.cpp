@@ -27,6 +27,7 @@
 #include "platform/web/WebPrint.h"
 #include "tests/support/PrintSpool.h"
 #include "tests/support/ScriptedGuiResponder.h"
+#include "tests/support/TempFolder.h"
 #include "platform/web/UrlOpener.h"
 #include "platform/web/WebPane.h"
 #include "platform/web/tests/WebWait.h"
@@ -50,12 +51,9 @@ class WebPaneTest : public ::testing::Test {
     });
     pane_.resize(800, 600);
     pane_.show();
-    folder_ = fs::temp_directory_path() / ("corvinel_web_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
   }
   void TearDown() override {
     SetUrlOpener(previous_);
-    fs::remove_all(folder_);
   }
   // Clicks the middle of the element with this id with the mouse, as the examiner would.
   void Click(const std::string& id) {
@@ -72,7 +70,7 @@ class WebPaneTest : public ::testing::Test {
   TWebPane pane_;
   TUrlOpener previous_;
   std::vector<std::string> opened_;
-  fs::path folder_;
+  testing::TTempFolder folder_{"corvinel_web"};
 };
 
 TEST_F(WebPaneTest, ReportHtmlShowsWithScriptsOffAndWindows1252Text) {
@@ -244,7 +242,7 @@ TEST_F(WebPaneTest, PrintsThePageAndShowsIt) {
   // Through the print layer, after the print dialog: one job, its PDF in the spool.
   testing::TScriptedGuiResponder script;
   ui::TScopedUi scoped(script);
-  sys::SetRoot(folder_);
+  sys::SetRoot(folder_.Path());
   {
     testing::TPrintSpool spool;
     print::Printer().SetTitle("Tax Status");

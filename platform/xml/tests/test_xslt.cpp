@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::xml {
 namespace {
@@ -54,7 +55,8 @@ TEST(Xslt, BadInputIsAnError) {
 }
 
 TEST(Xslt, TheStylesheetReadsNoFile) {
-  const auto path = std::filesystem::temp_directory_path() / "corvinel_xslt_secret.xml";
+  const testing::TTempFolder folder{"corvinel-xslt"};
+  const auto path = folder / "corvinel_xslt_secret.xml";
   { std::ofstream(path) << "<s>SECRET</s>"; }
   const std::string sheet =
       Sheet("<xsl:output method=\"text\"/>",
@@ -64,7 +66,6 @@ TEST(Xslt, TheStylesheetReadsNoFile) {
     out = TransformXml(sheet, "<R/>");
   } catch (const Exception&) {
   }
-  std::filesystem::remove(path);
   EXPECT_THAT(out, ::testing::Not(HasSubstr("SECRET")));
 }
 

@@ -13,7 +13,8 @@
 namespace corvinel::testing {
 
 struct TSampleCounty {
-  explicit TSampleCounty(const std::string& RootName) : Root(MakeTestRoot(RootName)) {
+  explicit TSampleCounty(const std::string& RootName)
+      : RootFolder("corvinel-" + RootName), Root(RootFolder.Path()) {
     tools::InstallSampleMode(*Service, Root, {});
     Service->Start();
     Client.LinkURI = Client.HomeURI = Service->BaseURL("/link");
@@ -22,7 +23,6 @@ struct TSampleCounty {
   }
   ~TSampleCounty() {
     Service->Stop();
-    RemoveTestRoot(Root);
   }
   TSampleCounty(const TSampleCounty&) = delete;
   TSampleCounty& operator=(const TSampleCounty&) = delete;
@@ -34,6 +34,7 @@ struct TSampleCounty {
     return n;
   }
 
+  TTempRoot RootFolder;  // the system's root while the county lives
   std::filesystem::path Root;
   std::unique_ptr<tools::TService> Service = std::make_unique<tools::TService>();
   TSearchManagerClient Client;

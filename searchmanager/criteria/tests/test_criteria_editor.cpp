@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,7 @@ void CanonicalOptions(TSearchOptions& o) {
 class CriteriaEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeTestRoot("criteria");
+    root_ = rootFolder_.emplace("corvinel-criteria").Path();
     rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 30, 0, 0); });
     service_ = std::make_unique<tools::TService>();
     service_->SetHandler("GETPICKLIST", [this](const tools::TServiceRequest& r) {
@@ -195,7 +196,7 @@ class CriteriaEditorTest : public ::testing::Test {
   void TearDown() override {
     service_->Stop();
     rtl::SetClock({});
-    testing::RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   void Setting(const char* name, const char* value) { client_.Settings.SetValues(name, value); }
@@ -227,6 +228,7 @@ class CriteriaEditorTest : public ::testing::Test {
     return n;
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   fs::path root_;
   testing::TScriptedGuiResponder script_;
   ui::TScopedUi installed_{script_};

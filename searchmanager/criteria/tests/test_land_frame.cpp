@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ void Key(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers mo
 class LandFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeTestRoot("land");
+    root_ = rootFolder_.emplace("corvinel-land").Path();
     service_ = std::make_unique<tools::TService>();
     auto overlay = [this](bool master) {
       return [this, master](const tools::TServiceRequest& r) {
@@ -98,7 +99,7 @@ class LandFrameTest : public ::testing::Test {
   }
   void TearDown() override {
     service_->Stop();
-    testing::RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   TUberControl* Control(const TfraLand& frame, int tab, int type) const {
@@ -112,6 +113,7 @@ class LandFrameTest : public ::testing::Test {
     return n;
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   fs::path root_;
   std::unique_ptr<tools::TService> service_;
   TSearchManagerClient client_;

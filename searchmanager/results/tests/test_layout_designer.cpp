@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,7 +141,7 @@ Strings BoxTexts(const TScriptedGuiResponder& script) {
 class LayoutDesignerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTestRoot("layout");
+    root_ = rootFolder_.emplace("corvinel-layout").Path();
     service_ = std::make_unique<tools::TService>(tools::TServiceOptions{});
     store_.Install(*service_);
     service_->Start();
@@ -150,7 +152,7 @@ class LayoutDesignerTest : public ::testing::Test {
   }
   void TearDown() override {
     service_->Stop();
-    RemoveTestRoot(root_);
+    rootFolder_.reset();
   }
 
   using TPlay = std::function<int(TfrmLayoutDesign&, TfraLayoutDesign&)>;
@@ -180,6 +182,7 @@ class LayoutDesignerTest : public ::testing::Test {
     return actions;
   }
 
+  std::optional<testing::TTempRoot> rootFolder_;
   std::filesystem::path root_;
   TScriptedGuiResponder script_;
   ui::TScopedUi installed_{script_};

@@ -2,9 +2,7 @@
 // The sample service on a fresh root, reached through the service client as the controls reach
 // it, with the plant it serves generated once more for the tests to pick records from.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +10,7 @@
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "tests/support/TempFolder.h"
 #include "tools/service/SamplePlant.h"
 #include "tools/service/SampleService.h"
 #include "tools/service/Service.h"
@@ -22,25 +21,15 @@ namespace fs = std::filesystem;
 
 class SampleModeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("corvinel-sample-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(root_);
-    StartService();
-  }
-  void TearDown() override {
-    service_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void SetUp() override { StartService(); }
+  void TearDown() override { service_.reset(); }
 
   void StartService(const fs::path& fixtures = {}) {
     service_.reset();
     TServiceOptions options;
     options.Fixtures = fixtures;
     service_ = std::make_unique<TService>(options);
-    InstallSampleMode(*service_, root_, fixtures);
+    InstallSampleMode(*service_, root_.Path(), fixtures);
     service_->Start();
   }
 
@@ -73,7 +62,7 @@ class SampleModeTest : public ::testing::Test {
     return latest;
   }
 
-  fs::path root_;
+  corvinel::testing::TTempFolder root_{"corvinel-sample"};
   std::unique_ptr<TService> service_;
   TSamplePlant plant_;  // the same records the service generates
 };

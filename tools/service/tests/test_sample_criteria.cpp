@@ -565,9 +565,8 @@ TEST(SamplePlantTest, ParcelNumbersAndSurveyFollowTheRecordsOwnLand) {
   TIndex& kept = *stripped.Items(3);
   kept.UserFields().NewItem()->sUserField5() = "KEPT-1";
   kept.Lands().Items(0)->Township() = "12";
-  const fs::path folder = fs::temp_directory_path() / ("corvinel-plant-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const corvinel::testing::TTempFolder plantFolder{"corvinel-plant"};
+  const fs::path& folder = plantFolder.Path();
   std::ofstream(folder / (std::string(kSampleCounty) + ".xml"), std::ios::binary) << stripped.ToXMLString();
   std::unique_ptr<TSamplePlant> read = TSamplePlant::Open(folder);
   const TIndex& keptRead = *read->Records().Items(3);
@@ -578,7 +577,6 @@ TEST(SamplePlantTest, ParcelNumbersAndSurveyFollowTheRecordsOwnLand) {
     if (i == 3) continue;
     EXPECT_EQ(read->Records().Items(i)->ToXMLString(), fresh.Records().Items(i)->ToXMLString());
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "client/Compression.h"
 #include "platform/net/Http.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::tools {
@@ -66,19 +67,10 @@ std::string Bytes(const nlohmann::json& value) {
   return out;
 }
 
-class ServiceTest : public testing::Test {
+class ServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvinel-service-test-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "fixtures");
-  }
-  void TearDown() override {
-    svc_.reset();
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::create_directories(dir_ / "fixtures"); }
+  void TearDown() override { svc_.reset(); }
   void WriteFixture(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / "fixtures" / name, std::ios::binary) << bytes;
   }
@@ -92,7 +84,7 @@ class ServiceTest : public testing::Test {
     return client_.Post(Url(*svc_, c), body);
   }
 
-  fs::path dir_;
+  corvinel::testing::TTempFolder dir_{"corvinel-service-test"};
   std::unique_ptr<TService> svc_;
   THttpClient client_;
 };
@@ -543,7 +535,7 @@ TEST_F(ServiceTest, ProgramPrintsItsAddressAndServes) {
   char ch;
   while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
   close(out[0]);
-  ASSERT_THAT(line, testing::MatchesRegex("listening on 127\\.0\\.0\\.1:[0-9]+"));
+  ASSERT_THAT(line, ::testing::MatchesRegex("listening on 127\\.0\\.0\\.1:[0-9]+"));
   const std::string base = "http://" + line.substr(13);
   auto r = client_.Post(base + "/home/ZevazuVedararOrarir.dll?Action=PING&OrderID=1", "");
   EXPECT_EQ(r.Body, "pong");

@@ -9,7 +9,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
 #include "tools/service/Service.h"
-#include "tools/service/tests/SoapServiceTest.h"
+#include "tests/support/SoapServiceTest.h"
 
 namespace corvinel::tools {
 namespace {

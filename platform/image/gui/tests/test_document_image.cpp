@@ -238,12 +238,11 @@ class DocumentImageTest : public ::testing::Test {
     control.resize(700, 500);
     control.show();
     QApplication::processEvents();
-    file = fs::temp_directory_path() / ("corvinel-docimage-" + std::to_string(::getpid()) + ".tif");
+    file = dir / "pages.tif";
     TTiffFile tiff(file);
     tiff.AppendPage(FromQImage(Lines(1700, 2200)), {.XResolution = 200, .YResolution = 200});
     tiff.AppendPage(FromQImage(Lines(800, 600)), {});
   }
-  void TearDown() override { fs::remove(file); }
 
   void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), control.viewport()->mapToGlobal(QPointF(at)),
@@ -257,6 +256,7 @@ class DocumentImageTest : public ::testing::Test {
     Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
   }
 
+  corvinel::testing::TTempFolder dir{"corvinel-docimage"};
   TDocumentImage control;
   fs::path file;
 };

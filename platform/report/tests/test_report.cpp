@@ -20,13 +20,6 @@
 namespace corvinel::report {
 namespace {
 
-// The print spool under a root folder of the test's own.
-struct TScopedRoot {
-  testing::TTempFolder folder;
-  TScopedRoot() { sys::SetRoot(folder.Path()); }
-  ~TScopedRoot() { sys::SetRoot({}); }
-};
-
 std::string ReadFile(const std::filesystem::path& path) {
   std::string bytes;
   rtl::ReadWholeFile(path.string(), bytes);
@@ -164,7 +157,7 @@ TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   for (const char* want : {"First Report", "Second Report", "Name 40", "Name 5", "note & 39", "<< END OF SEARCH >>", "Page:"})
     EXPECT_NE(text.find(want), std::string::npos) << want;
 
-  TScopedRoot root;
+  testing::TTempRoot root;  // the print spool's root
   testing::TPrintSpool spool;
   doc.Print(print::Printer());
   const print::TJobRecord job = spool.LastJob();
@@ -201,7 +194,7 @@ TEST(ReportEngine, SaveFiltersWriteEveryPrintedBand) {
 TEST(ReportPreview, PagesPrintAndSave) {
   testing::TScriptedGuiResponder user;
   ui::TScopedUi scoped(user);
-  TScopedRoot root;
+  testing::TTempRoot root;  // the print spool's root
   testing::TPrintSpool spool;
   testing::TTempFolder folder;
   TSample sample(60);

@@ -8,7 +8,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
-#include "platform/system/tests/TempRoot.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::sys {
 namespace {
@@ -44,22 +44,22 @@ class EnvGuard {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-using RootFolder = testing::TempRoot;
+using RootFolder = testing::TTempRootTest;
 
 TEST_F(RootFolder, ComesFromCorvinelRootThenXdgDataHomeThenHome) {
   SetRoot({});
   EnvGuard env;
-  env.Set("CORVINEL_ROOT", (dir_ / "explicit").c_str());
-  env.Set("XDG_DATA_HOME", (dir_ / "xdg").c_str());
-  env.Set("HOME", (dir_ / "home").c_str());
-  EXPECT_EQ(Root(), dir_ / "explicit");
-  EXPECT_TRUE(fs::is_directory(dir_ / "explicit"));  // created on first use
+  env.Set("CORVINEL_ROOT", (root_.Path() / "explicit").c_str());
+  env.Set("XDG_DATA_HOME", (root_.Path() / "xdg").c_str());
+  env.Set("HOME", (root_.Path() / "home").c_str());
+  EXPECT_EQ(Root(), root_.Path() / "explicit");
+  EXPECT_TRUE(fs::is_directory(root_.Path() / "explicit"));  // created on first use
   env.Set("CORVINEL_ROOT", nullptr);
-  EXPECT_EQ(Root(), dir_ / "xdg" / "corvinel");
+  EXPECT_EQ(Root(), root_.Path() / "xdg" / "corvinel");
   env.Set("XDG_DATA_HOME", "");
-  EXPECT_EQ(Root(), dir_ / "home" / ".local" / "share" / "corvinel");
-  SetRoot(dir_ / "override");
-  EXPECT_EQ(Root(), dir_ / "override");
+  EXPECT_EQ(Root(), root_.Path() / "home" / ".local" / "share" / "corvinel");
+  SetRoot(root_.Path() / "override");
+  EXPECT_EQ(Root(), root_.Path() / "override");
 }
 
 TEST_F(RootFolder, MapsWindowsPathsUnderTheRoot) {
@@ -78,7 +78,7 @@ TEST_F(RootFolder, MapsWindowsPathsUnderTheRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.windows);
-    EXPECT_EQ(MapWindowsPath(c.windows), dir_ / c.mapped);
+    EXPECT_EQ(MapWindowsPath(c.windows), root_.Path() / c.mapped);
   }
 }
 
@@ -96,66 +96,66 @@ TEST_F(RootFolder, RefusesPathsThatCouldLeaveTheRoot) {
       EXPECT_NE(e.Message().find("Invalid path"), std::string::npos) << e.Message();
     }
   }
-  EXPECT_FALSE(fs::exists(dir_.parent_path() / "etc" / "passwd.corvinel"));
+  EXPECT_FALSE(fs::exists(root_.Path().parent_path() / "etc" / "passwd.corvinel"));
 }
 
 TEST_F(RootFolder, MatchesExistingNamesIgnoringCase) {
-  fs::create_directories(dir_ / "c" / "Program Files" / "Velmor");
+  fs::create_directories(root_.Path() / "c" / "Program Files" / "Velmor");
   EXPECT_EQ(MapWindowsPath("C:\\PROGRAM FILES\\velmor\\New.dat"),
-            dir_ / "c" / "Program Files" / "Velmor" / "New.dat");
+            root_.Path() / "c" / "Program Files" / "Velmor" / "New.dat");
 }
 
 TEST_F(RootFolder, TheWindowsFoldersExistUnderTheRoot) {
   EnvGuard env;
   env.Set("USER", "examiner");
-  EXPECT_EQ(ProgramFilesFolder(), dir_ / "c" / "Program Files");
-  EXPECT_EQ(MakerFolder(), dir_ / "c" / "Program Files" / "Velmor");
-  EXPECT_EQ(HostProgramFolder(), dir_ / "c" / "Program Files" / "Velmor" / "Host");
-  EXPECT_EQ(WindowsFolder(), dir_ / "c" / "Windows");
-  EXPECT_EQ(ProfileFolder(), dir_ / "c" / "Users" / "examiner");
-  EXPECT_EQ(TempFolder(), dir_ / "tmp");
+  EXPECT_EQ(ProgramFilesFolder(), root_.Path() / "c" / "Program Files");
+  EXPECT_EQ(MakerFolder(), root_.Path() / "c" / "Program Files" / "Velmor");
+  EXPECT_EQ(HostProgramFolder(), root_.Path() / "c" / "Program Files" / "Velmor" / "Host");
+  EXPECT_EQ(WindowsFolder(), root_.Path() / "c" / "Windows");
+  EXPECT_EQ(ProfileFolder(), root_.Path() / "c" / "Users" / "examiner");
+  EXPECT_EQ(TempFolder(), root_.Path() / "tmp");
   for (const fs::path& p : {MakerFolder(), HostProgramFolder(), WindowsFolder(), ProfileFolder(),
                             TempFolder()}) {
     EXPECT_TRUE(fs::is_directory(p)) << p;
   }
   env.Set("USER", "..");  // a user name never walks out of the profile folder
-  EXPECT_EQ(ProfileFolder(), dir_ / "c" / "Users" / "User");
+  EXPECT_EQ(ProfileFolder(), root_.Path() / "c" / "Users" / "User");
 }
 
-using AtomicFile = testing::TempRoot;
+using AtomicFile = testing::TTempRootTest;
 
 TEST_F(AtomicFile, WritesReplacesAndLeavesNoTemporaryFile) {
-  const fs::path file = dir_ / "cache.dat";
+  const fs::path file = root_.Path() / "cache.dat";
   WriteFileAtomic(file, std::string("first\0binary", 12));
   EXPECT_EQ(Contents(file), std::string("first\0binary", 12));
   WriteFileAtomic(file, "second");
   EXPECT_EQ(Contents(file), "second");
   WriteFileAtomic(file, "");
   EXPECT_EQ(Contents(file), "");
-  EXPECT_EQ(Entries(dir_), (Strings{"cache.dat"}));
+  EXPECT_EQ(Entries(root_.Path()), (Strings{"cache.dat"}));
 }
 
 TEST_F(AtomicFile, FailuresThrowAndLeaveNothingBehind) {
   try {
-    WriteFileAtomic(dir_ / "missing" / "x.dat", "data");
+    WriteFileAtomic(root_.Path() / "missing" / "x.dat", "data");
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("x.dat"), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
   }
   // The rename fails when a folder stands at the target: the written temporary goes again.
-  fs::create_directories(dir_ / "taken" / "inside");
-  EXPECT_THROW(WriteFileAtomic(dir_ / "taken", "data"), Exception);
-  EXPECT_EQ(Entries(dir_), (Strings{"taken"}));
+  fs::create_directories(root_.Path() / "taken" / "inside");
+  EXPECT_THROW(WriteFileAtomic(root_.Path() / "taken", "data"), Exception);
+  EXPECT_EQ(Entries(root_.Path()), (Strings{"taken"}));
   std::string bytes = "old";
-  EXPECT_FALSE(ReadFile(dir_ / "nothing.dat", bytes));
-  EXPECT_FALSE(ReadFile(dir_, bytes));
+  EXPECT_FALSE(ReadFile(root_.Path() / "nothing.dat", bytes));
+  EXPECT_FALSE(ReadFile(root_.Path(), bytes));
 }
 
 // Written in pieces: the target keeps its old bytes until the commit, a cleared file starts
 // over, and a file never committed leaves nothing.
 TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
-  const fs::path file = dir_ / "page.tif";
+  const fs::path file = root_.Path() / "page.tif";
   WriteFileAtomic(file, "old page");
   {
     rtl::TAtomicFile pieces(file.string());
@@ -165,7 +165,7 @@ TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
     pieces.Write(std::string("page\0", 5));
     EXPECT_EQ(pieces.Size(), 9);
     EXPECT_EQ(Contents(file), "old page");
-    EXPECT_EQ(Entries(dir_).size(), 2u);  // the temporary file beside it
+    EXPECT_EQ(Entries(root_.Path()).size(), 2u);  // the temporary file beside it
     pieces.Commit();
   }
   EXPECT_EQ(Contents(file), std::string("new page\0", 9));
@@ -174,14 +174,14 @@ TEST_F(AtomicFile, InPiecesTheTargetChangesOnlyAtTheCommit) {
     dropped.Write("never kept");
   }
   EXPECT_EQ(Contents(file), std::string("new page\0", 9));
-  EXPECT_EQ(Entries(dir_), (Strings{"page.tif"}));
-  EXPECT_THROW(rtl::TAtomicFile((dir_ / "missing" / "x.dat").string()), Exception);
+  EXPECT_EQ(Entries(root_.Path()), (Strings{"page.tif"}));
+  EXPECT_THROW(rtl::TAtomicFile((root_.Path() / "missing" / "x.dat").string()), Exception);
 }
 
 // A cache file (not flushed to disk) comes into place as whole as any: only at the commit, with
 // what was written after the last clear, and no temporary file left.
 TEST_F(AtomicFile, ACacheFileComesIntoPlaceWholeAtTheCommit) {
-  const fs::path file = dir_ / "D0001234.001";
+  const fs::path file = root_.Path() / "D0001234.001";
   rtl::TAtomicFile page(file.string(), rtl::TSync::Cache);
   page.Clear();  // nothing written yet
   page.Write("half a page");
@@ -191,7 +191,7 @@ TEST_F(AtomicFile, ACacheFileComesIntoPlaceWholeAtTheCommit) {
   EXPECT_FALSE(fs::exists(file));
   page.Commit();
   EXPECT_EQ(Contents(file), "page");
-  EXPECT_EQ(Entries(dir_), (Strings{"D0001234.001"}));
+  EXPECT_EQ(Entries(root_.Path()), (Strings{"D0001234.001"}));
 }
 
 // A process id that surely names no process: a child that has exited and been reaped.
@@ -207,7 +207,7 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
   const std::string dead = std::to_string(DeadPid());
   const std::string live = std::to_string(::getpid());
   const fs::path tmp = TempFolder();
-  const fs::path county = dir_ / "c" / "Velmor" / "Cache" / "Harris";
+  const fs::path county = root_.Path() / "c" / "Velmor" / "Cache" / "Harris";
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
   const auto recent = fs::file_time_type::clock::now() - std::chrono::hours(23);
   struct Case {
@@ -215,27 +215,27 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
     bool gone;
     std::optional<fs::file_time_type> written;
   } cases[] = {
-      {dir_ / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + dead + "-0"), true, {}},
-      {dir_ / (".settings.ini.tmp" + dead + "-17"), true, {}},
+      {root_.Path() / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + dead + "-0"), true, {}},
+      {root_.Path() / (".settings.ini.tmp" + dead + "-17"), true, {}},
       {county / ("100_1.tif.~" + dead), true, {}},
       {county / (".100_2.tif.tmp" + dead + "-3"), true, {}},
       {tmp / "DT0aB12x9", true, old},
-      {dir_ / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + live + "-0"), false, {}},
+      {root_.Path() / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + live + "-0"), false, {}},
       {county / ("100_1.tif.~" + live), false, {}},
       {tmp / "DT0Zz9999", false, recent},
-      {dir_ / "DT0aB12x9", false, old},        // not in the temporary folder
+      {root_.Path() / "DT0aB12x9", false, old},        // not in the temporary folder
       {tmp / "DT0aB12x", false, old},          // too short for a mkstemp name
       {tmp / "DT0aB1.x9", false, old},
       {county / "notes.~txt", false, {}},
       {county / ("notes.~" + dead + "a"), false, {}},
       {county / ("~" + dead), false, {}},
-      {dir_ / ("settings.ini.tmp" + dead + "-1"), false, {}},  // no leading dot
-      {dir_ / (".settings.ini.tmp" + dead), false, {}},        // no counter
-      {dir_ / (".settings.ini.tmp" + dead + "-"), false, {}},
-      {dir_ / (".tmp" + dead + "-1"), false, {}},
-      {dir_ / "100_1.tif.part", false, {}},  // a part file being written
-      {dir_ / "service" / "plant" / "images" / "100_2.tif.part", true, old},
-      {dir_ / "service" / "plant" / "images" / ".part", false, old},
+      {root_.Path() / ("settings.ini.tmp" + dead + "-1"), false, {}},  // no leading dot
+      {root_.Path() / (".settings.ini.tmp" + dead), false, {}},        // no counter
+      {root_.Path() / (".settings.ini.tmp" + dead + "-"), false, {}},
+      {root_.Path() / (".tmp" + dead + "-1"), false, {}},
+      {root_.Path() / "100_1.tif.part", false, {}},  // a part file being written
+      {root_.Path() / "service" / "plant" / "images" / "100_2.tif.part", true, old},
+      {root_.Path() / "service" / "plant" / "images" / ".part", false, old},
       {tmp / "100_3.tif.part", true, old},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Server.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::com {
 namespace {
@@ -62,19 +63,11 @@ std::shared_ptr<TClassFactory> Factory(const TCoClassInfo& c, int bitmap,
 class ComServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/corvinel-com-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    sys::SetRoot(dir_);
     lib_ = Library();
     server_.SetTypeLibrary(lib_);
     server_.AddFactory(Factory(lib_.coclasses[0], 6));
     server_.AddFactory(Factory(lib_.coclasses[1], 1));
     server_.AddFactory(Factory(lib_.coclasses[2], 1, TThreadingModel::Apartment));
-  }
-  void TearDown() override {
-    sys::SetRoot({});
-    std::filesystem::remove_all(dir_);
   }
 
   // The default value of a key under HKEY_CLASSES_ROOT, or "<missing>".
@@ -88,7 +81,7 @@ class ComServerTest : public ::testing::Test {
         .KeyExists(std::string(kClassesRoot) + "\\" + key);
   }
 
-  std::filesystem::path dir_;
+  testing::TTempRoot dir_{"corvinel-com"};
   TTypeLibraryInfo lib_;
   TComServer server_;
 };

@@ -1,12 +1,12 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
-#include "platform/system/tests/TempRoot.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::sys {
 namespace {
 
 using Strings = std::vector<std::string>;
-using Registry = testing::TempRoot;
+using Registry = testing::TTempRootTest;
 
 void ExpectMessage(const std::function<void()>& f, const std::string& message) {
   try {
@@ -33,7 +33,7 @@ TEST_F(Registry, KeysAreCreatedOpenedAndFoundIgnoringCaseAndLeadingBackslash) {
   EXPECT_EQ(reg.CurrentPath(), "software\\VELMOR\\OCR");  // spelled as the caller did
   ASSERT_TRUE(reg.OpenKey("\\Software", false));
   EXPECT_EQ(reg.GetKeyNames(), (Strings{"Velmor"}));
-  EXPECT_TRUE(fs::exists(dir_ / "registry" / "HKEY_LOCAL_MACHINE.ini"));
+  EXPECT_TRUE(fs::exists(root_.Path() / "registry" / "HKEY_LOCAL_MACHINE.ini"));
 
   TRegistry user;  // the current user's root is a store of its own
   EXPECT_EQ(user.Root(), TRootKey::CurrentUser);
@@ -115,8 +115,8 @@ TEST_F(Registry, DeletingValuesAndKeys) {
 }
 
 TEST_F(Registry, AHandWrittenStoreReadsPlainTextAsStrings) {
-  fs::create_directories(dir_ / "registry");
-  WriteFileAtomic(dir_ / "registry" / "HKEY_LOCAL_MACHINE.ini",
+  fs::create_directories(root_.Path() / "registry");
+  WriteFileAtomic(root_.Path() / "registry" / "HKEY_LOCAL_MACHINE.ini",
                   "[SOFTWARE\\Velmor\\Corvinel\\Citrix]\r\nUseProfile=TRUE\r\n");
   TRegistry reg(TRootKey::LocalMachine);
   ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix"));

@@ -24,10 +24,7 @@ using testing::TPrintSpool;
 
 class PrinterTest : public ::testing::Test {
  protected:
-  PrinterTest() { sys::SetRoot(Root.Path()); }
-  ~PrinterTest() override { sys::SetRoot({}); }
-
-  testing::TTempFolder Root;
+  testing::TTempRoot Root;
   testing::TScriptedGuiResponder Script;
   ui::TScopedUi Scoped{Script};
 };

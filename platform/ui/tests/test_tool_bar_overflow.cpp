@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::ui {
 namespace {
@@ -54,9 +54,8 @@ TEST(ToolIconTest, EveryNameOfTheTableHasAnIconWithoutADesktopTheme) {
 TEST(ToolIconTest, TheThemeDecidesEachTimeOverTheKeptBuiltInIcons) {
   const QString theme = QIcon::themeName();
   const QStringList paths = QIcon::themeSearchPaths();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string root = dir.path().toStdString() + "/corvinel-test-theme";
+  corvinel::testing::TTempFolder dir{"corvinel-theme"};
+  const std::string root = dir.Path().string() + "/corvinel-test-theme";
   std::filesystem::create_directories(root + "/16x16/actions");
   std::ofstream(root + "/index.theme") << "[Icon Theme]\nName=corvinel-test-theme\n"
                                           "Directories=16x16/actions\n\n"
@@ -70,7 +69,7 @@ TEST(ToolIconTest, TheThemeDecidesEachTimeOverTheKeptBuiltInIcons) {
   const QColor builtIn = centre(ToolIcon("actSave"));  // now kept
   const QImage builtInUndo = ToolIcon("actCancel").pixmap(16, 16).toImage();
   ASSERT_NE(builtIn, QColor(Qt::green));
-  QIcon::setThemeSearchPaths(paths + QStringList{dir.path()});
+  QIcon::setThemeSearchPaths(paths + QStringList{QString::fromStdString(dir.Path().string())});
   QIcon::setThemeName(QStringLiteral("corvinel-test-theme"));
   EXPECT_EQ(centre(ToolIcon("actSave")), QColor(Qt::green));
   // the theme lacks this one: the built-in picture, as without a theme

@@ -1,4 +1,4 @@
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 #include <QApplication>
 #include <QEvent>

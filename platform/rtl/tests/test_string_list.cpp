@@ -1,13 +1,13 @@
 #include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -312,13 +312,7 @@ TEST(StringListSort, CustomSortUsesTheGivenComparison) {
 
 class StringListFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/corvinel-rtl-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testing::TTempFolder dir_{"corvinel-rtl"};
 };
 
 TEST_F(StringListFile, SaveAndLoadRoundTripAndFailuresAreReported) {
@@ -329,13 +323,13 @@ TEST_F(StringListFile, SaveAndLoadRoundTripAndFailuresAreReported) {
   ASSERT_TRUE(back.LoadFromFile(path));
   EXPECT_EQ(Items(back), Items(list));
   // Only the file itself is left in the folder: no temporary file.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                           std::filesystem::directory_iterator()),
             1);
 
   rtl::TStringList untouched = ListOf({"keep"});
   EXPECT_FALSE(untouched.LoadFromFile((dir_ / "missing.txt").string()));
-  EXPECT_FALSE(untouched.LoadFromFile(dir_.string()));  // a folder
+  EXPECT_FALSE(untouched.LoadFromFile(dir_.Path().string()));  // a folder
   EXPECT_EQ(Items(untouched), (Strings{"keep"}));
   try {
     list.SaveToFile((dir_ / "no" / "such" / "folder.txt").string());

@@ -3,10 +3,9 @@
 // in a temporary directory, a pinned clock and the scripted responder as its user.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -33,13 +33,9 @@ class ClientTest : public ::testing::Test {
     return rtl::EncodeDate(2024, 3, 4) + rtl::EncodeTime(13, 5, 9, 0);
   }
 
+  // A test may run TearDown and SetUp again for a fresh root, service and client.
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("corvinel-client-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
+    root_.emplace("corvinel-client");
     rtl::SetClock([] { return PinnedTime(); });
   }
 
@@ -48,9 +44,7 @@ class ClientTest : public ::testing::Test {
     if (service_) service_->Stop();
     service_.reset();
     rtl::SetClock({});
-    sys::SetRoot({});
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    root_.reset();
   }
 
   // Starts the service (fixtures from tests/fixtures/client/<fixtures>, none when empty) and
@@ -80,7 +74,7 @@ class ClientTest : public ::testing::Test {
   tools::TService& Service() { return *service_; }
   TSearchManagerClient& Client() { return *client_; }
   TScriptedResponder& Ui() { return ui_; }
-  const fs::path& Root() const { return root_; }
+  const fs::path& Root() const { return root_->Path(); }
 
   std::vector<tools::TServiceRequest> Requests() const { return service_->Requests(); }
   std::vector<std::string> Actions() const {
@@ -108,7 +102,7 @@ class ClientTest : public ::testing::Test {
   }
 
  private:
-  fs::path root_;
+  std::optional<TTempRoot> root_;
   std::unique_ptr<tools::TService> service_;
   std::unique_ptr<TSearchManagerClient> client_;
   TScriptedResponder ui_;

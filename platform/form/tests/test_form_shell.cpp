@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/com/Server.h"
-#include "platform/ui/FormControl.h"
-#include "tests/support/ControlHarness.h"
+#include "platform/form/FormControl.h"
+#include "tests/support/ControlFactory.h"
 
 namespace corvinel::ui {
 namespace {

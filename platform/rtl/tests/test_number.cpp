@@ -5,11 +5,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <optional>
 #include <cmath>
 #include <limits>
 
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::rtl {
 namespace {
@@ -236,16 +237,14 @@ TEST(NumberText, FormatIsPrintfWithDotDecimals) {
 // A host program may switch the process to a comma-decimal locale (Qt does at start-up).
 TEST(NumberText, FormatAndValFloatKeepTheDotUnderACommaLocale) {
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  std::string built;
+  std::optional<testing::TTempFolder> built;
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
     // Most build machines carry only the C locale: compile one for this test.
-    char tmpl[] = "/tmp/corvinel-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    built = tmpl;
-    const std::string command =
-        "localedef -c -i de_DE -f UTF-8 " + built + "/de_DE.UTF-8 >/dev/null 2>&1";
+    built.emplace("corvinel-locale");
+    const std::string command = "localedef -c -i de_DE -f UTF-8 " + built->Path().string() +
+                                "/de_DE.UTF-8 >/dev/null 2>&1";
     [[maybe_unused]] const int rc = std::system(command.c_str());
-    setenv("LOCPATH", built.c_str(), 1);
+    setenv("LOCPATH", built->Path().c_str(), 1);
   }
   const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   std::string formatted;
@@ -259,9 +258,9 @@ TEST(NumberText, FormatAndValFloatKeepTheDotUnderACommaLocale) {
     read = ValFloat("1.25", code);
   }
   std::setlocale(LC_NUMERIC, previous.c_str());
-  if (!built.empty()) {
+  if (built) {
     unsetenv("LOCPATH");
-    std::system(("rm -rf '" + built + "'").c_str());
+    built.reset();
   }
   if (!german) GTEST_SKIP() << "no German locale available (localedef missing)";
   EXPECT_EQ(formatted, "1.50");

@@ -7,7 +7,7 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/Status.h"
-#include "platform/ui/FormControl.h"
+#include "platform/form/FormControl.h"
 
 namespace corvinel::ui {
 namespace {

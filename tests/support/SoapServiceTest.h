@@ -2,7 +2,6 @@
 // The service program in-process, for the tests of the SOAP clients: a fixture folder of
 // its own, the requests it recorded, and the envelope texts the clients must send.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 class SoapServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvinel-soap-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "fixtures");
     tools::TServiceOptions options;
     options.Fixtures = dir_ / "fixtures";
@@ -30,10 +26,7 @@ class SoapServiceTest : public ::testing::Test {
     svc_ = std::make_unique<tools::TService>(options);
     svc_->Start();
   }
-  void TearDown() override {
-    svc_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { svc_.reset(); }
 
   void WriteFixture(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / "fixtures" / name, std::ios::binary) << text;
@@ -53,7 +46,7 @@ class SoapServiceTest : public ::testing::Test {
     svc_->SetFailure(operation, tools::ParseFailRule(rule));
   }
 
-  fs::path dir_;
+  TTempFolder dir_{"corvinel-soap"};
   std::unique_ptr<tools::TService> svc_;
 };
 

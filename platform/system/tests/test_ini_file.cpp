@@ -1,17 +1,16 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
-#include "platform/system/tests/TempRoot.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::sys {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class IniFile : public testing::TempRoot {
+class IniFile : public testing::TTempRootTest {
  protected:
   void SetUp() override {
-    TempRoot::SetUp();
-    path_ = dir_ / "corvnl.ini";
+    path_ = root_.Path() / "corvnl.ini";
   }
   void Write(const std::string& bytes) { WriteFileAtomic(path_, bytes); }
   fs::path path_;
@@ -94,7 +93,7 @@ TEST_F(IniFile, WritesKeepTheRestOfTheFile) {
   ini.DeleteKey("main", "key1");
   ini.EraseSection("OTHER");
   EXPECT_EQ(Contents(path_), "; keep me\r\n[Main]\r\nKey2=two\r\n\r\n[Third]\r\nn=-3\r\nb=1\r\n");
-  EXPECT_EQ(Entries(dir_), (Strings{"corvnl.ini"}));  // written atomically, no temporary left
+  EXPECT_EQ(Entries(root_.Path()), (Strings{"corvnl.ini"}));  // written atomically, no temporary left
 }
 
 TEST_F(IniFile, ANewFileAndBlanksAroundValues) {
@@ -134,12 +133,12 @@ TEST_F(IniFile, NamesAndValuesThatCannotBeWrittenAreRefused) {
   EXPECT_THROW(ini.WriteString("S\n[T", "a", "x"), Exception);
   EXPECT_EQ(Contents(path_), "[S]\r\na=1\r\n");
 
-  TIniFile nowhere(dir_ / "missing" / "x.ini");
+  TIniFile nowhere(root_.Path() / "missing" / "x.ini");
   try {
     nowhere.WriteString("S", "a", "1");
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + (dir_ / "missing" / "x.ini").string());
+    EXPECT_EQ(e.Message(), "Unable to write to " + (root_.Path() / "missing" / "x.ini").string());
   }
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "analysis/NameMatching.h"
 #include "core/NickNames.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel {
 namespace {
@@ -17,19 +17,12 @@ namespace fs = std::filesystem;
 class NameMatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("corvinel-names-" + std::to_string(rd()));
-    fs::create_directories(root_);
-    sys::SetRoot(root_);
     ResetGlobalNickNames();
   }
   void TearDown() override {
     ResetGlobalNickNames();
-    sys::SetRoot({});
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  fs::path root_;
+  testing::TTempRoot root_{"corvinel-names"};
 };
 
 TEST(NameParse, Parts) {
