@@ -8,10 +8,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
        -Wno-error=array-bounds)
 endif()
 
+if(CORVINEL_SANITIZE AND CORVINEL_TSAN)
+  message(FATAL_ERROR "CORVINEL_TSAN and CORVINEL_SANITIZE exclude each other: one build each")
+endif()
+
 if(CORVINEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# ThreadSanitizer: the tests of the code that runs threads (scripts/tsan.sh).
+if(CORVINEL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(CORVINEL_FUZZ)
@@ -133,4 +143,67 @@ function(corvinel_help_test)
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/help_test.sh $<TARGET_FILE:${A_TARGET}>
             ${A_TARGET} ${A_TEXTS})
   set_tests_properties(${A_LABEL}.${A_TARGET}_help PROPERTIES LABELS ${A_LABEL} TIMEOUT 60)
+endfunction()
+
+# corvinel_layer_list(): writes build/layers.txt for scripts/check-layers.sh, one line per target
+# with sources, tab-separated:
+#   library <target> <source dir> <sources> <corvinel_* targets it links, directly or not>
+#   program <target> <source dir> <sources>
+# (lists ;-separated). Libraries are the corvinel_* library targets; programs are the executables
+# (tests, tools, benchmarks, fuzzers), whose files the check leaves alone.
+function(corvinel_layer_list)
+  corvinel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(text "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    if(NOT sources)
+      set(sources "")
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      string(APPEND text "program\t${t}\t${dir}\t${sources}\t\n")
+    elseif(t MATCHES "^corvinel_" AND type MATCHES "LIBRARY$")
+      set(deps "")
+      corvinel_link_closure(${t} deps)
+      list(REMOVE_ITEM deps ${t})
+      list(SORT deps)
+      string(APPEND text "library\t${t}\t${dir}\t${sources}\t${deps}\n")
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}")
+endfunction()
+
+# corvinel_collect_targets(<dir> <out>): the targets defined in dir and the folders below it.
+function(corvinel_collect_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    corvinel_collect_targets(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# corvinel_link_closure(<target> <var>): adds to var every corvinel_* target that target links,
+# public or private, directly or through another (names inside generator expressions such as
+# $<LINK_ONLY:...> count).
+function(corvinel_link_closure target var)
+  set(seen ${${var}})
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(items ${target} ${property})
+    if(NOT items)
+      continue()
+    endif()
+    foreach(item IN LISTS items)
+      string(REGEX MATCHALL "corvinel_[A-Za-z0-9_]+" names "${item}")
+      foreach(name IN LISTS names)
+        if(TARGET ${name} AND NOT name IN_LIST seen)
+          list(APPEND seen ${name})
+          corvinel_link_closure(${name} seen)
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${var} ${seen} PARENT_SCOPE)
 endfunction()

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "client/SearchManagerClient.h"
+#include "client/gui/DateForm.h"
 #include "core/NickNames.h"
 #include "library/Library.h"
 #include "platform/com/Server.h"
 #include "platform/system/System.h"
-
-#ifdef CORVINEL_HAVE_UI
-#include "client/gui/DateForm.h"
 #include "platform/ui/QtUi.h"
-#endif
 
 namespace corvinel {
 
@@ -61,7 +58,6 @@ std::string FactoryNames() {
   return names.empty() ? "-" : names;
 }
 
-#ifdef CORVINEL_HAVE_UI
 // Answers at once what a user would be asked, and keeps the question.
 class TUnattendedUi : public ui::IUi {
  public:
@@ -113,7 +109,6 @@ TUnattendedUi& Unattended() {
   static TUnattendedUi answerer;
   return answerer;
 }
-#endif
 
 // The library's own units, added after the linked units so that each stage's marker comes last
 // in its stage: the load log then shows which factories existed when each stage was done.
@@ -127,17 +122,13 @@ void AddLibraryUnits() {
         sys::SweepLeftoverFiles();
         GlobalNickNames();  // created empty; it loads on first use
         TSearchManagerClient::PurgeInternetCache();
-#ifdef CORVINEL_HAVE_UI
         ui::InstallQtUi();
         RegisterClientForms();
-#endif
         Trace("init CoreRecords: type library, temporary path, nickname table, cache purged");
       },
       [] {
-#ifdef CORVINEL_HAVE_UI
         ui::SetUi(nullptr);
         ui::RegisterForm(ui::kDateFormName, {});
-#endif
         ResetGlobalNickNames();
         com::Server().Clear();
         Trace("fini CoreRecords: factories left " + FactoryNames());
@@ -212,22 +203,14 @@ void ArmUnload() {
 }
 
 void SetUnattended(bool on) {
-#ifdef CORVINEL_HAVE_UI
   if (on)
     ui::SetUi(&Unattended());
   else
     ui::InstallQtUi();
-#else
-  (void)on;
-#endif
 }
 
 std::vector<std::string> TakeMessages() {
-#ifdef CORVINEL_HAVE_UI
   return Unattended().Take();
-#else
-  return {};
-#endif
 }
 
 }  // namespace corvinel

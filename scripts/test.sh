@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The test command: install what is missing, configure, build (ASan + UBSan), run every test,
-# then build the fuzz targets with clang and run each 20 s on its seed corpus (FUZZ_SECONDS=0
-# leaves the fuzzing out).
+# The test command: installs what is missing, builds with AddressSanitizer and UBSan and runs
+# every test with CTest, then the checks: formatting, layering, clang-tidy on the latest commit's
+# files, the ThreadSanitizer tests, and fuzzing (each fuzz target FUZZ_SECONDS, default 20, as
+# many at once as there are cores; FUZZ_SECONDS=0 leaves it out). Arguments go to the first
+# ctest. Every check runs even when one before it failed; the command fails when any did, and
+# ends with the time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,14 +12,53 @@ bash scripts/setup.sh
 # The cache is shared between clones of this repository on one machine.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_COMPILERCHECK=content
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
-
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINEL_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-cmake --build build -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build -j "$jobs" --output-on-failure "$@"
-if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
-  bash scripts/fuzz.sh
+
+failed=() times=()
+# step NAME COMMAND...: runs one step under a heading and keeps its time and outcome.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  echo
+  echo "==== $name"
+  if "$@"; then
+    times+=("$(printf '%-28s %5d s' "$name" $((SECONDS - start)))")
+  else
+    times+=("$(printf '%-28s %5d s  FAILED' "$name" $((SECONDS - start)))")
+    failed+=("$name")
+  fi
+}
+
+asan_build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINEL_SANITIZE=ON \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" &&
+    cmake --build build -j "$jobs"
+}
+
+asan_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure "$@"
+}
+
+step "build (ASan + UBSan)" asan_build
+if ((${#failed[@]})); then
+  echo "test: the build failed" >&2
+  exit 1
 fi
+step "tests (ASan + UBSan)" asan_tests "$@"
+step "formatting" bash scripts/format.sh --check
+step "layering" bash scripts/check-layers.sh build
+step "clang-tidy (latest commit)" bash scripts/tidy.sh HEAD~1
+step "ThreadSanitizer tests" bash scripts/tsan.sh
+if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  step "fuzzing" bash scripts/fuzz.sh
+fi
+
+echo
+echo "==== times"
+printf '%s\n' "${times[@]}"
+if ((${#failed[@]})); then
+  echo "test: failed: $(printf '%s; ' "${failed[@]}")" >&2
+  exit 1
+fi
+echo "test: all passed"

@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -144,9 +144,7 @@ TEST_F(LibraryTest, UnitsInitializeByStageAtLoadAndFinalizeInReverseAtUnload) {
   ASSERT_GT(loaded, previous);
   // No factory exists before the controls' stage; after it every linked control has one.
   EXPECT_EQ(lines[Find(lines, "stage OutsideServices:")], "stage OutsideServices: factories -");
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
   EXPECT_NE(lines[Find(lines, "stage Controls:")].find("SearchManager"), std::string::npos);
-#endif
   // Unloading: the stages in reverse, the core records last, then nothing more.
   previous = loaded;
   for (int i = 6; i >= 0; --i) {
@@ -176,19 +174,11 @@ TEST_F(LibraryTest, ClassObjectOnlyForCreatableControls) {
       {"interface id as class", &IID_ISearchManager, &IID_IUnknown, CLASS_E_CLASSNOTAVAILABLE},
       {"null class id", nullptr, &IID_IClassFactory, E_POINTER},
       {"null interface id", &CLSID_SearchManager, nullptr, E_POINTER},
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
       {"SearchManager as IDispatch", &CLSID_SearchManager, &IID_IDispatch, E_NOINTERFACE},
       {"SearchManager", &CLSID_SearchManager, &IID_IClassFactory, S_OK},
       {"SearchManager as IUnknown", &CLSID_SearchManager, &IID_IUnknown, S_OK},
-#endif
-#ifdef HAVE_CORVINEL_ORDERFORM
       {"OrderForm", &CLSID_OrderForm, &IID_IClassFactory, S_OK},
-#endif
-#ifdef HAVE_CORVINEL_IMAGING
       {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, &IID_IClassFactory, S_OK},
-#else
-      {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
-#endif
   };
   for (const Case& c : cases) {
     void* raw = reinterpret_cast<void*>(0x1);  // must be cleared on failure
@@ -223,7 +213,6 @@ TEST_F(LibraryTest, RegisterWritesAndUnregisterRemovesTheRegistryEntries) {
   }
   // A class is registered exactly when the library can create it.
   EXPECT_FALSE(reg.KeyExists(classes + "\\CLSID\\" + CLSID_VelmorGrid.ToString()));
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
   const std::string smKey = classes + "\\CLSID\\" + CLSID_SearchManager.ToString();
   ASSERT_TRUE(reg.OpenKeyReadOnly(smKey + "\\InprocServer32"));
   EXPECT_TRUE(fs::equivalent(fs::path(reg.ReadString("")), server));
@@ -232,7 +221,6 @@ TEST_F(LibraryTest, RegisterWritesAndUnregisterRemovesTheRegistryEntries) {
   ASSERT_TRUE(reg.OpenKeyReadOnly(classes + "\\CorvinelLib.SearchManager\\CLSID"));
   EXPECT_EQ(reg.ReadString(""), CLSID_SearchManager.ToString());
   reg.CloseKey();
-#endif
 
   ASSERT_EQ(unregister_(), S_OK);
   EXPECT_FALSE(reg.KeyExists(classes + "\\TypeLib\\" + LIBID_CorvinelLib.ToString()));
@@ -247,7 +235,6 @@ TEST_F(LibraryTest, RegisterWritesAndUnregisterRemovesTheRegistryEntries) {
 TEST_F(LibraryTest, CanUnloadNowWhileNothingIsHeld) {
   Load();
   EXPECT_EQ(canUnloadNow_(), S_OK);
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
   auto factory = Factory(CLSID_SearchManager);
   ASSERT_TRUE(factory);
   EXPECT_EQ(canUnloadNow_(), S_OK);  // a factory alone does not hold the library
@@ -271,10 +258,8 @@ TEST_F(LibraryTest, CanUnloadNowWhileNothingIsHeld) {
     EXPECT_EQ(canUnloadNow_(), S_FALSE);
   }
   EXPECT_EQ(canUnloadNow_(), S_OK);
-#endif
 }
 
-#ifdef HAVE_CORVINEL_SEARCHMANAGER
 TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   Load();
   void* raw = nullptr;
@@ -312,10 +297,7 @@ TEST_F(LibraryTest, ControlTakesPropertiesByNameAndConnectsItsEvents) {
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->isMethod && !display->readable && !display->writable);
 }
-#endif
 
-#if defined(HAVE_CORVINEL_SEARCHMANAGER) && defined(HAVE_CORVINEL_ORDERFORM) && \
-    defined(HAVE_CORVINEL_IMAGING)
 // Every control's Font is a font object over its own window's font, put by value or by
 // reference, and a font object of one control can be given to another.
 TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
@@ -383,7 +365,6 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
     previousFont = font;
   }
 }
-#endif
 
 TEST_F(LibraryTest, HostServicesReportTheLoad) {
   Load();
