@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <new>
 
-#include "library/ComAdapter.h"
+#include "platform/com/ComAdapter.h"
 #include "library/Library.h"
 #include "platform/com/Server.h"
 

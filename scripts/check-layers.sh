@@ -54,6 +54,9 @@ def owners(path):
         return listed[path]
     if path in programs:
         return set()
+    # Header-only test helpers in tests/ serve test programs, which may include anything.
+    if path.startswith('tests/'):
+        return set()
     stem, ext = os.path.splitext(path)
     if ext == '.h':
         for twin in (stem + '.cpp',):

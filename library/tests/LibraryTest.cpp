@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "library/ClassIds.h"
-#include "library/ComAdapter.h"
+#include "platform/com/ComAdapter.h"
 #include "platform/com/Server.h"
 #include "platform/system/System.h"
 

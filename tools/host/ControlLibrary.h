@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "library/ComAdapter.h"
+#include "platform/com/ComAdapter.h"
 
 namespace corvinel::tools {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "library/ComAdapter.h"
+#include "platform/com/ComAdapter.h"
 #include "tools/host/ControlLibrary.h"
 #include "tools/host/HostOptions.h"
 #include "tools/host/PropertiesDialog.h"

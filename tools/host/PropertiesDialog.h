@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "library/ComAdapter.h"
+#include "platform/com/ComAdapter.h"
 
 class QLabel;
 class QTableWidget;
