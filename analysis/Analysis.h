@@ -30,7 +30,8 @@ class IAnalysisClient;
 using TExceptRefs = std::vector<TExcept*>;
 
 // Shows a document image: sender, image id, pages text.
-using TViewImageEvent = std::function<void(void* sender, int32_t imageID, const std::string& pages)>;
+using TViewImageEvent =
+    std::function<void(void* sender, int32_t imageID, const std::string& pages)>;
 // Called after the examiner edited a record's names in the window.
 using TNamesEditedEvent = std::function<void(TAnalysisIndex* index)>;
 // Shows the modal analysis window with the manager's events; true when the examiner saved.
@@ -48,10 +49,10 @@ class TChanged {
   TChanged& operator=(const TChanged&) = delete;
 
   std::unique_ptr<TAnalysis> PriorAnalysis;  // the previous run, read from its stored text
-  TAnalysisIndexRefs OldIndexes;   // resolved findings and missing or changed records
-  TAnalysisIndexRefs NewIndexes;   // new findings and new or changed records
-  TExceptRefs OldExceptions;       // resolved rule violations
-  TExceptRefs NewExceptions;       // new rule violations
+  TAnalysisIndexRefs OldIndexes;             // resolved findings and missing or changed records
+  TAnalysisIndexRefs NewIndexes;             // new findings and new or changed records
+  TExceptRefs OldExceptions;                 // resolved rule violations
+  TExceptRefs NewExceptions;                 // new rule violations
 
   // Empties the four lists and frees PriorAnalysis (defined below, with the run).
   void Clear();
@@ -69,23 +70,23 @@ struct TAnalysisResults {
   TAnalysisResults& operator=(TAnalysisResults&&) noexcept;
 
   std::vector<std::unique_ptr<TAnalysisIndex>> Indexes;  // owned: every record of the order
-  TAnalysisIndexRefs Chain;             // the chain of title (InChain records)
-  TAnalysisIndexRefs ChainByDate;       // Chain by Date (SortChainByDate)
-  std::string Vesting;                  // grantees of the chain's last record
+  TAnalysisIndexRefs Chain;                              // the chain of title (InChain records)
+  TAnalysisIndexRefs ChainByDate;                        // Chain by Date (SortChainByDate)
+  std::string Vesting;                                   // grantees of the chain's last record
   TAnalysisIndexRefs Liens;             // AssType 1 encumbrances, each after its releases
   TAnalysisIndexRefs Judgements;        // the other encumbrances, each after its releases
   TAnalysisIndexRefs OpenEncumbrances;  // unreleased, unexpired encumbrances
   TAnalysisIndexRefs SpecialIndexes;
   TAnalysisIndexRefs PriorIndexes;
-  TAnalysisIndexRefs MiscIndexes;       // records of no listed kind
-  TAnalysisIndexRefs HiddenIndexes;     // "Not Applicable"
-  TExceptList ViolatedRules;            // owned: one item per violated rule
-  TExceptList AddedManually;            // owned: the examiner's findings
-  std::unique_ptr<TChanged> Changed;    // comparison with the previous run
-  std::unique_ptr<TOwners> Owners;      // subjects of the lien search
-  rtl::TDateTime CutoffDate = 0;             // last GetScore's cutoff
-  std::string Notes;                    // kept with the stored analysis
-  std::string Buyers;                   // names separated by "; "
+  TAnalysisIndexRefs MiscIndexes;     // records of no listed kind
+  TAnalysisIndexRefs HiddenIndexes;   // "Not Applicable"
+  TExceptList ViolatedRules;          // owned: one item per violated rule
+  TExceptList AddedManually;          // owned: the examiner's findings
+  std::unique_ptr<TChanged> Changed;  // comparison with the previous run
+  std::unique_ptr<TOwners> Owners;    // subjects of the lien search
+  rtl::TDateTime CutoffDate = 0;      // last GetScore's cutoff
+  std::string Notes;                  // kept with the stored analysis
+  std::string Buyers;                 // names separated by "; "
   std::string Others;
 };
 
@@ -107,7 +108,7 @@ class TAnalysis : public TAnalysisSettings, public TAnalysisResults {
   // Shown before each name search of the lien search (text, caption "Lien Searching").
   std::function<void(const std::string& text, const std::string& caption)> OnLienSearchProgress;
 
-  bool SortByDate = false;   // the window's choice; the run does not read it
+  bool SortByDate = false;    // the window's choice; the run does not read it
   std::string PriorAnalysis;  // stored analysis text of the previous run
 
   // Empties the run's lists, frees ViolatedRules, AddedManually and every record; clears

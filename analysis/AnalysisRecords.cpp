@@ -28,19 +28,17 @@ Variant TLandTexts::Of(const std::string& text) {
 
 void TAnalysisLand::AssignFromLand(const TLand& land, TLandTexts* shared) {
   const std::string* texts[kValueCount] = {
-      &land.AbstractNo(),   &land.AbstractName(), &land.Addition(),    &land.Arbs(),
-      &land.Blocks(),       &land.LandComment(),  &land.Lots(),        &land.Parcel(),
-      &land.PID(),          &land.PlatBookNo(),   &land.PlatPageNo(),  &land.PlatBookType(),
-      &land.PreviousArb(),  &land.PreviousParcel(), &land.Sections(),  &land.Range(),
-      &land.Sections(),     &land.Subdivision(),  &land.Township(),    &land.Units()};
+      &land.AbstractNo(),  &land.AbstractName(),   &land.Addition(),   &land.Arbs(),
+      &land.Blocks(),      &land.LandComment(),    &land.Lots(),       &land.Parcel(),
+      &land.PID(),         &land.PlatBookNo(),     &land.PlatPageNo(), &land.PlatBookType(),
+      &land.PreviousArb(), &land.PreviousParcel(), &land.Sections(),   &land.Range(),
+      &land.Sections(),    &land.Subdivision(),    &land.Township(),   &land.Units()};
   // A text named twice is made once and shared, as copies of a value are.
   for (size_t i = 0; i < Values.size(); ++i) {
     size_t first = 0;
     while (texts[first] != texts[i]) ++first;
-    if (first < i)
-      Values[i] = Values[first];
-    else
-      Values[i] = shared ? shared->Of(*texts[i]) : Variant(*texts[i]);
+    if (first < i) Values[i] = Values[first];
+    else Values[i] = shared ? shared->Of(*texts[i]) : Variant(*texts[i]);
   }
 }
 
@@ -127,10 +125,9 @@ std::unique_ptr<TExcept> TExcept::CloneFor(TAnalysisIndex* index) const {
 
 namespace {
 
-constexpr std::string_view kRecordKeys[] = {"Description", "Requirement", "Exception",
-                                            "Apply",       "Color",       "Score",
-                                            "Manual",      "TypeUUid",    "Position",
-                                            "Ignore",      "iRecIdOfIndex"};
+constexpr std::string_view kRecordKeys[] = {
+    "Description", "Requirement", "Exception", "Apply",  "Color",        "Score",
+    "Manual",      "TypeUUid",    "Position",  "Ignore", "iRecIdOfIndex"};
 
 // The texts that may need an exact form; the numbers never do.
 constexpr std::string_view kTextKeys[] = {"Description", "Requirement", "Exception", "TypeUUid"};
@@ -201,8 +198,7 @@ bool ExactFormsAgree(const TKeyValues& values) {
     const std::string exactKey = std::string(key) + "%";
     if (!values.Has(exactKey)) continue;
     if (!values.Has(key) ||
-        values.Value(key) !=
-            BlankSeparators(UnescapeExact(values.Value(exactKey)), kSeparators))
+        values.Value(key) != BlankSeparators(UnescapeExact(values.Value(exactKey)), kSeparators))
       return false;
   }
   return true;
@@ -214,17 +210,10 @@ std::string TExcept::SaveToText() const {
   const std::string number[] = {std::to_string(apply_), std::to_string(Color),
                                 std::to_string(Score), std::to_string(Manual ? 1 : 0)};
   const std::pair<std::string_view, const std::string*> lines[] = {
-      {"Description", &Description},
-      {"Requirement", &Requirement},
-      {"Exception", &Exception},
-      {"Apply", &number[0]},
-      {"Color", &number[1]},
-      {"Score", &number[2]},
-      {"Manual", &number[3]},
-      {"TypeUUid", &TypeUUid},
-      {"Position", nullptr},
-      {"Ignore", nullptr},
-      {"iRecIdOfIndex", nullptr},
+      {"Description", &Description}, {"Requirement", &Requirement}, {"Exception", &Exception},
+      {"Apply", &number[0]},         {"Color", &number[1]},         {"Score", &number[2]},
+      {"Manual", &number[3]},        {"TypeUUid", &TypeUUid},       {"Position", nullptr},
+      {"Ignore", nullptr},           {"iRecIdOfIndex", nullptr},
   };
   const std::string tail[] = {std::to_string(Position), std::to_string(ignore_ ? 1 : 0),
                               std::to_string(iRecIdOfIndex)};
@@ -390,7 +379,8 @@ void AskFor(const T* object) {
 }
 }  // namespace
 
-void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists, const TAnalysisIndex* parts) {
+void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists,
+              const TAnalysisIndex* parts) {
   if (whole) AskFor(whole);
   if (lists) {
     if (lists->Grantors.Count() > 0) __builtin_prefetch(&lists->Grantors[0]);
@@ -410,8 +400,7 @@ std::string TAnalysisIndex::MissingPartiesText() const { return JoinNames(Missin
 
 bool TAnalysisIndex::RefersTo(const TAnalysisIndex& other) const {
   if (!other.Doc.empty() && RDoc == other.Doc) return true;
-  return RPage == other.Page && RBook == other.Book &&
-         !(other.Page.empty() && other.Book.empty());
+  return RPage == other.Page && RBook == other.Book && !(other.Page.empty() && other.Book.empty());
 }
 
 int32_t TAnalysisIndex::DisplayColor() const {

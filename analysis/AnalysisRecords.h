@@ -30,14 +30,15 @@ using TAnalysisIndexRefs = std::vector<TAnalysisIndex*>;
 
 // The land field names of the rule scripts, in the order of TAnalysisLand::Values.
 inline constexpr std::array<std::string_view, 20> LandFieldNames = {
-    "ABSTRACT #", "ABSTRACT NAME", "ADDITION",     "ARB",           "BLOCK",
-    "LAND COMMENT", "LOT",         "PARCEL",       "PID",           "PLAT BOOK",
-    "PLAT PAGE",  "PLAT TYPE",     "PREVIOUS ARB", "PREVIOUS PARCEL", "QUARTERS",
-    "RANGE",      "SECTION",       "SUBDIVISION",  "TOWNSHIP",      "UNIT"};
+    "ABSTRACT #",   "ABSTRACT NAME",   "ADDITION",  "ARB",
+    "BLOCK",        "LAND COMMENT",    "LOT",       "PARCEL",
+    "PID",          "PLAT BOOK",       "PLAT PAGE", "PLAT TYPE",
+    "PREVIOUS ARB", "PREVIOUS PARCEL", "QUARTERS",  "RANGE",
+    "SECTION",      "SUBDIVISION",     "TOWNSHIP",  "UNIT"};
 
 // The record field names of the rule scripts (TAnalysisIndex::GetFieldValue).
 inline constexpr std::array<std::string_view, 13> IndexFieldNames = {
-    "DATE",        "BOOK TYPE",  "BOOK",  "PAGE",  "DOC TYPE", "DOC #",  "INSTRUMENT DATE",
+    "DATE",          "BOOK TYPE",  "BOOK",  "PAGE",  "DOC TYPE",  "DOC #", "INSTRUMENT DATE",
     "CONSIDERATION", "RBOOK TYPE", "RBOOK", "RPAGE", "RDOC TYPE", "RDOC #"};
 
 // The window-text system colour: the display colour of a record without findings.
@@ -102,10 +103,10 @@ class TExcept : public TPooledRecord {
   std::string Requirement;  // template texts; may hold placeholders and line breaks
   std::string Exception;
   int32_t Score = 5;
-  int32_t Color = 255;      // red in the lowest byte, then green, then blue
-  int32_t Position = 0;     // order in the finding lists; 0 = not placed yet
-  bool Manual = false;      // added by the examiner
-  std::string TypeUUid;     // the exception type (26 characters)
+  int32_t Color = 255;        // red in the lowest byte, then green, then blue
+  int32_t Position = 0;       // order in the finding lists; 0 = not placed yet
+  bool Manual = false;        // added by the examiner
+  std::string TypeUUid;       // the exception type (26 characters)
   int32_t iRecIdOfIndex = 0;  // iRecordID of the record; 0 when none
 
   // The record the item belongs to; nullptr for templates, rule items and unbound manual ones.
@@ -155,24 +156,25 @@ class TAnalysisIndex : public TPooledRecord {
   TAnalysisIndex& operator=(const TAnalysisIndex&) = delete;
 
   int32_t iRecordID = 0;
-  rtl::TDateTime Date = 0;        // filed date; 0 when unknown
+  rtl::TDateTime Date = 0;  // filed date; 0 when unknown
   std::string BookType;
   std::string Book;
   std::string Page;
   std::string DocType;
   std::string Doc;
-  rtl::TDateTime InstrDate = 0;   // 0 when unknown
+  rtl::TDateTime InstrDate = 0;  // 0 when unknown
   rtl::Currency Consideration;
-  std::string RBookType;     // the first related document
+  std::string RBookType;  // the first related document
   std::string RBook;
   std::string RPage;
   std::string RDocType;
   std::string RDoc;
-  TExceptList Exceptions;    // findings attached to this record
-  rtl::TStringList Grantors;      // "LAST, FIRST MIDDLE", in source order
-  rtl::TStringList Grantees;      // sorted, ignoring case; equal names kept once
-  rtl::TStringList MissingParties;  // sorted: grantees of the previous conveyance not conveying here
-  uint8_t AssType = 0;       // encumbrance kind; 0 = no encumbrance
+  TExceptList Exceptions;     // findings attached to this record
+  rtl::TStringList Grantors;  // "LAST, FIRST MIDDLE", in source order
+  rtl::TStringList Grantees;  // sorted, ignoring case; equal names kept once
+  rtl::TStringList
+      MissingParties;           // sorted: grantees of the previous conveyance not conveying here
+  uint8_t AssType = 0;          // encumbrance kind; 0 = no encumbrance
   TAnalysisIndexRefs Releases;  // release records of this encumbrance (not owned)
   bool Released = false;
   bool InChain = false;
@@ -182,8 +184,8 @@ class TAnalysisIndex : public TPooledRecord {
   bool IsHidden = false;
   std::vector<std::unique_ptr<TAnalysisLand>> Lands;
   int32_t ImageID = 0;
-  std::string Buyers;        // for the {Buyers} placeholder
-  std::string Legal;         // full legal description; may hold line breaks
+  std::string Buyers;  // for the {Buyers} placeholder
+  std::string Legal;   // full legal description; may hold line breaks
   bool IsAddedByLienSearch = false;
 
   // Fills the record from a core index record. A consideration that is no number once "$" and
@@ -231,7 +233,7 @@ class TAssignment {
 
   std::string DocType;
   std::unique_ptr<TExcept> Exception;  // the finding of an open encumbrance (a template)
-  rtl::TStringList Releases;                // sorted: the document types that release it
+  rtl::TStringList Releases;           // sorted: the document types that release it
   TTimeInterval Expires;               // after the filed date; all zero = never
   uint8_t AssType = 0;                 // 1: Liens list; else Judgements; 2: lien-searched
 };
@@ -260,7 +262,8 @@ void AskForBytes(const void* object, size_t size);
 // findings live is read from the record, so that is asked in stages: all of `whole`, the
 // lists of `lists`, the first land and finding of `parts`; nullptr past the end. Only hints:
 // a walk in another order gains nothing and loses nothing.
-void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists, const TAnalysisIndex* parts);
+void AskAhead(const TAnalysisIndex* whole, const TAnalysisIndex* lists,
+              const TAnalysisIndex* parts);
 
 // The same for the walk of `list` (records or references to them) at place `i`.
 template <class TList>

@@ -150,14 +150,13 @@ class TRunUndo {
     for (TAnalysisIndex* record : records_) {
       if (!IsUntouched(*record)) states_.push_back(PutAside(*record));
     }
-    TAnalysisIndexRefs* lists[] = {
-        &live.Chain,          &live.ChainByDate,    &live.Liens,
-        &live.Judgements,     &live.OpenEncumbrances, &live.SpecialIndexes,
-        &live.PriorIndexes,   &live.MiscIndexes,    &live.HiddenIndexes};
+    TAnalysisIndexRefs* lists[] = {&live.Chain,        &live.ChainByDate,      &live.Liens,
+                                   &live.Judgements,   &live.OpenEncumbrances, &live.SpecialIndexes,
+                                   &live.PriorIndexes, &live.MiscIndexes,      &live.HiddenIndexes};
     TAnalysisIndexRefs* savedLists[] = {
-        &saved_.Chain,        &saved_.ChainByDate,    &saved_.Liens,
+        &saved_.Chain,        &saved_.ChainByDate,      &saved_.Liens,
         &saved_.Judgements,   &saved_.OpenEncumbrances, &saved_.SpecialIndexes,
-        &saved_.PriorIndexes, &saved_.MiscIndexes,    &saved_.HiddenIndexes};
+        &saved_.PriorIndexes, &saved_.MiscIndexes,      &saved_.HiddenIndexes};
     TAnalysisIndexRefs kept[std::size(lists)];
     for (size_t l = 0; l < std::size(lists); ++l) {
       *savedLists[l] = *lists[l];
@@ -191,10 +190,8 @@ class TRunUndo {
   // Puts the analysis back as it was before the run; the records the run added are freed.
   void Restore() noexcept {
     for (auto& index : live_.Indexes) {
-      if (RecordOf(index.get()))
-        index.release();
-      else
-        index.reset();  // added by the run
+      if (RecordOf(index.get())) index.release();
+      else index.reset();  // added by the run
     }
     live_.Indexes.clear();
     for (TAnalysisIndex* record : records_) {
@@ -257,8 +254,7 @@ class TRunUndo {
     EachPart(r, untouched, [](auto& part, auto& kept) {
       if constexpr (std::is_same_v<std::decay_t<decltype(part)>, rtl::TStringList>)
         part.Clear();  // the list keeps its own sorting
-      else
-        part = std::move(kept);
+      else part = std::move(kept);
     });
   }
 
@@ -268,8 +264,8 @@ class TRunUndo {
       sorted_ = records_;  // within the reserved room
       std::sort(sorted_.begin(), sorted_.end(), std::less<TAnalysisIndex*>());
     }
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), index,
-                               std::less<const TAnalysisIndex*>());
+    auto it =
+        std::lower_bound(sorted_.begin(), sorted_.end(), index, std::less<const TAnalysisIndex*>());
     return it != sorted_.end() && *it == index ? *it : nullptr;
   }
 
@@ -306,7 +302,7 @@ class TRunUndo {
   }
 
   TAnalysisResults& live_;
-  TAnalysisResults saved_;  // everything but the records, which stay in live_
+  TAnalysisResults saved_;                // everything but the records, which stay in live_
   std::vector<TAnalysisIndex*> records_;  // the records before the run, in their order
   std::vector<TAnalysisIndex*> sorted_;   // the same, sorted, once a look-up needs it
   std::vector<TRecordState> states_;      // of the records a run has touched before
@@ -393,18 +389,14 @@ void TAnalysis::Analyze(bool lienSearch) {
 
 void TAnalysis::RunSteps(bool lienSearch) {
   BuildChainOfTitle();
-  if (lienSearch)
-    LienSearch();
-  else if (!PriorAnalysis.empty())
-    CarryLienSearchRecords();
+  if (lienSearch) LienSearch();
+  else if (!PriorAnalysis.empty()) CarryLienSearchRecords();
   ClassifyEncumbrances();
   MoveReleasesInFront();
   ClassifySpecialPriorMisc();
   RunRules();
-  if (!PriorAnalysis.empty())
-    Changed->Compare(*this);
-  else
-    Changed->Clear();
+  if (!PriorAnalysis.empty()) Changed->Compare(*this);
+  else Changed->Clear();
   for (const auto& index : Indexes)
     if (index->IsHidden) HiddenIndexes.push_back(index.get());
 }
@@ -550,9 +542,8 @@ void TAnalysis::CarryLienSearchRecords() {
   prior.LoadFromText(PriorAnalysis);
   for (const auto& old : prior.Indexes) {
     if (!old->IsAddedByLienSearch) continue;
-    auto same = std::find_if(Indexes.begin(), Indexes.end(), [&](const auto& index) {
-      return index->iRecordID == old->iRecordID;
-    });
+    auto same = std::find_if(Indexes.begin(), Indexes.end(),
+                             [&](const auto& index) { return index->iRecordID == old->iRecordID; });
     if (same != Indexes.end()) {
       (*same)->IsAddedByLienSearch = true;
       continue;
@@ -604,8 +595,8 @@ class TReleaseCandidates {
   struct TKeyHash {
     size_t operator()(const std::pair<std::string, std::string>& key) const {
       const size_t h = std::hash<std::string>()(key.first);
-      return h ^ (std::hash<std::string>()(key.second) + 0x9E3779B97F4A7C15ull + (h << 6) +
-                  (h >> 2));
+      return h ^
+             (std::hash<std::string>()(key.second) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
     }
   };
   TAnalysisIndexRefs records_;
@@ -827,8 +818,9 @@ std::string TAnalysis::GetRequirementsText() { return FindingsText(GetRequiremen
 
 void TAnalysis::SortChainByDate() {
   ChainByDate = Chain;
-  std::stable_sort(ChainByDate.begin(), ChainByDate.end(),
-                   [](const TAnalysisIndex* a, const TAnalysisIndex* b) { return a->Date < b->Date; });
+  std::stable_sort(
+      ChainByDate.begin(), ChainByDate.end(),
+      [](const TAnalysisIndex* a, const TAnalysisIndex* b) { return a->Date < b->Date; });
 }
 
 bool TAnalysis::FilterLegals(std::string_view legal) {
@@ -870,7 +862,9 @@ TAnalysisManager::~TAnalysisManager() = default;
 
 void TAnalysisManager::LoadSettings(std::string_view text) { Analysis->LoadSettings(text); }
 
-void TAnalysisManager::SetPriorAnalysis(std::string text) { Analysis->PriorAnalysis = std::move(text); }
+void TAnalysisManager::SetPriorAnalysis(std::string text) {
+  Analysis->PriorAnalysis = std::move(text);
+}
 
 namespace {
 
@@ -990,8 +984,7 @@ namespace {
 // The set's records are read in date order, which is not the order they lie in: a large set's
 // records are asked for some places ahead, the record first, its names and lands nearer (where
 // they live is read from the record).
-void AskAheadOfLoad(const std::vector<std::pair<rtl::TDateTime, const TIndex*>>& byDate,
-                    size_t i) {
+void AskAheadOfLoad(const std::vector<std::pair<rtl::TDateTime, const TIndex*>>& byDate, size_t i) {
   if (i + 16 < byDate.size()) AskForBytes(byDate[i + 16].second, sizeof(TIndex));
   if (i + 8 < byDate.size()) {
     const TIndex& index = *byDate[i + 8].second;
@@ -1089,12 +1082,11 @@ bool TAnalysisManager::Analyze(bool showResult, bool& approved, std::string& req
     const int32_t score = analysis.GetScore();
     const std::string numbers =
         std::to_string(score) + " of " + std::to_string(analysis.PassScore) + ".";
-    if (analysis.IsApproved())
-      analysis.ShowMessage("Approved with score " + numbers);
+    if (analysis.IsApproved()) analysis.ShowMessage("Approved with score " + numbers);
     else
-      result = ui::Ui().MessageBox("Approval DENIED with score " + numbers +
-                                       "\r\n\r\nView analysis now?",
-                                   "Approval Denied", ui::mbYesNo) != ui::mrYes;
+      result = ui::Ui().MessageBox(
+                   "Approval DENIED with score " + numbers + "\r\n\r\nView analysis now?",
+                   "Approval Denied", ui::mbYesNo) != ui::mrYes;
   }
   if (!result) result = OnShowAnalysis && OnShowAnalysis(analysis, OnViewImage, OnNamesEdited);
   if (!result) return false;

@@ -26,7 +26,7 @@ class TRuleSettings {
   TRuleSettings& operator=(const TRuleSettings&) = delete;
 
   std::string Name;
-  rtl::TStringList Code;                    // the script's lines
+  rtl::TStringList Code;               // the script's lines
   std::unique_ptr<TExcept> Exception;  // the rule's finding (a template)
   bool InActive = false;
 };
@@ -46,13 +46,13 @@ class TAnalysisSettings {
   void LoadSettings(std::string_view text);
 
   std::vector<std::unique_ptr<TRuleSettings>> Rules;  // in settings order
-  TNamedList<TAssignment> Assignments{true};    // sorted by document type; the first kept
-  rtl::TStringList ReleaseTypes;                     // sorted: every release document type
-  TNamedList<TSpecialType> SpecialTypes{true};  // sorted by document type
-  rtl::TStringList PriorTypes;                       // sorted
-  rtl::TStringList Conveyances;                      // sorted
-  TNamedList<TExcept> ManualExceptions{false};  // by Description, in settings order
-  std::unique_ptr<TExcept> ConveyanceMissing;   // templates of the chain-of-title findings
+  TNamedList<TAssignment> Assignments{true};          // sorted by document type; the first kept
+  rtl::TStringList ReleaseTypes;                      // sorted: every release document type
+  TNamedList<TSpecialType> SpecialTypes{true};        // sorted by document type
+  rtl::TStringList PriorTypes;                        // sorted
+  rtl::TStringList Conveyances;                       // sorted
+  TNamedList<TExcept> ManualExceptions{false};        // by Description, in settings order
+  std::unique_ptr<TExcept> ConveyanceMissing;         // templates of the chain-of-title findings
   std::unique_ptr<TExcept> ConveyanceOOO;
   std::unique_ptr<TExcept> ConveyanceInexact;
   TNameMatching NameMatching;

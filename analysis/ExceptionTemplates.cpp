@@ -35,8 +35,8 @@ class TTemplateText {
   };
   // Finds the next span to replace in a piece of template text at or after `from`; a span
   // with start npos ends the search in that piece.
-  using TFinder = std::function<TSpan(const std::string& text, const std::string& folded,
-                                      size_t from)>;
+  using TFinder =
+      std::function<TSpan(const std::string& text, const std::string& folded, size_t from)>;
 
   void ReplaceWith(const TFinder& next) {
     std::vector<TPiece> result;
@@ -201,7 +201,8 @@ std::string ReplaceNamesPlaceholder(std::string_view text, std::string_view name
   return result.Text();
 }
 
-std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, rtl::TDateTime date) {
+std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name,
+                                   rtl::TDateTime date) {
   TTemplateText result(text);
   ReplaceDate(result, name, date);
   return result.Text();

@@ -19,9 +19,11 @@ namespace corvinel {
 
 // The placeholder names, in the order in which the expansion handles them.
 inline constexpr std::array<std::string_view, 16> TemplateFieldNames = {
-    "Book Type",  "Book",          "Page",         "Doc Type",          "Doc #",
-    "Rec Date",   "Missing Parties", "Grantors",   "Grantees",          "Instr Date",
-    "Consideration", "Buyers",     "Related Book Type", "Related Book", "Related Page",
+    "Book Type",         "Book",          "Page",
+    "Doc Type",          "Doc #",         "Rec Date",
+    "Missing Parties",   "Grantors",      "Grantees",
+    "Instr Date",        "Consideration", "Buyers",
+    "Related Book Type", "Related Book",  "Related Page",
     "Related Doc #"};
 
 // Process-wide values of the expansion, set by the analysis manager before every run.
@@ -38,7 +40,8 @@ std::string ReplaceNamesPlaceholder(std::string_view text, std::string_view name
                                     std::string_view names);
 // Every "{Name!F}" (Name in its own spelling) := the date formatted with F; then every "{Name}"
 // := the date as mm/dd/yyyy. A date outside the years 1 to 9999 gives the missing-value text.
-std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name, rtl::TDateTime date);
+std::string ReplaceDatePlaceholder(std::string_view text, std::string_view name,
+                                   rtl::TDateTime date);
 // "{Name}" := the amount as currency ("$1,250.50"); "{Name!Long}" := it in words.
 std::string ReplaceConsiderationPlaceholder(std::string_view text, std::string_view name,
                                             rtl::Currency amount);

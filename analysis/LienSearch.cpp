@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
-#include "analysis/Owners.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/Owners.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
@@ -201,7 +201,8 @@ class TLienSearchRun {
     TSearchOptions& options = *criteria.SearchOptions();
     options.DateTo() = through;
     std::string releaseTypes;
-    for (int i = 0; i < assignment.Releases.Count(); ++i) releaseTypes += assignment.Releases[i] + ",";
+    for (int i = 0; i < assignment.Releases.Count(); ++i)
+      releaseTypes += assignment.Releases[i] + ",";
     options.DocTypeList() = releaseTypes;
     options.UseAR() = "1";
     options.bIncludeOrders() = "FALSE";

@@ -67,8 +67,7 @@ uint8_t TNameMatching::Compare(std::string_view name1, std::string_view name2) c
   b.Parse(name2);
   if (!PartsMatch(a.Last, b.Last, false, false, false)) return nmNoMatch;
   if (!PartsMatch(a.First, b.First, true, FirstInitial, FirstBlank)) return nmNoMatch;
-  return PartsMatch(a.Middle, b.Middle, true, MiddleInitial, MiddleBlank) ? nmInexact
-                                                                           : nmNoMatch;
+  return PartsMatch(a.Middle, b.Middle, true, MiddleInitial, MiddleBlank) ? nmInexact : nmNoMatch;
 }
 
 std::string SoundexCode(std::string_view s) {
@@ -79,13 +78,23 @@ std::string SoundexCode(std::string_view s) {
     if (c == ' ' || c == ',') break;
     char digit = 0;
     switch (c) {
-      case 'B': case 'F': case 'P': case 'V': digit = '1'; break;
-      case 'C': case 'G': case 'J': case 'K': case 'Q': case 'S': case 'X': case 'Z':
-        digit = '2';
-        break;
-      case 'D': case 'T': digit = '3'; break;
+      case 'B':
+      case 'F':
+      case 'P':
+      case 'V': digit = '1'; break;
+      case 'C':
+      case 'G':
+      case 'J':
+      case 'K':
+      case 'Q':
+      case 'S':
+      case 'X':
+      case 'Z': digit = '2'; break;
+      case 'D':
+      case 'T': digit = '3'; break;
       case 'L': digit = '4'; break;
-      case 'M': case 'N': digit = '5'; break;
+      case 'M':
+      case 'N': digit = '5'; break;
       case 'R': digit = '6'; break;
       default: break;
     }

@@ -26,13 +26,13 @@ enum TNameMatch : uint8_t {
 
 class TNameMatching {
  public:
-  bool NickNames = false;       // parts match when the nickname table groups them
-  bool Soundex = false;         // parts match when they sound alike ...
-  int32_t SoundexPercent = 0;   // ... and agree letter by letter at least this much (percent)
-  bool FirstInitial = false;    // first names match on their first letters
-  bool FirstBlank = false;      // a missing first name matches any
-  bool MiddleInitial = false;   // middle names match on their first letters
-  bool MiddleBlank = false;     // a missing middle name matches any
+  bool NickNames = false;      // parts match when the nickname table groups them
+  bool Soundex = false;        // parts match when they sound alike ...
+  int32_t SoundexPercent = 0;  // ... and agree letter by letter at least this much (percent)
+  bool FirstInitial = false;   // first names match on their first letters
+  bool FirstBlank = false;     // a missing first name matches any
+  bool MiddleInitial = false;  // middle names match on their first letters
+  bool MiddleBlank = false;    // a missing middle name matches any
 
   // The settings value: key=value pairs separated by "|", keys ignoring case. A switch is on
   // unless its trimmed value is empty, starts with "0", or is FALSE or NO in any case (the

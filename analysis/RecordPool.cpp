@@ -64,8 +64,8 @@ void* NewChunk() {
   const uintptr_t aligned = (start + kChunkSize - 1) & ~(kChunkSize - 1);
   if (aligned > start) munmap(mapped, aligned - start);
   const uintptr_t end = start + span;
-  if (end > aligned + kChunkSize) munmap(reinterpret_cast<void*>(aligned + kChunkSize),
-                                         end - aligned - kChunkSize);
+  if (end > aligned + kChunkSize)
+    munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
   void* chunk = reinterpret_cast<void*>(aligned);
   // Only a hint: without huge pages the chunk is taken a page at a time.
   madvise(chunk, kChunkSize, MADV_HUGEPAGE);

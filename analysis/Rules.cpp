@@ -124,7 +124,7 @@ void AddPart(uint16_t (&at)[N], uint8_t& parts, size_t offset) {
 std::pair<const void*, size_t> FieldOf(const TAnalysisIndex& r, size_t i) {
   auto at = [](const auto& field) { return std::pair<const void*, size_t>(&field, sizeof field); };
   const std::pair<const void*, size_t> fields[] = {
-      at(r.Date),  at(r.BookType),  at(r.Book),  at(r.Page),          at(r.DocType),
+      at(r.Date),  at(r.BookType),  at(r.Book),          at(r.Page),      at(r.DocType),
       at(r.Doc),   at(r.InstrDate), at(r.Consideration), at(r.RBookType), at(r.RBook),
       at(r.RPage), at(r.RDocType),  at(r.RDoc)};
   static_assert(std::size(fields) == IndexFieldNames.size());
@@ -183,7 +183,8 @@ void TRule::DoField(TParams params, Variant& result) {
   if (lastIndex_ < kLearningRecords) {
     const auto known = std::find(IndexFieldNames.begin(), IndexFieldNames.end(), name);
     if (known != IndexFieldNames.end()) {
-      const auto [part, size] = FieldOf(index, static_cast<size_t>(known - IndexFieldNames.begin()));
+      const auto [part, size] =
+          FieldOf(index, static_cast<size_t>(known - IndexFieldNames.begin()));
       ReadPart(index, part, size);
     }
   }

@@ -7,8 +7,8 @@
 // of the record, and exactly under the key followed by "%" in escaped form, which this reader
 // prefers. A text without "%" keys reads exactly as the plain form always did.
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -305,8 +305,8 @@ void TAnalysisIndex::LoadFromText(std::string_view text) {
   RBook = value("RBook");
   RPage = value("RPage");
   RDoc = value("RDoc");
-  for (const auto& [key, names] :
-       {std::pair<const char*, rtl::TStringList*>{"Grantors", &Grantors}, {"Grantees", &Grantees}}) {
+  for (const auto& [key, names] : {std::pair<const char*, rtl::TStringList*>{"Grantors", &Grantors},
+                                   {"Grantees", &Grantees}}) {
     const std::string exactKey = std::string(key) + "%";
     if (values.Has(exactKey)) {
       UnescapeNames(values.Value(exactKey), *names);
@@ -481,7 +481,8 @@ void TAnalysis::LoadFromText(std::string_view text) {
 namespace {
 
 // Record texts without flags, sorted ignoring case, each with its record.
-void SortedTexts(const std::vector<std::unique_ptr<TAnalysisIndex>>& records, rtl::TStringList& list) {
+void SortedTexts(const std::vector<std::unique_ptr<TAnalysisIndex>>& records,
+                 rtl::TStringList& list) {
   list.SetSorted(true);
   list.SetDuplicates(rtl::TDuplicates::dupAccept);
   for (const auto& record : records) list.AddObject(record->GetText(), record.get());
@@ -534,8 +535,9 @@ void TChanged::Compare(TAnalysis& analysis) {
     q->Buyers = prior.Buyers;
     r->Buyers = prior.Buyers;
     if (!r->IsHidden) {
-      const bool newType = std::any_of(q->Exceptions.begin(), q->Exceptions.end(),
-                                       [&](const auto& f) { return !HasType(r->Exceptions, f->TypeUUid); });
+      const bool newType =
+          std::any_of(q->Exceptions.begin(), q->Exceptions.end(),
+                      [&](const auto& f) { return !HasType(r->Exceptions, f->TypeUUid); });
       if (newType) NewIndexes.push_back(q);
       for (size_t m = r->Exceptions.size(); m-- > 0;) {
         const TExcept& e = *r->Exceptions[m];

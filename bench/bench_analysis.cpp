@@ -45,16 +45,18 @@ class Rng {
   }
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
   template <size_t N>
-  const char* Pick(const char* const (&items)[N]) { return items[Below(static_cast<int>(N))]; }
+  const char* Pick(const char* const (&items)[N]) {
+    return items[Below(static_cast<int>(N))];
+  }
 
  private:
   uint64_t state_;
 };
 
-const char* const kLastNames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA",
-                                  "MILLER", "DAVIS", "MU\xD1OZ", "O'BRIEN", "MARTINEZ", "LEE"};
-const char* const kFirstNames[] = {"JAMES", "MARY", "ROBERT", "PATRICIA", "JOHN", "LINDA",
-                                   "WILLIAM", "SUSAN", "DAVID", "JOSE"};
+const char* const kLastNames[] = {"SMITH",  "JOHNSON", "WILLIAMS", "BROWN",   "JONES",    "GARCIA",
+                                  "MILLER", "DAVIS",   "MU\xD1OZ", "O'BRIEN", "MARTINEZ", "LEE"};
+const char* const kFirstNames[] = {"JAMES", "MARY",    "ROBERT", "PATRICIA", "JOHN",
+                                   "LINDA", "WILLIAM", "SUSAN",  "DAVID",    "JOSE"};
 const char* const kLenders[] = {"FIRST NATIONAL BANK", "ACME MORTGAGE CORP", "HOMESTEAD SAVINGS",
                                 "CITY OF SPRINGFIELD", "STATE OF TEXAS"};
 const char* const kOtherTypes[] = {"AFF", "EASEMENT", "PLAT", "LP", "POA", "CERT"};

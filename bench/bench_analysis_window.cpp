@@ -23,8 +23,8 @@ namespace {
 std::unique_ptr<TAnalysis> MakeAnalysis() {
   auto analysis = std::make_unique<TAnalysis>();
   analysis->LoadSettings(tools::SampleAnalysisSettings());
-  const char* types[] = {"WARRANTY DEED", "MORTGAGE", "RELEASE", "ASSIGNMENT OF MORTGAGE",
-                         "AFFIDAVIT", "EASEMENT", "MORTGAGE", "QUIT CLAIM DEED"};
+  const char* types[] = {"WARRANTY DEED", "MORTGAGE", "RELEASE",  "ASSIGNMENT OF MORTGAGE",
+                         "AFFIDAVIT",     "EASEMENT", "MORTGAGE", "QUIT CLAIM DEED"};
   for (int i = 0; i < 2000; ++i) {
     auto r = std::make_unique<TAnalysisIndex>();
     r->iRecordID = i + 1;
@@ -34,9 +34,12 @@ std::unique_ptr<TAnalysis> MakeAnalysis() {
     r->Book = std::to_string(100 + i / 50);
     r->Page = std::to_string(i % 50 + 1);
     r->Grantors.Add("OWNER" + std::to_string(i / 8) + ", JOHN");
-    r->Grantees.Add((r->DocType.find("DEED") != std::string::npos ? "OWNER" + std::to_string(i / 8 + 1)
-                                                                : std::string("FIRST BANK")) + ", JOHN");
-    if (r->DocType == "RELEASE") r->RDoc = "D" + std::to_string(i);  // releases the mortgage before it
+    r->Grantees.Add((r->DocType.find("DEED") != std::string::npos
+                         ? "OWNER" + std::to_string(i / 8 + 1)
+                         : std::string("FIRST BANK")) +
+                    ", JOHN");
+    if (r->DocType == "RELEASE")
+      r->RDoc = "D" + std::to_string(i);  // releases the mortgage before it
     r->Legal = "LOT " + std::to_string(i % 20) + " BLOCK 7";
     analysis->Indexes.push_back(std::move(r));
   }
@@ -60,7 +63,7 @@ void EnsureApplication() {
 
 void BM_OpenAnalysisWindow(benchmark::State& state) {
   EnsureApplication();
-  Analysis();  // made and analysed before the measuring starts
+  Analysis();                            // made and analysed before the measuring starts
   TfrmSearchAnalysis::GetVersionText();  // read once per process
   testing::TScriptedGuiResponder responder;
   ui::TScopedUi scoped(responder);
@@ -79,4 +82,3 @@ BENCHMARK(BM_OpenAnalysisWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace corvinel
-

@@ -124,9 +124,8 @@ void BM_OpenEditor(benchmark::State& state) {
   auto criteria = EveryPageCriteria();
   Client();
   for (auto _ : state) {
-    OpenEditor(script, *criteria, [](TfrmSearch& d) {
-      benchmark::DoNotOptimize(d.fraCriteria().tabSearch->count());
-    });
+    OpenEditor(script, *criteria,
+               [](TfrmSearch& d) { benchmark::DoNotOptimize(d.fraCriteria().tabSearch->count()); });
   }
 }
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);

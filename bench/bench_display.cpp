@@ -80,9 +80,9 @@ std::shared_ptr<TSearchManager> MakeConfiguredControl(const tools::TService& ser
 }
 
 void DisplayDemoOrderOn(TSearchManager& control) {
-  com::CallMethod(control, "Display",
-                  {com::Variant::FromAnsi(tools::kDemoOrder),
-                   com::Variant::FromAnsi(tools::kSampleCounty)});
+  com::CallMethod(
+      control, "Display",
+      {com::Variant::FromAnsi(tools::kDemoOrder), com::Variant::FromAnsi(tools::kSampleCounty)});
 }
 
 // The control made and Display called on the demo order, not yet shown.
@@ -117,10 +117,12 @@ void ExchangeAsDisplay(const tools::TService& server) {
   const TAddress& address = *addresses.Items(0);
   auto request = NewDataRequest();
   request->Set_sRequestType(u"TAX");
-  for (const auto& [name, value] :
-       {std::pair{u"COUNTY_FIPS", county->FipsCounty()}, {u"STATE_FIPS", county->FipsState()},
-        {u"STREET_NUMBER_1", address.StreetNo()}, {u"STREET_1", address.StreetName()},
-        {u"CITY", address.City()}, {u"ZIP", address.Zip()}}) {
+  for (const auto& [name, value] : {std::pair{u"COUNTY_FIPS", county->FipsCounty()},
+                                    {u"STATE_FIPS", county->FipsState()},
+                                    {u"STREET_NUMBER_1", address.StreetNo()},
+                                    {u"STREET_1", address.StreetName()},
+                                    {u"CITY", address.City()},
+                                    {u"ZIP", address.Zip()}}) {
     auto item = request->Add();
     item->Set_sName(name);
     item->SetNodeValue(std::u16string(value.begin(), value.end()));
@@ -191,7 +193,9 @@ BENCHMARK(BM_DisplayDemoOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What an examiner waits for when a host opens an order: the host makes the control once, before
 // its first order, so here the control is made outside the timing.
-void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) { RunDisplayDemoOrder(state, false); }
+void BM_DisplayDemoOrderOnMadeControl(benchmark::State& state) {
+  RunDisplayDemoOrder(state, false);
+}
 BENCHMARK(BM_DisplayDemoOrderOnMadeControl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An empty window of the control's size shown; freed outside the timing.

@@ -50,8 +50,8 @@ constexpr int32_t kImageID = 1234;
 
 fs::path WorkFolder() {
   static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / ("corvinel-bench-imaging-" +
-                                                    std::to_string(::getpid()));
+    const fs::path d =
+        fs::temp_directory_path() / ("corvinel-bench-imaging-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
   }();
@@ -71,8 +71,7 @@ const std::vector<std::string>& PageBodies() {
     for (int i = 0; i < kPages; ++i) {
       const fs::path small = WorkFolder() / ("small" + std::to_string(i) + ".tif");
       const fs::path big = WorkFolder() / ("page" + std::to_string(i) + ".tif");
-      tools::TSamplePlant::DrawPage(*plant.Records().Items(i % plant.Records().Count()), 1,
-                                      small);
+      tools::TSamplePlant::DrawPage(*plant.Records().Items(i % plant.Records().Count()), 1, small);
       const QImage page = image::ReadQImage(small, 0).scaled(2550, 3300);
       image::TTiffPageOptions options;
       options.XResolution = options.YResolution = 300;
@@ -93,10 +92,8 @@ void InstallDocument(tools::TService& server) {
   server.SetHandler("GETIMAGEPAGE", [&bodies](const tools::TServiceRequest& r) {
     tools::TServiceAnswer a;
     const int page = std::atoi(r.Param("PageNo").c_str());
-    if (page == -1)
-      a.Body = std::to_string(kPages);
-    else if (page >= 1 && page <= kPages)
-      a.Body = bodies[page - 1];
+    if (page == -1) a.Body = std::to_string(kPages);
+    else if (page >= 1 && page <= kPages) a.Body = bodies[page - 1];
     return a;
   });
   server.SetHandler("GETDOCINFOFROMIMGID", [](const tools::TServiceRequest&) {
@@ -271,7 +268,8 @@ void DecodeG4PageWithLibtiff(benchmark::State& state, const char* mode) {
     const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
     pixels.resize(line * height);
     for (uint32_t y = 0; y < height; ++y)
-      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0) state.SkipWithError("bad line");
+      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0)
+        state.SkipWithError("bad line");
     TIFFClose(tif);
     benchmark::DoNotOptimize(pixels.data());
   }

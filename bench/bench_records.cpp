@@ -91,8 +91,12 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size == 0 ? 1 : size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size == 0 ? 1 : size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return CountedMalloc(size == 0 ? 1 : size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return CountedMalloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept { CountedFree(p); }
 void operator delete[](void* p) noexcept { CountedFree(p); }
 void operator delete(void* p, size_t) noexcept { CountedFree(p); }
@@ -114,24 +118,26 @@ class Rng {
   }
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
   template <size_t N>
-  const char* Pick(const char* const (&items)[N]) { return items[Below(static_cast<int>(N))]; }
+  const char* Pick(const char* const (&items)[N]) {
+    return items[Below(static_cast<int>(N))];
+  }
 
  private:
   uint64_t state_;
 };
 
 // Windows-1252 bytes (\xD1 N tilde, \xC9 E acute) and "&"/"'" travel like any other text.
-const char* const kLastNames[] = {"SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",   "JONES",
+const char* const kLastNames[] = {"SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",    "JONES",
                                   "GARCIA",   "MILLER",   "DAVIS",    "MU\xD1OZ", "O'BRIEN",
-                                  "MARTINEZ", "ANDERSON", "TAYLOR",   "THOMAS",  "HERNANDEZ",
-                                  "MOORE",    "JACKSON",  "MARTIN",   "LEE",     "P\xC9REZ"};
-const char* const kFirstNames[] = {"JAMES", "MARY",    "ROBERT", "PATRICIA", "JOHN",
-                                   "JENNIFER", "MICHAEL", "LINDA",  "WILLIAM",  "ELIZABETH",
-                                   "DAVID", "BARBARA", "RICHARD", "SUSAN",   "JOSE"};
+                                  "MARTINEZ", "ANDERSON", "TAYLOR",   "THOMAS",   "HERNANDEZ",
+                                  "MOORE",    "JACKSON",  "MARTIN",   "LEE",      "P\xC9REZ"};
+const char* const kFirstNames[] = {"JAMES",    "MARY",    "ROBERT",  "PATRICIA", "JOHN",
+                                   "JENNIFER", "MICHAEL", "LINDA",   "WILLIAM",  "ELIZABETH",
+                                   "DAVID",    "BARBARA", "RICHARD", "SUSAN",    "JOSE"};
 const char* const kCompanies[] = {"FIRST NATIONAL BANK", "WELLS & SONS LLC", "HOMESTEAD TITLE CO",
                                   "CITY OF SPRINGFIELD", "ACME MORTGAGE CORP"};
-const char* const kDocTypes[] = {"WARRANTY DEED", "DEED OF TRUST", "RELEASE",       "MORTGAGE",
-                                 "QUIT CLAIM DEED", "LIS PENDENS", "AFFIDAVIT",     "EASEMENT"};
+const char* const kDocTypes[] = {"WARRANTY DEED",   "DEED OF TRUST", "RELEASE",   "MORTGAGE",
+                                 "QUIT CLAIM DEED", "LIS PENDENS",   "AFFIDAVIT", "EASEMENT"};
 const char* const kSubdivisions[] = {"OAK HILLS",      "RIVERSIDE ESTATES", "PARKVIEW ADDN",
                                      "SUNSET MEADOWS", "ORIGINAL TOWN",     "COUNTRY CLUB PLACE"};
 const char* const kStreets[] = {"MAIN", "OAK", "ELM", "MAPLE", "CEDAR", "WASHINGTON", "LAKE"};

@@ -31,8 +31,9 @@ struct TBenchFrame {
     std::filesystem::create_directories(folder);
     ReportFolder = folder.string() + "/";
     set.SetCriteria(new TCriteria(&set));
-    for (const char* name : {"Index.FiledDate", "Index.DocType", "Index.DocNo", "Index.BookNo", "Index.PageNo",
-                             "Index.Consideration", "Grantor.Full", "Land.Lots", "Land.Subdivision"}) {
+    for (const char* name :
+         {"Index.FiledDate", "Index.DocType", "Index.DocNo", "Index.BookNo", "Index.PageNo",
+          "Index.Consideration", "Grantor.Full", "Land.Lots", "Land.Subdivision"}) {
       auto* column = new TColumn(&layout.Columns());
       column->Name() = name;
       column->Caption() = name;
@@ -44,7 +45,8 @@ struct TBenchFrame {
       r->ID() = std::to_string(i);
       r->DocNo() = "2021-" + std::to_string(500000 + i);
       r->DocType() = i % 4 ? "WARRANTY DEED" : "DEED OF TRUST";
-      r->FiledDate() = std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/" + std::to_string(1990 + i % 30);
+      r->FiledDate() = std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/" +
+                       std::to_string(1990 + i % 30);
       r->BookNo() = std::to_string(100 + i / 40);
       r->PageNo() = std::to_string(i % 40);
       r->Consideration() = std::to_string(1000 * (1 + i % 90));
@@ -100,7 +102,8 @@ BENCHMARK(BM_BaseReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ExportWorkbook(benchmark::State& state) {
   TBenchFrame& f = Frame();
   for (auto _ : state) f.frame.ExportToFile((f.folder / "Results.xls").string());
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.folder / "Results.xls"));
+  state.counters["bytes"] =
+      static_cast<double>(std::filesystem::file_size(f.folder / "Results.xls"));
 }
 BENCHMARK(BM_ExportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 

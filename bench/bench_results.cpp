@@ -57,12 +57,18 @@ std::unique_ptr<TSearchSet> MakeSet(int count = kRecords) {
 }
 
 void AddColumns(TLayout& layout) {
-  const char* cols[][2] = {{"Index.DocNo", "Doc No"},       {"Index.DocType", "Type"},
-                           {"Index.FiledDate", "Filed"},    {"Index.BookNo", "Book"},
-                           {"Index.PageNo", "Page"},        {"Index.Consideration", "Amount"},
-                           {"Grantor.Full", "Grantor"},     {"Grantee.Full", "Grantee"},
-                           {"Land.Lots", "Lot"},            {"Land.Blocks", "Block"},
-                           {"Land.Subdivision", "Subdivision"}, {"Index.Comment", "Comment"}};
+  const char* cols[][2] = {{"Index.DocNo", "Doc No"},
+                           {"Index.DocType", "Type"},
+                           {"Index.FiledDate", "Filed"},
+                           {"Index.BookNo", "Book"},
+                           {"Index.PageNo", "Page"},
+                           {"Index.Consideration", "Amount"},
+                           {"Grantor.Full", "Grantor"},
+                           {"Grantee.Full", "Grantee"},
+                           {"Land.Lots", "Lot"},
+                           {"Land.Blocks", "Block"},
+                           {"Land.Subdivision", "Subdivision"},
+                           {"Index.Comment", "Comment"}};
   for (auto& c : cols) {
     auto* col = new TColumn(&layout.Columns());
     col->Name() = c[0];
@@ -130,7 +136,11 @@ void BM_SortByDefaultLayout(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_SortByDefaultLayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_SortByDefaultLayout)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void BM_FilterByKind(benchmark::State& state) {
   const auto set = MakeSet(static_cast<int>(state.range(0)));

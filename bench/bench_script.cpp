@@ -30,7 +30,8 @@ const std::vector<Record>& Records() {
     std::vector<Record> r;
     for (int i = 0; i < 1000; ++i)
       r.push_back({kTypes[i % 5], rtl::EncodeDate(1990 + i % 35, 1 + i % 12, 1 + i % 28),
-                   i % 7 == 0 ? "" : std::to_string(1000 + i * 7), static_cast<int64_t>(i) * 3'000'000});
+                   i % 7 == 0 ? "" : std::to_string(1000 + i * 7),
+                   static_cast<int64_t>(i) * 3'000'000});
     return r;
   }();
   return records;
@@ -94,26 +95,23 @@ void DoField(TExternalFunction&, std::span<Variant* const> p, Variant& result) {
     throw Exception("List index out of bounds (" + std::to_string(index) + ")");
   const Record& r = records[static_cast<size_t>(index)];
   std::string buffer;
-  const std::string_view name = p[1]->Kind() == TVarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
-  if (name == "DOC TYPE")
-    result = Variant(r.docType);
-  else if (name == "DATE")
-    result = Variant::FromDate(r.date);
-  else if (name == "BOOK")
-    result = Variant(r.book);
-  else if (name == "CONSIDERATION")
-    result = Variant(rtl::Currency{r.consideration});
-  else
-    throw Exception("Field " + std::string(name) + " not found in index collection.");
+  const std::string_view name =
+      p[1]->Kind() == TVarKind::Text ? p[1]->AsText() : (buffer = p[1]->ToText());
+  if (name == "DOC TYPE") result = Variant(r.docType);
+  else if (name == "DATE") result = Variant::FromDate(r.date);
+  else if (name == "BOOK") result = Variant(r.book);
+  else if (name == "CONSIDERATION") result = Variant(rtl::Currency{r.consideration});
+  else throw Exception("Field " + std::string(name) + " not found in index collection.");
 }
 
 void BM_RuleScript(benchmark::State& state) {
   TScript script;
   script.Compile(kRule);
   script.AddExternalFunction("FIELD", 2, DoField);
-  script.AddExternalFunction("INDEX_COUNT", 0, [](TExternalFunction&, std::span<Variant* const>, Variant& r) {
-    r = Variant(static_cast<int32_t>(Records().size()));
-  });
+  script.AddExternalFunction("INDEX_COUNT", 0,
+                             [](TExternalFunction&, std::span<Variant* const>, Variant& r) {
+                               r = Variant(static_cast<int32_t>(Records().size()));
+                             });
   Variant result;
   for (auto _ : state) {
     script.Prepare();
@@ -157,19 +155,15 @@ int LuaField(lua_State* L) {
   size_t length = 0;
   const char* name = luaL_checklstring(L, 2, &length);
   const std::vector<Record>& records = Records();
-  if (index < 0 || index >= static_cast<lua_Integer>(records.size())) return luaL_error(L, "index out of bounds");
+  if (index < 0 || index >= static_cast<lua_Integer>(records.size()))
+    return luaL_error(L, "index out of bounds");
   const Record& r = records[static_cast<size_t>(index)];
   const std::string_view n(name, length);
-  if (n == "DOC TYPE")
-    lua_pushlstring(L, r.docType.data(), r.docType.size());
-  else if (n == "DATE")
-    lua_pushnumber(L, r.date);
-  else if (n == "BOOK")
-    lua_pushlstring(L, r.book.data(), r.book.size());
-  else if (n == "CONSIDERATION")
-    lua_pushnumber(L, static_cast<double>(r.consideration) / 10000);
-  else
-    return luaL_error(L, "Field %s not found in index collection.", name);
+  if (n == "DOC TYPE") lua_pushlstring(L, r.docType.data(), r.docType.size());
+  else if (n == "DATE") lua_pushnumber(L, r.date);
+  else if (n == "BOOK") lua_pushlstring(L, r.book.data(), r.book.size());
+  else if (n == "CONSIDERATION") lua_pushnumber(L, static_cast<double>(r.consideration) / 10000);
+  else return luaL_error(L, "Field %s not found in index collection.", name);
   return 1;
 }
 

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 7> kPickListKinds{
-    "BookTypes.ult",  "DocTypes.ult",   "GrantorTypes.ult", "GranteeTypes.ult",
+    "BookTypes.ult",     "DocTypes.ult",    "GrantorTypes.ult", "GranteeTypes.ult",
     "AdditionTypes.ult", "SubDivTypes.ult", "MarketTypes.ult"};
 
 // Longest cache file name we make; well below the 255 bytes a file system allows.
@@ -30,11 +30,17 @@ constexpr size_t kMaxFileName = 200;
 bool NeedsEscape(unsigned char c) {
   if (c < 32 || c == 127) return true;
   switch (c) {
-    case '/': case '\\': case ':': case '%': case '*': case '?': case '"': case '<': case '>':
-    case '|':
-      return true;
-    default:
-      return false;
+    case '/':
+    case '\\':
+    case ':':
+    case '%':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
+    default: return false;
   }
 }
 

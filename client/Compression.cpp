@@ -80,13 +80,16 @@ std::string Inflate(std::string_view data, size_t maxSize, size_t size) {
   z_stream z{};
   if (inflateInit2(&z, 15) != Z_OK) Fail();
   try {
-    std::string out = RunStream(z, data, size, [&z](bool lastInput) {
-      int rc = inflate(&z, Z_NO_FLUSH);
-      // No progress with all input used: the stream was cut short.
-      if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) FailInflate();
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) FailInflate();
-      return rc;
-    }, maxSize);
+    std::string out = RunStream(
+        z, data, size,
+        [&z](bool lastInput) {
+          int rc = inflate(&z, Z_NO_FLUSH);
+          // No progress with all input used: the stream was cut short.
+          if (rc == Z_BUF_ERROR && z.avail_in == 0 && lastInput) FailInflate();
+          if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) FailInflate();
+          return rc;
+        },
+        maxSize);
     // Bytes after the end of the stream: not one complete stream either.
     if (z.total_in != data.size()) FailInflate();
     inflateEnd(&z);

@@ -19,7 +19,7 @@ struct TConnection {
   std::string HomeURI;      // the central service
   std::string County;
   std::string UserID;
-  std::string UserName;     // the user the client's events name
+  std::string UserName;   // the user the client's events name
   ui::IUi* Ui = nullptr;  // null: the process-wide UI services
   // The order's info: its OrderID and Company go into every request URL.
   std::string OrderID;

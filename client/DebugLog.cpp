@@ -75,8 +75,8 @@ TDebuggingModule::TDebuggingModule() {
   // failing the action that wanted to trace.
   try {
     TProfile profile = FindProfile();
-    fs::path folder = profile.text.empty() ? sys::WindowsFolder()
-                                           : FolderOf(profile.text, profile.mapped);
+    fs::path folder =
+        profile.text.empty() ? sys::WindowsFolder() : FolderOf(profile.text, profile.mapped);
     sys::TIniFile ini(folder / "corvnl.ini");
     std::string value = ini.ReadString("CORVINEL", "IsInDebug", "False");
     bool on = false;

@@ -103,7 +103,9 @@ TClientMailThread::~TClientMailThread() {
   Client.reset();
 }
 
-void TClientMailThread::SetMailRequest(const TMailResults& Request) { MailResults->Assign(Request); }
+void TClientMailThread::SetMailRequest(const TMailResults& Request) {
+  MailResults->Assign(Request);
+}
 
 void TClientMailThread::CopyConnection(const TSearchManagerClient& Source) {
   TConnection::MailCopyOf(Source).ApplyTo(*Client);

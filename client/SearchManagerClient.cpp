@@ -18,17 +18,61 @@
 namespace corvinel {
 
 const std::array<const char*, kActionCount> ActionNames = {
-    "LOADORDER", "SEARCH", "PHONEBOOK", "SAVEORDER", "SASETTINGSLOAD", "SADATALOAD",
-    "SADATASAVE", "MAIL", "GETDEFAULTLAYOUT", "SAVELAYOUT", "GETLFOPTIONS", "LOADORDERINFO",
-    "SAVEORDERINFO", "GETPICKLIST", "DELETEORDER", "CLOSEORDER", "GETCOMPANIES", "GETORDERS",
-    "GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS", "STATEINFO", "PING", "THINCLIENTMAXROWS",
-    "COUNTYINFO", "PARTIALXML", "QUICKIMAGESEARCH", "PREPAREIMAGE", "GETPREPAREDIMAGE",
-    "GETVELMORLOOKUP", "LOGLOOKUP", "REPORTERROR", "SETAUTOCHAINFLAG", "GETAUTOCHAINFLAG",
-    "GETRECORDID", "RENEWORDER", "GETUSERNAME", "LOADPREVIOUSORDERS", "LOADCOUNTYMASTEROPTIONS",
-    "LOADCOUNTYOPTIONS", "GETINITIALFROMDATE", "GETINITIALTODATE", "LOADHTML", "SAVEHTML",
-    "GETCOMPANYID", "AFWSENDREQ", "AFWSENDEXCEPT", "AFWSENDLEGAL", "GETNICKNAMEFILE",
-    "GETNICKNAMEFILEVERSION", "GETNAMINGCONVENTION", "GETDOCINFOFROMIMGID", "GETIMAGEPATH",
-    "VALIDATELAND", "VALIDATECONTROLS",
+    "LOADORDER",
+    "SEARCH",
+    "PHONEBOOK",
+    "SAVEORDER",
+    "SASETTINGSLOAD",
+    "SADATALOAD",
+    "SADATASAVE",
+    "MAIL",
+    "GETDEFAULTLAYOUT",
+    "SAVELAYOUT",
+    "GETLFOPTIONS",
+    "LOADORDERINFO",
+    "SAVEORDERINFO",
+    "GETPICKLIST",
+    "DELETEORDER",
+    "CLOSEORDER",
+    "GETCOMPANIES",
+    "GETORDERS",
+    "GETIMAGEPAGE",
+    "IMAGEFROMWHERE",
+    "LOGEVENTS",
+    "STATEINFO",
+    "PING",
+    "THINCLIENTMAXROWS",
+    "COUNTYINFO",
+    "PARTIALXML",
+    "QUICKIMAGESEARCH",
+    "PREPAREIMAGE",
+    "GETPREPAREDIMAGE",
+    "GETVELMORLOOKUP",
+    "LOGLOOKUP",
+    "REPORTERROR",
+    "SETAUTOCHAINFLAG",
+    "GETAUTOCHAINFLAG",
+    "GETRECORDID",
+    "RENEWORDER",
+    "GETUSERNAME",
+    "LOADPREVIOUSORDERS",
+    "LOADCOUNTYMASTEROPTIONS",
+    "LOADCOUNTYOPTIONS",
+    "GETINITIALFROMDATE",
+    "GETINITIALTODATE",
+    "LOADHTML",
+    "SAVEHTML",
+    "GETCOMPANYID",
+    "AFWSENDREQ",
+    "AFWSENDEXCEPT",
+    "AFWSENDLEGAL",
+    "GETNICKNAMEFILE",
+    "GETNICKNAMEFILEVERSION",
+    "GETNAMINGCONVENTION",
+    "GETDOCINFOFROMIMGID",
+    "GETIMAGEPATH",
+    "VALIDATELAND",
+    "VALIDATECONTROLS",
 };
 
 const std::array<const char*, 2> CompressionNames = {"", "COMPRESSION_UZIP"};
@@ -37,18 +81,29 @@ size_t AnswerLimit(uint8_t Action) {
   constexpr size_t kMB = size_t{1} << 20;
   switch (Action) {
     // Orders, search sets and page images.
-    case acLoadOrder: case acSearch: case acSaveOrder: case acLoadOrderInfo:
-    case acSaveOrderInfo: case acGetImagePage: case acGetPreparedImage: case acValidateLand:
-    case acValidateControls:
-      return 256 * kMB;
+    case acLoadOrder:
+    case acSearch:
+    case acSaveOrder:
+    case acLoadOrderInfo:
+    case acSaveOrderInfo:
+    case acGetImagePage:
+    case acGetPreparedImage:
+    case acValidateLand:
+    case acValidateControls: return 256 * kMB;
     // Lists and documents of moderate size.
-    case acPhoneBook: case acSADataLoad: case acGetPickList: case acGetCompanies:
-    case acGetOrders: case acLoadPreviousOrders: case acGetNickNameFile: case acLoadHtml:
-    case acGetDocInfoFromImgID: case acGetVelmorLookup: case acQuickImageSearch:
-      return 64 * kMB;
+    case acPhoneBook:
+    case acSADataLoad:
+    case acGetPickList:
+    case acGetCompanies:
+    case acGetOrders:
+    case acLoadPreviousOrders:
+    case acGetNickNameFile:
+    case acLoadHtml:
+    case acGetDocInfoFromImgID:
+    case acGetVelmorLookup:
+    case acQuickImageSearch: return 64 * kMB;
     // Settings, layouts, flags, ids and acknowledgements.
-    default:
-      return 4 * kMB;
+    default: return 4 * kMB;
   }
 }
 
@@ -67,11 +122,15 @@ std::string EncodeUriParam(std::string_view text) {
     auto b = static_cast<unsigned char>(ch);
     bool escape = b < 33 || b > 128;
     switch (b) {
-      case ' ': case '#': case '%': case '*': case '<': case '>': case '[': case ']':
-        escape = true;
-        break;
-      default:
-        break;
+      case ' ':
+      case '#':
+      case '%':
+      case '*':
+      case '<':
+      case '>':
+      case '[':
+      case ']': escape = true; break;
+      default: break;
     }
     if (escape) {
       result += '%';
@@ -168,9 +227,7 @@ TSearchManagerBase::~TSearchManagerBase() {
 TSearchManagerClient::TSearchManagerClient() = default;
 TSearchManagerClient::~TSearchManagerClient() = default;
 
-ui::IUi& TSearchManagerClient::UiServices() const {
-  return Ui ? *Ui : ui::Ui();
-}
+ui::IUi& TSearchManagerClient::UiServices() const { return Ui ? *Ui : ui::Ui(); }
 
 // ---------------------------------------------------------------------------------------------
 // The request road
@@ -206,8 +263,7 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
                                 bool UseLinkURI, rtl::TAtomicFile* File) {
   if (File && Compression == 1)
     throw Exception("A compressed answer cannot go to a file as it arrives.");
-  if (Action >= kActionCount)
-    throw Exception("Unknown request action " + std::to_string(Action));
+  if (Action >= kActionCount) throw Exception("Unknown request action " + std::to_string(Action));
 
   if (!Body.empty() && Compression == 1 && Action != acPartialXml) Body = CompressString(Body);
 
@@ -281,8 +337,8 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
     if (Action == acLoadOrder) throw Exception(kMsgCountyNotAvailable);
     if (!cutAnswer && !http.ResponseText().empty())
       throw Exception(http.ResponseText() + " (" + ActionNames[Action] + ")");
-    throw Exception(std::string("A request for data failed.") + kCRLF + "Request: " +
-                    ActionNames[Action] + kCRLF + "Error code: " +
+    throw Exception(std::string("A request for data failed.") + kCRLF +
+                    "Request: " + ActionNames[Action] + kCRLF + "Error code: " +
                     std::to_string(cutAnswer && transportCode != 0 ? transportCode : code));
   }
 
@@ -305,7 +361,8 @@ void TSearchManagerClient::SendPartialXml(const std::string& Chunk, bool UseLink
 // Time-out reports
 
 void TSearchManagerClient::SendTimeOutReport(const std::string& Title, const std::string& Message,
-                                             const std::string& Description, rtl::TDateTime StartTime) {
+                                             const std::string& Description,
+                                             rtl::TDateTime StartTime) {
   const rtl::TDateTime end = rtl::Now();
   std::string report;
   auto line = [&report](std::string_view text) {
@@ -439,8 +496,7 @@ std::unique_ptr<TValidationSearchSet> TSearchManagerClient::Validate(uint8_t Act
     return set;
   } catch (const Exception& e) {
     set.reset();
-    SendTimeOutReport("A search timed out on validation.", e.what(), DescribeOf(&Criteria),
-                      start);
+    SendTimeOutReport("A search timed out on validation.", e.what(), DescribeOf(&Criteria), start);
     throw;
   }
 }
@@ -473,8 +529,7 @@ std::unique_ptr<TLFOptions> TSearchManagerClient::GetLFOptions() {
 }
 
 void TSearchManagerClient::GetThinClientMaxRows(const std::string& AUserID,
-                                                const std::string& ACounty,
-                                                std::string& MaxRows) {
+                                                const std::string& ACounty, std::string& MaxRows) {
   SendRequest(acThinClientMaxRows, AUserID + "|" + ACounty, MaxRows, false);
 }
 
@@ -525,8 +580,8 @@ void TSearchManagerClient::LogViewEvent(rtl::TDateTime StartTime) {
 }
 
 int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
-                                           const std::string& FileName,
-                                           TProgressEvent AOnProgress, rtl::TSync Sync) {
+                                           const std::string& FileName, TProgressEvent AOnProgress,
+                                           rtl::TSync Sync) {
   LastPageError.clear();
   try {
     const rtl::TDateTime start = rtl::Now();
@@ -573,8 +628,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
   }
 }
 
-void TSearchManagerClient::GetPreparedImage(int32_t AImageID, int32_t APageNo,
-                                            std::string& Data) {
+void TSearchManagerClient::GetPreparedImage(int32_t AImageID, int32_t APageNo, std::string& Data) {
   const rtl::TDateTime start = rtl::Now();
   TCompressionOff plain(Compression);
   ImageID = AImageID;
@@ -593,8 +647,7 @@ void TSearchManagerClient::ImageFromWhere(std::string& Answer) {
   SendRequest(acImageFromWhere, "", Answer, true);
 }
 
-void TSearchManagerClient::GetDocInfoFromImgID(const std::string& AImageID,
-                                               std::string& IndexXml) {
+void TSearchManagerClient::GetDocInfoFromImgID(const std::string& AImageID, std::string& IndexXml) {
   SendRequest(acGetDocInfoFromImgID, AImageID, IndexXml, true);
 }
 

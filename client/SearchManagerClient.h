@@ -42,20 +42,61 @@ class IUi;
 
 // Action codes: the index into ActionNames.
 enum TSearchAction : uint8_t {
-  acLoadOrder = 0, acSearch = 1, acPhoneBook = 2, acSaveOrder = 3, acSASettingsLoad = 4,
-  acSADataLoad = 5, acSADataSave = 6, acMail = 7, acGetDefaultLayout = 8, acSaveLayout = 9,
-  acGetLFOptions = 10, acLoadOrderInfo = 11, acSaveOrderInfo = 12, acGetPickList = 13,
-  acDeleteOrder = 14, acCloseOrder = 15, acGetCompanies = 16, acGetOrders = 17,
-  acGetImagePage = 18, acImageFromWhere = 19, acLogEvents = 20, acStateInfo = 21, acPing = 22,
-  acThinClientMaxRows = 23, acCountyInfo = 24, acPartialXml = 25, acQuickImageSearch = 26,
-  acPrepareImage = 27, acGetPreparedImage = 28, acGetVelmorLookup = 29, acLogLookup = 30,
-  acReportError = 31, acSetAutoChainFlag = 32, acGetAutoChainFlag = 33, acGetRecordID = 34,
-  acRenewOrder = 35, acGetUserName = 36, acLoadPreviousOrders = 37,
-  acLoadCountyMasterOptions = 38, acLoadCountyOptions = 39, acGetInitialFromDate = 40,
-  acGetInitialToDate = 41, acLoadHtml = 42, acSaveHtml = 43, acGetCompanyID = 44,
-  acAFWSendReq = 45, acAFWSendExcept = 46, acAFWSendLegal = 47, acGetNickNameFile = 48,
-  acGetNickNameFileVersion = 49, acGetNamingConvention = 50, acGetDocInfoFromImgID = 51,
-  acGetImagePath = 52, acValidateLand = 53, acValidateControls = 54,
+  acLoadOrder = 0,
+  acSearch = 1,
+  acPhoneBook = 2,
+  acSaveOrder = 3,
+  acSASettingsLoad = 4,
+  acSADataLoad = 5,
+  acSADataSave = 6,
+  acMail = 7,
+  acGetDefaultLayout = 8,
+  acSaveLayout = 9,
+  acGetLFOptions = 10,
+  acLoadOrderInfo = 11,
+  acSaveOrderInfo = 12,
+  acGetPickList = 13,
+  acDeleteOrder = 14,
+  acCloseOrder = 15,
+  acGetCompanies = 16,
+  acGetOrders = 17,
+  acGetImagePage = 18,
+  acImageFromWhere = 19,
+  acLogEvents = 20,
+  acStateInfo = 21,
+  acPing = 22,
+  acThinClientMaxRows = 23,
+  acCountyInfo = 24,
+  acPartialXml = 25,
+  acQuickImageSearch = 26,
+  acPrepareImage = 27,
+  acGetPreparedImage = 28,
+  acGetVelmorLookup = 29,
+  acLogLookup = 30,
+  acReportError = 31,
+  acSetAutoChainFlag = 32,
+  acGetAutoChainFlag = 33,
+  acGetRecordID = 34,
+  acRenewOrder = 35,
+  acGetUserName = 36,
+  acLoadPreviousOrders = 37,
+  acLoadCountyMasterOptions = 38,
+  acLoadCountyOptions = 39,
+  acGetInitialFromDate = 40,
+  acGetInitialToDate = 41,
+  acLoadHtml = 42,
+  acSaveHtml = 43,
+  acGetCompanyID = 44,
+  acAFWSendReq = 45,
+  acAFWSendExcept = 46,
+  acAFWSendLegal = 47,
+  acGetNickNameFile = 48,
+  acGetNickNameFileVersion = 49,
+  acGetNamingConvention = 50,
+  acGetDocInfoFromImgID = 51,
+  acGetImagePath = 52,
+  acValidateLand = 53,
+  acValidateControls = 54,
 };
 
 inline constexpr int kActionCount = 55;
@@ -88,21 +129,21 @@ class TSearchManagerBase : public TObject {
   ~TSearchManagerBase() override;
 
   // ---- shared state (read and written directly by the controls) ----
-  TLayout* Layout = nullptr;        // current results-grid layout, made by GetLayout
-  int32_t IISMaxLength = 0;         // split bodies above this size; 0 or less = never
-  rtl::TStringList Settings;             // "Name=Value" lines; filled by GetSettings
+  TLayout* Layout = nullptr;  // current results-grid layout, made by GetLayout
+  int32_t IISMaxLength = 0;   // split bodies above this size; 0 or less = never
+  rtl::TStringList Settings;  // "Name=Value" lines; filled by GetSettings
   std::string AFWLinkHost;
   int32_t AFWLinkPort = 0;
   bool AFWLinkEnabled = false;
   std::string AFWLinkEntity;
   TADOConnection* ADOConnection = nullptr;  // never assigned by the client
-  std::unique_ptr<TOrder> Order;    // the current order; never null
+  std::unique_ptr<TOrder> Order;            // the current order; never null
   std::string County;
   std::string UserID;
   std::string SpareText;
   std::string InitialFromDate;
   std::string InitialToDate;
-  std::string RefreshFlag;          // Boolean text, set before a refresh search
+  std::string RefreshFlag;  // Boolean text, set before a refresh search
 
   // ---- service operations, in slot order ----
   virtual void GetDefaultLayout(std::string& LayoutXml) = 0;
@@ -198,14 +239,14 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   TSearchManagerClient();
   ~TSearchManagerClient() override;
 
-  TProgressEvent OnProgress;        // set by GetImagePage
-  int32_t ImageID = 0;              // go into every request URL
+  TProgressEvent OnProgress;  // set by GetImagePage
+  int32_t ImageID = 0;        // go into every request URL
   int32_t PageNo = 0;
-  std::string LinkURI;              // the county's service, no trailing "/"
-  std::string HomeURI;              // the central service, no trailing "/"
+  std::string LinkURI;  // the county's service, no trailing "/"
+  std::string HomeURI;  // the central service, no trailing "/"
   std::string UserName;
-  uint8_t Compression = 0;          // 0 = none, 1 = zlib
-  ui::IUi* Ui = nullptr;            // null: the process-wide UI services (ui::Ui())
+  uint8_t Compression = 0;  // 0 = none, 1 = zlib
+  ui::IUi* Ui = nullptr;    // null: the process-wide UI services (ui::Ui())
   // Why the last GetImagePage gave 0 ("" after a success); GetImagePage itself never raises.
   std::string LastPageError;
   // Longest wait for one answer; 0 keeps the HTTP client's default. Not copied to mail threads.
@@ -255,12 +296,11 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
   void SADataSave(const std::string& Text) override;
   std::unique_ptr<TLFOptions> GetLFOptions() override;
   void GetPickList(int32_t Kind, rtl::TStringList& Items) override;  // Caches.cpp
-  void RefreshNickNameFile(int32_t Unused) override;            // Caches.cpp
+  void RefreshNickNameFile(int32_t Unused) override;                 // Caches.cpp
   void GetNickNameFileVersion(std::string& Version) override;
   void GetCompanies(const std::string& Data, std::string& Answer) override;
   void GetOrders(const std::string& Data, std::string& Answer) override;
-  void GetStateInfo(std::string& FipsCode, std::string& Name,
-                    std::string& Abbreviation) override;
+  void GetStateInfo(std::string& FipsCode, std::string& Name, std::string& Abbreviation) override;
   std::unique_ptr<TCounty> GetCountyInfo(const std::string& ACounty) override;
   void LogEvents(const TDataObjectList& List) override;
   void LogLookup(const TDataObjectList& List) override;

@@ -21,148 +21,148 @@ namespace {
 // Written in this order by SetDefaultSettings; an empty value adds no line. The values that
 // name outside hosts and parties are this installation's own.
 constexpr std::array<TSettingDefault, 142> kDefaults{{
-    {"AdminMailAddress", ""},  // 1
-    {"AdminMailPrefix", "SEARCH MANAGER WARNING: "},  // 2
-    {"AFWLinkEnabled", "False"},  // 3
-    {"AFWLinkHost", ""},  // 4
-    {"AFWLinkPort", "7257"},  // 5
-    {"AFWLinkEntity", "<Default>"},  // 6
-    {"AllowQuickImages", "False"},  // 7
-    {"ASA Text for missing fields", "*"},  // 8
-    {"AutoPopulateState", "False"},  // 9
-    {"BaseRepLegal", "TRUE"},  // 10
-    {"BaseRepParty", "TRUE"},  // 11
-    {"BaseRepRecording", "TRUE"},  // 12
-    {"BaseRepUserFields", "TRUE"},  // 13
-    {"BaseRepAddress", "TRUE"},  // 14
-    {"BaseRepDoNotShade", "FALSE"},  // 15
-    {"CanEmailImage", "TRUE"},  // 16
-    {"CanPrintImage", "TRUE"},  // 17
-    {"CanSaveImage", "TRUE"},  // 18
-    {"CanSeeAllOrdersForCompany", "FALSE"},  // 19
-    {"ChangeSheetMailType", "htm"},  // 20
-    {"CloseOrderBtnText", "Close Order"},  // 21
-    {"CriteriaDefaultFromDate", ""},  // 22
-    {"CriteriaNameTypes", "ALL"},  // 23
-    {"CriteriaSoundexMatchingPercent", "70"},  // 24
-    {"CriteriaSource", "GENERAL"},  // 25
-    {"CriteriaUseAR", "1"},  // 26
-    {"CriteriaFilterDates", "FALSE"},  // 27
-    {"CriteriaUseAlternatePrinter", "FALSE"},  // 28
-    {"AlternatePrintDriver", "ClosingDesk Image Printer"},  // 29
-    {"AlternatePrintLabel", "ClosingDesk Image Printer"},  // 30
-    {"EnableScanOnDemand", "FALSE"},  // 31
-    {"EnableMissingImage", "FALSE"},  // 32
-    {"ScanOnDemandAddress", ""},  // 33
-    {"MissingImageAddress", ""},  // 34
+    {"AdminMailAddress", ""},                                                                  // 1
+    {"AdminMailPrefix", "SEARCH MANAGER WARNING: "},                                           // 2
+    {"AFWLinkEnabled", "False"},                                                               // 3
+    {"AFWLinkHost", ""},                                                                       // 4
+    {"AFWLinkPort", "7257"},                                                                   // 5
+    {"AFWLinkEntity", "<Default>"},                                                            // 6
+    {"AllowQuickImages", "False"},                                                             // 7
+    {"ASA Text for missing fields", "*"},                                                      // 8
+    {"AutoPopulateState", "False"},                                                            // 9
+    {"BaseRepLegal", "TRUE"},                                                                  // 10
+    {"BaseRepParty", "TRUE"},                                                                  // 11
+    {"BaseRepRecording", "TRUE"},                                                              // 12
+    {"BaseRepUserFields", "TRUE"},                                                             // 13
+    {"BaseRepAddress", "TRUE"},                                                                // 14
+    {"BaseRepDoNotShade", "FALSE"},                                                            // 15
+    {"CanEmailImage", "TRUE"},                                                                 // 16
+    {"CanPrintImage", "TRUE"},                                                                 // 17
+    {"CanSaveImage", "TRUE"},                                                                  // 18
+    {"CanSeeAllOrdersForCompany", "FALSE"},                                                    // 19
+    {"ChangeSheetMailType", "htm"},                                                            // 20
+    {"CloseOrderBtnText", "Close Order"},                                                      // 21
+    {"CriteriaDefaultFromDate", ""},                                                           // 22
+    {"CriteriaNameTypes", "ALL"},                                                              // 23
+    {"CriteriaSoundexMatchingPercent", "70"},                                                  // 24
+    {"CriteriaSource", "GENERAL"},                                                             // 25
+    {"CriteriaUseAR", "1"},                                                                    // 26
+    {"CriteriaFilterDates", "FALSE"},                                                          // 27
+    {"CriteriaUseAlternatePrinter", "FALSE"},                                                  // 28
+    {"AlternatePrintDriver", "ClosingDesk Image Printer"},                                     // 29
+    {"AlternatePrintLabel", "ClosingDesk Image Printer"},                                      // 30
+    {"EnableScanOnDemand", "FALSE"},                                                           // 31
+    {"EnableMissingImage", "FALSE"},                                                           // 32
+    {"ScanOnDemandAddress", ""},                                                               // 33
+    {"MissingImageAddress", ""},                                                               // 34
     {"CvlMailService", "http://mail.corvinel.example.com/cvlmail/cvlmail.dll/soap/ICvlMail"},  // 35
-    {"CriteriaUseNullArbs", "FALSE"},  // 36
-    {"CriteriaUseExactLegal", "FALSE"},  // 37
-    {"CriteriaUseAutoChain", "FALSE"},  // 38
-    {"CriteriaUseDefaultFromDate", "FALSE"},  // 39
-    {"CriteriaUseDefaultToDate", "FALSE"},  // 40
-    {"CriteriaUseInitial", "TRUE"},  // 41
-    {"CriteriaUseNickname", "TRUE"},  // 42
-    {"CriteriaUseLegacy", "TRUE"},  // 43
-    {"CriteriaUseSoundex", "TRUE"},  // 44
-    {"CriteriaIncludeOrders", "FALSE"},  // 45
-    {"CriteriaAllowIncludeOrders", "FALSE"},  // 46
-    {"CriteriaAllowIncludeStarters", "FALSE"},  // 47
-    {"CriteriaSearchBlankFirstName", "FALSE"},  // 48
-    {"DataTraceCompany", "KHF"},  // 49
-    {"DataTraceCompanyPass", "PLOVK"},  // 50
-    {"DataTraceOrderDurationDays", "0"},  // 51
-    {"DataTracePass", "BRISKEL"},  // 52
-    {"DataTraceService", "https://plant.corvinel.example.com/soap/servlet/rpcrouter"},  // 53
-    {"DataTraceSoapPass", "TULMO4"},  // 54
-    {"DataTraceSoapUser", "NNYF737"},  // 55
-    {"DataTraceToServerBias", "-120"},  // 56
-    {"DataTraceUser", "BE76"},  // 57
-    {"DataTreeTimeoutSecs", "20"},  // 58
-    {"EffectiveDate", "none"},  // 59
-    {"EnableIndexViewer", "FALSE"},  // 60
-    {"EnableHitLimit", "FALSE"},  // 61
-    {"GlobExplorerUser", "kestrane"},  // 62
-    {"IISMaxLength", "48000"},  // 63
-    {"IsInDebug", "False"},  // 64
-    {"ImageLinkURL", "http://aerial.corvinel.example.com/RoduvAvivu/view.do"},  // 65
-    {"IncludeUserFields", "FALSE"},  // 66
-    {"InstrumentsCanViewSealed", "TRUE"},  // 67
-    {"InstrumentsAllowed", "FALSE"},  // 68
-    {"InstrumentsForbid", "FALSE"},  // 69
-    {"MailAgent", "corvinel.example.com"},  // 70
-    {"MailAuthenticate", "FALSE"},  // 71
-    {"MailHost", "smtp.corvinel.example.com"},  // 72
-    {"MailPassword", ""},  // 73
-    {"MailUserName", ""},  // 74
-    {"MaxCellHeight", "38"},  // 75
-    {"MaxRows", "100000"},  // 76
-    {"NickNameFileVersion", "1"},  // 77
-    {"OrdersSearchByAddress", "TRUE"},  // 78
-    {"OrdersSearchByDTAPN", "FALSE"},  // 79
-    {"OrdersSearchByLegal", "TRUE"},  // 80
-    {"OrdersSearchByName", "TRUE"},  // 81
-    {"OrderTaxCaption", "APN:"},  // 82
-    {"PatriotURL", "http://sanctions.corvinel.example.com/services/Search"},  // 83
-    {"PicklistSubdivision", "True"},  // 84
-    {"PlantStartDate", "none"},  // 85
-    {"RemoveSplitLotDigit", "False"},  // 86
-    {"HitLimit", "100000"},  // 87
-    {"MonitorRefresh", "TRUE"},  // 88
-    {"SearchByAddress", "TRUE"},  // 89
-    {"SearchByBook", "FALSE"},  // 90
-    {"SearchByDoc", "FALSE"},  // 91
-    {"SearchByDTArb", "FALSE"},  // 92
-    {"SearchByDTTax", "FALSE"},  // 93
-    {"SearchByLand", "TRUE"},  // 94
-    {"SearchByName", "TRUE"},  // 95
-    {"SearchByRelated", "TRUE"},  // 96
-    {"SearchWithAdvancedSoundex", "FALSE"},  // 97
-    {"SearchWithAutoChain", "FALSE"},  // 98
-    {"SearchWithSSN", "FALSE"},  // 99
-    {"SecurityModule", "TRUE"},  // 100
-    {"ShowASAButton", "TRUE"},  // 101
-    {"ShowDataTraceAdvancedSearch", "FALSE"},  // 102
-    {"ShowDeleteOrderButton", "TRUE"},  // 103
-    {"ShowImageLink", "FALSE"},  // 104
-    {"ShowLayoutButton", "FALSE"},  // 105
-    {"SaveLayoutPerUser", "TRUE"},  // 106
-    {"ShowLookupButton", "TRUE"},  // 107
-    {"ShowMailButton", "TRUE"},  // 108
-    {"ShowPatriotLink", "TRUE"},  // 109
-    {"ShowPrintAllMenu", "TRUE"},  // 110
-    {"ShowTaxLink", "FALSE"},  // 111
-    {"ShowTaxStatusButton", "TRUE"},  // 112
+    {"CriteriaUseNullArbs", "FALSE"},                                                          // 36
+    {"CriteriaUseExactLegal", "FALSE"},                                                        // 37
+    {"CriteriaUseAutoChain", "FALSE"},                                                         // 38
+    {"CriteriaUseDefaultFromDate", "FALSE"},                                                   // 39
+    {"CriteriaUseDefaultToDate", "FALSE"},                                                     // 40
+    {"CriteriaUseInitial", "TRUE"},                                                            // 41
+    {"CriteriaUseNickname", "TRUE"},                                                           // 42
+    {"CriteriaUseLegacy", "TRUE"},                                                             // 43
+    {"CriteriaUseSoundex", "TRUE"},                                                            // 44
+    {"CriteriaIncludeOrders", "FALSE"},                                                        // 45
+    {"CriteriaAllowIncludeOrders", "FALSE"},                                                   // 46
+    {"CriteriaAllowIncludeStarters", "FALSE"},                                                 // 47
+    {"CriteriaSearchBlankFirstName", "FALSE"},                                                 // 48
+    {"DataTraceCompany", "KHF"},                                                               // 49
+    {"DataTraceCompanyPass", "PLOVK"},                                                         // 50
+    {"DataTraceOrderDurationDays", "0"},                                                       // 51
+    {"DataTracePass", "BRISKEL"},                                                              // 52
+    {"DataTraceService", "https://plant.corvinel.example.com/soap/servlet/rpcrouter"},         // 53
+    {"DataTraceSoapPass", "TULMO4"},                                                           // 54
+    {"DataTraceSoapUser", "NNYF737"},                                                          // 55
+    {"DataTraceToServerBias", "-120"},                                                         // 56
+    {"DataTraceUser", "BE76"},                                                                 // 57
+    {"DataTreeTimeoutSecs", "20"},                                                             // 58
+    {"EffectiveDate", "none"},                                                                 // 59
+    {"EnableIndexViewer", "FALSE"},                                                            // 60
+    {"EnableHitLimit", "FALSE"},                                                               // 61
+    {"GlobExplorerUser", "kestrane"},                                                          // 62
+    {"IISMaxLength", "48000"},                                                                 // 63
+    {"IsInDebug", "False"},                                                                    // 64
+    {"ImageLinkURL", "http://aerial.corvinel.example.com/RoduvAvivu/view.do"},                 // 65
+    {"IncludeUserFields", "FALSE"},                                                            // 66
+    {"InstrumentsCanViewSealed", "TRUE"},                                                      // 67
+    {"InstrumentsAllowed", "FALSE"},                                                           // 68
+    {"InstrumentsForbid", "FALSE"},                                                            // 69
+    {"MailAgent", "corvinel.example.com"},                                                     // 70
+    {"MailAuthenticate", "FALSE"},                                                             // 71
+    {"MailHost", "smtp.corvinel.example.com"},                                                 // 72
+    {"MailPassword", ""},                                                                      // 73
+    {"MailUserName", ""},                                                                      // 74
+    {"MaxCellHeight", "38"},                                                                   // 75
+    {"MaxRows", "100000"},                                                                     // 76
+    {"NickNameFileVersion", "1"},                                                              // 77
+    {"OrdersSearchByAddress", "TRUE"},                                                         // 78
+    {"OrdersSearchByDTAPN", "FALSE"},                                                          // 79
+    {"OrdersSearchByLegal", "TRUE"},                                                           // 80
+    {"OrdersSearchByName", "TRUE"},                                                            // 81
+    {"OrderTaxCaption", "APN:"},                                                               // 82
+    {"PatriotURL", "http://sanctions.corvinel.example.com/services/Search"},                   // 83
+    {"PicklistSubdivision", "True"},                                                           // 84
+    {"PlantStartDate", "none"},                                                                // 85
+    {"RemoveSplitLotDigit", "False"},                                                          // 86
+    {"HitLimit", "100000"},                                                                    // 87
+    {"MonitorRefresh", "TRUE"},                                                                // 88
+    {"SearchByAddress", "TRUE"},                                                               // 89
+    {"SearchByBook", "FALSE"},                                                                 // 90
+    {"SearchByDoc", "FALSE"},                                                                  // 91
+    {"SearchByDTArb", "FALSE"},                                                                // 92
+    {"SearchByDTTax", "FALSE"},                                                                // 93
+    {"SearchByLand", "TRUE"},                                                                  // 94
+    {"SearchByName", "TRUE"},                                                                  // 95
+    {"SearchByRelated", "TRUE"},                                                               // 96
+    {"SearchWithAdvancedSoundex", "FALSE"},                                                    // 97
+    {"SearchWithAutoChain", "FALSE"},                                                          // 98
+    {"SearchWithSSN", "FALSE"},                                                                // 99
+    {"SecurityModule", "TRUE"},                      // 100
+    {"ShowASAButton", "TRUE"},                       // 101
+    {"ShowDataTraceAdvancedSearch", "FALSE"},        // 102
+    {"ShowDeleteOrderButton", "TRUE"},               // 103
+    {"ShowImageLink", "FALSE"},                      // 104
+    {"ShowLayoutButton", "FALSE"},                   // 105
+    {"SaveLayoutPerUser", "TRUE"},                   // 106
+    {"ShowLookupButton", "TRUE"},                    // 107
+    {"ShowMailButton", "TRUE"},                      // 108
+    {"ShowPatriotLink", "TRUE"},                     // 109
+    {"ShowPrintAllMenu", "TRUE"},                    // 110
+    {"ShowTaxLink", "FALSE"},                        // 111
+    {"ShowTaxStatusButton", "TRUE"},                 // 112
     {"SystemAccount", "\"Corvinel Title Portal\""},  // 113
-    {"ThresholdAddress", "None"},  // 114
-    {"ThresholdAnalyze", "None"},  // 115
-    {"ThresholdBook", "None"},  // 116
-    {"ThresholdData tree apn", "None"},  // 117
-    {"ThresholdData tree arb", "None"},  // 118
-    {"ThresholdDoc", "None"},  // 119
-    {"ThresholdEmail", "None"},  // 120
-    {"ThresholdEmailsend", "None"},  // 121
-    {"ThresholdLegal", "None"},  // 122
-    {"ThresholdLookup", "None"},  // 123
-    {"ThresholdName", "None"},  // 124
-    {"ThresholdNew order", "None"},  // 125
-    {"ThresholdPrintscanlist", "None"},  // 126
-    {"ThresholdTax", "None"},  // 127
-    {"ThresholdView", "None"},  // 128
-    {"TownshipRangeLen7", "FALSE"},  // 129
-    {"VelmorWebOrderLookupAddress", ""},  // 130
-    {"UseCriteriaBar", "FALSE"},  // 131
-    {"USENAMETAB", "FALSE"},  // 132
-    {"UseOrderDatesOnInitialSearch", "FALSE"},  // 133
-    {"UseWebOrders", "FALSE"},  // 134
-    {"WebOrdersDatabase", ""},  // 135
-    {"WebOrdersServer", ""},  // 136
-    {"UseFileTransfer", "FALSE"},  // 137
-    {"TransferHost", ""},  // 138
-    {"TransferPort", "7356"},  // 139
-    {"ShowCloseOrders", "FALSE"},  // 140
-    {"ShowPreviousOrders", "FALSE"},  // 141
-    {"ShowOrderDeleteButton", "TRUE"},  // 142
+    {"ThresholdAddress", "None"},                    // 114
+    {"ThresholdAnalyze", "None"},                    // 115
+    {"ThresholdBook", "None"},                       // 116
+    {"ThresholdData tree apn", "None"},              // 117
+    {"ThresholdData tree arb", "None"},              // 118
+    {"ThresholdDoc", "None"},                        // 119
+    {"ThresholdEmail", "None"},                      // 120
+    {"ThresholdEmailsend", "None"},                  // 121
+    {"ThresholdLegal", "None"},                      // 122
+    {"ThresholdLookup", "None"},                     // 123
+    {"ThresholdName", "None"},                       // 124
+    {"ThresholdNew order", "None"},                  // 125
+    {"ThresholdPrintscanlist", "None"},              // 126
+    {"ThresholdTax", "None"},                        // 127
+    {"ThresholdView", "None"},                       // 128
+    {"TownshipRangeLen7", "FALSE"},                  // 129
+    {"VelmorWebOrderLookupAddress", ""},             // 130
+    {"UseCriteriaBar", "FALSE"},                     // 131
+    {"USENAMETAB", "FALSE"},                         // 132
+    {"UseOrderDatesOnInitialSearch", "FALSE"},       // 133
+    {"UseWebOrders", "FALSE"},                       // 134
+    {"WebOrdersDatabase", ""},                       // 135
+    {"WebOrdersServer", ""},                         // 136
+    {"UseFileTransfer", "FALSE"},                    // 137
+    {"TransferHost", ""},                            // 138
+    {"TransferPort", "7356"},                        // 139
+    {"ShowCloseOrders", "FALSE"},                    // 140
+    {"ShowPreviousOrders", "FALSE"},                 // 141
+    {"ShowOrderDeleteButton", "TRUE"},               // 142
 }};
 
 struct TColumnDefault {
@@ -258,8 +258,9 @@ std::string BuildDefaultLayout() {
   xml += "</ColumnFormats><SortItems>";
   xml += "<SortItem Name=\"Index.FiledDate\" Direction=\"DESC\" />";
   xml += "</SortItems><IconLinks>";
-  xml += "<IconLink LinkType=\"0\" IconID=\"0\" LinkText=\"\" Hint=\"Image\" "
-         "Visible=\"Index.ImageID\" />";
+  xml +=
+      "<IconLink LinkType=\"0\" IconID=\"0\" LinkText=\"\" Hint=\"Image\" "
+      "Visible=\"Index.ImageID\" />";
   xml += "</IconLinks></Layout></Body>";
   return xml;
 }
@@ -331,7 +332,9 @@ rtl::TStringList& TSearchManagerClient::GetSettings() {
   return Settings;
 }
 
-void TSearchManagerClient::SetDefaultSettings(rtl::TStringList& List) { WriteDefaultSettings(List); }
+void TSearchManagerClient::SetDefaultSettings(rtl::TStringList& List) {
+  WriteDefaultSettings(List);
+}
 
 void TSearchManagerClient::ApplySettingsToCriteria(TCriteria& Criteria) {
   if (!Criteria.SearchOptions()) throw Exception("The search criteria have no search options.");

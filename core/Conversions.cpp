@@ -37,7 +37,9 @@ bool TextToBool(std::string_view text) {
 
 int32_t StrToIntLoose(std::string_view text) { return rtl::ValLoose<int32_t>(text, rtl::ValInt); }
 
-int64_t StrToInt64Loose(std::string_view text) { return rtl::ValLoose<int64_t>(text, rtl::ValInt64); }
+int64_t StrToInt64Loose(std::string_view text) {
+  return rtl::ValLoose<int64_t>(text, rtl::ValInt64);
+}
 
 long double StrToFloatLoose(std::string_view text) {
   return rtl::ValLoose<long double>(text, rtl::ValFloat);

@@ -45,16 +45,11 @@ const TDataFieldDef TSearchOptions::kFields[31] = {
 };
 
 const TDataFieldDef TDisplayOptions::kFields[10] = {
-    {0, "SearchByName", "", "", dftUntyped},
-    {1, "SearchByLand", "", "", dftUntyped},
-    {2, "SearchByAddress", "", "", dftUntyped},
-    {3, "SearchByBook", "", "", dftUntyped},
-    {4, "SearchByDoc", "", "", dftUntyped},
-    {5, "SearchByRelated", "", "", dftUntyped},
-    {6, "SearchByDTTax", "", "", dftUntyped},
-    {7, "SearchByDTArb", "", "", dftUntyped},
-    {8, "SearchWithAutoChain", "", "", dftUntyped},
-    {9, "AllowSSN", "", "", dftUntyped},
+    {0, "SearchByName", "", "", dftUntyped},        {1, "SearchByLand", "", "", dftUntyped},
+    {2, "SearchByAddress", "", "", dftUntyped},     {3, "SearchByBook", "", "", dftUntyped},
+    {4, "SearchByDoc", "", "", dftUntyped},         {5, "SearchByRelated", "", "", dftUntyped},
+    {6, "SearchByDTTax", "", "", dftUntyped},       {7, "SearchByDTArb", "", "", dftUntyped},
+    {8, "SearchWithAutoChain", "", "", dftUntyped}, {9, "AllowSSN", "", "", dftUntyped},
 };
 
 const TDataFieldDef TCriteria::kFields[2] = {
@@ -78,16 +73,11 @@ const TDataFieldDef TValidationSearchSet::kFields[6] = {
 };
 
 const TDataFieldDef TMailResults::kFields[10] = {
-    {0, "From", "", "", dftUntyped},
-    {1, "MailTo", "", "", dftUntyped},
-    {2, "Subject", "", "", dftUntyped},
-    {3, "Body", "", "", dftUntyped},
-    {4, "IncludeImages", "", "", dftUntyped},
-    {5, "Extension", "", "", dftUntyped},
-    {6, "SelectedOnly", "", "", dftUntyped},
-    {7, "FileName", "", "", dftUntyped},
-    {8, "PatriotInfo", "", "", dftUntyped},
-    {9, "TaxInfo", "", "", dftUntyped},
+    {0, "From", "", "", dftUntyped},          {1, "MailTo", "", "", dftUntyped},
+    {2, "Subject", "", "", dftUntyped},       {3, "Body", "", "", dftUntyped},
+    {4, "IncludeImages", "", "", dftUntyped}, {5, "Extension", "", "", dftUntyped},
+    {6, "SelectedOnly", "", "", dftUntyped},  {7, "FileName", "", "", dftUntyped},
+    {8, "PatriotInfo", "", "", dftUntyped},   {9, "TaxInfo", "", "", dftUntyped},
 };
 
 const TDataFieldDef TWarning::kFields[1] = {
@@ -296,7 +286,8 @@ void TCriteria::BuildNameVariations() {
       // Copies: adding variants may not disturb the party read from.
       const std::string last = variations.Items(i)->Last();
       const std::string middle = variations.Items(i)->Middle();
-      std::unique_ptr<rtl::TStringList> nicks = GlobalNickNames().Variants(variations.Items(i)->First());
+      std::unique_ptr<rtl::TStringList> nicks =
+          GlobalNickNames().Variants(variations.Items(i)->First());
       for (int n = 0; nicks && n < nicks->Count(); ++n) addVariant(last, nicks->Strings(n), middle);
     }
   }

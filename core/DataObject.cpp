@@ -48,10 +48,8 @@ std::string MoneySortKey(std::string_view text) {
 // escapes are exactly the serialiser's own, so the value goes in as it stands: the common case,
 // and no copy.
 void SetCleanAttribute(xml::TNode element, std::string_view name, std::string_view value) {
-  if (value.find_first_of("\r\n'") == std::string_view::npos)
-    element.SetAttribute(name, value);
-  else
-    element.SetAttributeEscaped(name, CleanXMLValue(value));
+  if (value.find_first_of("\r\n'") == std::string_view::npos) element.SetAttribute(name, value);
+  else element.SetAttributeEscaped(name, CleanXMLValue(value));
 }
 
 // True when every node under `node` is an element, none deeper than the serialiser indents
@@ -184,8 +182,7 @@ class TFieldIndex {
 // whose attribute is the marker keeps its text.
 class TFieldReader {
  public:
-  TFieldReader(TFieldTexts& fields, const TFieldIndex& index)
-      : fields_(fields), index_(index) {
+  TFieldReader(TFieldTexts& fields, const TFieldIndex& index) : fields_(fields), index_(index) {
     if (fields.size() > std::size(seenFew_))
       seen_ = (seenMany_ = std::make_unique<bool[]>(fields.size())).get();
   }
@@ -194,10 +191,8 @@ class TFieldReader {
       if (seen_[i]) continue;
       seen_[i] = true;
       if (value == kLineBreakMark) continue;  // a field that keeps its text
-      if (value.find(kLineBreakMark) == std::string_view::npos)
-        fields_[i].assign(value);
-      else
-        fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
+      if (value.find(kLineBreakMark) == std::string_view::npos) fields_[i].assign(value);
+      else fields_[i] = text::StringReplace(value, kLineBreakMark, "\r\n");
     }
   }
   void Finish() {
@@ -295,7 +290,7 @@ class TRecordStream final : public xml::TStreamHandler {
     TDataObject* record = nullptr;
     bool found = false;  // its element was met
     std::vector<std::pair<std::string, std::string>> attributes;
-    std::vector<std::unique_ptr<TPending>> records;                 // by child, sub-records
+    std::vector<std::unique_ptr<TPending>> records;                // by child, sub-records
     std::vector<std::vector<std::unique_ptr<TDataObject>>> lists;  // by child, new list items
   };
 
@@ -304,11 +299,11 @@ class TRecordStream final : public xml::TStreamHandler {
   struct TConsumer {
     enum TKind : uint8_t { kTop, kRecord, kList };
     TKind kind = kTop;
-    TDataObject* record = nullptr;   // kRecord; kTop of a record
-    TPending* pending = nullptr;     // kRecord applied at the end; kTop of a record
+    TDataObject* record = nullptr;    // kRecord; kTop of a record
+    TPending* pending = nullptr;      // kRecord applied at the end; kTop of a record
     TDataObjectList* list = nullptr;  // kList; kTop of a list
     std::vector<std::unique_ptr<TDataObject>>* kept = nullptr;  // items kept aside, or null
-    uint64_t taken = 0;              // sub-records whose element was met (the first one counts)
+    uint64_t taken = 0;  // sub-records whose element was met (the first one counts)
   };
 
   // The tree's view of an element's attributes, for the hooks.
@@ -352,7 +347,8 @@ class TRecordStream final : public xml::TStreamHandler {
   static const TFieldIndex& IndexOf(TFieldTable table);
   void ApplyAttributes(TDataObject& record, std::span<const xml::TAttribute> attributes);
   void Offer(size_t consumer, std::string_view name, std::span<const xml::TAttribute> attributes);
-  void StartRecord(TDataObject& record, TPending* pending, std::span<const xml::TAttribute> attributes);
+  void StartRecord(TDataObject& record, TPending* pending,
+                   std::span<const xml::TAttribute> attributes);
   void Commit(TPending& pending);
   static void Forget(TPending& pending);
 
@@ -391,7 +387,8 @@ bool TRecordStream::FreshReadable(TDataObject& record, int depth,
   const TChildTable children = record.Children();
   if (children.size() > 64) return false;
   for (const TChildDef& child : children)
-    if (!child.List && !FreshReadable(child.EnsureRecord(record), depth + 1, visiting)) return false;
+    if (!child.List && !FreshReadable(child.EnsureRecord(record), depth + 1, visiting))
+      return false;
   return ChildListsReadable(record, visiting);
 }
 
@@ -530,8 +527,10 @@ void TRecordStream::Offer(size_t at, std::string_view name,
     }
     const uint64_t bit = uint64_t{1} << i;
     if ((child.Flags & TChildDef::cfReadsOwnElement) || (consumers_[at].taken & bit)) continue;
-    TPending* subPending = consumer.pending != nullptr ? consumer.pending->records[i].get() : nullptr;
-    TDataObject& sub = subPending != nullptr ? *subPending->record : *child.Record(*consumer.record);
+    TPending* subPending =
+        consumer.pending != nullptr ? consumer.pending->records[i].get() : nullptr;
+    TDataObject& sub =
+        subPending != nullptr ? *subPending->record : *child.Record(*consumer.record);
     if (name != sub.ElementName()) continue;
     consumers_[at].taken |= bit;
     StartRecord(sub, subPending, attributes);
@@ -597,10 +596,8 @@ void TRecordStream::Commit(TPending& pending) {
   ApplyAttributes(record, attributes);
   const TChildTable children = record.Children();
   for (size_t i = 0; i < children.size(); ++i) {
-    if (children[i].List)
-      Install(*children[i].List(record), pending.lists[i]);
-    else
-      Commit(*pending.records[i]);
+    if (children[i].List) Install(*children[i].List(record), pending.lists[i]);
+    else Commit(*pending.records[i]);
   }
   record.ReadCompleted();
 }
@@ -621,10 +618,8 @@ bool TRecordStream::WriteRecord(const TDataObject& record, xml::TStreamWriter& w
       text = marked;
     }
     const char* name = record.table_[i].Name;
-    if (twice)
-      writer.SetAttribute(name, text, true);
-    else
-      writer.Attribute(name, text, true);
+    if (twice) writer.SetAttribute(name, text, true);
+    else writer.Attribute(name, text, true);
   }
   TWriterSink sink(writer);
   record.WriteAttributes(sink);
@@ -746,16 +741,14 @@ xml::TNode TDataObject::WriteXML(xml::TNode parent) const {
 void TDataObject::ReadXML(xml::TNode element) {
   if (!element) return;
   TFieldReader fields(fields_, TFieldIndex::For(table_));
-  element.ForEachAttribute([&](std::string_view name, std::string_view value) { fields.Read(name, value); });
+  element.ForEachAttribute(
+      [&](std::string_view name, std::string_view value) { fields.Read(name, value); });
   fields.Finish();
   ReadAttributes(TNodeAttributes(element));
   for (const TChildDef& child : Children()) {
-    if (child.List)
-      child.List(*this)->ReadXML(element);
-    else if (child.Flags & TChildDef::cfReadsOwnElement)
-      child.EnsureRecord(*this).ReadXML(element);
-    else
-      child.EnsureRecord(*this).ReadFromParent(element);
+    if (child.List) child.List(*this)->ReadXML(element);
+    else if (child.Flags & TChildDef::cfReadsOwnElement) child.EnsureRecord(*this).ReadXML(element);
+    else child.EnsureRecord(*this).ReadFromParent(element);
   }
   ReadCompleted();
 }
@@ -765,16 +758,11 @@ std::string TDataObject::SortKey(int i) const {
   const std::string& value = fields_[i];
   if (value.empty()) return value;
   switch (table_[i].DataType) {
-    case dftDate:
-      return DateSortKey(value);
-    case dftMoney:
-      return MoneySortKey(value);
-    case dftNumberText:
-      return rtl::IntToHex(static_cast<uint64_t>(StrToInt64Loose(value)), 16);
-    case dftInteger:
-      return rtl::IntToHex(static_cast<uint32_t>(StrToIntLoose(value)), 8);
-    default:
-      return value;
+    case dftDate: return DateSortKey(value);
+    case dftMoney: return MoneySortKey(value);
+    case dftNumberText: return rtl::IntToHex(static_cast<uint64_t>(StrToInt64Loose(value)), 16);
+    case dftInteger: return rtl::IntToHex(static_cast<uint32_t>(StrToIntLoose(value)), 8);
+    default: return value;
   }
 }
 
@@ -1003,25 +991,13 @@ std::string CleanXMLValue(std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '\r':
-      case '\n':
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
+      case '\n': break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -1030,7 +1006,7 @@ std::string CleanXMLValue(std::string_view text) {
 namespace {
 template <class Pairs>
 xml::TNode AddElement(xml::TNode parent, std::string_view elementName, const Pairs& pairs,
-                     bool skipEmpty) {
+                      bool skipEmpty) {
   xml::TNode element = parent.NewElement(elementName);
   try {
     for (const auto& [name, value] : pairs) {
@@ -1046,13 +1022,13 @@ xml::TNode AddElement(xml::TNode parent, std::string_view elementName, const Pai
 }  // namespace
 
 xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
-                        std::initializer_list<TPair> pairs, bool skipEmpty) {
+                         std::initializer_list<TPair> pairs, bool skipEmpty) {
   return AddElement(parent, elementName, pairs, skipEmpty);
 }
 
 xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
-                        const std::vector<std::pair<std::string, std::string>>& pairs,
-                        bool skipEmpty) {
+                         const std::vector<std::pair<std::string, std::string>>& pairs,
+                         bool skipEmpty) {
   return AddElement(parent, elementName, pairs, skipEmpty);
 }
 

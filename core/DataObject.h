@@ -200,8 +200,8 @@ class TDataObject : public TObject {
   bool StreamsXML() const override { return true; }
 
 // Named accessors for the fields of a record class: CVL_FIELD(DocNo, 1).
-#define CVL_FIELD(NAME, INDEX)                                   \
-  std::string& NAME() { return fields_[INDEX]; }                 \
+#define CVL_FIELD(NAME, INDEX)                   \
+  std::string& NAME() { return fields_[INDEX]; } \
   const std::string& NAME() const { return fields_[INDEX]; }
 
 class TDataObjectList : public TObject {
@@ -228,9 +228,9 @@ class TDataObjectList : public TObject {
   void CopyRefs(const TDataObjectList& list);
   void Assign(const TDataObjectList& list);  // deep copy
   bool Equals(const TDataObjectList& list) const;
-  void Sort();                   // CompareDataObjects, the classic (unstable) quicksort
+  void Sort();  // CompareDataObjects, the classic (unstable) quicksort
 
-  void Delete(int index);        // frees the item when this list owns it
+  void Delete(int index);           // frees the item when this list owns it
   int Remove(TDataObject* record);  // former index, or -1
   TDataObject* Extract(int index);  // removes without freeing; the caller takes it
   void Clear();
@@ -318,24 +318,42 @@ auto& MemberOf(const TDataObject& composite) {
 
 // A child held as a member, by unique_ptr, or as a replaceable TSubRecord.
 template <class T>
-T* Target(T& member) { return &member; }
+T* Target(T& member) {
+  return &member;
+}
 template <class T>
-T* Target(std::unique_ptr<T>& member) { return member.get(); }
+T* Target(std::unique_ptr<T>& member) {
+  return member.get();
+}
 template <class T>
-T* Target(TSubRecord<T>& member) { return member.Get(); }
+T* Target(TSubRecord<T>& member) {
+  return member.Get();
+}
 template <class T>
-T& Ensure(T& member) { return member; }
+T& Ensure(T& member) {
+  return member;
+}
 template <class T>
-T& Ensure(std::unique_ptr<T>& member) { return *member; }
+T& Ensure(std::unique_ptr<T>& member) {
+  return *member;
+}
 template <class T>
-T& Ensure(TSubRecord<T>& member) { return member.Ensure(); }
+T& Ensure(TSubRecord<T>& member) {
+  return member.Ensure();
+}
 
 template <auto Member>
-TDataObject* RecordOf(const TDataObject& composite) { return Target(MemberOf<Member>(composite)); }
+TDataObject* RecordOf(const TDataObject& composite) {
+  return Target(MemberOf<Member>(composite));
+}
 template <auto Member>
-TDataObject& EnsureRecordOf(TDataObject& composite) { return Ensure(MemberOf<Member>(composite)); }
+TDataObject& EnsureRecordOf(TDataObject& composite) {
+  return Ensure(MemberOf<Member>(composite));
+}
 template <auto Member>
-TDataObjectList* ListOf(const TDataObject& composite) { return Target(MemberOf<Member>(composite)); }
+TDataObjectList* ListOf(const TDataObject& composite) {
+  return Target(MemberOf<Member>(composite));
+}
 }  // namespace detail
 
 // The child-table entry of a composite's member (`Child<&TCriteria::indexes_>()`): a sub-list,
@@ -370,10 +388,10 @@ inline int MinInt(int a, int b) { return a < b ? a : b; }
 // The record unit's DOM helpers.
 std::string CleanXMLValue(std::string_view text);
 xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
-                        std::initializer_list<TPair> pairs, bool skipEmpty);
+                         std::initializer_list<TPair> pairs, bool skipEmpty);
 xml::TNode AddXMLElement(xml::TNode parent, std::string_view elementName,
-                        const std::vector<std::pair<std::string, std::string>>& pairs,
-                        bool skipEmpty);
+                         const std::vector<std::pair<std::string, std::string>>& pairs,
+                         bool skipEmpty);
 void IndentXMLNode(xml::TNode node, int depth);
 void IndentXMLDocument(xml::TDocument& doc);
 std::string XMLDocToString(xml::TDocument& doc);  // throws Exception("Error creating XML.")

@@ -32,38 +32,33 @@ const TDataFieldDef TRelated::kFields[5] = {
 };
 
 const TDataFieldDef TParty::kFields[5] = {
-    {0, "Last", "sNameLast", "", dftString},
-    {1, "First", "sNameFirst", "", dftString},
-    {2, "Middle", "sNameMiddle", "", dftString},
-    {3, "Full", "", "Grantor", dftUntyped},
+    {0, "Last", "sNameLast", "", dftString},     {1, "First", "sNameFirst", "", dftString},
+    {2, "Middle", "sNameMiddle", "", dftString}, {3, "Full", "", "Grantor", dftUntyped},
     {4, "SoundexMatch", "", "", dftUntyped},
 };
 
-#define CVL_LAND_FIELDS                                                     \
-  {0, "Arbs", "", "Arb", dftNumberText},                                    \
-  {1, "Units", "", "Unit", dftNumberText},                                  \
-  {2, "Lots", "", "Lot", dftNumberText},                                    \
-  {3, "Blocks", "", "Block", dftNumberText},                                \
-  {4, "Action", "tiAction", "", dftSmallInt},                               \
-  {5, "PlatDate", "dtRecDate", "", dftDate},                                \
-  {6, "LandType", "tiLandType", "", dftSmallInt},                           \
-  {7, "Addition", "sAddition", "Addition", dftString},                      \
-  {8, "Subdivision", "sSubdivision", "Subdivision", dftString},             \
-  {9, "PlatBookType", "sBookType", "Plat Type", dftString},                 \
-  {10, "PlatBookNo", "sBookNo", "Plat Book", dftString},                    \
-  {11, "PlatPageNo", "sPageNo", "Plat Page", dftString},                    \
-  {12, "AbstractNo", "sAbstractNo", "Abstract #", dftString},               \
-  {13, "AbstractName", "sAbstractName", "Abstract Name", dftString},        \
-  {14, "PID", "sPID", "PID", dftString},                                    \
-  {15, "LandComment", "szComment", "Land Comment", dftString},              \
-  {16, "Township", "sTownship", "Township", dftSmallInt},                   \
-  {17, "Range", "sRange", "Range", dftSmallInt},                            \
-  {18, "PreviousArb", "sPreviousArb", "Previous Arb", dftString},           \
-  {19, "Parcel", "sParcel", "Parcel", dftString},                           \
-  {20, "PreviousParcel", "sPreviousParcel", "Previous Parcel", dftString},  \
-  {21, "Sections", "", "Section", dftNumberText},                           \
-  {22, "LandID", "iLandID", "", dftInteger},                                \
-  {23, "Quarters", "szQuarters", "Quarters", dftString}
+#define CVL_LAND_FIELDS                                                                            \
+  {0, "Arbs", "", "Arb", dftNumberText}, {1, "Units", "", "Unit", dftNumberText},                  \
+      {2, "Lots", "", "Lot", dftNumberText}, {3, "Blocks", "", "Block", dftNumberText},            \
+      {4, "Action", "tiAction", "", dftSmallInt}, {5, "PlatDate", "dtRecDate", "", dftDate},       \
+      {6, "LandType", "tiLandType", "", dftSmallInt},                                              \
+      {7, "Addition", "sAddition", "Addition", dftString},                                         \
+      {8, "Subdivision", "sSubdivision", "Subdivision", dftString},                                \
+      {9, "PlatBookType", "sBookType", "Plat Type", dftString},                                    \
+      {10, "PlatBookNo", "sBookNo", "Plat Book", dftString},                                       \
+      {11, "PlatPageNo", "sPageNo", "Plat Page", dftString},                                       \
+      {12, "AbstractNo", "sAbstractNo", "Abstract #", dftString},                                  \
+      {13, "AbstractName", "sAbstractName", "Abstract Name", dftString},                           \
+      {14, "PID", "sPID", "PID", dftString},                                                       \
+      {15, "LandComment", "szComment", "Land Comment", dftString},                                 \
+      {16, "Township", "sTownship", "Township", dftSmallInt},                                      \
+      {17, "Range", "sRange", "Range", dftSmallInt},                                               \
+      {18, "PreviousArb", "sPreviousArb", "Previous Arb", dftString},                              \
+      {19, "Parcel", "sParcel", "Parcel", dftString},                                              \
+      {20, "PreviousParcel", "sPreviousParcel", "Previous Parcel", dftString},                     \
+      {21, "Sections", "", "Section", dftNumberText}, {22, "LandID", "iLandID", "", dftInteger}, { \
+    23, "Quarters", "szQuarters", "Quarters", dftString                                            \
+  }
 
 const TDataFieldDef TLand::kFields[24] = {CVL_LAND_FIELDS};
 
@@ -243,9 +238,9 @@ class TIndexColumnMap {
  public:
   explicit TIndexColumnMap(TFieldTable landTable) {
     const TFieldTable tables[kRangeCount] = {
-        TIndexRecord::kFields, TRelated::kFields, TParty::kFields, TParty::kFields,
-        landTable,             TAddress::kFields, TUserField::kFields};
-    const char* sections[kRangeCount] = {"Index", "Related", "Grantor", "Grantee",
+        TIndexRecord::kFields, TRelated::kFields,  TParty::kFields, TParty::kFields, landTable,
+        TAddress::kFields,     TUserField::kFields};
+    const char* sections[kRangeCount] = {"Index", "Related", "Grantor",  "Grantee",
                                          "Land",  "Address", "UserField"};
     int first = 0;
     for (int k = 0; k < kRangeCount; ++k) {
@@ -369,8 +364,8 @@ void TIndexRecord::ReadAttributes(const TXMLAttributeSource& attributes) {
 }
 
 int TIndexRecord::SubRowCount() const {
-  return std::max({grantors_.Count(), grantees_.Count(), LandList().Count(),
-                   relateds_.Count(), addresses_.Count(), userFields_.Count()});
+  return std::max({grantors_.Count(), grantees_.Count(), LandList().Count(), relateds_.Count(),
+                   addresses_.Count(), userFields_.Count()});
 }
 
 const TDataObjectList* TIndexRecord::SubList(int kind) const {

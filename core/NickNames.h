@@ -41,8 +41,9 @@ class TNickNames {
 
   std::vector<std::unique_ptr<rtl::TStringList>> BuiltInGroups;
   std::atomic<bool> Loaded_{false};
-  std::unique_ptr<rtl::TStringList> NameIndex;   // one entry per name per group, object = the group
-  std::unique_ptr<rtl::TStringList> FileGroups;  // first name of each file group, object = the group
+  std::unique_ptr<rtl::TStringList> NameIndex;  // one entry per name per group, object = the group
+  std::unique_ptr<rtl::TStringList>
+      FileGroups;  // first name of each file group, object = the group
   std::vector<std::unique_ptr<rtl::TStringList>> FileGroupStore;
 };
 

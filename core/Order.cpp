@@ -1,6 +1,5 @@
 #include "core/Order.h"
 
-
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
@@ -28,10 +27,8 @@ const TDataFieldDef TUserInfo::kFields[2] = {
 };
 
 const TDataFieldDef TColumn::kFields[5] = {
-    {0, "Name", "", "", dftUntyped},
-    {1, "Caption", "", "", dftUntyped},
-    {2, "MinWidth", "", "", dftUntyped},
-    {3, "MaxWidth", "", "", dftUntyped},
+    {0, "Name", "", "", dftUntyped},     {1, "Caption", "", "", dftUntyped},
+    {2, "MinWidth", "", "", dftUntyped}, {3, "MaxWidth", "", "", dftUntyped},
     {4, "Visible", "", "", dftUntyped},
 };
 
@@ -41,10 +38,8 @@ const TDataFieldDef TSortItem::kFields[2] = {
 };
 
 const TDataFieldDef TIconLink::kFields[5] = {
-    {0, "LinkType", "", "", dftUntyped},
-    {1, "IconID", "", "", dftUntyped},
-    {2, "LinkText", "", "", dftUntyped},
-    {3, "Hint", "", "", dftUntyped},
+    {0, "LinkType", "", "", dftUntyped}, {1, "IconID", "", "", dftUntyped},
+    {2, "LinkText", "", "", dftUntyped}, {3, "Hint", "", "", dftUntyped},
     {4, "Visible", "", "", dftUntyped},
 };
 
@@ -78,14 +73,10 @@ const TDataFieldDef TQuickImage::kFields[3] = {
 };
 
 const TDataFieldDef TLFOption::kFields[9] = {
-    {0, "FieldType", "tiField", "", dftInteger},
-    {1, "Left", "siLeft", "", dftInteger},
-    {2, "Top", "siTop", "", dftInteger},
-    {3, "Width", "siWidth", "", dftInteger},
-    {4, "Height", "siHeight", "", dftInteger},
-    {5, "TabOrder", "tiTabOrder", "", dftInteger},
-    {6, "Caption", "szLabel", "", dftString},
-    {7, "Visible", "bVisible", "", dftInteger},
+    {0, "FieldType", "tiField", "", dftInteger}, {1, "Left", "siLeft", "", dftInteger},
+    {2, "Top", "siTop", "", dftInteger},         {3, "Width", "siWidth", "", dftInteger},
+    {4, "Height", "siHeight", "", dftInteger},   {5, "TabOrder", "tiTabOrder", "", dftInteger},
+    {6, "Caption", "szLabel", "", dftString},    {7, "Visible", "bVisible", "", dftInteger},
     {8, "Tab", "tiTab", "", dftInteger},
 };
 
@@ -97,14 +88,10 @@ const TDataFieldDef TAFWLink::kFields[4] = {
 };
 
 const TDataFieldDef TVelmorLookupData::kFields[8] = {
-    {0, "URL", "", "", dftUntyped},
-    {1, "User", "", "", dftUntyped},
-    {2, "Pass", "", "", dftUntyped},
-    {3, "Company", "", "", dftUntyped},
-    {4, "CompanyPass", "", "", dftUntyped},
-    {5, "SOAPUser", "", "", dftUntyped},
-    {6, "SOAPPass", "", "", dftUntyped},
-    {7, "Service", "", "", dftUntyped},
+    {0, "URL", "", "", dftUntyped},         {1, "User", "", "", dftUntyped},
+    {2, "Pass", "", "", dftUntyped},        {3, "Company", "", "", dftUntyped},
+    {4, "CompanyPass", "", "", dftUntyped}, {5, "SOAPUser", "", "", dftUntyped},
+    {6, "SOAPPass", "", "", dftUntyped},    {7, "Service", "", "", dftUntyped},
 };
 
 // ---- TOrderInfo, TUserInfo, TOrder ----
@@ -158,9 +145,7 @@ TIconLink::TIconLink(TObject* owner) : TDataObject(owner, kFields) {}
 
 int32_t TIconLink::IconIDValue() const { return StrToIntLoose(IconID()); }
 
-uint8_t TIconLink::LinkTypeValue() const {
-  return static_cast<uint8_t>(StrToIntLoose(LinkType()));
-}
+uint8_t TIconLink::LinkTypeValue() const { return static_cast<uint8_t>(StrToIntLoose(LinkType())); }
 
 std::string CleanColumnValue(std::string_view value) {
   // A sub-list column may start with empty items: trimming (CR and LF included) skips to the

@@ -136,20 +136,12 @@ void ParseLine(const std::string& t, TArea& R) {
           flags |= 12;
         }
         break;
-      case 'E':
-        flags |= 9;
-        break;
-      case 'W':
-        flags |= 6;
-        break;
-      case '*':
-        flags |= 15;
-        break;
+      case 'E': flags |= 9; break;
+      case 'W': flags |= 6; break;
+      case '*': flags |= 15; break;
       case '&':
       case ',':
-      case ';':
-        sep = true;
-        break;
+      case ';': sep = true; break;
       case '(':
       case '[':
         if (static_cast<int>(stack.size()) >= kMaxNesting) {
@@ -174,14 +166,9 @@ void ParseLine(const std::string& t, TArea& R) {
           stack.pop_back();
         }
         break;
-      case '-':
-        minus = !minus;
-        break;
-      case '~':
-        inv = !inv;
-        break;
-      default:
-        break;
+      case '-': minus = !minus; break;
+      case '~': inv = !inv; break;
+      default: break;
     }
     if (flags != 0) {
       A = Shrink(A, flags);

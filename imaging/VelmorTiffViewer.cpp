@@ -8,8 +8,8 @@
 #include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Order.h"
-#include "imaging/cache/PageCache.h"
 #include "imaging/ClassIds.h"
+#include "imaging/cache/PageCache.h"
 #include "imaging/frame/AboutBox.h"
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/Thumbnails.h"
@@ -156,9 +156,7 @@ const com::TDispatchTable& TVelmorTiffViewer::Table() const {
 
     // Standard properties of the form.
     ui::TFormMembers form;
-    form.Form = [](ui::TFormControl& o) -> QWidget& {
-      return *static_cast<F&>(o).Form().Root;
-    };
+    form.Form = [](ui::TFormControl& o) -> QWidget& { return *static_cast<F&>(o).Form().Root; };
     AddFormMembers(t, form);
 
     b.Method("AboutBox", -552, 0, [](F& o, com::TArguments&) {
@@ -187,8 +185,8 @@ void RegisterViewerUnit() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The cached page files go when the library unloads.
-    com::Units().Add("ImageFrame", com::TUnitStage::Controls, [] {},
-                     [] { PurgeImageCache(); });
+    com::Units().Add(
+        "ImageFrame", com::TUnitStage::Controls, [] {}, [] { PurgeImageCache(); });
     ui::AddControlUnit(
         kViewerClass, ui::CreatorOf<TVelmorTiffViewer>(),
         [] { gPersistValues = std::make_unique<TPersistValues>(); },

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/rtl/StringList.h"
 #include "platform/form/FormControl.h"
+#include "platform/rtl/StringList.h"
 
 class QWidget;
 

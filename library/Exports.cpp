@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/com/ComAdapter.h"
 #include "library/Library.h"
+#include "platform/com/ComAdapter.h"
 #include "platform/com/Server.h"
 
 namespace corvinel::com {
@@ -102,8 +102,8 @@ using namespace corvinel::com;
 
 extern "C" {
 
-__attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* clsid,
-                                                                 const Guid* iid, void** object) {
+__attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* clsid, const Guid* iid,
+                                                                 void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!clsid || !iid) return E_POINTER;

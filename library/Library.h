@@ -9,7 +9,7 @@ class QWidget;
 namespace corvinel::com {
 struct TTypeLibraryInfo;
 class TDispatchObject;
-}
+}  // namespace corvinel::com
 
 namespace corvinel {
 

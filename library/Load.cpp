@@ -133,12 +133,14 @@ void AddLibraryUnits() {
         com::Server().Clear();
         Trace("fini CoreRecords: factories left " + FactoryNames());
       });
-  for (auto stage : {com::TUnitStage::CoreRecords, com::TUnitStage::Ocr, com::TUnitStage::MailService,
-                     com::TUnitStage::LegalParser, com::TUnitStage::OutsideServices,
-                     com::TUnitStage::Controls, com::TUnitStage::LookupService}) {
+  for (auto stage :
+       {com::TUnitStage::CoreRecords, com::TUnitStage::Ocr, com::TUnitStage::MailService,
+        com::TUnitStage::LegalParser, com::TUnitStage::OutsideServices, com::TUnitStage::Controls,
+        com::TUnitStage::LookupService}) {
     const std::string name = StageName(stage);
     units.Add(
-        "stage " + name, stage, [name] { Trace("stage " + name + ": factories " + FactoryNames()); },
+        "stage " + name, stage,
+        [name] { Trace("stage " + name + ": factories " + FactoryNames()); },
         [name] { Trace("unload " + name + ": factories " + FactoryNames()); });
   }
 }
@@ -203,15 +205,11 @@ void ArmUnload() {
 }
 
 void SetUnattended(bool on) {
-  if (on)
-    ui::SetUi(&Unattended());
-  else
-    ui::InstallQtUi();
+  if (on) ui::SetUi(&Unattended());
+  else ui::InstallQtUi();
 }
 
-std::vector<std::string> TakeMessages() {
-  return Unattended().Take();
-}
+std::vector<std::string> TakeMessages() { return Unattended().Take(); }
 
 }  // namespace corvinel
 
@@ -225,6 +223,4 @@ __attribute__((constructor)) static void CorvinelLibraryLoad() {
 
 // At dlclose the destructor functions run before the library's static objects are destroyed,
 // so the unload comes first there even when no entry point armed it (see ArmUnload).
-__attribute__((destructor)) static void CorvinelLibraryUnload() {
-  corvinel::UnloadLibraryUnits();
-}
+__attribute__((destructor)) static void CorvinelLibraryUnload() { corvinel::UnloadLibraryUnits(); }

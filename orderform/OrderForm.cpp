@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWidget>
 
 #include <cstdlib>
@@ -51,8 +51,8 @@ bool ReadBool(const std::string& value, bool Default) {
   if (text::SameText(value, "FALSE")) return false;
   if (value.empty()) return Default;
   for (char c : value) {
-    const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
-                         c == 'e' || c == 'E';
+    const bool numeric =
+        (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
     if (!numeric) return Default;
   }
   char* end = nullptr;
@@ -199,16 +199,14 @@ void TOrderForm::TForm::Build() {
     QObject::connect(b, &QPushButton::clicked, Root, [o, b] { o->btnNewClick(b); });
   QObject::connect(btnImages, &QPushButton::clicked, Root, [o] { o->btnImagesClick(); });
   QObject::connect(btnOrders, &QPushButton::clicked, Root, [o] { o->btnOrdersClick(); });
-  QObject::connect(btnVeiwImages, &QPushButton::clicked, Root,
-                   [o] { o->btnVeiwImagesClick(); });
+  QObject::connect(btnVeiwImages, &QPushButton::clicked, Root, [o] { o->btnVeiwImagesClick(); });
   QObject::connect(btnBookPage, &QRadioButton::clicked, Root,
                    [o] { o->SetQuickChecked(false, true, true); });
   QObject::connect(btnDocument, &QRadioButton::clicked, Root,
                    [o] { o->SetQuickChecked(true, true, true); });
   for (QLineEdit* e : {edtBook, EdtPage, edtDocument})
     QObject::connect(e, &QLineEdit::textChanged, Root, [o] { o->edtBookChange(); });
-  QObject::connect(PageControl1, &QTabWidget::currentChanged, Root,
-                   [o] { o->edtBookChange(); });
+  QObject::connect(PageControl1, &QTabWidget::currentChanged, Root, [o] { o->edtBookChange(); });
 
   Owner.WatchForm();  // the form's own events, forwarded to the host's sink
 }
@@ -217,8 +215,7 @@ void TOrderForm::TForm::Build() {
 // The control
 
 TOrderForm::TOrderForm()
-    : TFormControl(IID_IOrderForm, DIID_IOrderFormEvents),
-      form_(std::make_unique<TForm>(*this)) {
+    : TFormControl(IID_IOrderForm, DIID_IOrderFormEvents), form_(std::make_unique<TForm>(*this)) {
   form_->Build();
   edtBookChange();
   events_.Fire(evOnCreate);
@@ -325,9 +322,8 @@ void TOrderForm::LoadOrders() {
   f.lstOrders->clear();
   for (int i = 0; i < orders.Count(); ++i) f.lstOrders->addItem(ui::ToQString(orders[i]));
 
-  f.lblDateRange->setText(ui::ToQString("County database dates from " +
-                                        setting("PlantStartDate") + " to " +
-                                        setting("EffectiveDate") + "."));
+  f.lblDateRange->setText(ui::ToQString("County database dates from " + setting("PlantStartDate") +
+                                        " to " + setting("EffectiveDate") + "."));
   f.btnImages->setVisible(ReadBool(setting("AllowQuickImages"), false));
   f.btnSearches->setVisible(ReadBool(setting("EnableSMfromOrderList"), true));
 
@@ -451,10 +447,8 @@ void TOrderForm::btnVeiwImagesClick() {
     const char* kind = bookPage ? "Book/Page" : "Document Number";
     {
       auto client = NewClient(false);
-      if (bookPage)
-        client->QuickImageSearch(book, page, answer, "");
-      else
-        client->QuickImageSearch("", "", answer, document);
+      if (bookPage) client->QuickImageSearch(book, page, answer, "");
+      else client->QuickImageSearch("", "", answer, document);
     }
     if (answer == kNotFound) {
       ui::Ui().MessageDlg(std::string(kind) + " not found", ui::TMsgDlgType::mtInformation,
@@ -487,28 +481,33 @@ const com::TDispatchTable& TOrderForm::Table() const {
       auto [g, p] = text(get, put);
       b.Property(name, id, g, p);
     };
-    own("HomeURI", 15, [](F& o) { return o.HomeURI_; },
+    own(
+        "HomeURI", 15, [](F& o) { return o.HomeURI_; },
         [](F& o, const std::string& v) { o.SetHomeURI(v); });
     b.Text("Act", 16, &F::Act);
-    own("OrderId", 17, [](F& o) { return o.GetOrderId(); },
+    own(
+        "OrderId", 17, [](F& o) { return o.GetOrderId(); },
         [](F& o, const std::string& v) { o.SetOrderId(v); });
-    own("UserName", 18, [](F& o) { return o.UserName_; },
+    own(
+        "UserName", 18, [](F& o) { return o.UserName_; },
         [](F& o, const std::string& v) { o.SetUserName(v); });
-    own("County", 19, [](F& o) { return o.County_; },
+    own(
+        "County", 19, [](F& o) { return o.County_; },
         [](F& o, const std::string& v) { o.SetCounty(v); });
-    own("LinkURI", 20, [](F& o) { return o.LinkURI_; },
+    own(
+        "LinkURI", 20, [](F& o) { return o.LinkURI_; },
         [](F& o, const std::string& v) { o.SetLinkURI(v); });
     b.Text("ImageID", 201, &F::ImageID);
-    own("UserId", 202, [](F& o) { return o.UserId_; },
+    own(
+        "UserId", 202, [](F& o) { return o.UserId_; },
         [](F& o, const std::string& v) { o.SetUserId(v); });
-    own("Company", 203, [](F& o) { return o.Company_; },
+    own(
+        "Company", 203, [](F& o) { return o.Company_; },
         [](F& o, const std::string& v) { o.SetCompany(v); });
 
     // Standard properties of the form.
     ui::TFormMembers form;
-    form.Form = [](ui::TFormControl& o) -> QWidget& {
-      return *static_cast<F&>(o).Form().Root;
-    };
+    form.Form = [](ui::TFormControl& o) -> QWidget& { return *static_cast<F&>(o).Form().Root; };
     AddFormMembers(t, form);
     return t;
   }();

@@ -30,10 +30,8 @@ std::string_view TextOf(const Variant& v, std::string& buffer) {
 
 void TS_IF::Evaluate(Variant& result) {
   EvaluateParam(0, result);
-  if (result.IsTrue())
-    RunList(ThenStatements ? *ThenStatements : Statements);
-  else if (ThenStatements)
-    RunList(Statements);
+  if (result.IsTrue()) RunList(ThenStatements ? *ThenStatements : Statements);
+  else if (ThenStatements) RunList(Statements);
 }
 
 void TS_While::Evaluate(Variant& result) {
@@ -189,10 +187,8 @@ class TS_Right : public TElement {
     const auto length = static_cast<int64_t>(TextOf(s, buffer).size());
     // A count beyond the length gives empty text, not the whole text.
     const int64_t start = length - n.ToInteger() + 1;
-    if (start <= 0)
-      result = Variant(std::string_view());
-    else
-      SubText(s, start - 1, length, result);
+    if (start <= 0) result = Variant(std::string_view());
+    else SubText(s, start - 1, length, result);
   }
 };
 
@@ -237,7 +233,9 @@ class TS_InStr : public TElement {
     const std::string_view text = TextOf(s, b1);
     const std::string_view sub = TextOf(part, b2);
     const size_t at = sub.empty() ? std::string_view::npos : FindText(text, sub);
-    result = Variant(at == std::string_view::npos ? 0 : static_cast<int32_t>(std::min<size_t>(at + 1, INT32_MAX)));
+    result = Variant(at == std::string_view::npos
+                         ? 0
+                         : static_cast<int32_t>(std::min<size_t>(at + 1, INT32_MAX)));
   }
 };
 
@@ -248,7 +246,8 @@ class TS_Round : public TElement {
     Variant a;
     EvaluateParam(0, a);
     // Currency rounds exactly; everything else as a double, halves to the even neighbour.
-    result = Variant(a.Kind() == TVarKind::Currency ? a.ToInteger() : Variant(a.ToDouble()).ToInteger());
+    result =
+        Variant(a.Kind() == TVarKind::Currency ? a.ToInteger() : Variant(a.ToDouble()).ToInteger());
   }
 };
 
@@ -310,7 +309,8 @@ class TS_DateDiff : public TElement {
       const double d2 = earlier.ToDate();
       int64_t years = 0, months = 0, days = 0;
       if (d2 < d1) {
-        if (!IsValidDate(d1) || !IsValidDate(d2)) throw EConvertError("Invalid argument to date encode");
+        if (!IsValidDate(d1) || !IsValidDate(d2))
+          throw EConvertError("Invalid argument to date encode");
         // Whole months from the earlier date that stay before the later one; the search starts
         // two months short of the later date's month, which is always still before it.
         int y1 = 0, m1 = 0, dd1 = 0, y2 = 0, m2 = 0, dd2 = 0;

@@ -53,10 +53,8 @@ void TElement::Evaluate(Variant& result) {
   }
   TFunction* function = Script->FindFunction(*this);
   if (!function) throw Exception(Name + " not defined.");
-  if (function->IsExternal())
-    static_cast<TExternalFunction*>(function)->Invoke(Params, result);
-  else
-    Script->CallScriptFunction(*function, Params, result);
+  if (function->IsExternal()) static_cast<TExternalFunction*>(function)->Invoke(Params, result);
+  else Script->CallScriptFunction(*function, Params, result);
 }
 
 // ---- blocks and functions ----
@@ -100,7 +98,8 @@ void TFunction::AddParameter(const std::string& name) {
   ParameterSymbols.push_back(Script->Intern(name));
 }
 
-TExternalFunction::TExternalFunction(TScript* script, int paramCount, TExternalFunctionEvent handler)
+TExternalFunction::TExternalFunction(TScript* script, int paramCount,
+                                     TExternalFunctionEvent handler)
     : TFunction(script), Handler(std::move(handler)) {
   external_ = true;
   for (int i = 0; i < paramCount; ++i) AddParameter("Param" + std::to_string(i));
@@ -184,7 +183,8 @@ TScript::~TScript() {
 }
 
 int32_t TScript::Intern(std::string_view name) {
-  const auto [it, added] = symbols_.try_emplace(std::string(name), static_cast<int32_t>(symbols_.size()));
+  const auto [it, added] =
+      symbols_.try_emplace(std::string(name), static_cast<int32_t>(symbols_.size()));
   return it->second;
 }
 
@@ -207,7 +207,8 @@ void TScript::Clear() {
   ParameterSymbols.clear();
 }
 
-void TScript::AddExternalFunction(std::string_view name, int paramCount, TExternalFunctionEvent handler) {
+void TScript::AddExternalFunction(std::string_view name, int paramCount,
+                                  TExternalFunctionEvent handler) {
   auto f = std::make_unique<TExternalFunction>(this, std::max(paramCount, 0), std::move(handler));
   f->SetName(text::AnsiUpperCase(name));
   RegisterFunction(std::move(f));
@@ -230,7 +231,8 @@ void TScript::FillFrame(TFrame& frame, const TFunction& function) {
 void TScript::FillGlobals() {
   FillFrame(globals_, *this);
   globalIndex_.clear();
-  for (size_t i = 0; i < globals_.size(); ++i) globalIndex_.try_emplace(globals_[i].Symbol, static_cast<int32_t>(i));
+  for (size_t i = 0; i < globals_.size(); ++i)
+    globalIndex_.try_emplace(globals_[i].Symbol, static_cast<int32_t>(i));
   ++globalsVersion_;
 }
 
@@ -306,7 +308,8 @@ Variant* TScript::FindVar(TElement& element) {
       element.FrameCacheOwner = top.Owner;
     }
     const auto slot = static_cast<size_t>(element.FrameCacheSlot);
-    if (element.FrameCacheSlot >= 0 && slot < top.Vars.size() && top.Vars[slot].Symbol == element.Symbol)
+    if (element.FrameCacheSlot >= 0 && slot < top.Vars.size() &&
+        top.Vars[slot].Symbol == element.Symbol)
       return &top.Vars[slot].Value;
   }
   if (element.VarCacheVersion != globalsVersion_) {
@@ -376,7 +379,8 @@ void TScript::Call(std::string_view name, std::span<Variant* const> args, Varian
 Variant* TScript::FrameSlot(const TFunction& function, int32_t slot) {
   if (frameCount_ == 0) return nullptr;
   TCallFrame& top = frames_[frameCount_ - 1];
-  if (top.Owner != &function || slot < 0 || static_cast<size_t>(slot) >= top.Vars.size()) return nullptr;
+  if (top.Owner != &function || slot < 0 || static_cast<size_t>(slot) >= top.Vars.size())
+    return nullptr;
   return &top.Vars[static_cast<size_t>(slot)].Value;
 }
 
@@ -408,10 +412,8 @@ void TScript::ChargeText(size_t bytes) {
 }
 
 void TScript::ShowMessage(const std::string& text) {
-  if (OnShowMessage)
-    OnShowMessage(text);
-  else if (DefaultShowMessage())
-    DefaultShowMessage()(text);
+  if (OnShowMessage) OnShowMessage(text);
+  else if (DefaultShowMessage()) DefaultShowMessage()(text);
 }
 
 void TScript::StepsExceeded() {

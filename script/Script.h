@@ -140,8 +140,8 @@ class TFunction : public TBlock {
 
 // Host handler: `params` points at one value per declared argument (Empty when the call gave
 // fewer); a handler may change them, and a call's variable arguments receive the new values.
-using TExternalFunctionEvent =
-    std::function<void(TExternalFunction& sender, std::span<Variant* const> params, Variant& result)>;
+using TExternalFunctionEvent = std::function<void(
+    TExternalFunction& sender, std::span<Variant* const> params, Variant& result)>;
 
 class TExternalFunction : public TFunction {
  public:
@@ -161,9 +161,9 @@ void SetDefaultShowMessage(TShowMessageEvent handler);
 
 // Bounds of one run (an outermost Call or Execute) and of compilation.
 struct TScriptLimits {
-  int64_t MaxSteps = 50'000'000;        // element evaluations
-  int MaxDepth = 2'000;                 // nested evaluations (expressions, blocks, calls)
-  int64_t MaxTextBytes = 256 << 20;     // text made by joins and LEFT/RIGHT/MID
+  int64_t MaxSteps = 50'000'000;     // element evaluations
+  int MaxDepth = 2'000;              // nested evaluations (expressions, blocks, calls)
+  int64_t MaxTextBytes = 256 << 20;  // text made by joins and LEFT/RIGHT/MID
 };
 
 // Compile limits (fixed): tokens on one statement line, nesting of a term, nesting of blocks.
@@ -257,7 +257,7 @@ class TScript : public TFunction {
   std::unordered_map<int32_t, TFunction*> functionIndex_;  // the first function of each name
   TFrame globals_;
   std::unordered_map<int32_t, int32_t> globalIndex_;  // the first global of each name
-  std::vector<TCallFrame> frames_;  // reused; the first frameCount_ are live
+  std::vector<TCallFrame> frames_;                    // reused; the first frameCount_ are live
   size_t frameCount_ = 0;
   uint64_t globalsVersion_ = 1;    // changes whenever the main frame is rebuilt
   uint64_t functionsVersion_ = 1;  // changes whenever the function list changes

@@ -69,11 +69,26 @@ namespace {
 // The passes work on token codes: the 16 tokens they know by a small code, every other token by
 // 16 + its index on the line, so inserting and moving tokens only moves integers.
 enum Code : int32_t {
-  cOpen, cClose, cComma, cMultiply, cDivide, cPlus, cMinus, cEqual, cLess, cGreater,
-  cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr, cAssign, cFirstOther
+  cOpen,
+  cClose,
+  cComma,
+  cMultiply,
+  cDivide,
+  cPlus,
+  cMinus,
+  cEqual,
+  cLess,
+  cGreater,
+  cGreaterOrEqual,
+  cLessOrEqual,
+  cNot,
+  cAnd,
+  cOr,
+  cAssign,
+  cFirstOther
 };
-const char* const kCodeText[cFirstOther] = {"(", ")", ",", "*", "/", "+", "-", "=", "<", ">",
-                                            ">=", "<=", "NOT", "AND", "OR", ":="};
+const char* const kCodeText[cFirstOther] = {"(", ")", ",",  "*",  "/",   "+",   "-",  "=",
+                                            "<", ">", ">=", "<=", "NOT", "AND", "OR", ":="};
 using TCodes = std::vector<int32_t>;
 using TCodeSet = uint32_t;  // bit per code below cFirstOther
 
@@ -92,10 +107,12 @@ struct TOperatorPass {
 
 const TOperatorPass kPasses[] = {
     {Set({cMultiply, cDivide}), false,
-     Set({cPlus, cMinus, cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr, cAssign})},
+     Set({cPlus, cMinus, cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr,
+          cAssign})},
     {Set({cPlus, cMinus}), false,
      Set({cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual, cNot, cAnd, cOr, cAssign})},
-    {Set({cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual}), false, Set({cNot, cAnd, cOr, cAssign})},
+    {Set({cEqual, cLess, cGreater, cGreaterOrEqual, cLessOrEqual}), false,
+     Set({cNot, cAnd, cOr, cAssign})},
     {Set({cNot}), true, Set({cAnd, cOr, cAssign})},
     {Set({cAnd, cOr}), false, Set({cAssign})},
     {Set({cAssign}), false, 0},
@@ -118,7 +135,8 @@ void Decode(const TCodes& codes, TTokenList& tokens) {
   TTokenList out;
   out.reserve(codes.size());
   for (int32_t c : codes)
-    out.push_back(c < cFirstOther ? std::string(kCodeText[c]) : std::move(tokens[static_cast<size_t>(c - cFirstOther)]));
+    out.push_back(c < cFirstOther ? std::string(kCodeText[c])
+                                  : std::move(tokens[static_cast<size_t>(c - cFirstOther)]));
   tokens = std::move(out);
 }
 
@@ -144,10 +162,8 @@ void Rewrite(TCodes& t) {
         do {
           if (start == 0) throw Exception("Missing parenthesis");
           --start;
-          if (t[start] == cClose)
-            ++count;
-          else if (t[start] == cOpen)
-            --count;
+          if (t[start] == cClose) ++count;
+          else if (t[start] == cOpen) --count;
         } while (count != 0);
         if (op - start > 1 && start > 0) {
           const int32_t before = t[start - 1];
@@ -165,17 +181,13 @@ void Rewrite(TCodes& t) {
       int count = 0;
       for (;; ++end) {
         if (end >= t.size()) throw Exception("Missing paranthesis");
-        if (t[end] == cOpen)
-          ++count;
-        else if (t[end] == cClose)
-          --count;
+        if (t[end] == cOpen) ++count;
+        else if (t[end] == cClose) --count;
         if (count == 0) break;
       }
       Insert(t, end + 1, {cClose, cClose});
-      if (pass.prefix)
-        Insert(t, scan, {cOpen, cOpen});
-      else
-        Insert(t, scan, {cOpen});
+      if (pass.prefix) Insert(t, scan, {cOpen, cOpen});
+      else Insert(t, scan, {cOpen});
       i = scan;
     }
   }
@@ -185,8 +197,7 @@ void Rewrite(TCodes& t) {
 void DeleteGroup(TCodes& t, size_t open) {
   int count = 0;
   for (size_t k = open; k < t.size(); ++k) {
-    if (t[k] == cOpen)
-      ++count;
+    if (t[k] == cOpen) ++count;
     else if (t[k] == cClose && --count == 0) {
       t.erase(t.begin() + static_cast<ptrdiff_t>(k));
       t.erase(t.begin() + static_cast<ptrdiff_t>(open));
@@ -199,10 +210,8 @@ void DeleteGroup(TCodes& t, size_t open) {
 void Check(TCodes& t) {
   int balance = 0;
   for (int32_t c : t) {
-    if (c == cOpen)
-      ++balance;
-    else if (c == cClose)
-      --balance;
+    if (c == cOpen) ++balance;
+    else if (c == cClose) --balance;
   }
   if (balance > 0) throw Exception("Missing )");
   if (balance < 0) throw Exception("Missing (");
@@ -272,11 +281,13 @@ Variant ReadLiteral(const std::string& token) {
   if (IsDigit(c)) {
     if (token.find('.') == std::string::npos) return Variant(rtl::StrToInt(token));
     const double d = static_cast<double>(rtl::StrToFloat(token));
-    if (!std::isfinite(d)) throw EConvertError("'" + token + "' is not a valid floating point value");
+    if (!std::isfinite(d))
+      throw EConvertError("'" + token + "' is not a valid floating point value");
     return Variant(d);
   }
   if (c == '$') return Variant(rtl::StrToCurr(std::string_view(token).substr(1)));
-  if (c == '#') return Variant::FromDate(rtl::StrToDate(std::string_view(token).substr(1, token.size() - 2)));
+  if (c == '#')
+    return Variant::FromDate(rtl::StrToDate(std::string_view(token).substr(1, token.size() - 2)));
   if (c == '"') return Variant(std::string_view(token).substr(1, token.size() - 2));
   return Variant(token == "TRUE");
 }
@@ -333,7 +344,8 @@ void ParseBlock(TScript& script, std::vector<TTokenList>& lines, TBlock& block, 
     block.Statements.push_back(std::move(element));
     size_t position = 0;
     statement.ParseElement(tokens, position);
-    if (auto* inner = dynamic_cast<TBlock*>(&statement)) ParseBlock(script, lines, *inner, owner, nesting + 1);
+    if (auto* inner = dynamic_cast<TBlock*>(&statement))
+      ParseBlock(script, lines, *inner, owner, nesting + 1);
   }
 }
 
@@ -359,10 +371,8 @@ void TElement::ParseElement(const std::vector<std::string>& tokens, size_t& posi
     arg->ParseElement(tokens, position, depth + 1);
     Params.push_back(std::move(arg));
     if (position >= tokens.size()) break;
-    if (tokens[position] == ",")
-      ++position;
-    else if (tokens[position] != ")")
-      throw Exception("Missing , or )");
+    if (tokens[position] == ",") ++position;
+    else if (tokens[position] != ")") throw Exception("Missing , or )");
   }
   if (position < tokens.size()) ++position;
 }

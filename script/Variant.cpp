@@ -197,7 +197,8 @@ double Variant::ToDouble() const {
     case TVarKind::Integer: return p_.integer;
     case TVarKind::Double:
     case TVarKind::Date: return p_.real;
-    case TVarKind::Currency: return static_cast<double>(static_cast<long double>(p_.currency) / 10000);
+    case TVarKind::Currency:
+      return static_cast<double>(static_cast<long double>(p_.currency) / 10000);
     case TVarKind::Boolean: return p_.boolean ? -1 : 0;
     case TVarKind::Text: {
       Variant n;
@@ -237,7 +238,8 @@ int32_t Variant::ToInteger() const {
 
 rtl::Currency Variant::ToCurrency() const {
   auto fromDouble = [this](long double v) {
-    if (!std::isfinite(v) || v > kCurrencyLimit || v < -kCurrencyLimit) CastError(kind_, "Currency");
+    if (!std::isfinite(v) || v > kCurrencyLimit || v < -kCurrencyLimit)
+      CastError(kind_, "Currency");
     return rtl::Currency::FromDouble(v);
   };
   switch (kind_) {
@@ -251,7 +253,8 @@ rtl::Currency Variant::ToCurrency() const {
     case TVarKind::Text: {
       Variant n;
       if (!TextToNumber(AsText(), n)) CastError(kind_, "Currency");
-      if (n.Kind() == TVarKind::Integer) return rtl::Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
+      if (n.Kind() == TVarKind::Integer)
+        return rtl::Currency{static_cast<int64_t>(n.AsInteger()) * 10000};
       return fromDouble(n.AsDouble());
     }
   }
@@ -316,8 +319,8 @@ namespace {
 // One operand of an arithmetic operator or comparison, as a number.
 struct TNum {
   enum Kind { Int, Curr, Dbl, Dat } kind = Int;
-  int64_t i = 0;   // Int: the value; Curr: ten-thousandths
-  double d = 0;    // Dbl, Dat
+  int64_t i = 0;  // Int: the value; Curr: ten-thousandths
+  double d = 0;   // Dbl, Dat
 
   double Real() const {
     switch (kind) {
@@ -341,9 +344,18 @@ TNum FromNumberVariant(const Variant& v) {
   switch (v.Kind()) {
     case TVarKind::Integer: n.i = v.AsInteger(); break;
     case TVarKind::Boolean: n.i = v.AsBoolean() ? -1 : 0; break;
-    case TVarKind::Double: n.kind = TNum::Dbl; n.d = v.AsDouble(); break;
-    case TVarKind::Date: n.kind = TNum::Dat; n.d = v.AsDate(); break;
-    case TVarKind::Currency: n.kind = TNum::Curr; n.i = v.AsCurrency().raw; break;
+    case TVarKind::Double:
+      n.kind = TNum::Dbl;
+      n.d = v.AsDouble();
+      break;
+    case TVarKind::Date:
+      n.kind = TNum::Dat;
+      n.d = v.AsDate();
+      break;
+    case TVarKind::Currency:
+      n.kind = TNum::Curr;
+      n.i = v.AsCurrency().raw;
+      break;
     default: break;  // Empty counts 0
   }
   return n;
@@ -410,20 +422,23 @@ Variant Arithmetic(Op op, const Variant& a, const Variant& b) {
 
   if (x.kind == TNum::Dat || y.kind == TNum::Dat) {
     const double r = ApplyReal(op, x.Real(), y.Real());
-    const bool dateResult = op == Op::Add || (op == Op::Subtract && !(x.kind == TNum::Dat && y.kind == TNum::Dat));
+    const bool dateResult =
+        op == Op::Add || (op == Op::Subtract && !(x.kind == TNum::Dat && y.kind == TNum::Dat));
     if (!std::isfinite(r)) throw Exception("Floating point overflow");
     return dateResult ? Variant::FromDate(r) : Variant(r);
   }
-  if (x.kind == TNum::Dbl || y.kind == TNum::Dbl) return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
+  if (x.kind == TNum::Dbl || y.kind == TNum::Dbl)
+    return CheckedDouble(ApplyReal(op, x.Real(), y.Real()));
   if (x.kind == TNum::Curr || y.kind == TNum::Curr) {
     int64_t r = 0;
     bool overflow = false;
     switch (op) {
       case Op::Add: overflow = __builtin_add_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
-      case Op::Subtract: overflow = __builtin_sub_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r); break;
+      case Op::Subtract:
+        overflow = __builtin_sub_overflow(x.CurrencyRaw(), y.CurrencyRaw(), &r);
+        break;
       case Op::Multiply:
-        if (x.kind == TNum::Curr && y.kind == TNum::Curr)
-          overflow = !MultiplyCurrency(x.i, y.i, r);
+        if (x.kind == TNum::Curr && y.kind == TNum::Curr) overflow = !MultiplyCurrency(x.i, y.i, r);
         else
           overflow = __builtin_mul_overflow(x.i, y.i, &r);  // ten-thousandths times a whole number
         break;
@@ -524,7 +539,8 @@ int VarCompare(const Variant& a, const Variant& b) {
     y = ToNum(b, a.Kind() == TVarKind::Date);
   }
   if (x.kind == TNum::Int && y.kind == TNum::Int) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
-  if ((x.kind == TNum::Int || x.kind == TNum::Curr) && (y.kind == TNum::Int || y.kind == TNum::Curr)) {
+  if ((x.kind == TNum::Int || x.kind == TNum::Curr) &&
+      (y.kind == TNum::Int || y.kind == TNum::Curr)) {
     const int64_t p = x.CurrencyRaw(), q = y.CurrencyRaw();
     return p < q ? -1 : (p > q ? 1 : 0);
   }

@@ -45,7 +45,10 @@ class Variant {
   Variant() noexcept { p_.currency = 0; }
   Variant(int32_t value) noexcept : kind_(TVarKind::Integer) { p_.integer = value; }
   Variant(double value) noexcept : kind_(TVarKind::Double) { p_.real = value; }
-  Variant(bool value) noexcept : kind_(TVarKind::Boolean) { p_.currency = 0; p_.boolean = value; }
+  Variant(bool value) noexcept : kind_(TVarKind::Boolean) {
+    p_.currency = 0;
+    p_.boolean = value;
+  }
   Variant(rtl::Currency value) noexcept : kind_(TVarKind::Currency) { p_.currency = value.raw; }
   Variant(std::string_view text);
   Variant(const char* text) : Variant(std::string_view(text)) {}
@@ -87,7 +90,9 @@ class Variant {
   // The stored payload of each kind (0, "" or false when the value is of another kind).
   int32_t AsInteger() const { return kind_ == TVarKind::Integer ? p_.integer : 0; }
   double AsDouble() const { return kind_ == TVarKind::Double ? p_.real : 0; }
-  rtl::Currency AsCurrency() const { return rtl::Currency{kind_ == TVarKind::Currency ? p_.currency : 0}; }
+  rtl::Currency AsCurrency() const {
+    return rtl::Currency{kind_ == TVarKind::Currency ? p_.currency : 0};
+  }
   rtl::TDateTime AsDate() const { return kind_ == TVarKind::Date ? p_.real : 0; }
   bool AsBoolean() const { return kind_ == TVarKind::Boolean && p_.boolean; }
   std::string_view AsText() const {
@@ -98,7 +103,7 @@ class Variant {
   // Conversions; each throws EConvertError when the value does not convert.
   std::string ToText() const;
   double ToDouble() const;
-  int32_t ToInteger() const;   // fractions rounded, halves to the even neighbour
+  int32_t ToInteger() const;  // fractions rounded, halves to the even neighbour
   rtl::Currency ToCurrency() const;
   rtl::TDateTime ToDate() const;
   bool ToBoolean() const;

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QIcon>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,9 +16,9 @@
 
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
+#include "platform/form/FormControl.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"

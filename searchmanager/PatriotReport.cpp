@@ -79,8 +79,7 @@ std::string PatriotReportPage(const std::u16string& ReportXml) {
   // A fresh document from the report's text, handed to the producer as UTF-8.
   const std::string source = xml::TXMLDocument::LoadFromXML(ReportXml)->SaveToUtf8();
   const std::string html = web::HtmlFromUtf8(xml::TransformXml(PatriotReportStylesheet(), source));
-  return ThroughLineList(
-      text::StringReplace(ThroughLineList(html), "&lt;br&gt;", "<br>", true));
+  return ThroughLineList(text::StringReplace(ThroughLineList(html), "&lt;br&gt;", "<br>", true));
 }
 
 }  // namespace corvinel

@@ -5,8 +5,8 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Tree.h"
 #include "platform/web/WebPane.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 

@@ -31,12 +31,12 @@
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "platform/web/WebPane.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/criteria/CriteriaFrame.h"
 #include "searchmanager/criteria/SearchWindow.h"
 #include "searchmanager/results/PrintedSearches.h"
 #include "searchmanager/results/ResultMenus.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchNode.h"
 
 namespace corvinel {
 
@@ -235,8 +235,9 @@ void TfraSearchManager::BuildMenus() {
   mnuSearches_->AddItem(Action("actUpdate"));
   mnuSearches_->AddItem(Action("actPrint"));
   mnuSearches_->AddItem(Action("actDetails"));
-  mnuSearches_->AddItem("SearchPatriotDatabase1", "Search Patriot Database",
-                        [this] { SearchPatriotDatabase1Click(); })
+  mnuSearches_
+      ->AddItem("SearchPatriotDatabase1", "Search Patriot Database",
+                [this] { SearchPatriotDatabase1Click(); })
       ->setVisible(false);
   mnuSearches_->AddItem("SubmitAddresstoGoogleMaps1", "Submit Address to Google Maps",
                         [this] { SubmitAddresstoGoogleMaps1Click(); });
@@ -252,7 +253,8 @@ void TfraSearchManager::BuildMenus() {
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
   mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
-  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents", [this] { mnuPrintDocsClick(true); });
+  mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents",
+                         [this] { mnuPrintDocsClick(true); });
 
   mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
   mnuLegals_->AddItem(Action("actLegalIndexView"));
@@ -480,8 +482,8 @@ void TfraSearchManager::ForwardViewImage(QObject* Sender, int32_t ImageID,
 std::string TfraSearchManager::NodeCaption(TSearchSet& Set) const {
   if (Set.MDYEffectiveDateFrom().empty()) Set.MDYEffectiveDateFrom() = "...";
   std::string describe = Set.Criteria() ? Set.Criteria()->Describe() : std::string();
-  return describe + ": " + UTCTextToLocalText(Set.DateRun()) + " (" +
-         Set.MDYEffectiveDateFrom() + " - " + Set.MDYEffectiveDateTo() + ")";
+  return describe + ": " + UTCTextToLocalText(Set.DateRun()) + " (" + Set.MDYEffectiveDateFrom() +
+         " - " + Set.MDYEffectiveDateTo() + ")";
 }
 
 void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
@@ -500,7 +502,8 @@ void TfraSearchManager::AddSearchSet(TSearchSet& Set) {
 
   if (TextToBool(Setting("Order Search Options_Defaults_RemoveDuplicates"))) {
     ShowPutOff();  // the duplicates go from the frame that shows the node
-    if (TSearchNode* shown = NodeObject(tvSearches_->Selected())) shown->Results->RemoveDuplicates();
+    if (TSearchNode* shown = NodeObject(tvSearches_->Selected()))
+      shown->Results->RemoveDuplicates();
     if (Set.Criteria()) Set.Criteria()->DuplicatesRemoved = true;
   }
   InvalidateParents(node);
@@ -525,8 +528,8 @@ void TfraSearchManager::SetSearchStatus(const TSearchSet& Set) {
                               criteria->Indexes().Items(0)->Lands().Count() > 0;
       const bool legal = criteria && criteria->SearchType() == "LEGAL";
       if (!legal && landSearch) continue;
-      ui::Ui().MessageDlg("Too many records.  Please Narrow your search.",
-                          ui::TMsgDlgType::mtError, ui::mbOK);
+      ui::Ui().MessageDlg("Too many records.  Please Narrow your search.", ui::TMsgDlgType::mtError,
+                          ui::mbOK);
       SearchStatus = "Too many records.";
     } else if (value == "NO PLANT DATA FOUND SATISFYING PARAMETERS" || head == "RS26") {
       SearchStatus = "No matches found.";
@@ -569,7 +572,8 @@ void TfraSearchManager::ShowSelection(ui::TTreeNode* Node) {
     if (TSearchNode* object = NodeObject(node)) object->ShowResults(node == Node);
   panResults_->setVisible(!isReport);
   if (Node == TaxNode && isReport) NodeObject(Node)->Results->ShowReportHtml("");
-  else if (Node == PropertyViewerNode && isReport) NodeObject(Node)->Results->ShowPropertyViewer("");
+  else if (Node == PropertyViewerNode && isReport)
+    NodeObject(Node)->Results->ShowPropertyViewer("");
   else if (isReport) NodeObject(Node)->Results->ShowReportHtml(NodeObject(Node)->Results->HtmlText);
   else if (WebBrowser_) WebBrowser_->hide();
 
@@ -664,7 +668,8 @@ void TfraSearchManager::RequestScanOnDemand() {
 }
 
 void TfraSearchManager::actViewIndexExecute() {
-  if (TSearchNode* object = NodeObject(tvSearches_->Selected())) object->Results->grdResultsDblClick();
+  if (TSearchNode* object = NodeObject(tvSearches_->Selected()))
+    object->Results->grdResultsDblClick();
 }
 
 void TfraSearchManager::actCutDuplicatesExecute() {
@@ -765,8 +770,8 @@ void TfraSearchManager::actDetailsExecute() {
 std::unique_ptr<TSearchSet> TfraSearchManager::RunSearch(const TCriteria& Criteria) {
   client_->RefreshFlag = RefreshFlag;
   std::unique_ptr<TSearchSet> answer = client_->Search(Criteria);
-  const TSearchOptions* options = answer && answer->Criteria() ? answer->Criteria()->SearchOptions()
-                                                               : nullptr;
+  const TSearchOptions* options =
+      answer && answer->Criteria() ? answer->Criteria()->SearchOptions() : nullptr;
   if (!options || options->MaxRows().empty()) {
     ui::Ui().ShowMessage("Search Manager did not return correctly");
     return nullptr;
@@ -777,8 +782,7 @@ std::unique_ptr<TSearchSet> TfraSearchManager::RunSearch(const TCriteria& Criter
     // The charge test; the row limit is not tested when hits are charged.
     if (o.HitLimit() != "0" && StrToIntLoose(o.Hits()) >= StrToIntLoose(o.HitLimit())) {
       const int answered = ui::Ui().MessageDlg(
-          "The following search will return " + o.Hits() + " Hits. Your limit is " +
-              o.HitLimit() +
+          "The following search will return " + o.Hits() + " Hits. Your limit is " + o.HitLimit() +
               " Click OK to continue and accept charges to your account, or Cancel to quit.",
           ui::TMsgDlgType::mtWarning, ui::mbOKCancel);
       if (answered != ui::mrOK) return nullptr;
@@ -838,8 +842,7 @@ void TfraSearchManager::NarrowToTitlePeriod(TCriteria& Criteria) {
       TIndex* record = all->Indexes().Items(i);
       int at = 0;
       if (record->Selected && conveyances.Find(record->DocType(), at))
-        byDate.AddObject(rtl::FormatDateTime("yyyymmdd", TextToDate(record->FiledDate())),
-                         record);
+        byDate.AddObject(rtl::FormatDateTime("yyyymmdd", TextToDate(record->FiledDate())), record);
     } catch (const std::exception&) {
       ui::Ui().ShowMessage(std::to_string(i));
     }

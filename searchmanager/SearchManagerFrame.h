@@ -129,7 +129,7 @@ class TfraSearchManager : public QWidget {
   std::string TaxReportHtml() const;
   std::string PatriotReportHtml() const;
 
-  void actFilterExecute() {}      // the drop-down menu filters
+  void actFilterExecute() {}  // the drop-down menu filters
 
   // ---- analysis and legal actions (SearchManagerFrameAnalysis.cpp) ----
   // Analyze: the stored analysis, the selected records of the whole order, the analysis window;
@@ -248,8 +248,8 @@ class TfraSearchManager : public QWidget {
   QWidget* panRight_ = nullptr;
   QWidget* panResults_ = nullptr;
   web::TWebPane* WebBrowser_ = nullptr;
-  int putOffShowing_ = 0;             // > 0 while the pane waits (TPutOffShowing)
-  bool selectionPutOff_ = false;      // the tree's selection changed meanwhile
+  int putOffShowing_ = 0;                // > 0 while the pane waits (TPutOffShowing)
+  bool selectionPutOff_ = false;         // the tree's selection changed meanwhile
   TSearchNode* reportPutOff_ = nullptr;  // a report node whose page waits for the pane
   QLabel* lblOrderNo_ = nullptr;
   QLabel* lblEffDate_ = nullptr;

@@ -14,8 +14,8 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "imaging/output/DocumentsWindow.h"
 #include "imaging/frame/ImageFrame.h"
+#include "imaging/output/DocumentsWindow.h"
 #include "imaging/output/PrintImage.h"
 #include "platform/print/PrintDialogs.h"
 #include "platform/print/Printer.h"
@@ -27,12 +27,12 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
+#include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/analysiswindow/AnalysisWindow.h"
 #include "searchmanager/analysiswindow/LegalWindow.h"
 #include "searchmanager/results/CompleteIndexing.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchManagerFrame.h"
-#include "searchmanager/SearchNode.h"
 
 namespace corvinel {
 
@@ -106,8 +106,8 @@ void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
   TSearchSet* set = node ? node->GetSearchSet() : nullptr;
   if (!set) return;
   namespace fs = std::filesystem;
-  std::mt19937 random(static_cast<uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::mt19937 random(
+      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   const fs::path folder =
       sys::TempFolder() /
       rtl::IntToHex(std::uniform_int_distribution<uint32_t>(0, 2147483646)(random), 8);

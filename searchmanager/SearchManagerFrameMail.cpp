@@ -4,10 +4,10 @@
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/MailWindow.h"
-#include "searchmanager/results/LayoutDesignWindow.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/LayoutDesignWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 

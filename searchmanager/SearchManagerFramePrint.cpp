@@ -6,11 +6,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Tree.h"
+#include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/reports/GridPrint.h"
 #include "searchmanager/results/PrintedSearches.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchManagerFrame.h"
-#include "searchmanager/SearchNode.h"
 
 namespace corvinel {
 namespace {
@@ -25,7 +25,8 @@ class TTreeSearches : public TPrintedSearches {
   std::vector<TPrintedSearch> SearchesUnder(ui::TTreeNode* selected) const override {
     std::vector<TPrintedSearch> searches;
     for (ui::TTreeNode* node : manager_.tvSearches().Nodes()) {
-      if (!(node == selected || node->Parent() == selected || selected == manager_.AllNode)) continue;
+      if (!(node == selected || node->Parent() == selected || selected == manager_.AllNode))
+        continue;
       TSearchNode* object = TfraSearchManager::NodeObject(node);
       if (!object) continue;
       TSearchSet* set = object->GetSearchSet();
@@ -72,12 +73,14 @@ void TfraSearchManager::actPrintExecute() {
   TfraSMResults& results = *object->Results;
   results.PrintResults(OrderNo, Setting("EffectiveDate"));
   TSearchSet* set = object->GetSearchSet();
-  const std::string description = set && set->Criteria() ? set->Criteria()->Describe() : std::string();
-  SendUsageEvent(*client_, {"PRINTSCANLIST", OrderNo,
-                            (description + ": rowcount = " +
-                             std::to_string(results.grdResults().Grid().RowCount()))
-                                .substr(0, 254),
-                            "", start});
+  const std::string description =
+      set && set->Criteria() ? set->Criteria()->Describe() : std::string();
+  SendUsageEvent(
+      *client_,
+      {"PRINTSCANLIST", OrderNo,
+       (description + ": rowcount = " + std::to_string(results.grdResults().Grid().RowCount()))
+           .substr(0, 254),
+       "", start});
 }
 
 }  // namespace corvinel

@@ -20,9 +20,9 @@
 #include "platform/web/WebPane.h"
 #include "platform/web/WebPrint.h"
 #include "searchmanager/PatriotReport.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "services/DataCollector.h"
 #include "services/IdentityReport.h"
 #include "services/IdentityReportBuilder.h"
@@ -106,7 +106,8 @@ std::string TfraSearchManager::BuildPatriotReport(const TCriteria& Criteria) {
   if (first.Grantors().Count() == 0 && first.Grantees().Count() == 0) return html;
   auto screenParty = [this, &html](const std::string& Last, const std::string& First) {
     auto proxy = CreateSearchProxy(false, Setting("PatriotURL"));
-    std::unique_ptr<Matches> matches = proxy->Search(Wide(First), Wide(Last), u"", SearchScope::BOTH);
+    std::unique_ptr<Matches> matches =
+        proxy->Search(Wide(First), Wide(Last), u"", SearchScope::BOTH);
     const std::u16string report = BuildIdentityReport(matches.get())->XML();
     // A report of 100 characters or less holds nothing to show.
     if (report.size() > 100) html += PatriotReportPage(report);
@@ -152,9 +153,9 @@ void TfraSearchManager::SubmitAddresstoGoogleMaps1Click() {
     if (part != &a.StreetNo()) query += "+";
     query += UrlEncode(*part);
   }
-  web::OpenUrl(std::string(kMapServiceBase) +
-               "/maps?oe=utf-8&rls=org.mozilla:en-US:official&client=firefox-a&um=1&ie=UTF-8&q=" +
-               query);
+  web::OpenUrl(
+      std::string(kMapServiceBase) +
+      "/maps?oe=utf-8&rls=org.mozilla:en-US:official&client=firefox-a&um=1&ie=UTF-8&q=" + query);
 }
 
 bool TfraSearchManager::IsWebNode(const ui::TTreeNode* Node) const {

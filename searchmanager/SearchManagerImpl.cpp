@@ -15,8 +15,8 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/ClassIds.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 
@@ -29,7 +29,7 @@ class TSearchManagerForm : public QWidget {
   explicit TSearchManagerForm(TSearchManager& Control) : control_(Control) {
     setContentsMargins(4, 4, 4, 4);  // border width 4
     setAutoFillBackground(true);
-    SetColor(0x02FFD8C0);            // a light blue: red C0, green D8, blue FF
+    SetColor(0x02FFD8C0);  // a light blue: red C0, green D8, blue FF
   }
 
   ui::TColor Color() const { return color_; }
@@ -75,14 +75,13 @@ bool IsFixedMode(const std::string& mode) {
   return mode == "CVLCLASSIC" || mode == "CVLBUYERSEARCH" || mode == "CVLMAINSEARCH";
 }
 
-const ui::TControlClass kSearchManagerClass{"SearchManager",      CLSID_SearchManager,
-                                            IID_ISearchManager,   DIID_ISearchManagerEvents,
-                                            "SearchManagerImpl",  6};
+const ui::TControlClass kSearchManagerClass{"SearchManager",     CLSID_SearchManager,
+                                            IID_ISearchManager,  DIID_ISearchManagerEvents,
+                                            "SearchManagerImpl", 6};
 
 }  // namespace
 
-TSearchManager::TSearchManager()
-    : TFormControl(IID_ISearchManager, DIID_ISearchManagerEvents) {
+TSearchManager::TSearchManager() : TFormControl(IID_ISearchManager, DIID_ISearchManagerEvents) {
   form_ = new TSearchManagerForm(*this);  // it fires the form's events itself
   CreateForm({"SearchManager", "SearchManager"}, form_.data());
   auto* layout = new QVBoxLayout(form_.data());
@@ -233,12 +232,17 @@ const com::TDispatchTable& TSearchManager::Table() const {
         .Text("SMAction", 15, &T::SMAction)
         .Text("HomeURI", 16, &T::HomeURI)
         .Integer("ImageID", 17, &T::ImageID)
-        .Property("LastStreetAddress", 20,
-                  [](T& c) { return Variant::FromAnsi(c.LastStreetAddress()); }, ignore)
-        .Property("LastCity", 21, [](T& c) { return Variant::FromAnsi(c.LastCity()); }, ignore)
-        .Property("LastState", 22, [](T& c) { return Variant::FromAnsi(c.LastState()); }, ignore)
-        .Property("LastZip", 23, [](T& c) { return Variant::FromAnsi(c.LastZip()); }, ignore)
-        .Property("LastPID", 24, [](T& c) { return Variant::FromAnsi(c.LastPID()); }, ignore)
+        .Property(
+            "LastStreetAddress", 20, [](T& c) { return Variant::FromAnsi(c.LastStreetAddress()); },
+            ignore)
+        .Property(
+            "LastCity", 21, [](T& c) { return Variant::FromAnsi(c.LastCity()); }, ignore)
+        .Property(
+            "LastState", 22, [](T& c) { return Variant::FromAnsi(c.LastState()); }, ignore)
+        .Property(
+            "LastZip", 23, [](T& c) { return Variant::FromAnsi(c.LastZip()); }, ignore)
+        .Property(
+            "LastPID", 24, [](T& c) { return Variant::FromAnsi(c.LastPID()); }, ignore)
         .Text("LinkURI", 19, &T::LinkURI)
         .Text("UserId", 25, &T::UserId)
         .Text("UserName", 26, &T::UserName)

@@ -9,8 +9,8 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 
 namespace corvinel {
 

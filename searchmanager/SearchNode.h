@@ -25,8 +25,8 @@ class TTreeNode;
 // (with its style sheet) for every node of the tree before any is shown made start-up slow.
 class TNodeResults {
  public:
-  TfraSMResults* Get();                            // makes the frame when it is not made yet
-  TfraSMResults* Made() const { return frame_; }   // nullptr until then
+  TfraSMResults* Get();                           // makes the frame when it is not made yet
+  TfraSMResults* Made() const { return frame_; }  // nullptr until then
   TfraSMResults* operator->() { return Get(); }
   TfraSMResults& operator*() { return *Get(); }
   operator TfraSMResults*() { return Get(); }
@@ -47,7 +47,7 @@ class TSearchNode {
   TSearchNode& operator=(const TSearchNode&) = delete;
 
   TSearchSet* SearchSet = nullptr;  // a leaf: the order's set; else the merged set (owned)
-  TNodeResults Results;  // owned
+  TNodeResults Results;             // owned
   bool OwnsSearchSet = false;
   ui::TTreeNode* TreeNode = nullptr;
   TfraSearchManager* Owner = nullptr;

@@ -113,9 +113,7 @@ void TXMLMatches::AfterConstruction() {
 }
 std::shared_ptr<TXMLMatch> TXMLMatches::Match(int index) { return ItemAs<TXMLMatch>(index); }
 std::shared_ptr<TXMLMatch> TXMLMatches::Add() { return AddItemAs<TXMLMatch>(); }
-std::shared_ptr<TXMLMatch> TXMLMatches::Insert(int index) {
-  return InsertItemAs<TXMLMatch>(index);
-}
+std::shared_ptr<TXMLMatch> TXMLMatches::Insert(int index) { return InsertItemAs<TXMLMatch>(index); }
 
 void TXMLMatch::AfterConstruction() {
   RegisterChildNode<TXMLPartyType>("Party");

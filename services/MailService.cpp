@@ -47,13 +47,9 @@ std::shared_ptr<TXMLAttacmentsList> TXMLEMailRequest::Get_Attacments() {
 }
 void TXMLEMailRequest::Set_sSendTo(std::u16string_view value) { SetChildValue("sSendTo", value); }
 void TXMLEMailRequest::Set_sSendCC(std::u16string_view value) { SetChildValue("sSendCC", value); }
-void TXMLEMailRequest::Set_sSendBCC(std::u16string_view value) {
-  SetChildValue("sSendBCC", value);
-}
+void TXMLEMailRequest::Set_sSendBCC(std::u16string_view value) { SetChildValue("sSendBCC", value); }
 void TXMLEMailRequest::Set_sTitle(std::u16string_view value) { SetChildValue("sTitle", value); }
-void TXMLEMailRequest::Set_sMessage(std::u16string_view value) {
-  SetChildValue("sMessage", value);
-}
+void TXMLEMailRequest::Set_sMessage(std::u16string_view value) { SetChildValue("sMessage", value); }
 
 std::u16string TXMLAttacments::Get_sName() { return ChildValue("sName"); }
 std::u16string TXMLAttacments::Get_sFile64() { return ChildValue("sFile64"); }
@@ -109,9 +105,9 @@ const net::TClassInfo& TCvlMailEx::SoapClass() {
 
 const net::TInterfaceInfo& ICvlMailInterface() {
   static const net::TInterfaceInfo info{"ICvlMail",
-                                         "urn:unCvlMailIntf-ICvlMail",
-                                         {"echoDebug", "SendEMail"},
-                                         "urn:unCvlMailIntf-ICvlMail#%operationName%"};
+                                        "urn:unCvlMailIntf-ICvlMail",
+                                        {"echoDebug", "SendEMail"},
+                                        "urn:unCvlMailIntf-ICvlMail#%operationName%"};
   return info;
 }
 
@@ -125,11 +121,9 @@ std::string CvlMailDefaultWSDLAddress() {
 
 std::shared_ptr<ICvlMail> GetICvlMail(bool useWSDL, const std::string& addr,
                                       std::shared_ptr<net::THTTPRIO> rio) {
-  static const net::TServiceDefaults defaults{CvlMailDefaultAddress(),
-                                               CvlMailDefaultWSDLAddress(), "ICvlMailservice",
-                                               "ICvlMailPort"};
-  return std::make_shared<TCvlMailProxy>(
-      net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
+  static const net::TServiceDefaults defaults{CvlMailDefaultAddress(), CvlMailDefaultWSDLAddress(),
+                                              "ICvlMailservice", "ICvlMailPort"};
+  return std::make_shared<TCvlMailProxy>(net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
 }
 
 }  // namespace corvinel

@@ -40,9 +40,8 @@ class TSearchWSProxy : public SearchWS, private net::TSoapProxy {
 
   std::unique_ptr<Matches> SearchRefined(const std::u16string& firstName,
                                          const std::u16string& lastName,
-                                         const std::u16string& alternateIdentity,
-                                         SearchScope scope, bool matchWords,
-                                         bool matchAll) override {
+                                         const std::u16string& alternateIdentity, SearchScope scope,
+                                         bool matchWords, bool matchAll) override {
     net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("scope", scope, SearchScopeInfo())
         .Add("matchWords", matchWords)
@@ -60,8 +59,8 @@ class TSearchWSProxy : public SearchWS, private net::TSoapProxy {
 
   Array_Of_AlertMatch SearchAlertsRefined(const std::u16string& firstName,
                                           const std::u16string& lastName,
-                                          const std::u16string& alternateIdentity,
-                                          bool matchWords, bool matchAll) override {
+                                          const std::u16string& alternateIdentity, bool matchWords,
+                                          bool matchAll) override {
     net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     in.Add("matchWords", matchWords).Add("matchAll", matchAll);
     return Invoke("SearchAlertsRefined", in)
@@ -76,8 +75,7 @@ class TSearchWSProxy : public SearchWS, private net::TSoapProxy {
     return Invoke("Search", in).ReturnAs<std::unique_ptr<Matches>>();
   }
 
-  Array_Of_AlertMatch SearchAlerts(const std::u16string& firstName,
-                                   const std::u16string& lastName,
+  Array_Of_AlertMatch SearchAlerts(const std::u16string& firstName, const std::u16string& lastName,
                                    const std::u16string& alternateIdentity) override {
     net::TSoapParts in = Names(firstName, lastName, alternateIdentity);
     return Invoke("SearchAlerts", in)
@@ -97,7 +95,7 @@ class TSearchWSProxy : public SearchWS, private net::TSoapProxy {
  private:
   // Every name part travels, also when empty.
   static net::TSoapParts Names(const std::u16string& firstName, const std::u16string& lastName,
-                                const std::u16string& alternateIdentity) {
+                               const std::u16string& alternateIdentity) {
     net::TSoapParts in;
     in.Add("firstName", firstName)
         .Add("lastName", lastName)
@@ -153,30 +151,29 @@ const net::TClassInfo& SearchCriteria::SoapClass() {
 
 const net::TClassInfo& AlertMatch::SoapClass() {
   static const net::TClassInfo info = net::TClassInfo::Of<AlertMatch>("AlertMatch", TypeNs())
-                                           .Member("date", &AlertMatch::date)
-                                           .Member("description", &AlertMatch::description)
-                                           .Member("entity", &AlertMatch::entity)
-                                           .Member("file_", &AlertMatch::file_)
-                                           .Member("href", &AlertMatch::href)
-                                           .Member("location", &AlertMatch::location)
-                                           .Member("name_", &AlertMatch::name_)
-                                           .Member("realProperties", &AlertMatch::realProperties)
-                                           .ExternalName("file_", "file")
-                                           .ExternalName("name_", "name");
+                                          .Member("date", &AlertMatch::date)
+                                          .Member("description", &AlertMatch::description)
+                                          .Member("entity", &AlertMatch::entity)
+                                          .Member("file_", &AlertMatch::file_)
+                                          .Member("href", &AlertMatch::href)
+                                          .Member("location", &AlertMatch::location)
+                                          .Member("name_", &AlertMatch::name_)
+                                          .Member("realProperties", &AlertMatch::realProperties)
+                                          .ExternalName("file_", "file")
+                                          .ExternalName("name_", "name");
   return info;
 }
 
 const net::TClassInfo& SdnMatch::SoapClass() {
-  static const net::TClassInfo info =
-      net::TClassInfo::Of<SdnMatch>("SdnMatch", TypeNs())
-          .Member("alternateIdentity", &SdnMatch::alternateIdentity)
-          .Member("city", &SdnMatch::city)
-          .Member("country", &SdnMatch::country)
-          .Member("individual", &SdnMatch::individual)
-          .Member("name_", &SdnMatch::name_)
-          .Member("sanctionsProgram", &SdnMatch::sanctionsProgram)
-          .Member("streetAddress", &SdnMatch::streetAddress)
-          .ExternalName("name_", "name");
+  static const net::TClassInfo info = net::TClassInfo::Of<SdnMatch>("SdnMatch", TypeNs())
+                                          .Member("alternateIdentity", &SdnMatch::alternateIdentity)
+                                          .Member("city", &SdnMatch::city)
+                                          .Member("country", &SdnMatch::country)
+                                          .Member("individual", &SdnMatch::individual)
+                                          .Member("name_", &SdnMatch::name_)
+                                          .Member("sanctionsProgram", &SdnMatch::sanctionsProgram)
+                                          .Member("streetAddress", &SdnMatch::streetAddress)
+                                          .ExternalName("name_", "name");
   return info;
 }
 
@@ -203,15 +200,15 @@ const net::TClassInfo& Matches5::SoapClass() {
 
 const net::TClassInfo& entry::SoapClass() {
   static const net::TClassInfo info = net::TClassInfo::Of<entry>("entry", TypeNs())
-                                           .Member("key", &entry::key)
-                                           .Member("value", &entry::value, AlertMatches2Info());
+                                          .Member("key", &entry::key)
+                                          .Member("value", &entry::value, AlertMatches2Info());
   return info;
 }
 
 const net::TClassInfo& entry2::SoapClass() {
   static const net::TClassInfo info = net::TClassInfo::Of<entry2>("entry", TypeNs())
-                                           .Member("key", &entry2::key)
-                                           .Member("value", &entry2::value, SdnMatches2Info());
+                                          .Member("key", &entry2::key)
+                                          .Member("value", &entry2::value, SdnMatches2Info());
   return info;
 }
 
@@ -240,11 +237,9 @@ std::string SearchDefaultAddress() { return Base() + "/services/Search"; }
 
 std::shared_ptr<SearchWS> CreateSearchProxy(bool useWSDL, const std::string& addr,
                                             std::shared_ptr<net::THTTPRIO> rio) {
-  static const net::TServiceDefaults defaults{SearchDefaultAddress(),
-                                               SearchDefaultAddress() + "?wsdl", "Search",
-                                               "SearchPort"};
-  return std::make_shared<TSearchWSProxy>(
-      net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
+  static const net::TServiceDefaults defaults{
+      SearchDefaultAddress(), SearchDefaultAddress() + "?wsdl", "Search", "SearchPort"};
+  return std::make_shared<TSearchWSProxy>(net::PrepareRIO(useWSDL, addr, std::move(rio), defaults));
 }
 
 }  // namespace corvinel

@@ -34,8 +34,10 @@ TEST(ExceptRecordText, WritesTheKnownForm) {
   item.iRecIdOfIndex = 57;
   EXPECT_EQ(item.SaveToText(),
             "Description=Open mortgage||Exception={Doc Type} recorded {Rec Date}||Apply=1||"
-            "Color=255||Score=5||Manual=0||TypeUUid=" + kUuid + "||Position=3||Ignore=0||"
-            "iRecIdOfIndex=57");
+            "Color=255||Score=5||Manual=0||TypeUUid=" +
+                kUuid +
+                "||Position=3||Ignore=0||"
+                "iRecIdOfIndex=57");
 
   TExcept bare;  // empty texts are left out, the numbers never
   EXPECT_EQ(bare.SaveToText(),
@@ -130,11 +132,24 @@ TEST(ExceptRecordText, ReadingRules) {
 // Values the plain form cannot carry, in each text of the record: they read back exactly, the
 // numbers after them stay, and a reader of the plain form still finds every number.
 TEST(ExceptRecordText, HostileValuesRoundTrip) {
-  const std::string values[] = {
-      "a|b",          "a||b",          "|",            "||",          "~~~ and !!",
-      "a\nb",         "a\rb",          "a\r\nb",       "x\r\nScore=99", "x\nScore=99",
-      "\r\n\r\nScore=99", "a||Score=99",  "a|||Apply=7",  "\r\n",        "line\r\n|",
-      "50% off %7C",  "a||Exception%=zz", std::string("nul\0byte", 8)};
+  const std::string values[] = {"a|b",
+                                "a||b",
+                                "|",
+                                "||",
+                                "~~~ and !!",
+                                "a\nb",
+                                "a\rb",
+                                "a\r\nb",
+                                "x\r\nScore=99",
+                                "x\nScore=99",
+                                "\r\n\r\nScore=99",
+                                "a||Score=99",
+                                "a|||Apply=7",
+                                "\r\n",
+                                "line\r\n|",
+                                "50% off %7C",
+                                "a||Exception%=zz",
+                                std::string("nul\0byte", 8)};
   std::string TExcept::*fields[] = {&TExcept::Description, &TExcept::Requirement,
                                     &TExcept::Exception, &TExcept::TypeUUid};
   for (auto field : fields) {
@@ -170,7 +185,8 @@ TEST(ExceptRecordText, HostileValuesRoundTrip) {
       // Without the exact forms, if any (as a reader of the plain form sees the text), only
       // the hostile text may differ.
       size_t exact = text.size();
-      for (const char* key : {"||Description%=", "||Requirement%=", "||Exception%=", "||TypeUUid%="})
+      for (const char* key :
+           {"||Description%=", "||Requirement%=", "||Exception%=", "||TypeUUid%="})
         exact = std::min(exact, text.find(key));
       TExcept plain;
       plain.LoadFromText(text.substr(0, exact));
@@ -212,9 +228,12 @@ TEST(ExceptRecordText, PlainFormReadsAsBefore) {
   item.Description = "a|b";
   item.Requirement = "A\r\n\r\nB\r\n";
   item.TypeUUid = kUuid;
-  EXPECT_EQ(item.SaveToText(), "Description=a|b||Requirement=A||B|||Apply=0||Color=255||Score=5||"
-                               "Manual=0||TypeUUid=" + kUuid + "||Position=0||Ignore=0||"
-                               "iRecIdOfIndex=0");
+  EXPECT_EQ(item.SaveToText(),
+            "Description=a|b||Requirement=A||B|||Apply=0||Color=255||Score=5||"
+            "Manual=0||TypeUUid=" +
+                kUuid +
+                "||Position=0||Ignore=0||"
+                "iRecIdOfIndex=0");
 }
 
 TEST(ExceptRecordText, MissingTypeUUidGetsANewOneEachRead) {
@@ -232,8 +251,9 @@ TEST(ExceptRecordText, MissingTypeUUidGetsANewOneEachRead) {
 
 TEST(ExceptRecordText, HostileTextNeverFails) {
   std::mt19937 random(3);
-  const std::string pieces[] = {"||", "|", "=", "Apply", "Position", "Score", "TypeUUid",
-                                "Description", "\r", "\n", "-", "$", "x", "9", "\xFF", "\0"};
+  const std::string pieces[] = {"||",       "|",           "=",    "Apply", "Position", "Score",
+                                "TypeUUid", "Description", "\r",   "\n",    "-",        "$",
+                                "x",        "9",           "\xFF", "\0"};
   for (int n = 0; n < 500; ++n) {
     std::string text;
     const int count = static_cast<int>(random() % 40);
@@ -395,7 +415,9 @@ TEST_F(IndexRecordTest, LandTextsOfOneLoadAreSharedAndKeepTheirValues) {
   alone.AssignFromIndex(index_);
   first.AssignFromIndex(index_, &shared);
   second.AssignFromIndex(index_, &shared);
-  const auto subdivision = [](const TAnalysisIndex& r) { return r.Lands[0]->GetValue("SUBDIVISION"); };
+  const auto subdivision = [](const TAnalysisIndex& r) {
+    return r.Lands[0]->GetValue("SUBDIVISION");
+  };
   for (size_t i = 0; i < TAnalysisLand::kValueCount; ++i) {
     EXPECT_TRUE(first.Lands[0]->Values[i] == alone.Lands[0]->Values[i]) << i;
     EXPECT_TRUE(second.Lands[0]->Values[i] == alone.Lands[0]->Values[i]) << i;
@@ -444,10 +466,15 @@ TEST_F(IndexRecordTest, AssignFromIndex) {
 
   ASSERT_EQ(record.Lands.size(), 1u);
   const TAnalysisLand& land = *record.Lands[0];
-  const std::pair<const char*, const char*> values[] = {
-      {"SECTION", "01NENW"}, {"QUARTERS", "01NENW"}, {"LOT", "5"},  {"BLOCK", "12"},
-      {"SUBDIVISION", "OAK PARK"}, {"PLAT TYPE", "PB"}, {"ABSTRACT #", "A-1"}, {"UNIT", "U"},
-      {"PARCEL", ""}};
+  const std::pair<const char*, const char*> values[] = {{"SECTION", "01NENW"},
+                                                        {"QUARTERS", "01NENW"},
+                                                        {"LOT", "5"},
+                                                        {"BLOCK", "12"},
+                                                        {"SUBDIVISION", "OAK PARK"},
+                                                        {"PLAT TYPE", "PB"},
+                                                        {"ABSTRACT #", "A-1"},
+                                                        {"UNIT", "U"},
+                                                        {"PARCEL", ""}};
   for (const auto& [name, value] : values) {
     EXPECT_EQ(land.GetValue(name).Kind(), TVarKind::Text) << name;
     EXPECT_EQ(land.GetValue(name).ToText(), value) << name;
@@ -468,8 +495,12 @@ TEST_F(IndexRecordTest, ConsiderationTexts) {
     bool fails;
   };
   const Case cases[] = {
-      {"$1,250.50", 12505000, false}, {"1250", 12500000, false}, {"", 0, false},
-      {"$,$", 0, true},               {"N/A", 0, true},          {"12.5.1", 0, true},
+      {"$1,250.50", 12505000, false},
+      {"1250", 12500000, false},
+      {"", 0, false},
+      {"$,$", 0, true},
+      {"N/A", 0, true},
+      {"12.5.1", 0, true},
   };
   for (const Case& c : cases) {
     index_.Consideration() = c.text;
@@ -508,8 +539,8 @@ TEST_F(IndexRecordTest, FieldValues) {
             Variant::FromDate(rtl::EncodeDate(2005, 1, 10)));
   EXPECT_EQ(record.GetFieldValue("CONSIDERATION"), Variant(rtl::Currency::FromRaw(12505000)));
   const std::pair<const char*, const char*> texts[] = {
-      {"BOOK TYPE", "OR"}, {"BOOK", "123"},       {"PAGE", "45"},   {"DOC TYPE", "MTG"},
-      {"DOC #", "2005-001"}, {"RBOOK TYPE", "DR"}, {"RBOOK", "9"},  {"RPAGE", "8"},
+      {"BOOK TYPE", "OR"},   {"BOOK", "123"},      {"PAGE", "45"}, {"DOC TYPE", "MTG"},
+      {"DOC #", "2005-001"}, {"RBOOK TYPE", "DR"}, {"RBOOK", "9"}, {"RPAGE", "8"},
       {"RDOC TYPE", "DEED"}, {"RDOC #", "2004-7"}};
   for (const auto& [name, value] : texts) EXPECT_EQ(record.GetFieldValue(name), Variant(value));
   for (std::string_view name : IndexFieldNames) EXPECT_NO_THROW(record.GetFieldValue(name));
@@ -588,8 +619,8 @@ TEST(AnalysisIndex, RefersTo) {
     other.Book = c.book;
     other.Page = c.page;
     EXPECT_EQ(release.RefersTo(other), c.refers)
-        << c.rDoc << "/" << c.rBook << "/" << c.rPage << " -> " << c.doc << "/" << c.book
-        << "/" << c.page;
+        << c.rDoc << "/" << c.rBook << "/" << c.rPage << " -> " << c.doc << "/" << c.book << "/"
+        << c.page;
   }
 }
 

@@ -22,7 +22,9 @@ TEST(AnalysisSettings, ReadsEveryKey) {
       "Rule0_Name=Vesting check\r\n"
       "Rule0_Code=IF INDEX_COUNT() > 0 THEN|  RESULT = TRUE|END\r\n"
       "Rule0_Exception=Description=No vesting||Requirement=Check {Grantees}||Apply=0||Score=20||"
-      "TypeUUid=" + kUuid + "\r\n"
+      "TypeUUid=" +
+      kUuid +
+      "\r\n"
       "Rule0_InActive=1\r\n"
       "Rule1_Name=Second\r\n"
       "Rule1_InActive=x\r\n"
@@ -47,7 +49,9 @@ TEST(AnalysisSettings, ReadsEveryKey) {
       "PriorTypes=OWNER POLICY|PRIOR\r\n"
       "Conveyances=WD|QCD|DEED|wd\r\n"
       "ConveyanceMissing=Description=Missing||Requirement=Conveyance from {Missing Parties}||"
-      "TypeUUid=" + kUuid + "\r\n"
+      "TypeUUid=" +
+      kUuid +
+      "\r\n"
       "ConveyanceOOO=Description=Out of order||Apply=1||Score=1\r\n"
       "NameMatching=NickNames=1|Soundex=FALSE|SoundexPercent=80|FirstInitial=True\r\n"
       "PassScore=25abc\r\n"
@@ -84,8 +88,7 @@ TEST(AnalysisSettings, ReadsEveryKey) {
   EXPECT_EQ(settings.Assignments.Find("JUDG")->AssType, 2);  // low byte of 258
   EXPECT_TRUE(settings.Assignments.Find("JUDG")->Expires.IsZero());
   // The repeated group's releases still count as release types.
-  EXPECT_EQ(Names(settings.ReleaseTypes),
-            (std::vector<std::string>{"JREL", "PREL", "REL", "SAT"}));
+  EXPECT_EQ(Names(settings.ReleaseTypes), (std::vector<std::string>{"JREL", "PREL", "REL", "SAT"}));
 
   ASSERT_EQ(settings.SpecialTypes.Count(), 2);
   EXPECT_EQ(settings.SpecialTypes.Find("ease")->Exception->Score, 3);
@@ -190,10 +193,26 @@ TEST(AnalysisSettings, ManyGroupsAndHostileText) {
   EXPECT_EQ(many.ReleaseTypes.Count(), 5001);
 
   std::mt19937 random(11);
-  const std::string pieces[] = {"Rule0_Name=", "Rule0_Exception=", "Assignment0_DocType=",
-                                "Assignment0_Expires=", "Special0_DocType=", "Manual0_Exception=",
-                                "NameMatching=", "PassScore=", "Case=", "||", "|", "=", "\r\n",
-                                "\n", "x", "-1", "$FFFFFFFF", "Apply=", "TypeUUid=", "\xFF"};
+  const std::string pieces[] = {"Rule0_Name=",
+                                "Rule0_Exception=",
+                                "Assignment0_DocType=",
+                                "Assignment0_Expires=",
+                                "Special0_DocType=",
+                                "Manual0_Exception=",
+                                "NameMatching=",
+                                "PassScore=",
+                                "Case=",
+                                "||",
+                                "|",
+                                "=",
+                                "\r\n",
+                                "\n",
+                                "x",
+                                "-1",
+                                "$FFFFFFFF",
+                                "Apply=",
+                                "TypeUUid=",
+                                "\xFF"};
   for (int n = 0; n < 300; ++n) {
     std::string garbage;
     const int count = static_cast<int>(random() % 50);

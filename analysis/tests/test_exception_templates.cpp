@@ -76,8 +76,7 @@ TEST_F(TemplateTest, MissingValuesAndNameCase) {
   SetTemplateMissingValueText("N/A");
   EXPECT_EQ(empty.ExpandTemplate("{Rec Date} {Rec Date!yyyy} {rec date!YY} {Book}"),
             "N/A N/A N/A N/A");
-  EXPECT_EQ(empty.ExpandTemplate("{Consideration}/{Consideration!Long}/{Grantors}"),
-            "N/A/N/A/N/A");
+  EXPECT_EQ(empty.ExpandTemplate("{Consideration}/{Consideration!Long}/{Grantors}"), "N/A/N/A/N/A");
 
   empty.Consideration = rtl::Currency::FromRaw(9900);  // 0.99
   EXPECT_EQ(empty.ExpandTemplate("{Consideration} {Consideration!Long}"),
@@ -130,15 +129,18 @@ TEST(TemplateHelpers, NumberToWords) {
       {2005, "Two Thousand Five"},
       {1000000, "One Million"},
       {1001000, "One Million One Thousand"},
-      {2147483648, "Two Billion One Hundred Forty-Seven Million Four Hundred Eighty-Three "
-                   "Thousand Six Hundred Forty-Eight"},
+      {2147483648,
+       "Two Billion One Hundred Forty-Seven Million Four Hundred Eighty-Three "
+       "Thousand Six Hundred Forty-Eight"},
       {5000000000, "Five Billion"},
-      {922337203685477, "Nine Hundred Twenty-Two Trillion Three Hundred Thirty-Seven Billion Two "
-                        "Hundred Three Million Six Hundred Eighty-Five Thousand Four Hundred "
-                        "Seventy-Seven"},
-      {INT64_MAX, "Nine Quintillion Two Hundred Twenty-Three Quadrillion Three Hundred "
-                  "Seventy-Two Trillion Thirty-Six Billion Eight Hundred Fifty-Four Million "
-                  "Seven Hundred Seventy-Five Thousand Eight Hundred Seven"},
+      {922337203685477,
+       "Nine Hundred Twenty-Two Trillion Three Hundred Thirty-Seven Billion Two "
+       "Hundred Three Million Six Hundred Eighty-Five Thousand Four Hundred "
+       "Seventy-Seven"},
+      {INT64_MAX,
+       "Nine Quintillion Two Hundred Twenty-Three Quadrillion Three Hundred "
+       "Seventy-Two Trillion Thirty-Six Billion Eight Hundred Fifty-Four Million "
+       "Seven Hundred Seventy-Five Thousand Eight Hundred Seven"},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberToWords(c.n), c.words) << c.n;
   EXPECT_EQ(ThreeDigitsToWords(0), "");
@@ -183,8 +185,9 @@ TEST(TemplateHelpers, NamesAndCase) {
   EXPECT_EQ(ReplaceDatePlaceholder("{D!yyyy} {D}", "D", rtl::EncodeDate(1999, 12, 31)),
             "1999 12/31/1999");
   EXPECT_EQ(ReplaceDatePlaceholder("{D!yyyy}", "D", 1e300), "*");  // no such date
-  EXPECT_EQ(ReplaceConsiderationPlaceholder("{Amount!long}", "Amount", rtl::Currency::FromRaw(10000)),
-            "One Dollars and Zero Cents");
+  EXPECT_EQ(
+      ReplaceConsiderationPlaceholder("{Amount!long}", "Amount", rtl::Currency::FromRaw(10000)),
+      "One Dollars and Zero Cents");
 
   struct Case {
     int nameCase;
@@ -209,7 +212,10 @@ TEST(TemplateHelpers, NamesAndCase) {
       {"o'brien", "O'Brien"},
       {"MCDONALD-SMITH jr.", "Mcdonald-Smith Jr."},
       {"123abc def", "123abc Def"},
-      {"\xE9" "cole", "\xE9" "Cole"},
+      {"\xE9"
+       "cole",
+       "\xE9"
+       "Cole"},
       {"", ""},
   };
   for (const auto& [in, out] : words) EXPECT_EQ(CapitalizeWords(in), out) << in;
@@ -226,8 +232,9 @@ TEST_F(TemplateTest, HostileTemplatesNeverFail) {
       "{Rec Date!}{Instr Date!}{Consideration!}{Grantors!}",
   };
   std::mt19937 random(7);
-  const std::string pieces[] = {"{", "}", "!", "Rec Date", "Book", "Grantors", "Last First",
-                                "\"", "'", "dd", "yyyy", "Consideration", "Long", "Buyers", "c"};
+  const std::string pieces[] = {"{",          "}",      "!", "Rec Date", "Book", "Grantors",
+                                "Last First", "\"",     "'", "dd",       "yyyy", "Consideration",
+                                "Long",       "Buyers", "c"};
   for (int n = 0; n < 300; ++n) {
     std::string tpl;
     const int count = static_cast<int>(random() % 30);

@@ -47,8 +47,8 @@ TEST(LegalParser, Numbers) {
       {"LOT 12O", {120}},
       {"LOT O5", {5}},
       {"B1OCK 7", {7}},
-      {"L0T 3", {10, 3}},   // L0T becomes 10T, read as 10
-      {"1O8 SMITH", {}},    // 1O8 becomes the word LO8
+      {"L0T 3", {10, 3}},  // L0T becomes 10T, read as 10
+      {"1O8 SMITH", {}},   // 1O8 becomes the word LO8
       {"1ST ADDITION 2ND", {1, 2}},
       {"LOT I", {1}},
       {"LOT L", {1}},
@@ -103,7 +103,7 @@ TEST(LegalParser, NumberWordTable) {
 
 TEST(LegalParser, HostileTextNeverFails) {
   std::vector<std::string> texts = {
-      std::string(100000, '9'),                    // no double holds it
+      std::string(100000, '9'),                   // no double holds it
       "LOT " + std::string(400, '1') + " BLOCK",  // fits a long double, not a double
       std::string(20000, '.'),
       std::string(3000, ' ') + "MILLION",

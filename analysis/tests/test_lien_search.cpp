@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisClient.h"
 #include "analysis/LienSearch.h"
 #include "analysis/Owners.h"
-#include "analysis/AnalysisClient.h"
-#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel {
 namespace {
@@ -52,10 +52,8 @@ void PrepareChain(TAnalysis& analysis) {
       "Assignment0_DocType=JUDGMENT\r\nAssignment0_AssType=2\r\n"
       "Assignment0_Releases=SATISFACTION|RELEASE\r\n"
       "Assignment1_DocType=MORTGAGE\r\nAssignment1_AssType=1\r\n");
-  analysis.Indexes.push_back(Conveyance(1, rtl::EncodeDate(2000, 1, 1), "SELLER, SAM",
-                                        "SMITH, J"));
-  analysis.Indexes.push_back(Conveyance(2, rtl::EncodeDate(2005, 3, 4), "SMITH, J",
-                                        "DOE, JOHN M"));
+  analysis.Indexes.push_back(Conveyance(1, rtl::EncodeDate(2000, 1, 1), "SELLER, SAM", "SMITH, J"));
+  analysis.Indexes.push_back(Conveyance(2, rtl::EncodeDate(2005, 3, 4), "SMITH, J", "DOE, JOHN M"));
   auto old = std::make_unique<TAnalysisIndex>();
   old->iRecordID = 77;
   old->IsAddedByLienSearch = true;
@@ -338,8 +336,10 @@ TEST_F(FakeLienSearch, TheCutoffEndsTheWalkBackAlongTheChain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cutoff);
     TAnalysis analysis;
-    analysis.Indexes.push_back(Conveyance(1, rtl::EncodeDate(1990, 1, 1), "ADAMS, AL", "BELL, BEA"));
-    analysis.Indexes.push_back(Conveyance(2, rtl::EncodeDate(2000, 1, 1), "BELL, BEA", "CRUZ, CAL"));
+    analysis.Indexes.push_back(
+        Conveyance(1, rtl::EncodeDate(1990, 1, 1), "ADAMS, AL", "BELL, BEA"));
+    analysis.Indexes.push_back(
+        Conveyance(2, rtl::EncodeDate(2000, 1, 1), "BELL, BEA", "CRUZ, CAL"));
     analysis.Indexes.push_back(Conveyance(3, rtl::EncodeDate(2010, 1, 1), "CRUZ, CAL", "DOE, DAN"));
     for (const auto& record : analysis.Indexes) analysis.Chain.push_back(record.get());
     analysis.CutoffDate = c.cutoff;
@@ -357,7 +357,9 @@ TEST_F(FakeLienSearch, BuyersAndOthersAreSearchedOnceUndated) {
   analysis_.Others = "ROE, RICK; Jones, Amy";
   std::vector<std::string> progress;
   TLienSearch search(analysis_);
-  search.OnProgress = [&](const std::string& text, const std::string&) { progress.push_back(text); };
+  search.OnProgress = [&](const std::string& text, const std::string&) {
+    progress.push_back(text);
+  };
   search.Run();
 
   EXPECT_EQ(NameSearches(client_),
@@ -372,8 +374,8 @@ TEST_F(FakeLienSearch, BuyersAndOthersAreSearchedOnceUndated) {
   struct Period {
     const char* from;
     const char* to;
-  } periods[] = {{"03/04/2005", ""}, {"03/04/2005", ""}, {"01/01/2000", "03/04/2005"},
-                 {"", ""}, {"", ""}};
+  } periods[] = {
+      {"03/04/2005", ""}, {"03/04/2005", ""}, {"01/01/2000", "03/04/2005"}, {"", ""}, {"", ""}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(analysis_.Owners->Items(i)->FromDate, periods[i].from);
@@ -386,9 +388,7 @@ TEST_F(FakeLienSearch, BuyersAndOthersAreSearchedOnceUndated) {
 TEST_F(FakeLienSearch, RecordsFoundJoinOnceAndOnlyEncumbrancesAreReleased) {
   client_.answer = [](const TCriteria& c) {
     if (c.SearchType() == "RELATED") return SetOf({{"900", "RELEASE", "9"}});
-    return SetOf({{"1", "JUDGMENT", "7"},
-                  {"500", "JUDGMENT", "7"},
-                  {"501", "LIS PENDENS", "7"}});
+    return SetOf({{"1", "JUDGMENT", "7"}, {"500", "JUDGMENT", "7"}, {"501", "LIS PENDENS", "7"}});
   };
   TLienSearch(analysis_).Run();
 

@@ -16,12 +16,8 @@ namespace fs = std::filesystem;
 // A root without a nickname file, so the table holds the built-in groups (BOB with ROBERT).
 class NameMatchingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGlobalNickNames();
-  }
-  void TearDown() override {
-    ResetGlobalNickNames();
-  }
+  void SetUp() override { ResetGlobalNickNames(); }
+  void TearDown() override { ResetGlobalNickNames(); }
   testing::TTempRoot root_{"corvinel-names"};
 };
 
@@ -69,7 +65,7 @@ TEST_F(NameMatchingTest, CompareTable) {
       {"FirstInitial=1", "SMITH, J", "SMITH, JOHN", 2},
       {"FirstInitial=1", "SMITH, JOHN", "SMITH, JAMES", 2},
       {"FirstBlank=1", "SMITH", "SMITH, JOHN", 2},
-      {"FirstBlank=1", ", JOHN", "SMITH, JOHN", 0},  // a missing last name never matches
+      {"FirstBlank=1", ", JOHN", "SMITH, JOHN", 0},         // a missing last name never matches
       {"FirstInitial=1", "SMYTH, JOHN", "SMITH, JOHN", 0},  // no initials for last names
       {"", "SMITH, BOB", "SMITH, ROBERT", 0},
       {"NickNames=1", "SMITH, BOB", "SMITH, ROBERT", 2},
@@ -97,10 +93,10 @@ TEST(NameMatchingOptions, SwitchValues) {
     bool on;
   };
   const Case cases[] = {
-      {"1", true},      {"-1", true},     {"Y", true},      {"TRUE", true},  {"True", true},
-      {" yes ", true},  {"0", false},     {"00", false},    {"", false},     {"  ", false},
-      {"FALSE", false}, {"False", false}, {"false", false}, {"NO", false},   {"No", false},
-      {" FALSE ", false},
+      {"1", true},      {"-1", true},    {"Y", true},      {"TRUE", true},
+      {"True", true},   {" yes ", true}, {"0", false},     {"00", false},
+      {"", false},      {"  ", false},   {"FALSE", false}, {"False", false},
+      {"false", false}, {"NO", false},   {"No", false},    {" FALSE ", false},
   };
   for (const Case& c : cases) {
     TNameMatching matching;
@@ -133,9 +129,9 @@ TEST(Soundex, Codes) {
     const char* code;
   };
   const Case cases[] = {
-      {"SMITH", "S530"},   {"SMYTH", "S530"}, {"JACKSON", "J222"}, {"LEE", "L000"},
-      {"ROBERT", "R163"},  {"Smith", "S000"}, {"AB CD", "A100"},   {"AB,CD", "A100"},
-      {"A", "A000"},       {"", ""},          {"BFPVX", "B111"},
+      {"SMITH", "S530"},  {"SMYTH", "S530"}, {"JACKSON", "J222"}, {"LEE", "L000"},
+      {"ROBERT", "R163"}, {"Smith", "S000"}, {"AB CD", "A100"},   {"AB,CD", "A100"},
+      {"A", "A000"},      {"", ""},          {"BFPVX", "B111"},
   };
   for (const Case& c : cases) EXPECT_EQ(SoundexCode(c.name), c.code) << c.name;
 }
@@ -156,9 +152,15 @@ TEST(Soundex, LetterAgreement) {
 
 TEST(NameMatchingHostile, OddNamesNeverFail) {
   TNameMatching matching;
-  matching.LoadOptions("NickNames=0|Soundex=1|SoundexPercent=-5|FirstInitial=1|FirstBlank=1|"
-                       "MiddleInitial=1|MiddleBlank=1");
-  const std::string odd[] = {"", ",", ",,,", " , ", std::string(1, '\0'), "\xFF\xFE, \x01",
+  matching.LoadOptions(
+      "NickNames=0|Soundex=1|SoundexPercent=-5|FirstInitial=1|FirstBlank=1|"
+      "MiddleInitial=1|MiddleBlank=1");
+  const std::string odd[] = {"",
+                             ",",
+                             ",,,",
+                             " , ",
+                             std::string(1, '\0'),
+                             "\xFF\xFE, \x01",
                              std::string(10000, 'S') + ", " + std::string(10000, ' ') + "X"};
   for (const std::string& a : odd) {
     for (const std::string& b : odd) {

@@ -54,8 +54,8 @@ struct Row {
 
 TAnalysisIndex* Add(TAnalysis& analysis, const Row& row) {
   TAnalysisIndex* index = testing::AddRecord(
-      analysis, {row.id, row.type, rtl::EncodeDate(2001, 1, 1), {"OWNER"}, {"LENDER"}, row.doc,
-                 row.rdoc});
+      analysis,
+      {row.id, row.type, rtl::EncodeDate(2001, 1, 1), {"OWNER"}, {"LENDER"}, row.doc, row.rdoc});
   index->Book = row.book;
   index->Page = row.page;
   index->RBook = row.rbook;
@@ -85,18 +85,18 @@ class ReleaseMatching : public ::testing::Test {
 
 TEST_F(ReleaseMatching, ByInstrumentAndByBookAndPageInRecordOrder) {
   for (const Row& row : std::vector<Row>{
-           {1, "REL", "901", "", "", "", "10", "5"},       // before its mortgage, by book/page
+           {1, "REL", "901", "", "", "", "10", "5"},  // before its mortgage, by book/page
            {2, "WD", "500", "", "", "", "", ""},
            {3, "MTG", "300", "10", "5", "", "", ""},
-           {4, "MTG", "400", "", "", "", "", ""},           // no book and page: by number only
-           {5, "SAT", "905", "", "", "400", "", ""},        // by instrument
-           {6, "REL", "906", "", "", "400", "10", "5"},     // releases 4 by number, 3 by book/page
+           {4, "MTG", "400", "", "", "", "", ""},        // no book and page: by number only
+           {5, "SAT", "905", "", "", "400", "", ""},     // by instrument
+           {6, "REL", "906", "", "", "400", "10", "5"},  // releases 4 by number, 3 by book/page
            {7, "JUDG", "700", "20", "1", "", "", ""},
            {8, "JREL", "908", "", "", "", "20", "1"},
-           {9, "REL", "909", "", "", "700", "", ""},        // not a release type of judgements
+           {9, "REL", "909", "", "", "700", "", ""},          // not a release type of judgements
            {10, "JREL", "910", "", "", "700", "", "", true},  // hidden: releases nothing
-           {11, "MTG", "", "", "", "", "", ""},             // nothing to refer to it by
-           {12, "REL", "912", "", "", "", "", ""},          // refers to nothing
+           {11, "MTG", "", "", "", "", "", ""},               // nothing to refer to it by
+           {12, "REL", "912", "", "", "", "", ""},            // refers to nothing
            {13, "JREL", "913", "", "", "700", "", ""}})
     Add(analysis, row);
   analysis.Analyze(false);
@@ -152,10 +152,12 @@ Expected Reference(const TAnalysis& loaded) {
     auto releases = expected.releases.find(order[i]);
     if (releases == expected.releases.end()) continue;
     for (auto r = releases->second.rbegin(); r != releases->second.rend(); ++r) {
-      const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), *r) - order.begin());
-      if (at > i) std::rotate(order.begin() + static_cast<std::ptrdiff_t>(i),
-                              order.begin() + static_cast<std::ptrdiff_t>(at),
-                              order.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      const size_t at =
+          static_cast<size_t>(std::find(order.begin(), order.end(), *r) - order.begin());
+      if (at > i)
+        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(i),
+                    order.begin() + static_cast<std::ptrdiff_t>(at),
+                    order.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     }
   }
   return expected;
@@ -193,9 +195,9 @@ TEST_F(ReleaseMatching, GeneratedOrdersAgreeWithTheDirectReading) {
 
 struct ContinuationCase {
   const char* name;
-  const char* options;  // the NameMatching setting
-  const char* grantee;  // of the first conveyance
-  const char* grantor;  // of the third, behind an unrelated second one
+  const char* options;                // the NameMatching setting
+  const char* grantee;                // of the first conveyance
+  const char* grantor;                // of the third, behind an unrelated second one
   std::vector<std::string> findings;  // of the third
 };
 
@@ -224,22 +226,33 @@ INSTANTIATE_TEST_SUITE_P(
         ContinuationCase{"SameName", "", "SMITH, JOHN Q", "SMITH, JOHN Q", {"OOO"}},
         ContinuationCase{"OtherCase", "", "Smith, John Q", "SMITH, JOHN Q", {"OOO"}},
         ContinuationCase{"OtherMiddle", "", "SMITH, JOHN Q", "SMITH, JOHN R", {"Missing"}},
-        ContinuationCase{"FirstInitial", "FirstInitial=1", "SMITH, J Q", "SMITH, JOHN Q",
-                         {"Inexact", "OOO"}},
-        ContinuationCase{"FirstInitialNotOfTheLastName", "FirstInitial=1", "SMITH, J",
-                         "SMYTH, JOHN", {"Missing"}},
-        ContinuationCase{"InexactNeedsTheCase", "FirstInitial=1", "Smith, J Q", "SMITH, JOHN Q",
+        ContinuationCase{
+            "FirstInitial", "FirstInitial=1", "SMITH, J Q", "SMITH, JOHN Q", {"Inexact", "OOO"}},
+        ContinuationCase{"FirstInitialNotOfTheLastName",
+                         "FirstInitial=1",
+                         "SMITH, J",
+                         "SMYTH, JOHN",
                          {"Missing"}},
-        ContinuationCase{"MiddleInitial", "MiddleInitial=1", "SMITH, JOHN QUINCY",
-                         "SMITH, JOHN Q", {"Inexact", "OOO"}},
-        ContinuationCase{"BlankFirst", "FirstBlank=1", "SMITH", "SMITH, JOHN",
+        ContinuationCase{
+            "InexactNeedsTheCase", "FirstInitial=1", "Smith, J Q", "SMITH, JOHN Q", {"Missing"}},
+        ContinuationCase{"MiddleInitial",
+                         "MiddleInitial=1",
+                         "SMITH, JOHN QUINCY",
+                         "SMITH, JOHN Q",
                          {"Inexact", "OOO"}},
-        ContinuationCase{"BlankMiddle", "MiddleBlank=1", "SMITH, JOHN", "SMITH, JOHN Q",
-                         {"Inexact", "OOO"}},
-        ContinuationCase{"BlankMiddleNotOtherFirst", "MiddleBlank=1", "SMITH, JOHN",
-                         "SMITH, JACK Q", {"Missing"}},
-        ContinuationCase{"SoundAlikeLastName", "Soundex=1|SoundexPercent=50", "SMITH, JOHN",
-                         "SMYTH, JOHN", {"Inexact", "OOO"}}),
+        ContinuationCase{"BlankFirst", "FirstBlank=1", "SMITH", "SMITH, JOHN", {"Inexact", "OOO"}},
+        ContinuationCase{
+            "BlankMiddle", "MiddleBlank=1", "SMITH, JOHN", "SMITH, JOHN Q", {"Inexact", "OOO"}},
+        ContinuationCase{"BlankMiddleNotOtherFirst",
+                         "MiddleBlank=1",
+                         "SMITH, JOHN",
+                         "SMITH, JACK Q",
+                         {"Missing"}},
+        ContinuationCase{"SoundAlikeLastName",
+                         "Soundex=1|SoundexPercent=50",
+                         "SMITH, JOHN",
+                         "SMYTH, JOHN",
+                         {"Inexact", "OOO"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -21,15 +21,17 @@ using testing::RecordingUI;
 std::string RuleSettings(const std::string& code, const char* inactive = "0") {
   return "Rule0_Name=Check\r\nRule0_Code=" + code +
          "\r\nRule0_Exception=Description=Rule hit||Requirement=Fix it||Apply=0||Score=4\r\n"
-         "Rule0_InActive=" + inactive + "\r\n";
+         "Rule0_InActive=" +
+         inactive + "\r\n";
 }
 
 class Rules : public ::testing::Test {
  protected:
   void Load(const std::string& code, const char* inactive = "0") {
     analysis.LoadSettings(RuleSettings(code, inactive));
-    AddRecord(analysis, {1, "WD", rtl::EncodeDate(2001, 1, 5), {"Smith, John", "Doe, Jane"},
-                         {"roe, al"}, "d-1"});
+    AddRecord(
+        analysis,
+        {1, "WD", rtl::EncodeDate(2001, 1, 5), {"Smith, John", "Doe, Jane"}, {"roe, al"}, "d-1"});
     TAnalysisIndex* second =
         AddRecord(analysis, {2, "mtg", rtl::EncodeDate(2002, 3, 4), {"Roe, Al"}, {"Bank"}, "d-2"});
     second->Consideration = rtl::Currency::FromDouble(1250.5);
@@ -64,21 +66,21 @@ TEST_P(RuleResult, ViolatedOnlyByTheBooleanTrue) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleResult,
     ::testing::Values(
-        RuleCase{"True", "RESULT := TRUE", true},
-        RuleCase{"One", "RESULT := 1", false},
-        RuleCase{"TextTrue", "RESULT := \"TRUE\"", false},
-        RuleCase{"Empty", "", false},
+        RuleCase{"True", "RESULT := TRUE", true}, RuleCase{"One", "RESULT := 1", false},
+        RuleCase{"TextTrue", "RESULT := \"TRUE\"", false}, RuleCase{"Empty", "", false},
         RuleCase{"CountsHiddenRecords", "RESULT := INDEX_COUNT() = 3", true},
         // The compiler upper-cases the script, so names and texts compare in upper case.
         RuleCase{"FieldTextUpperCase", "RESULT := field(2, \"doc type\") = \"MTG\"", true},
-        RuleCase{"FieldDate", "RESULT := FIELD(1, \"date\") = FIELD(1, \"DATE\")|"
-                              "IF(FIELD(1, \"DATE\") > FIELD(2, \"DATE\"))|RESULT := FALSE|END",
+        RuleCase{"FieldDate",
+                 "RESULT := FIELD(1, \"date\") = FIELD(1, \"DATE\")|"
+                 "IF(FIELD(1, \"DATE\") > FIELD(2, \"DATE\"))|RESULT := FALSE|END",
                  true},
         RuleCase{"FieldConsideration", "RESULT := FIELD(2, \"CONSIDERATION\") > 1250", true},
         RuleCase{"IndexAsText", "RESULT := FIELD(\"2\", \"DOC #\") = \"D-2\"", true},
         RuleCase{"LandField", "RESULT := LAND_FIELD(2, 1, \"LOT\") = \"LOT 4\"", true},
-        RuleCase{"Counts", "RESULT := (LAND_COUNT(2) = 1) AND (GRANTOR_COUNT(1) = 2) AND "
-                           "(GRANTEE_COUNT(1) = 1) AND (LAND_COUNT(1) = 0)",
+        RuleCase{"Counts",
+                 "RESULT := (LAND_COUNT(2) = 1) AND (GRANTOR_COUNT(1) = 2) AND "
+                 "(GRANTEE_COUNT(1) = 1) AND (LAND_COUNT(1) = 0)",
                  true},
         RuleCase{"GrantorInSourceOrder", "RESULT := GRANTOR(1, 2) = \"DOE, JANE\"", true},
         RuleCase{"GranteeUpperCase", "RESULT := GRANTEE(1, 1) = \"ROE, AL\"", true}),
@@ -103,18 +105,18 @@ TEST_P(RuleError, ReportsAndIsNotViolated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleError,
-    ::testing::Values(
-        RuleErrorCase{"UnknownField", "RESULT := FIELD(1, \"OWNER\")",
-                      "Field OWNER not found in index collection."},
-        RuleErrorCase{"UnknownLandField", "RESULT := LAND_FIELD(2, 1, \"ACRES\")",
-                      "Field ACRES not found in land collection."},
-        RuleErrorCase{"IndexPastTheEnd", "RESULT := FIELD(4, \"DATE\")",
-                      "List index out of bounds (3)"},
-        RuleErrorCase{"IndexZero", "FLAG_INDEX(0)|RESULT := TRUE", "List index out of bounds (-1)"},
-        RuleErrorCase{"LandPastTheEnd", "RESULT := LAND_FIELD(1, 1, \"LOT\")",
-                      "List index out of bounds (0)"},
-        RuleErrorCase{"GrantorPastTheEnd", "RESULT := GRANTOR(2, 2)",
-                      "List index out of bounds (1)"}),
+    ::testing::Values(RuleErrorCase{"UnknownField", "RESULT := FIELD(1, \"OWNER\")",
+                                    "Field OWNER not found in index collection."},
+                      RuleErrorCase{"UnknownLandField", "RESULT := LAND_FIELD(2, 1, \"ACRES\")",
+                                    "Field ACRES not found in land collection."},
+                      RuleErrorCase{"IndexPastTheEnd", "RESULT := FIELD(4, \"DATE\")",
+                                    "List index out of bounds (3)"},
+                      RuleErrorCase{"IndexZero", "FLAG_INDEX(0)|RESULT := TRUE",
+                                    "List index out of bounds (-1)"},
+                      RuleErrorCase{"LandPastTheEnd", "RESULT := LAND_FIELD(1, 1, \"LOT\")",
+                                    "List index out of bounds (0)"},
+                      RuleErrorCase{"GrantorPastTheEnd", "RESULT := GRANTOR(2, 2)",
+                                    "List index out of bounds (1)"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Rules, CompileErrorSetsTheLineAndReports) {
@@ -139,8 +141,9 @@ TEST_F(Rules, InactiveRuleIsNotEvenCompiled) {
 }
 
 TEST_F(Rules, FlagIndexAttachesOnceAndKeepsItOnError) {
-  Load("DECLARE A|DECLARE B|A := FLAG_INDEX(2)|B := FLAG_INDEX(2)|"
-       "RESULT := A AND ISNULL(B)|X := FIELD(9, \"DATE\")");
+  Load(
+      "DECLARE A|DECLARE B|A := FLAG_INDEX(2)|B := FLAG_INDEX(2)|"
+      "RESULT := A AND ISNULL(B)|X := FIELD(9, \"DATE\")");
   EXPECT_FALSE(rule->Execute());  // the error comes after the flag
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(Descriptions(analysis.Indexes[1]->Exceptions), std::vector<std::string>{"Rule hit"});

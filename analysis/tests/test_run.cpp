@@ -52,9 +52,7 @@ rtl::TDateTime Day(int y, int m, int d) { return rtl::EncodeDate(y, m, d); }
 
 class AnalysisRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    analysis.LoadSettings(kSettings);
-  }
+  void SetUp() override { analysis.LoadSettings(kSettings); }
   void TearDown() override { rtl::SetClock({}); }
 
   TAnalysis analysis;
@@ -96,44 +94,72 @@ TEST_P(ChainOfTitle, BuildsTheChain) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChainOfTitle,
     ::testing::Values(
-        ChainCase{"NoConveyance", {{1, "MTG", Day(2001, 1, 1), {"DOE, JANE"}, {"BANK"}}},
-                  {}, "UNDETERMINED", {}, {}},
+        ChainCase{"NoConveyance",
+                  {{1, "MTG", Day(2001, 1, 1), {"DOE, JANE"}, {"BANK"}}},
+                  {},
+                  "UNDETERMINED",
+                  {},
+                  {}},
         ChainCase{"OneConveyance",
                   {{1, "WD", Day(2001, 1, 1), {"A"}, {"SMITH, JOHN", "DOE, JANE"}}},
-                  {1}, "DOE, JANE; SMITH, JOHN", {{}}, {}},
+                  {1},
+                  "DOE, JANE; SMITH, JOHN",
+                  {{}},
+                  {}},
         ChainCase{"ContinuesIgnoringCase",
                   {{1, "WD", Day(2001, 1, 1), {"A"}, {"SMITH, JOHN"}},
                    {2, "qcd", Day(2002, 1, 1), {"smith, john"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {}}, {}},
+                  {1, 2},
+                  "ROE, AL",
+                  {{}, {}},
+                  {}},
         ChainCase{"OutOfOrderMovesForward",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN"}},
                    {2, "WD", Day(2002, 1, 1), {"DOE, JANE"}, {"ROE, AL"}},
                    {3, "WD", Day(2003, 1, 1), {"SMITH, JOHN"}, {"BROWN, AL"}}},
-                  {1, 3, 2}, "ROE, AL", {{}, {"OOO"}, {"Missing"}}, {}},
+                  {1, 3, 2},
+                  "ROE, AL",
+                  {{}, {"OOO"}, {"Missing"}},
+                  {}},
         ChainCase{"OnlyOneOfTwoGranteesConveys",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN", "SMITH, MARY"}},
                    {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {"Missing"}}, {"SMITH, MARY"}},
+                  {1, 2},
+                  "ROE, AL",
+                  {{}, {"Missing"}},
+                  {"SMITH, MARY"}},
         ChainCase{"NobodyConveys",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, JOHN", "SMITH, MARY"}},
                    {2, "WD", Day(2002, 1, 1), {"DOE, JANE"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {"Missing"}}, {"SMITH, JOHN", "SMITH, MARY"}},
+                  {1, 2},
+                  "ROE, AL",
+                  {{}, {"Missing"}},
+                  {"SMITH, JOHN", "SMITH, MARY"}},
         ChainCase{"FirstInitialIsInexactButContinues",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"SMITH, J"}},
                    {2, "WD", Day(2002, 1, 1), {"SMITH, JOHN"}, {"ROE, AL"}}},
-                  {1, 2}, "ROE, AL", {{}, {"Inexact"}}, {}},
+                  {1, 2},
+                  "ROE, AL",
+                  {{}, {"Inexact"}},
+                  {}},
         // Both later records continue a grantee of the first; the earlier one in the chain wins.
         ChainCase{"TheFirstOfTwoContinuingRecordsWins",
                   {{1, "WD", Day(2001, 1, 1), {"X"}, {"ADAMS, AL", "ZED, ZOE"}},
                    {2, "WD", Day(2002, 1, 1), {"ZED, ZOE"}, {"ROE, AL"}},
                    {3, "WD", Day(2003, 1, 1), {"ADAMS, AL"}, {"DOE, JANE"}}},
-                  {1, 2, 3}, "DOE, JANE", {{}, {"Missing"}, {"Missing"}}, {"ADAMS, AL"}},
+                  {1, 2, 3},
+                  "DOE, JANE",
+                  {{}, {"Missing"}, {"Missing"}},
+                  {"ADAMS, AL"}},
         // The first record's grantor is a later grantee again; only the records after it count.
         ChainCase{"AWalkedRecordIsNotTakenAgain",
                   {{1, "WD", Day(2001, 1, 1), {"PAUL, PETE"}, {"XU, XI"}},
                    {2, "WD", Day(2002, 1, 1), {"XU, XI"}, {"PAUL, PETE"}},
                    {3, "WD", Day(2003, 1, 1), {"PAUL, PETE"}, {"QUINN, QUE"}}},
-                  {1, 2, 3}, "QUINN, QUE", {{}, {}, {}}, {}}),
+                  {1, 2, 3},
+                  "QUINN, QUE",
+                  {{}, {}, {}},
+                  {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AnalysisRun, ChainSkipsHiddenRecordsAndListsThem) {
@@ -220,16 +246,15 @@ TEST_F(AnalysisRun, SpecialWinsOverPriorAndMiscTakesTheRest) {
   EXPECT_EQ(Ids(analysis.MiscIndexes), (std::vector<int32_t>{3}));
   EXPECT_TRUE(analysis.Indexes[0]->IsSpecial);
   EXPECT_FALSE(analysis.Indexes[0]->IsPrior);
-  EXPECT_EQ(Descriptions(analysis.Indexes[0]->Exceptions),
-            std::vector<std::string>{"Lis pendens"});
+  EXPECT_EQ(Descriptions(analysis.Indexes[0]->Exceptions), std::vector<std::string>{"Lis pendens"});
 }
 
 TEST_F(AnalysisRun, ActivePriorCutsOffEarlierFindings) {
-  AddRecord(analysis, {1, "LP", Day(2001, 4, 30), {"A"}, {"B"}});                      // 50
-  AddRecord(analysis, {2, "MTG", Day(2001, 4, 30), {"A"}, {"BANK"}, "2"});             // 20
+  AddRecord(analysis, {1, "LP", Day(2001, 4, 30), {"A"}, {"B"}});           // 50
+  AddRecord(analysis, {2, "MTG", Day(2001, 4, 30), {"A"}, {"BANK"}, "2"});  // 20
   AddRecord(analysis, {3, "POL", Day(2001, 5, 1), {"A"}, {"B"}})->IsActivePrior = true;
-  AddRecord(analysis, {4, "MTG", Day(2001, 5, 1), {"A"}, {"BANK"}, "4"});              // 20
-  AddRecord(analysis, {5, "MTG", 0, {"A"}, {"BANK"}, "5"});                             // no date
+  AddRecord(analysis, {4, "MTG", Day(2001, 5, 1), {"A"}, {"BANK"}, "4"});  // 20
+  AddRecord(analysis, {5, "MTG", 0, {"A"}, {"BANK"}, "5"});                // no date
   analysis.Analyze(false);
 
   EXPECT_EQ(analysis.GetCutoffDate(), Day(2001, 5, 1));
@@ -422,9 +447,9 @@ std::string Describe(const TAnalysis& a) {
   refs("Hidden", a.HiddenIndexes);
   items("rule", a.ViolatedRules);
   items("manual", a.AddedManually);
-  out << "Vesting " << a.Vesting << " Cutoff " << a.CutoffDate << " Notes " << a.Notes
-      << " Buyers " << a.Buyers << " Others " << a.Others << " Changed " << a.Changed.get()
-      << " Owners " << a.Owners.get() << '\n';
+  out << "Vesting " << a.Vesting << " Cutoff " << a.CutoffDate << " Notes " << a.Notes << " Buyers "
+      << a.Buyers << " Others " << a.Others << " Changed " << a.Changed.get() << " Owners "
+      << a.Owners.get() << '\n';
   return out.str();
 }
 
@@ -568,8 +593,9 @@ TEST_P(ManagerAnalyze, ShowsAndReturnsTheTexts) {
   EXPECT_EQ(shown, (c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}));
   if (c.result) {
     EXPECT_EQ(approved, c.records < 2);
-    EXPECT_EQ(exc, c.records == 0 ? "" : c.records == 1 ? "Mortgage 10\r\n\r\n"
-                                                         : "Mortgage 11\r\n\r\nMortgage 10\r\n\r\n");
+    EXPECT_EQ(exc, c.records == 0   ? ""
+                   : c.records == 1 ? "Mortgage 10\r\n\r\n"
+                                    : "Mortgage 11\r\n\r\nMortgage 10\r\n\r\n");
   } else {
     EXPECT_FALSE(approved);
     EXPECT_EQ(exc, "");
@@ -581,10 +607,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManagerCase{"ApprovedShowsItsScore", true, 1, false, false, true, 0,
                     "Approved with score 20 of 30."},
-        ManagerCase{"DeniedAndNotViewed", true, 2, false, false, true, 0,
-                    "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
-        ManagerCase{"DeniedViewedAndSaved", true, 2, true, true, true, 1,
-                    "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
+        ManagerCase{
+            "DeniedAndNotViewed", true, 2, false, false, true, 0,
+            "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
+        ManagerCase{
+            "DeniedViewedAndSaved", true, 2, true, true, true, 1,
+            "Approval Denied: Approval DENIED with score 40 of 30.\r\n\r\nView analysis now?"},
         ManagerCase{"WindowAlwaysWithoutResult", false, 1, false, true, true, 1, nullptr},
         ManagerCase{"WindowClosedWithoutSave", false, 1, false, false, false, 1, nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -681,24 +709,39 @@ TEST_P(LoadMergesDocuments, ByTheirKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadMergesDocuments,
     ::testing::Values(
-        SameDocumentCase{"Same",
-                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "WD"}, true},
-        SameDocumentCase{"RunTogether",
-                         {"12", "1"}, {"3", "23"}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{
+            "Same", {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "WD"}, true},
+        SameDocumentCase{
+            "RunTogether", {"12", "1"}, {"3", "23"}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, true},
         SameDocumentCase{"RunTogetherAcrossAllThree",
-                         {"", "A"}, {"AB", ""}, {"C", "BC"}, {"", ""}, {"", ""}, true},
-        SameDocumentCase{"OtherPage",
-                         {"D1", "D1"}, {"B", "B"}, {"P", "Q"}, {"OR", "OR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"LongerPage",
-                         {"D1", "D1"}, {"B", "B"}, {"P", "PP"}, {"OR", "OR"}, {"WD", "WD"}, false},
+                         {"", "A"},
+                         {"AB", ""},
+                         {"C", "BC"},
+                         {"", ""},
+                         {"", ""},
+                         true},
+        SameDocumentCase{
+            "OtherPage", {"D1", "D1"}, {"B", "B"}, {"P", "Q"}, {"OR", "OR"}, {"WD", "WD"}, false},
+        SameDocumentCase{
+            "LongerPage", {"D1", "D1"}, {"B", "B"}, {"P", "PP"}, {"OR", "OR"}, {"WD", "WD"}, false},
         SameDocumentCase{"OtherBookType",
-                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "DR"}, {"WD", "WD"}, false},
-        SameDocumentCase{"OtherType",
-                         {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "QCD"}, false},
-        SameDocumentCase{"NoKeyNeverMerges",
-                         {"", ""}, {"", ""}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, false},
+                         {"D1", "D1"},
+                         {"B", "B"},
+                         {"P", "P"},
+                         {"OR", "DR"},
+                         {"WD", "WD"},
+                         false},
+        SameDocumentCase{
+            "OtherType", {"D1", "D1"}, {"B", "B"}, {"P", "P"}, {"OR", "OR"}, {"WD", "QCD"}, false},
+        SameDocumentCase{
+            "NoKeyNeverMerges", {"", ""}, {"", ""}, {"", ""}, {"OR", "OR"}, {"WD", "WD"}, false},
         SameDocumentCase{"TypesDoNotRunTogether",
-                         {"D", "D"}, {"", ""}, {"", ""}, {"OR", "O"}, {"WD", "RWD"}, false}),
+                         {"D", "D"},
+                         {"", ""},
+                         {"", ""},
+                         {"OR", "O"},
+                         {"WD", "RWD"},
+                         false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AnalysisManager, LoadMergesEveryCopyOfManyDocuments) {
@@ -736,7 +779,8 @@ TEST(AnalysisManager, LoadMergesEveryCopyOfManyDocuments) {
     std::vector<std::string> names;
     for (int g = 0; g < 3; ++g) names.push_back(record->Grantors[g]);
     std::sort(names.begin(), names.end());
-    const std::string d = record->Doc.size() > 1 ? record->Doc.substr(1) : record->Book.substr(0, record->Book.size() - 2);
+    const std::string d = record->Doc.size() > 1 ? record->Doc.substr(1)
+                                                 : record->Book.substr(0, record->Book.size() - 2);
     for (int copy = 0; copy < 3; ++copy)
       EXPECT_EQ(names[static_cast<size_t>(copy)], "OWNER " + std::to_string(copy) + ", " + d);
   }

@@ -104,12 +104,18 @@ TEST(StoredRecordText, ABadNumberLosesOnlyItsOwnField) {
 const std::string kOldAnalysis =
     "Index_0=" + kOldRecord + "\r\n" +
     "Index_0_Exception_0=Description=Open mortgage||Exception={Doc Type} recorded||Apply=1||"
-    "Color=255||Score=5||Manual=0||TypeUUid=" + kUuid + "||Position=3||Ignore=0||"
+    "Color=255||Score=5||Manual=0||TypeUUid=" +
+    kUuid +
+    "||Position=3||Ignore=0||"
     "iRecIdOfIndex=57\r\n"
     "ViolatedRule_0=Requirement=Check it|twice||Apply=0||Color=65280||Score=10||Manual=0||"
-    "TypeUUid=" + kUuid.substr(1) + "A||Position=0||Ignore=1||iRecIdOfIndex=0\r\n"
+    "TypeUUid=" +
+    kUuid.substr(1) +
+    "A||Position=0||Ignore=1||iRecIdOfIndex=0\r\n"
     "AddedManually_0=Description=Survey||Exception=Survey matters||Apply=1||Color=255||"
-    "Score=0||Manual=1||TypeUUid=" + kUuid.substr(2) + "AB||Position=1||Ignore=0||"
+    "Score=0||Manual=1||TypeUUid=" +
+    kUuid.substr(2) +
+    "AB||Position=1||Ignore=0||"
     "iRecIdOfIndex=57\r\n"
     "Notes_=first line|second line\r\nBuyers_=DOE, JANE\r\nOthers_=\r\n";
 
@@ -143,9 +149,9 @@ TEST(StoredAnalysisText, NoRecordsGivesJustTheNotesAndAMissingLineKeepsTheField)
 }
 
 TEST(StoredAnalysisText, HostileValuesRoundTrip) {
-  const std::string hostile[] = {"A|B",  "A||B",    "A~~~B",  "A!!B",      "A\r\nB",   "A\nB",
-                                 "A\rB", "ends!",   "|",      "%41%",      "A~\r\nB",  "\r\n",
-                                 "x,\"y\" z", "!!|~~~"};
+  const std::string hostile[] = {"A|B",     "A||B", "A~~~B",     "A!!B",  "A\r\nB",
+                                 "A\nB",    "A\rB", "ends!",     "|",     "%41%",
+                                 "A~\r\nB", "\r\n", "x,\"y\" z", "!!|~~~"};
   for (const std::string& value : hostile) {
     SCOPED_TRACE(testing::PrintToString(value));
     TAnalysis analysis;

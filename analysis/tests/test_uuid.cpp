@@ -22,8 +22,9 @@ TEST(UuidText, KnownBitPatterns) {
       {"top bit only",
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80},
        std::string(25, '0') + "4"},
-      {"all bits", TUUID::TBytes{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                 255, 255, 255},
+      {"all bits",
+       TUUID::TBytes{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                     255},
        std::string(25, 'V') + "7"},
       // byte 1 = 1 is bit 8: character 1, value bit 3.
       {"bit 8", {0, 1}, "08" + std::string(24, '0')},

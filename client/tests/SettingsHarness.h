@@ -15,8 +15,8 @@
 
 #include "client/SearchManagerClient.h"
 #include "core/Order.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
@@ -25,9 +25,7 @@ namespace corvinel::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path SettingsFixtures() {
-  return fs::path(CORVINEL_FIXTURES) / "client" / "settings";
-}
+inline fs::path SettingsFixtures() { return fs::path(CORVINEL_FIXTURES) / "client" / "settings"; }
 
 inline std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -87,10 +85,10 @@ class ClientHarness : public ::testing::Test {
   // Answers one action with a fixed body.
   void Answer(const std::string& action, std::string body, int status = 200,
               std::string reason = "") {
-    service_->SetHandler(action, [body = std::move(body), status, reason](
-                                     const tools::TServiceRequest&) {
-      return tools::TServiceAnswer{status, reason, body};
-    });
+    service_->SetHandler(action,
+                         [body = std::move(body), status, reason](const tools::TServiceRequest&) {
+                           return tools::TServiceAnswer{status, reason, body};
+                         });
   }
 
   // Switches the diagnostic log on through "corvnl.ini" in the Windows folder.

@@ -20,9 +20,11 @@ std::vector<std::string> Lines(const rtl::TStringList& list) {
 }
 
 const std::vector<std::string> kServiceList = {"WARRANTY DEED", "MORTGAGE", "RELEASE OF LIEN",
-                                               "D\xC9" "CL. OF TRUST"};
+                                               "D\xC9"
+                                               "CL. OF TRUST"};
 const std::string kServiceFile =
-    "WARRANTY DEED\r\nMORTGAGE\r\nRELEASE OF LIEN\r\nD\xC9" "CL. OF TRUST\r\n";
+    "WARRANTY DEED\r\nMORTGAGE\r\nRELEASE OF LIEN\r\nD\xC9"
+    "CL. OF TRUST\r\n";
 
 class PickListCache : public ClientHarness {
  protected:
@@ -31,8 +33,8 @@ class PickListCache : public ClientHarness {
 };
 
 TEST_F(PickListCache, KindNames) {
-  const char* names[] = {"BookTypes.ult",     "DocTypes.ult",    "GrantorTypes.ult",
-                         "GranteeTypes.ult",  "AdditionTypes.ult", "SubDivTypes.ult",
+  const char* names[] = {"BookTypes.ult",    "DocTypes.ult",      "GrantorTypes.ult",
+                         "GranteeTypes.ult", "AdditionTypes.ult", "SubDivTypes.ult",
                          "MarketTypes.ult"};
   for (int kind = 0; kind < 7; ++kind) {
     EXPECT_EQ(PickListKindName(kind), names[kind]);
@@ -105,10 +107,8 @@ TEST_F(PickListCache, FailuresPassToTheCallerAndLeaveNoFile) {
                         {nullptr, "<Body><PickList><pi v=\"x\">"}};
   for (const Case& c : cases) {
     service_->ClearFailures();
-    if (c.rule)
-      service_->SetFailure("GETPICKLIST", tools::ParseFailRule(c.rule));
-    else
-      Answer("GETPICKLIST", c.answer);
+    if (c.rule) service_->SetFailure("GETPICKLIST", tools::ParseFailRule(c.rule));
+    else Answer("GETPICKLIST", c.answer);
     rtl::TStringList items;
     EXPECT_THROW(client_->GetPickList(3, items), Exception);
     EXPECT_FALSE(fs::exists(Cache() / "Dakota_GranteeTypes.ult"));
@@ -125,9 +125,18 @@ TEST_F(PickListCache, LeadingBlankLeavesTheFileNameNotTheRequest) {
 
 TEST_F(PickListCache, HostileCountyNamesStayInsideTheCacheFolder) {
   const std::string hostile[] = {
-      "..",          "../../../../etc/passwd", "..\\..\\Windows\\win.ini", "C:\\Temp\\x",
-      "a/b",         "a_b",                    "a%2Fb",                    "a:b",
-      "x\ty\nz",     "/",                      std::string(600, 'L'),      std::string(600, '/'),
+      "..",
+      "../../../../etc/passwd",
+      "..\\..\\Windows\\win.ini",
+      "C:\\Temp\\x",
+      "a/b",
+      "a_b",
+      "a%2Fb",
+      "a:b",
+      "x\ty\nz",
+      "/",
+      std::string(600, 'L'),
+      std::string(600, '/'),
   };
   std::set<fs::path> files;
   for (const std::string& county : hostile) {
@@ -188,16 +197,17 @@ TEST_F(NickNameRefresh, VersionDecidesTheDownload) {
     bool downloads;
     const char* recordAfter;  // nullptr: no record
   };
-  const Case cases[] = {
-      {"5", true, "5", false, "5"},
-      {"5", true, "6", true, "6"},
-      {"5", true, "4", false, "5"},
-      {"7", false, "3", true, "3"},   // a missing file is fetched whatever the versions
-      {nullptr, false, "abc", true, "0"},
-      {"x", true, "2", true, "2"},    // an unreadable record counts as 0
-      {"1", true, "3 (beta)", true, "3"},  // the number at the start counts
-      {"1", true, "v9", false, "1"},       // no number at the start: 0
-  };
+  const Case cases[] =
+      {
+          {"5", true, "5", false, "5"},
+          {"5", true, "6", true, "6"},
+          {"5", true, "4", false, "5"},
+          {"7", false, "3", true, "3"},  // a missing file is fetched whatever the versions
+          {nullptr, false, "abc", true, "0"},
+          {"x", true, "2", true, "2"},         // an unreadable record counts as 0
+          {"1", true, "3 (beta)", true, "3"},  // the number at the start counts
+          {"1", true, "v9", false, "1"},       // no number at the start: 0
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.record ? c.record : "(none)") + " -> " + c.serviceVersion);
     service_->ClearRequests();
@@ -219,10 +229,8 @@ TEST_F(NickNameRefresh, VersionDecidesTheDownload) {
     }
     EXPECT_EQ(ReadBytes(NickNameFilePath()), c.downloads ? downloaded : onDisk);
     sys::TIniFile ini(NickNameVersionFile());
-    if (c.recordAfter)
-      EXPECT_EQ(ini.ReadString("MAIN", "NICKNAMEFILEVERSION", "-"), c.recordAfter);
-    else
-      EXPECT_FALSE(ini.ValueExists("MAIN", "NICKNAMEFILEVERSION"));
+    if (c.recordAfter) EXPECT_EQ(ini.ReadString("MAIN", "NICKNAMEFILEVERSION", "-"), c.recordAfter);
+    else EXPECT_FALSE(ini.ValueExists("MAIN", "NICKNAMEFILEVERSION"));
   }
 }
 
@@ -232,8 +240,7 @@ TEST_F(NickNameRefresh, EmptyDownloadChangesNothing) {
   Answer("GETNICKNAMEFILE", "");
   client_->RefreshNickNameFile(0);
   EXPECT_FALSE(fs::exists(NickNameFilePath()));
-  EXPECT_EQ(sys::TIniFile(NickNameVersionFile()).ReadInteger("MAIN", "NICKNAMEFILEVERSION", 0),
-            2);
+  EXPECT_EQ(sys::TIniFile(NickNameVersionFile()).ReadInteger("MAIN", "NICKNAMEFILEVERSION", 0), 2);
 }
 
 TEST_F(NickNameRefresh, FailuresPassToTheCaller) {
@@ -257,8 +264,9 @@ TEST_F(CachePurge, RemovesFilesKeepsFolders) {
   WriteBytes(cache / "Dakota" / "nested" / "x.tif", "page");
   const fs::path readOnly = cache / "Locked_BookTypes.ult";
   WriteBytes(readOnly, "C");
-  fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write |
-                                fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(readOnly,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   const fs::path outside = root_ / "outside.txt";
   WriteBytes(outside, "target");
   fs::create_symlink(outside, cache / "link.ult");

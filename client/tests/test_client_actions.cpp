@@ -2,10 +2,10 @@
 #include <functional>
 
 #include "client/MailThread.h"
-#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel::testing {
 namespace {
@@ -49,29 +49,57 @@ std::vector<ActionCase> AllActions() {
   return {
       {"LOADORDER", 0, "/link", [](auto& c) { c.LoadOrder(); }, Text("")},
       {"SEARCH", 1, "/link", [](auto& c) { c.Search(*BookCriteria()); }, CriteriaXml},
-      {"PHONEBOOK", 2, "/link", [](auto& c) { c.GetPhoneBookNames(*BookCriteria()); },
-       CriteriaXml},
+      {"PHONEBOOK", 2, "/link", [](auto& c) { c.GetPhoneBookNames(*BookCriteria()); }, CriteriaXml},
       {"SAVEORDER", 3, "/link", [](auto& c) { c.SaveOrder(); }, OrderXml},
-      {"SASETTINGSLOAD", 4, "/link", [](auto& c) { std::string t; c.SASettingsLoad(t); },
+      {"SASETTINGSLOAD", 4, "/link",
+       [](auto& c) {
+         std::string t;
+         c.SASettingsLoad(t);
+       },
        Text("")},
-      {"SADATALOAD", 5, "/link", [](auto& c) { std::string t; c.SADataLoad(t); }, Text("")},
+      {"SADATALOAD", 5, "/link",
+       [](auto& c) {
+         std::string t;
+         c.SADataLoad(t);
+       },
+       Text("")},
       {"SADATASAVE", 6, "/link", [](auto& c) { c.SADataSave("Rule1=a|b"); }, Text("Rule1=a|b")},
-      {"GETDEFAULTLAYOUT", 8, "/link", [](auto& c) { std::string t; c.GetDefaultLayout(t); },
+      {"GETDEFAULTLAYOUT", 8, "/link",
+       [](auto& c) {
+         std::string t;
+         c.GetDefaultLayout(t);
+       },
        Text("")},
       {"SAVELAYOUT", 9, "/link", [](auto& c) { c.SaveLayout("<Body/>"); }, Text("<Body/>")},
       {"GETLFOPTIONS", 10, "/link", [](auto& c) { c.GetLFOptions(); }, Text("")},
       {"LOADORDERINFO", 11, "/link", [](auto& c) { c.LoadOrderInfo(); }, Text("")},
       {"SAVEORDERINFO", 12, "/link", [](auto& c) { c.SaveOrderInfo(); }, OrderXml},
       {"GETPICKLIST", 13, "/link",
-       [](auto& c) { rtl::TStringList items; c.GetPickList(1, items); }, Text("1")},
+       [](auto& c) {
+         rtl::TStringList items;
+         c.GetPickList(1, items);
+       },
+       Text("1")},
       {"DELETEORDER", 14, "/link", [](auto& c) { c.DeleteOrder(); }, OrderXml},
       {"CLOSEORDER", 15, "/link", [](auto& c) { c.CloseOrder(); },
        [](auto& c) { return c.Order->ToXMLString() + " || 05/06/2024"; }},
-      {"GETCOMPANIES", 16, "/home", [](auto& c) { std::string a; c.GetCompanies("q1", a); },
+      {"GETCOMPANIES", 16, "/home",
+       [](auto& c) {
+         std::string a;
+         c.GetCompanies("q1", a);
+       },
        Text("q1")},
-      {"GETORDERS", 17, "/link", [](auto& c) { std::string a; c.GetOrders("Acme", a); },
+      {"GETORDERS", 17, "/link",
+       [](auto& c) {
+         std::string a;
+         c.GetOrders("Acme", a);
+       },
        Text("Acme")},
-      {"IMAGEFROMWHERE", 19, "/link", [](auto& c) { std::string a; c.ImageFromWhere(a); },
+      {"IMAGEFROMWHERE", 19, "/link",
+       [](auto& c) {
+         std::string a;
+         c.ImageFromWhere(a);
+       },
        Text("")},
       {"LOGEVENTS", 20, "/home",
        [](auto& c) {
@@ -98,10 +126,17 @@ std::vector<ActionCase> AllActions() {
        }},
       {"PING", 22, "/home", [](auto& c) { c.Ping(); }, Text("")},
       {"THINCLIENTMAXROWS", 23, "/home",
-       [](auto& c) { std::string m; c.GetThinClientMaxRows("u9", "Kane", m); }, Text("u9|Kane")},
+       [](auto& c) {
+         std::string m;
+         c.GetThinClientMaxRows("u9", "Kane", m);
+       },
+       Text("u9|Kane")},
       {"COUNTYINFO", 24, "/home", [](auto& c) { c.GetCountyInfo("Kane"); }, Text("Kane")},
       {"QUICKIMAGESEARCH", 26, "/link",
-       [](auto& c) { std::string a; c.QuickImageSearch("B1", "P2", a, "D3"); },
+       [](auto& c) {
+         std::string a;
+         c.QuickImageSearch("B1", "P2", a, "D3");
+       },
        [](auto&) {
          TQuickImage q;
          q.Book() = "B1";
@@ -125,13 +160,25 @@ std::vector<ActionCase> AllActions() {
        Text("report\r\n")},
       {"SETAUTOCHAINFLAG", 32, "/link", [](auto& c) { c.SetAutoChainFlag(true); }, Text("True")},
       {"GETAUTOCHAINFLAG", 33, "/link", [](auto& c) { c.GetAutoChainFlag(); }, Text("")},
-      {"GETRECORDID", 34, "/link", [](auto& c) { std::string r; c.GetRecordID("x1", r); },
+      {"GETRECORDID", 34, "/link",
+       [](auto& c) {
+         std::string r;
+         c.GetRecordID("x1", r);
+       },
        Text("x1")},
       {"RENEWORDER", 35, "/link", [](auto& c) { c.RenewOrder(); }, Text("")},
-      {"GETUSERNAME", 36, "/link", [](auto& c) { std::string r; c.GetUserName("x2", r); },
+      {"GETUSERNAME", 36, "/link",
+       [](auto& c) {
+         std::string r;
+         c.GetUserName("x2", r);
+       },
        Text("x2")},
       {"LOADPREVIOUSORDERS", 37, "/link",
-       [](auto& c) { std::string a; c.LoadPreviousOrders(a); }, OrderXml},
+       [](auto& c) {
+         std::string a;
+         c.LoadPreviousOrders(a);
+       },
+       OrderXml},
       {"LOADCOUNTYMASTEROPTIONS", 38, "/home",
        [](auto& c) {
          rtl::TStringList list;
@@ -158,24 +205,41 @@ std::vector<ActionCase> AllActions() {
          c.GetInitialToDate();
        },
        Text("12/31/2001")},
-      {"LOADHTML", 42, "/link", [](auto& c) { std::string h; c.LoadHtml("tax", h); },
+      {"LOADHTML", 42, "/link",
+       [](auto& c) {
+         std::string h;
+         c.LoadHtml("tax", h);
+       },
        Text("tax")},
       {"SAVEHTML", 43, "/link", [](auto& c) { c.SaveHtml("tax", "<p>1|2</p>"); },
        Text("tax|<p>1|2</p>")},
-      {"GETCOMPANYID", 44, "/home", [](auto& c) { std::string id; c.GetCompanyID("Acme", id); },
+      {"GETCOMPANYID", 44, "/home",
+       [](auto& c) {
+         std::string id;
+         c.GetCompanyID("Acme", id);
+       },
        Text("Acme")},
       {"GETNICKNAMEFILE", 48, "/home", [](auto& c) { c.RefreshNickNameFile(0); }, Text("")},
-      {"GETNICKNAMEFILEVERSION", 49, "/home", [](auto& c) { c.RefreshNickNameFile(0); },
-       Text("")},
+      {"GETNICKNAMEFILEVERSION", 49, "/home", [](auto& c) { c.RefreshNickNameFile(0); }, Text("")},
       {"GETNAMINGCONVENTION", 50, "/link",
-       [](auto& c) { std::string a; c.SendRequest(acGetNamingConvention, "n", a, true); },
+       [](auto& c) {
+         std::string a;
+         c.SendRequest(acGetNamingConvention, "n", a, true);
+       },
        Text("n")},
       {"GETDOCINFOFROMIMGID", 51, "/link",
-       [](auto& c) { std::string x; c.GetDocInfoFromImgID("77", x); }, Text("77")},
-      {"GETIMAGEPATH", 52, "/link", [](auto& c) { std::string p; c.GetImagePath("77", p); },
+       [](auto& c) {
+         std::string x;
+         c.GetDocInfoFromImgID("77", x);
+       },
        Text("77")},
-      {"VALIDATELAND", 53, "/link", [](auto& c) { c.ValidateLand(*BookCriteria()); },
-       CriteriaXml},
+      {"GETIMAGEPATH", 52, "/link",
+       [](auto& c) {
+         std::string p;
+         c.GetImagePath("77", p);
+       },
+       Text("77")},
+      {"VALIDATELAND", 53, "/link", [](auto& c) { c.ValidateLand(*BookCriteria()); }, CriteriaXml},
       {"VALIDATECONTROLS", 54, "/link", [](auto& c) { c.ValidateControls(*BookCriteria()); },
        CriteriaXml},
   };

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <set>
 
-#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel::testing {
 namespace {
@@ -101,9 +101,7 @@ TEST_F(PageImages, EmptyAnswersAreAskedAgainThenThePageIsWrittenAndViewed) {
 TEST_F(PageImages, ElapsedTimeIsInMilliseconds) {
   auto& client = Start();
   auto calls = std::make_shared<std::atomic<int>>(0);
-  rtl::SetClock([calls] {
-    return PinnedTime() + ((*calls)++ == 0 ? 0.0 : 1.5 / 86400.0);
-  });
+  rtl::SetClock([calls] { return PinnedTime() + ((*calls)++ == 0 ? 0.0 : 1.5 / 86400.0); });
   Answer("GETIMAGEPAGE", kPage);
   ASSERT_EQ(client.GetImagePage(7, 1, (Root() / "p.tif").string(), nullptr), 1);
   TEvents events;
@@ -210,8 +208,8 @@ TEST_F(PageImages, AFailedDownloadLeavesNoPartFileAndKeepsAnEarlierOne) {
     const char* name;
     const char* failAction;  // nullptr: none
     const char* failure;
-    const char* target;      // relative to the root
-    bool pageWritten;        // the whole page is on disk afterwards
+    const char* target;  // relative to the root
+    bool pageWritten;    // the whole page is on disk afterwards
   } cases[] = {
       {"request fails", "GETIMAGEPAGE", "status:500", "page.tif", false},
       {"request resets", "GETIMAGEPAGE", "reset", "page.tif", false},

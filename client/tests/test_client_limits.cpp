@@ -7,8 +7,8 @@
 #include <chrono>
 #include <functional>
 
-#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel::testing {
 namespace {
@@ -213,7 +213,7 @@ TEST_F(AnswerLimits, AnErrorPageIsNoOrderAndNoSearchSet) {
   auto& client = Start();
   struct Case {
     std::string action;
-    std::string rule;     // "" answers `answer`
+    std::string rule;  // "" answers `answer`
     std::string answer;
     std::string message;  // "" when the call succeeds
     bool compressedOnly = false;

@@ -1,10 +1,10 @@
 // Order, search and validation operations, their time-out reports, and the plain operations
 // that read or write records.
-#include "tests/support/ClientTestSupport.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel::testing {
 namespace {
@@ -56,9 +56,8 @@ std::string ThreeSetOrder() {
 std::string Report(const std::string& title, const std::string& message,
                    const std::string& description, const std::string& order = "1001") {
   return title + "\r\n" + message + "\r\n" + "County Name:\tDu Page&Co\r\n" +
-         "User Name:\tJane Examiner\r\n" + "Order Number:\t" + order + "\r\n" +
-         "Description:\t" + description + "\r\n" + "Start Time:\t" + kStamp + "\r\n" +
-         "End Time:\t" + kStamp + "\r\n";
+         "User Name:\tJane Examiner\r\n" + "Order Number:\t" + order + "\r\n" + "Description:\t" +
+         description + "\r\n" + "Start Time:\t" + kStamp + "\r\n" + "End Time:\t" + kStamp + "\r\n";
 }
 
 class OrderOperations : public ClientTest {};
@@ -67,8 +66,8 @@ TEST_F(OrderOperations, LoadOrderStampsTheUserAndLogsEverySetsEventsOnce) {
   auto& client = Start();
   Answer("LOADORDER", ThreeSetOrder());
   client.LoadOrder();
-  EXPECT_EQ(Actions(), (std::vector<std::string>{"LOADORDER", "LOGEVENTS", "LOGEVENTS",
-                                                 "LOGEVENTS"}));
+  EXPECT_EQ(Actions(),
+            (std::vector<std::string>{"LOADORDER", "LOGEVENTS", "LOGEVENTS", "LOGEVENTS"}));
   auto logs = RequestsOf("LOGEVENTS");
   EXPECT_EQ(logs[0].Base, "/home");
   TEvents first;
@@ -198,10 +197,8 @@ TEST_F(SearchOperations, MarksBatchAndRefreshOnTheEvents) {
     const char* batch;
     const char* action;
   } cases[] = {
-      {"TRUE", "FALSE", "FALSE", "57", "SEARCH"},
-      {"FALSE", "TRUE", "FALSE", "", "REFRESH"},
-      {"1", "TRUE", "TRUE", "57", "SEARCH"},
-      {"FALSE", " true", "", "", "REFRESH"},
+      {"TRUE", "FALSE", "FALSE", "57", "SEARCH"}, {"FALSE", "TRUE", "FALSE", "", "REFRESH"},
+      {"1", "TRUE", "TRUE", "57", "SEARCH"},      {"FALSE", " true", "", "", "REFRESH"},
       {"FALSE", "", "FALSE", "", "SEARCH"},
   };
   for (const Case& c : cases) {
@@ -355,8 +352,8 @@ TEST_F(PlainOperations, ListsComeBackEmptyNotNullAndRecordsFilled) {
 
 TEST_F(PlainOperations, AutoChainFlagAndOptionsLists) {
   auto& client = Start();
-  for (auto [text, value] : {std::pair{"-1", true}, {"True", true}, {" 1 ", true},
-                             {"yes", false}, {"", false}}) {
+  for (auto [text, value] :
+       {std::pair{"-1", true}, {"True", true}, {" 1 ", true}, {"yes", false}, {"", false}}) {
     Answer("GETAUTOCHAINFLAG", text);
     EXPECT_EQ(client.GetAutoChainFlag(), value) << text;
   }

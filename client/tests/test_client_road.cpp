@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "client/Compression.h"
-#include "tests/support/ClientTestSupport.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel::testing {
 namespace {
@@ -74,8 +74,8 @@ TEST_F(RequestRoad, SplitsAtTheEdges) {
     size_t size;
     int32_t max;
     size_t partials;
-  } cases[] = {{0, 10, 0},  {10, 10, 0}, {11, 10, 1}, {20, 10, 1},
-               {21, 10, 2}, {5000, 0, 0}, {5000, -1, 0}, {1, 1, 0}, {3, 1, 2}};
+  } cases[] = {{0, 10, 0},   {10, 10, 0},   {11, 10, 1}, {20, 10, 1}, {21, 10, 2},
+               {5000, 0, 0}, {5000, -1, 0}, {1, 1, 0},   {3, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, max " + std::to_string(c.max));
     auto& client = Start();
@@ -214,8 +214,8 @@ TEST_F(RequestRoad, FailuresGiveTheFixedMessagesAfterTheRightNumberOfPosts) {
       {acLoadOrder, "status:503:Busy",
        "This County is not available at this time.  Please try again later.", 1},
       {acGetOrders, "status:503:Service Busy", "Service Busy (GETORDERS)", 1},
-      {acGetOrders, "status:404", "A request for data failed.\r\nRequest: GETORDERS\r\nError code: 404",
-       1},
+      {acGetOrders, "status:404",
+       "A request for data failed.\r\nRequest: GETORDERS\r\nError code: 404", 1},
       {acSearch, "corrupt", "Error", 1},
   };
   for (const Case& c : cases) {

@@ -29,10 +29,10 @@ std::string RandomBytes(size_t n) {
 std::string Reference(const std::string& in, int level) {
   uLongf size = compressBound(static_cast<uLong>(in.size()));
   std::string out(size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                      reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()),
-                      level),
-            Z_OK);
+  EXPECT_EQ(
+      compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()), level),
+      Z_OK);
   out.resize(size);
   return out;
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "client/Connection.h"
-#include "tests/support/ClientTestSupport.h"
 #include "core/Order.h"
+#include "tests/support/ClientTestSupport.h"
 
 namespace corvinel {
 namespace {

@@ -62,10 +62,18 @@ TEST_F(DebugLogTest, SwitchValuesFromTheWindowsFolder) {
     bool enabled;
   };
   const Case cases[] = {
-      {nullptr, false}, {"False", false}, {"True", true},  {"tRUE", true},
-      {"1", true},      {"-1", true},     {"0", false},    {"2.5", true},
+      {nullptr, false},
+      {"False", false},
+      {"True", true},
+      {"tRUE", true},
+      {"1", true},
+      {"-1", true},
+      {"0", false},
+      {"2.5", true},
       // Not readable as a Boolean: tracing stays off instead of failing the action.
-      {"yes", false},   {"", false},      {"on", false},
+      {"yes", false},
+      {"", false},
+      {"on", false},
   };
   for (const Case& c : cases) {
     fs::remove(sys::WindowsFolder() / "corvnl.ini");
@@ -81,7 +89,7 @@ TEST_F(DebugLogTest, FirstLineCreatesFolderAndFileThenAppends) {
   ASSERT_FALSE(fs::exists(DefaultLog().parent_path()));
   TDebuggingModule log;
   log.Log("enter NewSearch");
-  log.Log("two\r\nlines");  // one entry, written unchanged
+  log.Log("two\r\nlines");                                    // one entry, written unchanged
   rtl::SetClock([] { return rtl::EncodeDate(2024, 3, 6); });  // midnight: no time part
   log.Log("exit");
   EXPECT_EQ(log.LogFileName, DefaultLog().string());
@@ -145,7 +153,7 @@ TEST_F(DebugLogTest, ProgramFilesFolderFromRegistryWithFallbacks) {
       {nullptr, "C:\\Program Files\\Velmor\\logs"},
       {"D:\\Applications", "D:\\Applications\\Velmor\\logs"},
       {"D:\\Programs\\", "D:\\Programs\\Velmor\\logs"},
-      {"D:\\Apps", "C:\\Program Files\\Velmor\\logs"},  // shorter than 10 with its "\"
+      {"D:\\Apps", "C:\\Program Files\\Velmor\\logs"},            // shorter than 10 with its "\"
       {"C:\\..\\..\\escape", "C:\\Program Files\\Velmor\\logs"},  // would leave the root
   };
   for (const Case& c : cases) {

@@ -126,7 +126,7 @@ TEST_F(MailThreadTest, TwoMailsRunSideBySide) {
 TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
   struct Case {
     const char* action;
-    const char* rule;    // a fail rule, or nullptr to answer `answer`
+    const char* rule;  // a fail rule, or nullptr to answer `answer`
     const char* answer;
     const char* message;  // nullptr: any non-empty message
   };
@@ -144,10 +144,8 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
     service_->SetHandler("MAIL", nullptr);
     TScriptedResponder ui;
     client_->Ui = &ui;
-    if (c.rule)
-      service_->SetFailure(c.action, tools::ParseFailRule(c.rule));
-    else
-      Answer(c.action, c.answer);
+    if (c.rule) service_->SetFailure(c.action, tools::ParseFailRule(c.rule));
+    else Answer(c.action, c.answer);
 
     ASSERT_NO_THROW(client_->SendMail(*Mail("x")));  // the caller learns nothing
     WaitForMailThreads(client_.get());
@@ -156,10 +154,8 @@ TEST_F(MailThreadTest, FailureShowsOneErrorBox) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Type, ui::TMsgDlgType::mtError);
     EXPECT_EQ(shown[0].Caption, "Error");
-    if (c.message)
-      EXPECT_EQ(shown[0].Text, c.message);
-    else
-      EXPECT_FALSE(shown[0].Text.empty());
+    if (c.message) EXPECT_EQ(shown[0].Text, c.message);
+    else EXPECT_FALSE(shown[0].Text.empty());
   }
   client_->Ui = &ui_;
 }

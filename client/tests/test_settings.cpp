@@ -49,12 +49,12 @@ TEST(SettingsDefaults, ValuesThatMatter) {
       {"ASA Text for missing fields", "*"},             // names with blanks
       {"ThresholdNew order", "None"},
       {"AFWLinkEntity", "<Default>"},
-      {"criteriause ar", ""},                           // no such name
-      {"CRITERIAUSEAR", "1"},                           // names ignore case
+      {"criteriause ar", ""},  // no such name
+      {"CRITERIAUSEAR", "1"},  // names ignore case
       {"IsInDebug", "False"},
       {"IISMaxLength", "48000"},
       {"MaxRows", "100000"},
-      {"AdminMailAddress", ""},                         // no default: no line
+      {"AdminMailAddress", ""},  // no default: no line
       {"CriteriaDefaultFromDate", ""},
       {"TransferHost", ""},
   };
@@ -141,9 +141,9 @@ TEST_F(SettingsLoad, EmptyOverlaysLeaveAnEmptyListThatLoadsAgain) {
   Answer("LOADCOUNTYOPTIONS", "");
   EXPECT_EQ(client_->GetSettings().Count(), 0);
   EXPECT_EQ(client_->GetSettings().Count(), 0);
-  EXPECT_EQ(Actions(), (std::vector<std::string>{
-                           "LOADCOUNTYMASTEROPTIONS", "GETCOMPANYID", "LOADCOUNTYOPTIONS",
-                           "LOADCOUNTYMASTEROPTIONS", "GETCOMPANYID", "LOADCOUNTYOPTIONS"}));
+  EXPECT_EQ(Actions(), (std::vector<std::string>{"LOADCOUNTYMASTEROPTIONS", "GETCOMPANYID",
+                                                 "LOADCOUNTYOPTIONS", "LOADCOUNTYMASTEROPTIONS",
+                                                 "GETCOMPANYID", "LOADCOUNTYOPTIONS"}));
 }
 
 TEST_F(SettingsLoad, FailedOverlayIsRaisedLoggedAndKeptForLife) {
@@ -287,9 +287,9 @@ TEST_F(ApplySettings, DefaultDatesOnlyForNameSearches) {
   const Case cases[] = {
       {"NAME", "TRUE", "true", "01/01/1990", "03/05/2024"},  // upper-cased before the test
       {"NAME", "FALSE", "TRUE", "keep-from", "03/05/2024"},
-      {"NAME", "1", "-1", "keep-from", "keep-to"},           // only "TRUE" counts here
+      {"NAME", "1", "-1", "keep-from", "keep-to"},  // only "TRUE" counts here
       {"LEGAL", "TRUE", "TRUE", "keep-from", "keep-to"},
-      {"name", "TRUE", "TRUE", "keep-from", "keep-to"},      // the type is compared exactly
+      {"name", "TRUE", "TRUE", "keep-from", "keep-to"},  // the type is compared exactly
   };
   Set("CriteriaDefaultFromDate", "01/01/1990");
   for (const Case& c : cases) {
@@ -422,10 +422,8 @@ TEST_F(LayoutRequests, FailuresMakeNoLayout) {
                         {nullptr, "<Body><Layout><ColumnFormats>"}};  // cut short
   for (const Case& c : cases) {
     service_->ClearFailures();
-    if (c.rule)
-      service_->SetFailure("GETDEFAULTLAYOUT", tools::ParseFailRule(c.rule));
-    else
-      Answer("GETDEFAULTLAYOUT", c.answer);
+    if (c.rule) service_->SetFailure("GETDEFAULTLAYOUT", tools::ParseFailRule(c.rule));
+    else Answer("GETDEFAULTLAYOUT", c.answer);
     EXPECT_THROW(client_->GetLayout(), Exception);
     EXPECT_EQ(client_->Layout, before);
   }

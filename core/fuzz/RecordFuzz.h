@@ -25,10 +25,8 @@ template <class T>
 void TreeRead(T& record, std::string_view text) {
   if (text.empty()) return;
   auto doc = xml::TDocument::ParseForInput(text);
-  if constexpr (std::is_base_of_v<TDataObjectList, T>)
-    record.ReadXML(doc->Root());
-  else
-    record.ReadFromParent(doc->Root());
+  if constexpr (std::is_base_of_v<TDataObjectList, T>) record.ReadXML(doc->Root());
+  else record.ReadFromParent(doc->Root());
 }
 
 template <class T>

@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvinel::testing::FuzzScratch();
-  if (!corvinel::testing::WriteFuzzFile(corvinel::sys::MakerFolder() / "nickname.dat", data,
-                                        size))
+  if (!corvinel::testing::WriteFuzzFile(corvinel::sys::MakerFolder() / "nickname.dat", data, size))
     return 0;
   corvinel::ResetGlobalNickNames();
   corvinel::TNickNames& names = corvinel::GlobalNickNames();

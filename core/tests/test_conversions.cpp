@@ -27,8 +27,8 @@ TEST(Booleans, TextToBoolAndBack) {
   EXPECT_EQ(BoolToText(true), "TRUE");
   EXPECT_EQ(BoolToText(false), "FALSE");
   const std::pair<const char*, bool> cases[] = {
-      {"  true  ", true}, {"TRUE", true}, {"True", true}, {"1", true},     {"-1", true},
-      {" -1", true},      {"yes", false}, {"0", false},   {"", false},     {"T", false},
+      {"  true  ", true}, {"TRUE", true},   {"True", true},       {"1", true}, {"-1", true},
+      {" -1", true},      {"yes", false},   {"0", false},         {"", false}, {"T", false},
       {"2", false},       {"true1", false}, {"\ttrue\r\n", true},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(TextToBool(text), value) << text;
@@ -36,12 +36,26 @@ TEST(Booleans, TextToBoolAndBack) {
 
 TEST(LooseNumbers, IntegerTable) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"$1F", 31},      {"", 0},          {"abc", 0},          {"12.5", 12},
-      {"12abc", 12},    {"-7 days", -7},  {"  42", 42},        {"+8", 8},
-      {"0x10", 16},     {"x1A", 26},      {"$", 0},            {"-", 0},
-      {"x", 0},         {"0x", 0},        {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},         {"2147483648", 214748364},  // overflow: the beginning
-      {"12 ", 12},      {"$1G", 1},
+      {"$1F", 31},
+      {"", 0},
+      {"abc", 0},
+      {"12.5", 12},
+      {"12abc", 12},
+      {"-7 days", -7},
+      {"  42", 42},
+      {"+8", 8},
+      {"0x10", 16},
+      {"x1A", 26},
+      {"$", 0},
+      {"-", 0},
+      {"x", 0},
+      {"0x", 0},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 214748364},  // overflow: the beginning
+      {"12 ", 12},
+      {"$1G", 1},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(StrToIntLoose(text), value) << text;
 }
@@ -79,7 +93,11 @@ TEST(Text, ProperCaseTable) {
       {"O'NEIL", true, "O'neil"},
       {"JOHN.SMITH", false, "John.Smith"},
       {"JOHN.SMITH", true, "John.smith"},
-      {"\xC9""COLE", true, "\xC9""Cole"},  // letters outside A-Z neither change nor start words
+      {"\xC9"
+       "COLE",
+       true,
+       "\xC9"
+       "Cole"},  // letters outside A-Z neither change nor start words
       {"123ABC DEF", true, "123Abc Def"},
       {"a  B", true, "a  B"},
       {"", true, ""},
@@ -89,7 +107,8 @@ TEST(Text, ProperCaseTable) {
 
 TEST(Text, TrimTrailingCRLFAndWildcards) {
   const std::pair<std::string, std::string> trims[] = {
-      {"A\r\n\r", "A"}, {"A\rB", "A\rB"}, {"A \r", "A "}, {"\n\n", ""}, {"", ""}, {"\r\nA", "\r\nA"},
+      {"A\r\n\r", "A"}, {"A\rB", "A\rB"}, {"A \r", "A "},
+      {"\n\n", ""},     {"", ""},         {"\r\nA", "\r\nA"},
   };
   for (const auto& [in, out] : trims) EXPECT_EQ(TrimTrailingCRLF(in), out);
   for (const char* w : {"SM%", "*", "a?", "[ab]", "a_b"}) EXPECT_TRUE(HasWildcard(w)) << w;
@@ -105,8 +124,8 @@ TEST(Dates, TextForms) {
 
 TEST(Dates, IsEmptyDate) {
   const std::pair<const char*, bool> cases[] = {
-      {"", true}, {"   ", true}, {" /  / ", true}, {"/  /", true}, {"1/  /", false},
-      {"/ /", false}, {"1/1/2000", false},
+      {"", true},       {"   ", true},  {" /  / ", true},    {"/  /", true},
+      {"1/  /", false}, {"/ /", false}, {"1/1/2000", false},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(IsEmptyDate(text), value) << text;
 }
@@ -136,10 +155,8 @@ class ZoneGuard {
     tzset();
   }
   ~ZoneGuard() {
-    if (had_)
-      setenv("TZ", saved_.c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (had_) setenv("TZ", saved_.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
 

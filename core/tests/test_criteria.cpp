@@ -159,8 +159,8 @@ TEST(CriteriaRecords, ProblemMessageWritesAllThreeAttributes) {
     bool Validated;
     const char* Message;
   } cases[] = {
-      {"<ProblemMessage LandID=\"12abc\" IsValidated=\"-1\" ProblemMessage=\"Bad &amp; lot\"/>",
-       12, true, "Bad & lot"},
+      {"<ProblemMessage LandID=\"12abc\" IsValidated=\"-1\" ProblemMessage=\"Bad &amp; lot\"/>", 12,
+       true, "Bad & lot"},
       {"<ProblemMessage LandID=\"x\" IsValidated=\"no\"/>", 0, false, ""},
       {"<ProblemMessage LandID=\"-7\" IsValidated=\" true \" ProblemMessage=\"!**!\"/>", -7, true,
        "!**!"},
@@ -306,8 +306,7 @@ TEST(CriteriaDescribe, Texts) {
       {"doc without number", "DOC", [](TCriteria& c) { Record(c); }, ""},
       {"doc", "DOC", [](TCriteria& c) { Record(c).DocNo() = "2004-1"; }, "Doc# 2004-1"},
       {"related with a document number", "RELATED",
-       [](TCriteria& c) { Record(c).Relateds().NewItem()->RDocNo() = "99"; },
-       "Related  Doc# 99"},
+       [](TCriteria& c) { Record(c).Relateds().NewItem()->RDocNo() = "99"; }, "Related  Doc# 99"},
       {"related, every part", "RELATED",
        [](TCriteria& c) {
          TRelated& r = *Record(c).Relateds().NewItem();
@@ -493,7 +492,10 @@ TEST(NameVariations, Build) {
     bool UseInitial;
     std::vector<std::string> Want;
   } cases[] = {
-      {"a dotted middle initial", {{"SMITH", "JOHN", "A."}}, {}, false,
+      {"a dotted middle initial",
+       {{"SMITH", "JOHN", "A."}},
+       {},
+       false,
        {"SMITH/JOHN/A%/SMITH, JOHN A."}},
       {"initials too",
        {{"SMITH", "JOHN", "A."}},
@@ -501,7 +503,10 @@ TEST(NameVariations, Build) {
        true,
        {"SMITH/JOHN/A%/SMITH, JOHN A.", "SMITH/J/A%/SMITH, J A%", "SMITH/J/A/SMITH, J A",
         "SMITH/J./A%/SMITH, J. A%", "SMITH/J./A./SMITH, J. A."}},
-      {"a wildcard middle name", {{"SMITH", "JOHN", "P%"}}, {}, false,
+      {"a wildcard middle name",
+       {{"SMITH", "JOHN", "P%"}},
+       {},
+       false,
        {"SMITH/JOHN/P%/SMITH, JOHN P%"}},
       {"a long middle name",
        {{"SMITH", "JOHN", "PAUL"}},
@@ -514,7 +519,10 @@ TEST(NameVariations, Build) {
        {},
        true,
        {"SMITH/JOHN//SMITH, JOHN", "SMITH/J//SMITH, J", "SMITH/J.//SMITH, J."}},
-      {"a blank middle name is left alone", {{"SMITH", "JOHN", " "}}, {}, false,
+      {"a blank middle name is left alone",
+       {{"SMITH", "JOHN", " "}},
+       {},
+       false,
        {"SMITH/JOHN/ /SMITH, JOHN  "}},
       {"grantors then grantees, each once",
        {{"SMITH", "JOHN", ""}, {"DOE", "JANE", ""}},
@@ -548,12 +556,8 @@ TEST(NameVariations, CopiesAreNotNormalised) {
 
 class NickNameVariations : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGlobalNickNames();
-  }
-  void TearDown() override {
-    ResetGlobalNickNames();
-  }
+  void SetUp() override { ResetGlobalNickNames(); }
+  void TearDown() override { ResetGlobalNickNames(); }
   testing::TTempRoot root_{"cvl-crit-nick"};
 };
 
@@ -563,8 +567,8 @@ TEST_F(NickNameVariations, NicknamesThenInitialsOfEveryName) {
   AddParty(Record(criteria).Grantors(), "SMITH", "ABRAHAM", "Q");
   criteria.BuildNameVariations();
   EXPECT_EQ(Variations(criteria),
-            (std::vector<std::string>{"SMITH/ABRAHAM/Q%/SMITH, ABRAHAM Q", "SMITH/ABE/Q%/SMITH, ABE Q%",
-                                      "SMITH/ABIE/Q%/SMITH, ABIE Q%",
+            (std::vector<std::string>{"SMITH/ABRAHAM/Q%/SMITH, ABRAHAM Q",
+                                      "SMITH/ABE/Q%/SMITH, ABE Q%", "SMITH/ABIE/Q%/SMITH, ABIE Q%",
                                       "SMITH/ABRAHAN/Q%/SMITH, ABRAHAN Q%"}));
 
   criteria.SearchOptions()->UseInitial() = "1";
@@ -608,8 +612,8 @@ TEST(SearchSets, AfterRefreshTicksAddedRecordsAndDropsDeletedOnes) {
   TSearchSets sets;
   TSearchSet* first = AddSet(sets, {{"5", true}});
   sets.Add(first);
-  TSearchSet* refreshed = AddSet(sets, {{"5", false}, {"9", false}, {"6", true}, {"7", true},
-                                        {"8", false}, {"9", true}});
+  TSearchSet* refreshed = AddSet(
+      sets, {{"5", false}, {"9", false}, {"6", true}, {"7", true}, {"8", false}, {"9", true}});
   sets.Add(refreshed);
   TSearchSet* third = AddSet(sets, {{"8", true}});
   sets.Add(third);

@@ -15,12 +15,9 @@ using ::testing::HasSubstr;
 namespace {
 
 constexpr TDataFieldDef kRecFields[] = {
-    {0, "sName", "sName", "Name", dftString},
-    {1, "dDate", "dtDate", "Date", dftDate},
-    {2, "mAmount", "", "", dftMoney},
-    {3, "nDocNo", "", "Doc #", dftNumberText},
-    {4, "iCount", "", "", dftInteger},
-    {5, "sMemo", "", "", dftMemo},
+    {0, "sName", "sName", "Name", dftString}, {1, "dDate", "dtDate", "Date", dftDate},
+    {2, "mAmount", "", "", dftMoney},         {3, "nDocNo", "", "Doc #", dftNumberText},
+    {4, "iCount", "", "", dftInteger},        {5, "sMemo", "", "", dftMemo},
 };
 
 class TRec : public TDataObject {
@@ -111,10 +108,8 @@ TEST(RecordXml, FieldValuesRoundTripTable) {
     rec.Name() = "n";
     rec.Memo() = c.value;
     std::string xml = rec.ToXMLString();
-    if (c.written.empty())
-      EXPECT_THAT(xml, ::testing::Not(HasSubstr("sMemo"))) << xml;
-    else
-      EXPECT_THAT(xml, HasSubstr(c.written)) << xml;
+    if (c.written.empty()) EXPECT_THAT(xml, ::testing::Not(HasSubstr("sMemo"))) << xml;
+    else EXPECT_THAT(xml, HasSubstr(c.written)) << xml;
     TRec back;
     back.FromXMLString(xml);
     EXPECT_EQ(back.Memo(), c.readBack) << xml;
@@ -186,9 +181,9 @@ TEST(RecordXml, KeepMarkerAndAbsentAttributes) {
   rec.Memo() = "old memo";
   rec.Count() = "7";
   rec.FromXMLString("<X><Rec sName=\"!**!\" sMemo=\"new!**!line\" sOther=\"ignored\"/></X>");
-  EXPECT_EQ(rec.Name(), "old name");     // "!**!" keeps the field
+  EXPECT_EQ(rec.Name(), "old name");  // "!**!" keeps the field
   EXPECT_EQ(rec.Memo(), "new\r\nline");
-  EXPECT_EQ(rec.Count(), "");            // absent attribute empties the field
+  EXPECT_EQ(rec.Count(), "");  // absent attribute empties the field
 }
 
 TEST(RecordXml, FromXMLStringFindsOnlyADirectChildOfTheRoot) {
@@ -343,7 +338,7 @@ TEST(Record, SortKeyTable) {
       {2, "$1,234.5", "   1234.50"},
       {2, "-5", "     -5.00"},
       {2, "0.125", "      0.12"},
-      {2, "abc", ""},           // not an amount: sorts as empty, never throws
+      {2, "abc", ""},  // not an amount: sorts as empty, never throws
       {2, "$", ""},
       {3, "12", "000000000000000C"},
       {3, "-1", "FFFFFFFFFFFFFFFF"},
@@ -388,7 +383,8 @@ TEST(List, SortOrdersBySortKeysAndToleratesBadMoney) {
   ASSERT_NO_THROW(list.Sort());
   std::vector<std::string> got;
   for (int i = 0; i < list.Count(); ++i)
-    got.push_back(list.Items(i)->Name() + " " + list.Items(i)->Date() + " " + list.Items(i)->Amount());
+    got.push_back(list.Items(i)->Name() + " " + list.Items(i)->Date() + " " +
+                  list.Items(i)->Amount());
   EXPECT_EQ(got, (std::vector<std::string>{"A 12/1/2003 oops", "A 2/3/2004 $9", "A 2/3/2004 $10.5",
                                            "A 2/3/2004 $1,000.00", "B 2/3/2004 $10", "a  "}));
 }
@@ -541,15 +537,12 @@ TEST(Helpers, JoinPairsTable) {
   for (const auto& c : cases) {
     std::string result;
     switch (c.pairs.size()) {
-      case 0:
-        result = JoinPairs(c.start, ", ", {});
-        break;
-      case 1:
-        result = JoinPairs(c.start, ", ", {{c.pairs[0].first, c.pairs[0].second}});
-        break;
+      case 0: result = JoinPairs(c.start, ", ", {}); break;
+      case 1: result = JoinPairs(c.start, ", ", {{c.pairs[0].first, c.pairs[0].second}}); break;
       case 2:
-        result = JoinPairs(c.start, ", ",
-                           {{c.pairs[0].first, c.pairs[0].second}, {c.pairs[1].first, c.pairs[1].second}});
+        result = JoinPairs(
+            c.start, ", ",
+            {{c.pairs[0].first, c.pairs[0].second}, {c.pairs[1].first, c.pairs[1].second}});
         break;
       default:
         result = JoinPairs(c.start, ", ",
@@ -618,7 +611,8 @@ namespace {
 // element, and `text` into the innermost one when given.
 class TShape : public TDataObject {
  public:
-  TShape(int depth, const char* text) : TDataObject(nullptr, kRecFields), depth_(depth), text_(text) {}
+  TShape(int depth, const char* text)
+      : TDataObject(nullptr, kRecFields), depth_(depth), text_(text) {}
   const char* ElementName() const override { return "Shape"; }
   xml::TNode WriteXML(xml::TNode parent) const override {
     xml::TNode e = TDataObject::WriteXML(parent);
@@ -642,7 +636,7 @@ TEST(RecordXml, ToXMLStringLaysOutEveryShapeAsXMLDocToString) {
   const struct {
     int depth;
     const char* text;
-  } cases[] = {{0, nullptr}, {2, nullptr}, {27, nullptr}, {28, nullptr}, {29, nullptr},
+  } cases[] = {{0, nullptr},  {2, nullptr},  {27, nullptr},      {28, nullptr}, {29, nullptr},
                {30, nullptr}, {40, nullptr}, {2, "text & more"}, {2, "  "}};
   for (const auto& c : cases) {
     TShape rec(c.depth, c.text);

@@ -18,8 +18,8 @@
 namespace corvinel {
 namespace {
 
-using testing::ExpectRoundTrip;
 using testing::AddParty;
+using testing::ExpectRoundTrip;
 using testing::FillFields;
 using testing::ReadFixture;
 using testing::RoundTripCase;
@@ -45,11 +45,9 @@ TEST(IndexRecords, RoundTripEveryClass) {
   RunRoundTripCases({
       {"TRelated", [] { return std::make_unique<TRelated>(); },
        [](TDataObject& r) { FillFields(r); }},
-      {"TParty", [] { return std::make_unique<TParty>(); },
-       [](TDataObject& r) { FillFields(r); }},
+      {"TParty", [] { return std::make_unique<TParty>(); }, [](TDataObject& r) { FillFields(r); }},
       {"TLand", [] { return std::make_unique<TLand>(); }, [](TDataObject& r) { FillFields(r); }},
-      {"TVLand", [] { return std::make_unique<TVLand>(); },
-       [](TDataObject& r) { FillFields(r); }},
+      {"TVLand", [] { return std::make_unique<TVLand>(); }, [](TDataObject& r) { FillFields(r); }},
       {"TAddress", [] { return std::make_unique<TAddress>(); },
        [](TDataObject& r) { FillFields(r); }},
       {"TUserField", [] { return std::make_unique<TUserField>(); },
@@ -186,9 +184,9 @@ TEST(IndexRecords, EqualsIgnoresOnlyTheOwnChangedMark) {
   EXPECT_TRUE(stored.Equals(fresh));
   EXPECT_FALSE(fresh.Equals(stored));  // the other side's mark counts
   fresh.Selected = true;
-  EXPECT_TRUE(stored.Equals(fresh));   // Selected is no field
+  EXPECT_TRUE(stored.Equals(fresh));  // Selected is no field
   AddParty(fresh.Grantors(), "X", "Y");
-  EXPECT_TRUE(stored.Equals(fresh));   // nor are the sub-lists
+  EXPECT_TRUE(stored.Equals(fresh));  // nor are the sub-lists
   fresh.DocNo() = "5";
   EXPECT_FALSE(stored.Equals(fresh));
 }
@@ -199,8 +197,10 @@ TEST(IndexRecords, SelectedIsAlwaysWrittenAndReadTolerantly) {
   const struct {
     const char* Attribute;
     bool Selected;
-  } cases[] = {{"Selected=\"TRUE\"", true}, {"Selected=\" -1 \"", true},
-               {"Selected=\"1\"", true},   {"Selected=\"yes\"", false},
+  } cases[] = {{"Selected=\"TRUE\"", true},
+               {"Selected=\" -1 \"", true},
+               {"Selected=\"1\"", true},
+               {"Selected=\"yes\"", false},
                {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Attribute);
@@ -424,9 +424,7 @@ class NickNameTest : public ::testing::Test {
   void SetUp() override {
     ResetGlobalNickNames();  // no nickname file under the root: the built-in groups
   }
-  void TearDown() override {
-    ResetGlobalNickNames();
-  }
+  void TearDown() override { ResetGlobalNickNames(); }
   testing::TTempRoot root_{"cvl-idx-nick"};
 };
 
@@ -552,7 +550,8 @@ TEST(Merge, ComparesRecordsAndMarksThem) {
        "Changed"},
       {"a related entry more", [](TIndex&, TIndex& f) { f.Relateds().NewItem()->RDocNo() = "1"; },
        "Changed"},
-      {"an address differs", [](TIndex& s, TIndex& f) {
+      {"an address differs",
+       [](TIndex& s, TIndex& f) {
          s.Addresses().NewItem()->City() = "A";
          f.Addresses().NewItem()->City() = "B";
        },
@@ -658,18 +657,16 @@ TEST(RelatedChains, GroupsRecordsByTheirRelatedEntries) {
       {"chain by document number",
        {{"A", "", "", {}}, {"B", "", "", {{"A", "", ""}}}, {"C", "", "", {{"B", "", ""}}}},
        {0, 0, 0}},
-      {"by book and page",
-       {{"", "10", "20", {}}, {"X", "", "", {{"", "10", "20"}}}},
-       {0, 0}},
+      {"by book and page", {{"", "10", "20", {}}, {"X", "", "", {{"", "10", "20"}}}}, {0, 0}},
       {"book without page still matches on book + page text",
        {{"", "10", "", {}}, {"X", "", "", {{"", "10", ""}}}},
        {0, 0}},
-      {"empty numbers never match",
-       {{"", "", "", {}}, {"X", "", "", {{"", "", ""}}}},
-       {0, 1}},
+      {"empty numbers never match", {{"", "", "", {}}, {"X", "", "", {{"", "", ""}}}}, {0, 1}},
       {"own document number", {{"A", "", "", {{"A", "", ""}}}}, {0}},
       {"first matching entry decides",
-       {{"A", "", "", {}}, {"B", "", "", {}}, {"C", "", "", {{"Z", "", ""}, {"B", "", ""}, {"A", "", ""}}}},
+       {{"A", "", "", {}},
+        {"B", "", "", {}},
+        {"C", "", "", {{"Z", "", ""}, {"B", "", ""}, {"A", "", ""}}}},
        {0, 1, 1}},
       {"points forward", {{"A", "", "", {{"B", "", ""}}}, {"B", "", "", {}}}, {1, 1}},
   };
@@ -695,12 +692,10 @@ TEST(RelatedChains, CyclesEndAndShareOneRoot) {
   EXPECT_EQ(roots[2], roots[0]);
 
   // A longer cycle reached from two records, and a separate record.
-  const std::vector<ChainRecord> longer = {{"A", "", "", {{"C", "", ""}}},
-                                           {"X", "", "", {}},
-                                           {"B", "", "", {{"E", "", ""}}},
-                                           {"C", "", "", {{"D", "", ""}}},
-                                           {"D", "", "", {{"E", "", ""}}},
-                                           {"E", "", "", {{"C", "", ""}}}};
+  const std::vector<ChainRecord> longer = {
+      {"A", "", "", {{"C", "", ""}}}, {"X", "", "", {}},
+      {"B", "", "", {{"E", "", ""}}}, {"C", "", "", {{"D", "", ""}}},
+      {"D", "", "", {{"E", "", ""}}}, {"E", "", "", {{"C", "", ""}}}};
   roots = Chains(longer, 1);
   ASSERT_EQ(roots.size(), 6u);
   EXPECT_EQ(roots[1], 1);

@@ -43,11 +43,8 @@ std::vector<std::string> SplitGroup(std::string_view text) {
 // Every test gets its own root folder, so the nickname file is under the test's control.
 class NickNamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
-  void TearDown() override {
-    ResetGlobalNickNames();
-  }
+  void SetUp() override {}
+  void TearDown() override { ResetGlobalNickNames(); }
   void WriteNickFile(const std::string& bytes) {
     fs::create_directories(sys::MakerFolder());
     std::ofstream(sys::MakerFolder() / "nickname.dat", std::ios::binary) << bytes;

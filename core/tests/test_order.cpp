@@ -152,8 +152,9 @@ TEST(OrderRecords, ResolveColumnIndex) {
   const struct {
     const char* Name;
     int Index;
-  } cases[] = {{"Index.DocNo", 1}, {"DocNo", 1}, {"Address.Addressee", 64},
-               {"UserField.sUserField5", 80}, {"Land.ReplatLots", -1}, {"", -1}};
+  } cases[] = {{"Index.DocNo", 1},        {"DocNo", 1},
+               {"Address.Addressee", 64}, {"UserField.sUserField5", 80},
+               {"Land.ReplatLots", -1},   {"", -1}};
   for (const auto& c : cases) {
     TColumn column;
     column.Name() = c.Name;
@@ -204,10 +205,9 @@ TEST(Order, ChildElementOrder) {
   order.UserInfo().UID() = "1";
   order.Events().NewItem()->Action() = "1";
   const std::string xml = order.ToXMLString();
-  const std::vector<const char*> inOrder = {"<ORDER>",     "<ORDERINFO",  "<PartySecond>",
-                                            "<PartyFirst>", "<Addresses>", "<UserFields>",
-                                            "<Legals>",     "<SearchSets>", "<UserInfo",
-                                            "<Events>"};
+  const std::vector<const char*> inOrder = {
+      "<ORDER>",      "<ORDERINFO", "<PartySecond>", "<PartyFirst>", "<Addresses>",
+      "<UserFields>", "<Legals>",   "<SearchSets>",  "<UserInfo",    "<Events>"};
   size_t last = 0;
   for (const char* tag : inOrder) {
     const size_t at = xml.find(tag);
@@ -246,10 +246,17 @@ TEST(IconLinks, CleanColumnValue) {
     const char* Text;
     const char* Want;
   } cases[] = {
-      {"\r\n123\r\n456", "123"}, {"0", ""},          {"   ", ""},
-      {"", ""},                  {" 0 ", ""},        {"00", "00"},
-      {"12\r\n0", "12"},         {"\r\n\r\n7", "7"}, {"0\r\n5", ""},
-      {"abc def ", "abc def"},   {"\t9\n", "9"},
+      {"\r\n123\r\n456", "123"},
+      {"0", ""},
+      {"   ", ""},
+      {"", ""},
+      {" 0 ", ""},
+      {"00", "00"},
+      {"12\r\n0", "12"},
+      {"\r\n\r\n7", "7"},
+      {"0\r\n5", ""},
+      {"abc def ", "abc def"},
+      {"\t9\n", "9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CleanColumnValue(c.Text), c.Want) << '"' << c.Text << '"';

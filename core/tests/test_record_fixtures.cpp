@@ -18,7 +18,7 @@ namespace {
 using testing::ReadFixtureFile;
 
 struct Written {
-  std::string Text;        // read from the fixture, then written
+  std::string Text;  // read from the fixture, then written
   // Only for lossless classes: a copy of the record (Assign), written; Text read into a new
   // record and written.
   std::string Copy;
@@ -43,7 +43,7 @@ Written ReadAndWrite(const std::string& fixture, bool lossless) {
 }
 
 struct FixtureCase {
-  const char* Fixture;  // under tests/fixtures
+  const char* Fixture;   // under tests/fixtures
   const char* Expected;  // under tests/fixtures/core/written; null: the fixture itself
   Written (*Run)(const std::string& fixture, bool copy);
   // False for an order: Assign copies nothing of it, and its user comes from attributes of the
@@ -64,11 +64,12 @@ TEST(RecordFixtures, EveryRecordDocumentWritesBackByteForByte) {
       {"cli/SEARCH", "SEARCH", &ReadAndWrite<TSearchSet>, true},
       {"demo/LOADORDER.1001", "LOADORDER.1001", &ReadAndWrite<TOrder>, false},
       {"demo/SEARCH", "SEARCH", &ReadAndWrite<TSearchSet>, true},
-      {"searchmanager/LOADORDER.1001", "searchmanager_LOADORDER.1001", &ReadAndWrite<TOrder>, false},
-      {"searchmanager/LOADORDER.2002", "searchmanager_LOADORDER.2002", &ReadAndWrite<TOrder>, false},
+      {"searchmanager/LOADORDER.1001", "searchmanager_LOADORDER.1001", &ReadAndWrite<TOrder>,
+       false},
+      {"searchmanager/LOADORDER.2002", "searchmanager_LOADORDER.2002", &ReadAndWrite<TOrder>,
+       false},
       {"client/settings/default_layout.xml", "default_layout.xml", &ReadAndWrite<TLayout>, true},
-      {"client/settings/layout/GETDEFAULTLAYOUT", "GETDEFAULTLAYOUT", &ReadAndWrite<TLayout>,
-       true},
+      {"client/settings/layout/GETDEFAULTLAYOUT", "GETDEFAULTLAYOUT", &ReadAndWrite<TLayout>, true},
       {"client/settings/mail/MAIL", "MAIL", &ReadAndWrite<TMailResults>, true},
       {"client/settings/picklist/GETPICKLIST", "GETPICKLIST", &ReadAndWrite<TPickList>, true},
   };

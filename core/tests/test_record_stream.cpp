@@ -25,17 +25,33 @@ using ::testing::HasSubstr;
 // entity, CR LF and the line-break marker, lone CR and LF, tabs and control bytes, ISO-8859-1
 // high bytes, padding, empty values.
 const std::string kValues[] = {
-    "plain",          "a&b<c>d\"e'f",    "O'Neil",        "&apos;",
-    "",               "&amp; &lt;",      "line\r\nbreak", "\r\n",
-    "!**!",           "lone\rcr\nlf",    "tab\there",     "caf\xE9 \x80\xFF",
-    "x\x01y\x1F",     "  padded  ",      "\x7F",          std::string(300, 'L'),
-    "D'Arcy\r\n&'\"", "a!**!b",          "",              "'",
+    "plain",
+    "a&b<c>d\"e'f",
+    "O'Neil",
+    "&apos;",
+    "",
+    "&amp; &lt;",
+    "line\r\nbreak",
+    "\r\n",
+    "!**!",
+    "lone\rcr\nlf",
+    "tab\there",
+    "caf\xE9 \x80\xFF",
+    "x\x01y\x1F",
+    "  padded  ",
+    "\x7F",
+    std::string(300, 'L'),
+    "D'Arcy\r\n&'\"",
+    "a!**!b",
+    "",
+    "'",
 };
 
 // Fills every field (values in turn from `start`), every sub-record and two items of every
 // list, down to `depth` levels.
 void Fill(TDataObject& record, size_t& next, int depth) {
-  for (int i = 0; i <= record.FieldHigh(); ++i) record.SetField(i, kValues[next++ % std::size(kValues)]);
+  for (int i = 0; i <= record.FieldHigh(); ++i)
+    record.SetField(i, kValues[next++ % std::size(kValues)]);
   if (auto* index = dynamic_cast<TIndexRecord*>(&record)) index->Selected = next % 3 == 0;
   if (auto* problem = dynamic_cast<TProblemMessage*>(&record)) {
     problem->LandID = static_cast<int32_t>(next);
@@ -215,7 +231,8 @@ TEST(RecordStream, TextLeftToLibxml2HalfWayIsReadOnceWhole) {
     ExpectReadsAsTheTree<TIndexes>(t);
     TSearchSet read;
     read.FromXMLString(t);
-    EXPECT_EQ(read.Indexes().Count(), set.Indexes().Count() + (t.find("#8364") != std::string::npos));
+    EXPECT_EQ(read.Indexes().Count(),
+              set.Indexes().Count() + (t.find("#8364") != std::string::npos));
   }
 }
 
@@ -241,7 +258,8 @@ TEST(RecordStream, MalformedTextIsRefusedAndChangesNothing) {
        "Attribute DocNo redefined"},
       {good + "<Index DocNo=\"&#0;\"/></Indexes></SearchSet></Body>", "invalid xmlChar value 0"},
       {good + "</Indexes></SearchSet></Body><Body/>", "Extra content at the end of the document"},
-      {good + "<Index DocNo=\"&nope;\"/></Indexes></SearchSet></Body>", "Entity 'nope' not defined"},
+      {good + "<Index DocNo=\"&nope;\"/></Indexes></SearchSet></Body>",
+       "Entity 'nope' not defined"},
       {good + "<Index DocNo=\"<\"/></Indexes></SearchSet></Body>",
        "Unescaped '<' not allowed in attributes values"},
       {"<!DOCTYPE Body><Body><SearchSet DateRun=\"new\"/></Body>",
@@ -267,30 +285,41 @@ TEST(RecordStream, MalformedTextIsRefusedAndChangesNothing) {
 namespace {
 // A wide table (more fields than the reader keeps flags for inline) with names twice.
 constexpr TDataFieldDef kWideFields[] = {
-    {0, "f0", "", "", dftString},   {1, "f1", "", "", dftString},   {2, "twice", "", "", dftString},
-    {3, "f3", "", "", dftString},   {4, "f4", "", "", dftString},   {5, "f5", "", "", dftString},
-    {6, "f6", "", "", dftString},   {7, "f7", "", "", dftString},   {8, "f8", "", "", dftString},
-    {9, "f9", "", "", dftString},   {10, "f10", "", "", dftString}, {11, "f11", "", "", dftString},
-    {12, "f12", "", "", dftString}, {13, "f13", "", "", dftString}, {14, "f14", "", "", dftString},
-    {15, "f15", "", "", dftString}, {16, "f16", "", "", dftString}, {17, "f17", "", "", dftString},
-    {18, "f18", "", "", dftString}, {19, "f19", "", "", dftString}, {20, "f20", "", "", dftString},
-    {21, "f21", "", "", dftString}, {22, "f22", "", "", dftString}, {23, "f23", "", "", dftString},
-    {24, "f24", "", "", dftString}, {25, "f25", "", "", dftString}, {26, "f26", "", "", dftString},
-    {27, "f27", "", "", dftString}, {28, "f28", "", "", dftString}, {29, "f29", "", "", dftString},
-    {30, "f30", "", "", dftString}, {31, "f31", "", "", dftString}, {32, "f32", "", "", dftString},
-    {33, "f33", "", "", dftString}, {34, "f34", "", "", dftString}, {35, "f35", "", "", dftString},
-    {36, "f36", "", "", dftString}, {37, "f37", "", "", dftString}, {38, "f38", "", "", dftString},
-    {39, "f39", "", "", dftString}, {40, "f40", "", "", dftString}, {41, "f41", "", "", dftString},
-    {42, "f42", "", "", dftString}, {43, "f43", "", "", dftString}, {44, "f44", "", "", dftString},
-    {45, "f45", "", "", dftString}, {46, "f46", "", "", dftString}, {47, "f47", "", "", dftString},
-    {48, "f48", "", "", dftString}, {49, "f49", "", "", dftString}, {50, "f50", "", "", dftString},
-    {51, "f51", "", "", dftString}, {52, "f52", "", "", dftString}, {53, "f53", "", "", dftString},
-    {54, "f54", "", "", dftString}, {55, "f55", "", "", dftString}, {56, "f56", "", "", dftString},
-    {57, "f57", "", "", dftString}, {58, "f58", "", "", dftString}, {59, "f59", "", "", dftString},
-    {60, "f60", "", "", dftString}, {61, "f61", "", "", dftString}, {62, "f62", "", "", dftString},
-    {63, "f63", "", "", dftString}, {64, "f64", "", "", dftString}, {65, "f65", "", "", dftString},
-    {66, "twice", "", "", dftString}, {67, "f67", "", "", dftString}, {68, "f1", "", "", dftString},
-    {69, "last", "", "", dftString},
+    {0, "f0", "", "", dftString},     {1, "f1", "", "", dftString},
+    {2, "twice", "", "", dftString},  {3, "f3", "", "", dftString},
+    {4, "f4", "", "", dftString},     {5, "f5", "", "", dftString},
+    {6, "f6", "", "", dftString},     {7, "f7", "", "", dftString},
+    {8, "f8", "", "", dftString},     {9, "f9", "", "", dftString},
+    {10, "f10", "", "", dftString},   {11, "f11", "", "", dftString},
+    {12, "f12", "", "", dftString},   {13, "f13", "", "", dftString},
+    {14, "f14", "", "", dftString},   {15, "f15", "", "", dftString},
+    {16, "f16", "", "", dftString},   {17, "f17", "", "", dftString},
+    {18, "f18", "", "", dftString},   {19, "f19", "", "", dftString},
+    {20, "f20", "", "", dftString},   {21, "f21", "", "", dftString},
+    {22, "f22", "", "", dftString},   {23, "f23", "", "", dftString},
+    {24, "f24", "", "", dftString},   {25, "f25", "", "", dftString},
+    {26, "f26", "", "", dftString},   {27, "f27", "", "", dftString},
+    {28, "f28", "", "", dftString},   {29, "f29", "", "", dftString},
+    {30, "f30", "", "", dftString},   {31, "f31", "", "", dftString},
+    {32, "f32", "", "", dftString},   {33, "f33", "", "", dftString},
+    {34, "f34", "", "", dftString},   {35, "f35", "", "", dftString},
+    {36, "f36", "", "", dftString},   {37, "f37", "", "", dftString},
+    {38, "f38", "", "", dftString},   {39, "f39", "", "", dftString},
+    {40, "f40", "", "", dftString},   {41, "f41", "", "", dftString},
+    {42, "f42", "", "", dftString},   {43, "f43", "", "", dftString},
+    {44, "f44", "", "", dftString},   {45, "f45", "", "", dftString},
+    {46, "f46", "", "", dftString},   {47, "f47", "", "", dftString},
+    {48, "f48", "", "", dftString},   {49, "f49", "", "", dftString},
+    {50, "f50", "", "", dftString},   {51, "f51", "", "", dftString},
+    {52, "f52", "", "", dftString},   {53, "f53", "", "", dftString},
+    {54, "f54", "", "", dftString},   {55, "f55", "", "", dftString},
+    {56, "f56", "", "", dftString},   {57, "f57", "", "", dftString},
+    {58, "f58", "", "", dftString},   {59, "f59", "", "", dftString},
+    {60, "f60", "", "", dftString},   {61, "f61", "", "", dftString},
+    {62, "f62", "", "", dftString},   {63, "f63", "", "", dftString},
+    {64, "f64", "", "", dftString},   {65, "f65", "", "", dftString},
+    {66, "twice", "", "", dftString}, {67, "f67", "", "", dftString},
+    {68, "f1", "", "", dftString},    {69, "last", "", "", dftString},
 };
 
 class TWide : public TDataObject {

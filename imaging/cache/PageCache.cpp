@@ -37,10 +37,16 @@ std::string ZeroPadded(int64_t value, int width) {
 bool AllowedInFileName(unsigned char c) {
   if (c < 32 || c >= 127) return false;
   switch (c) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-      return false;
-    default:
-      return true;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return false;
+    default: return true;
   }
 }
 
@@ -89,7 +95,8 @@ std::string PageFileName(int32_t ImageID, int32_t Page) {
     if (!AllowedInFileName(c))
       throw Exception("Image id " + std::to_string(ImageID) +
                       " cannot be kept in the page cache: its file name would hold the "
-                      "character \"" + std::string(1, char(c)) + "\"");
+                      "character \"" +
+                      std::string(1, char(c)) + "\"");
   return "D" + id + "." + ZeroPadded(Page, 3);
 }
 
@@ -121,15 +128,13 @@ fs::path CountyCacheFolder(const fs::path& Root, const std::string& County) {
   bool safe = County != "." && County != "..";
   for (unsigned char c : County)
     if (c < 32 || c == '/' || c == '\\' || c == ':') safe = false;
-  if (!safe)
-    throw Exception("The county \"" + County + "\" cannot be used as a page-cache folder");
+  if (!safe) throw Exception("The county \"" + County + "\" cannot be used as a page-cache folder");
   return Root / County;
 }
 
 void PurgeImageCache(const fs::path& Root) {
   std::error_code ec;
-  for (fs::directory_iterator county(Root, ec), end; !ec && county != end;
-       county.increment(ec)) {
+  for (fs::directory_iterator county(Root, ec), end; !ec && county != end; county.increment(ec)) {
     const std::string name = county->path().filename().string();
     if (name.empty() || name[0] == '.' || !county->is_directory(ec)) continue;
     std::error_code inner;
@@ -150,9 +155,9 @@ void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
   // never holds half a page.
   std::string bytes;
   if (!sys::ReadFile(Source, bytes))
-    throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
-                    (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))
-                        .message());
+    throw Exception(
+        "Could not move the page into the cache as " + Target.string() + ": " +
+        (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
   try {
     rtl::TAtomicFile file(Target.string(), rtl::TSync::Cache);
     file.Write(bytes);
@@ -195,8 +200,8 @@ void TPageFetcher::LoadImage() {
   FetchPage = 0;
   MultiPage = false;  // each document says for itself, from its first file
   try {
-    CacheFolder = CountyCacheFolder(CacheRoot.empty() ? PageCacheRoot() : CacheRoot,
-                                    client_.County);
+    CacheFolder =
+        CountyCacheFolder(CacheRoot.empty() ? PageCacheRoot() : CacheRoot, client_.County);
     view_.SetDownloadingCaption("Downloading ...");
     view_.SetSaveAsEnabled(false);
     view_.ProcessMessages();
@@ -280,8 +285,7 @@ void TPageFetcher::AskForPage() {
 void TPageFetcher::FetchPages() {
   while (true) {
     PrevFetchPage = FetchPage;
-    const int32_t page = NextFetchPage(PrevFetchPage, ImagePageCount, PageSelection,
-                                       SelectedPage);
+    const int32_t page = NextFetchPage(PrevFetchPage, ImagePageCount, PageSelection, SelectedPage);
     if (page == 0) {
       view_.HideProgress();
       view_.FetchFinished();

@@ -82,7 +82,9 @@ class IPageFetchView {
   virtual void FetchFinished() {}
   // The "Page Number" input box: Text in and out; false when the user cancelled.
   virtual bool PromptPageNumber(const std::string& Caption, const std::string& Prompt,
-                                std::string& Text) { return false; }
+                                std::string& Text) {
+    return false;
+  }
   virtual void ShowError(const std::string& Text) {}  // a message box
 };
 
@@ -118,7 +120,7 @@ class TPageFetcher {
   int32_t PrevFetchPage = 0;
   int32_t SelectedPage = 0;
   std::string SelectedPageText;
-  bool MultiPage = false;           // set for every document, cached or downloaded
+  bool MultiPage = false;  // set for every document, cached or downloaded
   std::filesystem::path CacheFolder;
   bool Fetching() const { return fetching_; }
 

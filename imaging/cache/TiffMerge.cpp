@@ -25,7 +25,8 @@ bool Fits(const std::string& b, uint64_t at, uint64_t size) { return at + size <
 // Sizes of the field types the merge knows (BYTE, ASCII, SHORT, LONG, RATIONAL); 0 for others.
 uint32_t TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: return 1;
+    case 1:
+    case 2: return 1;
     case 3: return 2;
     case 4: return 4;
     case 5: return 8;

@@ -10,11 +10,11 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
-#include <vector>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
@@ -61,8 +61,10 @@ constexpr uint32_t kLS = (uint32_t(CORVINEL_FILE_VERSION_RELEASE) << 16) |
 
 // Kept in the module file even though nothing reads it in memory.
 [[gnu::used]] const TVersionBlock kVersionBlock = {
-    kSignature, {'C', 'v', 'l', 'F', 'i', 'l', 'e', 'V', 'e', 'r', '\0', '\0'},
-    kMS,        kLS,
+    kSignature,
+    {'C', 'v', 'l', 'F', 'i', 'l', 'e', 'V', 'e', 'r', '\0', '\0'},
+    kMS,
+    kLS,
     CheckWord(kMS, kLS)};
 
 void PutWord(std::string& out, uint32_t value) {
@@ -169,7 +171,8 @@ std::string TfrmAbout::VersionTextOf(const std::filesystem::path& File) {
     }
     // Keep what may still start a block.
     const size_t keep = std::min(buffer.size(), kBlockSize - 1);
-    const size_t from = at == std::string::npos ? buffer.size() - keep : std::min(at, buffer.size() - keep);
+    const size_t from =
+        at == std::string::npos ? buffer.size() - keep : std::min(at, buffer.size() - keep);
     buffer.erase(0, from);
   }
   return {};

@@ -46,7 +46,8 @@ TPix ToPix(const QImage& Page) {
   for (int y = 0; y < h; ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
     l_uint32* line = pixGetData(pix.get()) + size_t(y) * pixGetWpl(pix.get());
-    for (int x = 0; x < w; ++x) composeRGBPixel(qRed(src[x]), qGreen(src[x]), qBlue(src[x]), line + x);
+    for (int x = 0; x < w; ++x)
+      composeRGBPixel(qRed(src[x]), qGreen(src[x]), qBlue(src[x]), line + x);
   }
   return pix;
 }

@@ -32,8 +32,8 @@
 #include "imaging/frame/Magnifier.h"
 #include "imaging/frame/SelectionRect.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
@@ -128,9 +128,8 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
 
   connect(ImageHandler, &image::TDocumentImage::FinishedLoadSave, this,
           [this] { ImageHandlerFinishedLoadSave(); });
-  connect(ImageHandler, &image::TDocumentImage::Rubberband, this, [this](QRect r) {
-    ImageHandlerRubberband(r.left(), r.top(), r.right(), r.bottom());
-  });
+  connect(ImageHandler, &image::TDocumentImage::Rubberband, this,
+          [this](QRect r) { ImageHandlerRubberband(r.left(), r.top(), r.right(), r.bottom()); });
   connect(ImageHandler, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { mnuPopUp->Popup(ImageHandler->mapToGlobal(at)); });
   ImageHandler->viewport()->installEventFilter(this);

@@ -52,7 +52,13 @@ class TfrmMagnify;
 
 // Zoom types of the frame: what scale a page gets when it is shown.
 enum TZoomType : uint8_t {
-  ztFitWidth = 0, ztBestFit = 1, ztZoom1 = 2, ztZoom2 = 3, ztZoom3 = 4, ztZoom4 = 5, ztFree = 6,
+  ztFitWidth = 0,
+  ztBestFit = 1,
+  ztZoom1 = 2,
+  ztZoom2 = 3,
+  ztZoom3 = 4,
+  ztZoom4 = 5,
+  ztFree = 6,
 };
 
 class TfraImage : public QWidget, private IPageFetchView {
@@ -87,9 +93,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   TSearchManagerClient* Client = nullptr;
   int32_t ImageID = 0;
   uint8_t PageSelection = psAll;
-  std::filesystem::path CacheRoot;  // empty: the page cache root under the root folder
+  std::filesystem::path CacheRoot;          // empty: the page cache root under the root folder
   std::vector<std::string> PageFiles{" "};  // one file per page; a blank entry is a missing page
-  bool MultiPage = false;  // the shown file holds several TIFF pages
+  bool MultiPage = false;                   // the shown file holds several TIFF pages
   std::string ScanFileName;
   const TIndex& IndexRecord() const { return *indexRecord_; }
   // What the last fetch found out about the document.
@@ -313,7 +319,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool selectMode_ = false;
   std::unique_ptr<TGraphicRect> selection_;
   uint8_t selState_ = ssNone;
-  bool selDragging_ = false;  // the left button is held in select mode
+  bool selDragging_ = false;                               // the left button is held in select mode
   int32_t selX1_ = 0, selY1_ = 0, selX2_ = 0, selY2_ = 0;  // the rectangle being drawn
   bool reloadThumbs_ = false;
   bool thumbsShown_ = false;
@@ -323,7 +329,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool fetching_ = false;
   std::set<std::string> fetchedAgain_;  // FetchPageAgain's pages since the last fetch
   uint8_t controlMode_ = 0;
-  bool rubberShown_ = false;  // the rectangle being drawn is on screen
+  bool rubberShown_ = false;          // the rectangle being drawn is on screen
   TfrmMagnify* magnifier_ = nullptr;  // a child of the frame
   TImageFrameExtensions extensions_;
 };

@@ -32,8 +32,8 @@
 #include "imaging/frame/ImageFrameParts.h"
 #include "imaging/frame/SelectionRect.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
@@ -102,8 +102,8 @@ void TfraImage::BuildActions() {
   Act("actZoom2", "1:2", "Zoom to 1:2.", zoom("actZoom2"));
   Act("actZoom3", "1:3", "Zoom to 1:3.", zoom("actZoom3"));
   Act("actZoom4", "1:4", "Zoom to 1:4.", zoom("actZoom4"));
-  for (const char* n : {"actBestFit", "actFitWidth", "actZoom1", "actZoom2", "actZoom3",
-                        "actZoom4"})
+  for (const char* n :
+       {"actBestFit", "actFitWidth", "actZoom1", "actZoom2", "actZoom3", "actZoom4"})
     Action(n)->setCheckable(true);
   Act("actPageBack", "Page Back", "Back.", [this] { actPageBackExecute(); });
   Act("actPageNext", "Page Next", "Next.", [this] { actPageNextExecute(); });
@@ -113,9 +113,11 @@ void TfraImage::BuildActions() {
   Act("actMagnify", "Magnify", "Magnifier.", mode("actMagnify"))->setCheckable(true);
   for (int angle : {90, 180, 270}) {
     const std::string a = std::to_string(angle);
-    Act("actRot" + a, "Rotate " + a, "Rotate " + a + ".",
+    Act(
+        "actRot" + a, "Rotate " + a, "Rotate " + a + ".",
         [this, angle] { actRotateExecute(angle); }, angle);
-    Act("actRotateAll" + a, "Rotate All " + a, "Rotate All " + a + ".",
+    Act(
+        "actRotateAll" + a, "Rotate All " + a, "Rotate All " + a + ".",
         [this, angle] { actRotateAllExecute(angle); }, angle);
   }
   Act("actModePan", "Pan", "Pan mode.", mode("actModePan"))->setCheckable(true);
@@ -125,9 +127,12 @@ void TfraImage::BuildActions() {
   Act("actInvert", "Invert", "Invert image.", [this] { actInvertExecute(); });
   Act("actDeskew", "Deskew", "Deskew image.", ShowingFailure([this] { actDeskewExecute(); }));
   Act("actDelete", "Delete", "Delete image.", [this] { actDeleteExecute(); });
-  Act("actShowThumbs", "Show Thumbnails", "Show thumbnails.", [this] { actShowThumbsExecute(); })
-      ->setCheckable(true);
-  Act("actCopy", "Copy", "Copy.", [this] { actCopyExecute(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  Act("actShowThumbs", "Show Thumbnails", "Show thumbnails.", [this] {
+    actShowThumbsExecute();
+  })->setCheckable(true);
+  Act("actCopy", "Copy", "Copy.", [this] {
+    actCopyExecute();
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   Act("actSave", "Save", "Save Image.", [this] { actSaveExecute(); })->setEnabled(false);
   Act("actDoOCR", "OCR (Shift-F2)", "", later)->setVisible(false);
   Act("actOCRCopy", "Copy To Clipboard (Shift-C)", "", later);
@@ -197,8 +202,8 @@ void TfraImage::BuildMenus() {
   zoom->addAction(Action("actZoomIn"));
   zoom->addAction(Action("actZoomOut"));
   QMenu* zoomTo = zoom->addMenu("Zoom To");
-  for (const char* n : {"actZoom1", "actZoom2", "actZoom3", "actZoom4", "actBestFit",
-                        "actFitWidth"})
+  for (const char* n :
+       {"actZoom1", "actZoom2", "actZoom3", "actZoom4", "actBestFit", "actFitWidth"})
     zoomTo->addAction(Action(n));
   QMenu* mode = mnuPopUp->addMenu("Mode");
   for (const char* n : {"actModePan", "actModeRubber", "actModeSelect"}) mode->addAction(Action(n));
@@ -289,14 +294,14 @@ void TfraImage::UpdateActions() {
       ImageHandlerFinishedLoadSave();
   });
   step([&] {
-    for (const char* n : {"actRot90", "actRot180", "actRot270", "actRotateAll90",
-                          "actRotateAll180", "actRotateAll270"})
+    for (const char* n : {"actRot90", "actRot180", "actRot270", "actRotateAll90", "actRotateAll180",
+                          "actRotateAll270"})
       Enable(n, has);
   });
   step([&] { panDownloading->setVisible(!has); });
   step([&] {
-    for (const char* n : {"actBestFit", "actFitWidth", "actZoom1", "actZoom2", "actZoom3",
-                          "actZoom4"})
+    for (const char* n :
+         {"actBestFit", "actFitWidth", "actZoom1", "actZoom2", "actZoom3", "actZoom4"})
       Enable(n, has);
   });
   step([&] {

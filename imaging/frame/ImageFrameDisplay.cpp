@@ -32,8 +32,8 @@
 #include "imaging/frame/ImageFrameParts.h"
 #include "imaging/frame/SelectionRect.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
@@ -89,12 +89,9 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
   try {
     // A fitted page is read and scaled once, at the fitting scale.
     using TFit = image::TDocumentImage::TFit;
-    if (zoomType_ == ztBestFit)
-      ImageHandler->LoadPageFitted(file, 0, TFit::BestFit);
-    else if (zoomType_ == ztFitWidth)
-      ImageHandler->LoadPageFitted(file, 0, TFit::FitWidth);
-    else
-      ImageHandler->LoadPage(file, 0, scale);
+    if (zoomType_ == ztBestFit) ImageHandler->LoadPageFitted(file, 0, TFit::BestFit);
+    else if (zoomType_ == ztFitWidth) ImageHandler->LoadPageFitted(file, 0, TFit::FitWidth);
+    else ImageHandler->LoadPage(file, 0, scale);
   } catch (const std::exception& e) {
     // A cached page that cannot be read (cache files are not flushed to disk) comes again.
     if (FetchPageAgain(Entry)) return LoadEntry(Entry);
@@ -176,22 +173,17 @@ void TfraImage::DisplayPage() {
 }
 
 void TfraImage::ShowCurrent() {
-  if (MultiPage)
-    GotoPage(CurrentPage);
-  else
-    DisplayPage();
+  if (MultiPage) GotoPage(CurrentPage);
+  else DisplayPage();
 }
 
 void TfraImage::GotoPage(int32_t PageIndex) {
   if (PageIndex < 0 || PageIndex >= PageCount()) return;
   ui::TBusyCursor busy;
   CurrentPage = PageIndex;
-  if (PageIndex == 0)
-    ImageHandler->FirstPage();
-  else if (PageIndex == PageCount() - 1)
-    ImageHandler->LastPage();
-  else
-    ImageHandler->GotoPage(PageIndex);
+  if (PageIndex == 0) ImageHandler->FirstPage();
+  else if (PageIndex == PageCount() - 1) ImageHandler->LastPage();
+  else ImageHandler->GotoPage(PageIndex);
   if (thumbsShown_ && ThumbNails) ThumbNails->SelectThumb(ImageHandler->CurrentPage());
   if (!BatchRunning && OnPageChange) OnPageChange(*this, CurrentPage);
 }
@@ -286,26 +278,13 @@ void TfraImage::SetZoomType(uint8_t Value) {
 
 void TfraImage::ApplyZoom() {
   switch (zoomType_) {
-    case ztFitWidth:
-      ImageHandler->FitWidth();
-      break;
-    case ztBestFit:
-      ImageHandler->BestFit();
-      break;
-    case ztZoom1:
-      ImageHandler->SetScalePercent(100);
-      break;
-    case ztZoom2:
-      ImageHandler->SetScalePercent(50);
-      break;
-    case ztZoom3:
-      ImageHandler->SetScalePercent(33);
-      break;
-    case ztZoom4:
-      ImageHandler->SetScalePercent(25);
-      break;
-    default:
-      break;
+    case ztFitWidth: ImageHandler->FitWidth(); break;
+    case ztBestFit: ImageHandler->BestFit(); break;
+    case ztZoom1: ImageHandler->SetScalePercent(100); break;
+    case ztZoom2: ImageHandler->SetScalePercent(50); break;
+    case ztZoom3: ImageHandler->SetScalePercent(33); break;
+    case ztZoom4: ImageHandler->SetScalePercent(25); break;
+    default: break;
   }
   QCoreApplication::processEvents();
 }
@@ -352,10 +331,8 @@ void TfraImage::ImageHandlerRubberband(int Left, int Top, int Right, int Bottom)
 }
 
 void TfraImage::FitToControl() {
-  if (zoomType_ == ztFitWidth)
-    ImageHandler->FitWidth();
-  else if (zoomType_ == ztBestFit)
-    ImageHandler->BestFit();
+  if (zoomType_ == ztFitWidth) ImageHandler->FitWidth();
+  else if (zoomType_ == ztBestFit) ImageHandler->BestFit();
 }
 
 void TfraImage::FrameResize() {
@@ -378,10 +355,8 @@ bool TfraImage::ExtensionMouse(const QMouseEvent& Mouse, const QPoint& At) {
     bool handled = false;
     if (Mouse.type() == QEvent::MouseButtonPress)
       handled = e->MouseDown(*this, Mouse.button(), At.x(), At.y());
-    else if (Mouse.type() == QEvent::MouseMove)
-      handled = e->MouseMove(*this, At.x(), At.y());
-    else
-      handled = e->MouseUp(*this, Mouse.button(), At.x(), At.y());
+    else if (Mouse.type() == QEvent::MouseMove) handled = e->MouseMove(*this, At.x(), At.y());
+    else handled = e->MouseUp(*this, Mouse.button(), At.x(), At.y());
     if (handled) return true;
   }
   return false;
@@ -395,8 +370,7 @@ bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
       // behind a tab): a fit zoom follows its size, not only the frame's.
       FitToControl();
       break;
-    case QEvent::Wheel:
-      return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    case QEvent::Wheel: return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
@@ -407,14 +381,11 @@ bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
       if (ExtensionMouse(*mouse, at)) return true;
       if (event->type() == QEvent::MouseButtonPress)
         ImageHandlerMouseDown(mouse->button(), at.x(), at.y());
-      else if (event->type() == QEvent::MouseMove)
-        ImageHandlerMouseMove(at.x(), at.y());
-      else
-        ImageHandlerMouseUp(mouse->button(), at.x(), at.y());
+      else if (event->type() == QEvent::MouseMove) ImageHandlerMouseMove(at.x(), at.y());
+      else ImageHandlerMouseUp(mouse->button(), at.x(), at.y());
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -32,8 +32,8 @@
 #include "imaging/frame/ImageFrameParts.h"
 #include "imaging/frame/SelectionRect.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
@@ -107,10 +107,10 @@ void TfraImage::SaveChanges() {
 }
 
 void TfraImage::SaveImage() {
-  const image::TTiffCompression compression = image::IsBilevel(ImageHandler->Page()) ||
-                                                      ImageHandler->PageInfo().BitsPerPixel() <= 2
-                                                  ? image::TTiffCompression::Group4
-                                                  : image::TTiffCompression::PackBits;
+  const image::TTiffCompression compression =
+      image::IsBilevel(ImageHandler->Page()) || ImageHandler->PageInfo().BitsPerPixel() <= 2
+          ? image::TTiffCompression::Group4
+          : image::TTiffCompression::PackBits;
   // The page is written into the file it was read from, another page of a multi-page file
   // keeps its own; a work file the control did not load is never overwritten with this page.
   if (!workFile_.empty() && fs::path(ImageHandler->FileName()) != fs::path(workFile_))

@@ -35,11 +35,11 @@ class TImageFrameExtension {
  public:
   // Where the frame lets an extension add items among its own.
   enum class TPlace : uint8_t {
-    ToolBarFirst,       // the start of the tool bar, before Scan
-    ToolBarAfterScan,   // after Scan, before the zoom buttons
-    ToolBarAfterThumbs, // after Show Thumbnails, before Save
-    PopUpBeforeCopy,    // the page's pop-up menu, before Copy
-    FileAfterScan,      // the main menu's File, after Scan
+    ToolBarFirst,        // the start of the tool bar, before Scan
+    ToolBarAfterScan,    // after Scan, before the zoom buttons
+    ToolBarAfterThumbs,  // after Show Thumbnails, before Save
+    PopUpBeforeCopy,     // the page's pop-up menu, before Copy
+    FileAfterScan,       // the main menu's File, after Scan
   };
 
   virtual ~TImageFrameExtension() = default;

@@ -32,8 +32,8 @@
 #include "imaging/frame/ImageFrameParts.h"
 #include "imaging/frame/SelectionRect.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/QtText.h"
@@ -97,10 +97,8 @@ void TfraImage::ImageHandlerMouseDown(Qt::MouseButton Button, int32_t X, int32_t
     return;
   }
   if (!selection_) return;
-  if (selection_->HitTest(X, Y))
-    selState_ = ssCorner;  // HitTest selected the corner
-  else if (selState_ != ssOutside)
-    selState_ = ssInside;
+  if (selection_->HitTest(X, Y)) selState_ = ssCorner;  // HitTest selected the corner
+  else if (selState_ != ssOutside) selState_ = ssInside;
 }
 
 void TfraImage::ImageHandlerMouseMove(int32_t X, int32_t Y) {
@@ -123,8 +121,7 @@ void TfraImage::SelectionMouseMove(int32_t X, int32_t Y) {
     case ssCorner:
       if (selection_) selection_->DragCorner(X, Y);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -178,7 +175,8 @@ void TfraImage::PaintSelection(QPainter& Canvas) const {
     Canvas.setCompositionMode(QPainter::CompositionMode_Difference);  // keeps the alpha
     Canvas.setPen(QPen(Qt::white, 0));
     Canvas.setBrush(Qt::NoBrush);
-    const QPoint corners[] = {{selX1_, selY1_}, {selX2_, selY1_}, {selX2_, selY2_}, {selX1_, selY2_}};
+    const QPoint corners[] = {
+        {selX1_, selY1_}, {selX2_, selY1_}, {selX2_, selY2_}, {selX1_, selY2_}};
     Canvas.drawPolygon(corners, 4);
     Canvas.restore();
   }

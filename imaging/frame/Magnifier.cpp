@@ -18,8 +18,7 @@ constexpr const char* kSection = "CORVINEL";
 }
 
 TfrmMagnify::TfrmMagnify(TfraImage* Frame)
-    : QWidget(Frame, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      frame_(Frame) {
+    : QWidget(Frame, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), frame_(Frame) {
   setObjectName("frmMagnify");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -108,7 +107,8 @@ void TfraImage::ImageHandlerDblClick() {
   if (MagnifyClicks == 0) {
     SaveScalePercent();
     magnifier_->StopMagnify();
-    if (QWidget::mouseGrabber() == ImageHandler->viewport()) ImageHandler->viewport()->releaseMouse();
+    if (QWidget::mouseGrabber() == ImageHandler->viewport())
+      ImageHandler->viewport()->releaseMouse();
   } else if (MagnifyClicks == 1) {
     LoadScalePercent();
     magnifier_->Scale = ScalePercent;

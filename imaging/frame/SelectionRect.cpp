@@ -31,21 +31,18 @@ void DrawOutline(QPainter& Canvas, const TGraphicRect& R) {
 
 // The outline of the square from (X - 2, Y - 2) to (X + 2, Y + 2); a one-pixel pen covers
 // width + 1 pixels of a QRect, hence 4.
-void DrawHandle(QPainter& Canvas, int32_t X, int32_t Y) { Canvas.drawRect(QRect(X - 2, Y - 2, 4, 4)); }
+void DrawHandle(QPainter& Canvas, int32_t X, int32_t Y) {
+  Canvas.drawRect(QRect(X - 2, Y - 2, 4, 4));
+}
 
 }  // namespace
 
 void TGraphicRect::SelectCorner(int32_t X, int32_t Y) {
-  if (Near(X, Y, X1, Y1))
-    Corner = cnTopLeft;
-  else if (Near(X, Y, X2, Y1))
-    Corner = cnTopRight;
-  else if (Near(X, Y, X2, Y2))
-    Corner = cnBottomRight;
-  else if (Near(X, Y, X1, Y2))
-    Corner = cnBottomLeft;
-  else
-    Corner = cnNone;
+  if (Near(X, Y, X1, Y1)) Corner = cnTopLeft;
+  else if (Near(X, Y, X2, Y1)) Corner = cnTopRight;
+  else if (Near(X, Y, X2, Y2)) Corner = cnBottomRight;
+  else if (Near(X, Y, X1, Y2)) Corner = cnBottomLeft;
+  else Corner = cnNone;
 }
 
 bool TGraphicRect::HitTest(int32_t X, int32_t Y) {

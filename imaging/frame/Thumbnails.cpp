@@ -242,10 +242,8 @@ void TVelmorThumbNails::SwapThumbs(int32_t IndexA, int32_t IndexB) {
   CheckIndex(IndexA);
   CheckIndex(IndexB);
   std::swap(records_[size_t(IndexA)], records_[size_t(IndexB)]);
-  if (selectedIndex_ == IndexA)
-    selectedIndex_ = IndexB;
-  else if (selectedIndex_ == IndexB)
-    selectedIndex_ = IndexA;
+  if (selectedIndex_ == IndexA) selectedIndex_ = IndexB;
+  else if (selectedIndex_ == IndexB) selectedIndex_ = IndexA;
   nextPending_ = std::min({nextPending_, IndexA, IndexB});
   Layout();
 }
@@ -408,15 +406,9 @@ void TVelmorThumbNails::PaintSurface(const QRect& Exposed) {
                      ui::ToQString(Caption(i)));
     const QRect box(r.Left, r.Top, width_, height_);
     switch (r.State) {
-      case TThumbRecord::TState::Ready:
-        painter.drawImage(box, r.Bitmap);
-        break;
-      case TThumbRecord::TState::Blank:
-        painter.fillRect(box, Qt::white);
-        break;
-      default:
-        painter.fillRect(box, Qt::black);
-        break;
+      case TThumbRecord::TState::Ready: painter.drawImage(box, r.Bitmap); break;
+      case TThumbRecord::TState::Blank: painter.fillRect(box, Qt::white); break;
+      default: painter.fillRect(box, Qt::black); break;
     }
   }
   if (rendered && PendingCount() > 0) ScheduleRendering();
@@ -437,8 +429,8 @@ void TVelmorThumbNails::Render(TThumbRecord& Record) {
     const image::TTiffFile tiff(Record.Source);
     const image::TTiffPageInfo info = tiff.PageInfo(Record.SourcePage);
     const QImage page = image::ToQImage(tiff.ReadPage(Record.SourcePage));
-    Record.Bitmap = RenderThumb(EqualizeResolution(page, info.XResolution, info.YResolution),
-                                width_, height_);
+    Record.Bitmap =
+        RenderThumb(EqualizeResolution(page, info.XResolution, info.YResolution), width_, height_);
     Record.State = TThumbRecord::TState::Ready;
   } catch (const std::exception&) {
     Record.State = failed;  // missing, vanished or unreadable page
@@ -495,14 +487,10 @@ void TVelmorThumbNails::ScrollSelectionIntoView() {
   const TThumbRecord& r = records_[size_t(i)];
   const int P = ScrollPosition();
   const int H = viewport()->height();
-  if (i == 0)
-    SetScrollPosition(0);
-  else if (i == Count() - 1)
-    SetScrollPosition(r.Bottom);
-  else if (r.Top < P)
-    SetScrollPosition(r.Top - height_ + 30);
-  else if (r.Bottom + space_ > P + H)
-    SetScrollPosition(r.Bottom - H + 60);
+  if (i == 0) SetScrollPosition(0);
+  else if (i == Count() - 1) SetScrollPosition(r.Bottom);
+  else if (r.Top < P) SetScrollPosition(r.Top - height_ + 30);
+  else if (r.Bottom + space_ > P + H) SetScrollPosition(r.Bottom - H + 60);
 }
 
 void TVelmorThumbNails::CheckIndex(int32_t Index) const {
@@ -530,12 +518,9 @@ void TVelmorThumbNails::SurfaceMouseMove(int X, int Y) {
   if (!autoMove_ || !dragging_ || selectedIndex_ == -1) return;
   SetDragCursor(true);
   const int D = Y - ScrollPosition();
-  if (D < 0)
-    scrollDirection_ = -1;
-  else if (D > viewport()->height())
-    scrollDirection_ = 1;
-  else
-    scrollDirection_ = 0;
+  if (D < 0) scrollDirection_ = -1;
+  else if (D > viewport()->height()) scrollDirection_ = 1;
+  else scrollDirection_ = 0;
   if (scrollDirection_ != 0) {
     ScrollStep();
     if (!scrollTimer_) {

@@ -37,21 +37,20 @@ struct TThumbRecord {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // on the surface; zero until laid out
   bool Selected = false;                             // drawn highlighted
   TState State = TState::Blank;
-  QImage Bitmap;                     // ThumbNailWidth x ThumbNailHeight when Ready
-  std::filesystem::path Source;      // Pending: the TIFF file to read
-  int SourcePage = 0;                // Pending: its 0-based page
-  TState OnError = TState::None;     // Pending: what an unreadable page becomes
+  QImage Bitmap;                  // ThumbNailWidth x ThumbNailHeight when Ready
+  std::filesystem::path Source;   // Pending: the TIFF file to read
+  int SourcePage = 0;             // Pending: its 0-based page
+  TState OnError = TState::None;  // Pending: what an unreadable page becomes
 };
 
 // (Sender, Progress in percent, what is being done in lower case, CancelProcess).
-using TILMesProgress =
-    std::function<void(TVelmorThumbNails& Sender, int16_t Progress, const std::string& PMessage,
-                       bool& CancelProcess)>;
+using TILMesProgress = std::function<void(TVelmorThumbNails& Sender, int16_t Progress,
+                                          const std::string& PMessage, bool& CancelProcess)>;
 // (Sender, Filename, Page 0-based, TifComp, TifCompStr): a page other than the highlighted one
 // was pressed. The strip always passes TTiffCompression::None and an empty text.
-using TOnThumbClick = std::function<void(TVelmorThumbNails& Sender, const std::string& Filename,
-                                         int16_t Page, image::TTiffCompression TifComp,
-                                         const std::string& TifCompStr)>;
+using TOnThumbClick =
+    std::function<void(TVelmorThumbNails& Sender, const std::string& Filename, int16_t Page,
+                       image::TTiffCompression TifComp, const std::string& TifCompStr)>;
 // (Sender, Index of the dragged page, Count = target index - Index).
 using TThumbMoveEvent =
     std::function<void(TVelmorThumbNails& Sender, int32_t Index, int32_t Count)>;
@@ -70,12 +69,12 @@ class TVelmorThumbNails : public QScrollArea {
   // missing name empties the strip; a file that is not a TIFF file leaves it empty.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& Value);
-  int32_t ThumbNailSpace() const { return space_; }    // gap around thumbnails; caption band
-  void SetThumbNailSpace(int32_t Value);                // lays out again
+  int32_t ThumbNailSpace() const { return space_; }  // gap around thumbnails; caption band
+  void SetThumbNailSpace(int32_t Value);             // lays out again
   int32_t ThumbNailWidth() const { return width_; }
-  void SetThumbNailWidth(int32_t Value);                // reloads FileName when changed
+  void SetThumbNailWidth(int32_t Value);  // reloads FileName when changed
   int32_t ThumbNailHeight() const { return height_; }
-  void SetThumbNailHeight(int32_t Value);               // reloads FileName when changed
+  void SetThumbNailHeight(int32_t Value);  // reloads FileName when changed
 
   // ---- events ----
   TILMesProgress OnProgress;
@@ -123,8 +122,8 @@ class TVelmorThumbNails : public QScrollArea {
   bool Dragging() const { return dragging_; }
   int32_t ScrollDirection() const { return scrollDirection_; }
   QWidget* Surface() const { return surface_; }
-  int ClientWidth() const;   // the viewport's width
-  int Columns() const;       // thumbnails per row at the current width, at least 1
+  int ClientWidth() const;  // the viewport's width
+  int Columns() const;      // thumbnails per row at the current width, at least 1
   // Pages not read yet; they are read when painted or from the timer.
   int32_t PendingCount() const;
   // Reads every page not read yet now (the owner before printing or grabbing; tests).

@@ -98,12 +98,10 @@ void TImageFrameOutput::actMailExecute() {
   const std::vector<std::string>& PageFiles = frame.PageFiles;
   MailFileName = Trimmed(MailFileName);
   std::string name;
-  if (!MailFileName.empty())
-    name = MailFileName + ".tif";
+  if (!MailFileName.empty()) name = MailFileName + ".tif";
   else if (!PageFiles.empty() && !Trimmed(PageFiles.front()).empty())
     name = fs::path(Trimmed(PageFiles.front())).filename().replace_extension(".tif").string();
-  else
-    name = "D" + std::to_string(frame.ImageID) + ".tif";
+  else name = "D" + std::to_string(frame.ImageID) + ".tif";
   // The county's cache folder; a document not fetched through the cache keeps it beside its
   // first page.
   fs::path folder = frame.CacheFolder();
@@ -143,10 +141,11 @@ void TImageFrameOutput::btnMissingImgClick() {
   QPlainTextEdit& memo = form.memInformation();
   memo.appendPlainText("Reporting the following ImageID missing: ");
   memo.appendPlainText(QString::number(frame.ImageID));
-  const std::pair<const char*, const std::string*> lines[] = {
-      {"Book Type: ", &frame.BookType()}, {"Book #: ", &frame.BookNo()},
-      {"Page #: ", &frame.PageNo()}, {"Document #: ", &frame.DocumentNo()},
-      {"Filed Date: ", &frame.FiledDate()}};
+  const std::pair<const char*, const std::string*> lines[] = {{"Book Type: ", &frame.BookType()},
+                                                              {"Book #: ", &frame.BookNo()},
+                                                              {"Page #: ", &frame.PageNo()},
+                                                              {"Document #: ", &frame.DocumentNo()},
+                                                              {"Filed Date: ", &frame.FiledDate()}};
   for (const auto& [label, value] : lines)
     if (!value->empty()) memo.appendPlainText(ui::ToQString(label + *value));
   if (Client) {

@@ -64,9 +64,7 @@ void TImageFrameOutput::AddActions(TfraImage& Frame) {
 void TImageFrameOutput::AddToolButtons(TfraImage& Frame, TPlace Place) {
   ui::TUiToolBar& bar = *Frame.ToolBar;
   switch (Place) {
-    case TPlace::ToolBarFirst:
-      bar.AddButton(Frame.Action("actSaveAs"), "btnSaveAs");
-      break;
+    case TPlace::ToolBarFirst: bar.AddButton(Frame.Action("actSaveAs"), "btnSaveAs"); break;
     case TPlace::ToolBarAfterScan: {
       bar.AddButton(Frame.Action("actPrint"), "btnPrint");
       // The right button on Print opens the print pop-up menu at the pointer.
@@ -83,8 +81,7 @@ void TImageFrameOutput::AddToolButtons(TfraImage& Frame, TPlace Place) {
       bar.AddButton("btnMissingImg", "Report Missing Image", "Report I",
                     [this] { btnMissingImgClick(); });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

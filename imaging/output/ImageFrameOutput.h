@@ -65,8 +65,8 @@ class TImageFrameOutput : public TImageFrameExtension {
                      double Start, double Finish, int Times = 1);
 
   TfraImage* frame_ = nullptr;  // the frame that owns this extension
-  bool printing_ = false;  // a print of this frame is running
-  double printStart_ = 0;  // when the page (or range) being printed started
+  bool printing_ = false;       // a print of this frame is running
+  double printStart_ = 0;       // when the page (or range) being printed started
 };
 
 // The extensions of a frame with output: give them to the frame's constructor.

@@ -3,8 +3,8 @@
 // page files, and the usage events.
 #include <QAction>
 #include <QCoreApplication>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <cmath>
 #include <optional>
 
@@ -275,8 +275,7 @@ void TImageFrameOutput::PrintWithDialog() {
   PrintImage->P_Begin_End_Doc = true;  // each page a job of its own
   for (int p = from; p <= to; ++p) {
     PrintImage->SetTiffPage(p - 1);
-    PrintImage->Print(0, 0, printer.PageWidth(), printer.PageHeight(),
-                      "page " + std::to_string(p));
+    PrintImage->Print(0, 0, printer.PageWidth(), printer.PageHeight(), "page " + std::to_string(p));
   }
   LogPrintEvent(frame.CurrentPage);
   PrintImage->Clear();
@@ -293,9 +292,9 @@ void TImageFrameOutput::PrintScannedPage() {
   }
   if (!PrintImage->HasImage()) return;
   print::TPrinter& printer = print::Printer();
-  const QRect at = Placement(margins[0], margins[1], margins[2], margins[3], 0,
-                             printer.PageWidth(), printer.PageHeight(), PrintImage->ImageWidth(),
-                             PrintImage->ImageHeight());
+  const QRect at =
+      Placement(margins[0], margins[1], margins[2], margins[3], 0, printer.PageWidth(),
+                printer.PageHeight(), PrintImage->ImageWidth(), PrintImage->ImageHeight());
   PrintImage->P_Begin_End_Doc = true;
   PrintImage->Print(at.x(), at.y(), at.width(), at.height(), "scanned page");
 }

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "imaging/frame/ImageFrameParts.h"
-#include "platform/image/gui/QtBitmap.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/print/Printer.h"
 #include "platform/rtl/Exception.h"
 

@@ -133,8 +133,7 @@ TfrmPrintOptionsImaging::TfrmPrintOptionsImaging(QWidget* Parent) : QDialog(Pare
     (*boxes[i])->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), *boxes[i]));
     (*boxes[i])->installEventFilter(this);
-    marginGrid->addWidget(Named(new QLabel(labels[i], margins), labelNames[i]), i % 2,
-                          (i / 2) * 2);
+    marginGrid->addWidget(Named(new QLabel(labels[i], margins), labelNames[i]), i % 2, (i / 2) * 2);
     marginGrid->addWidget(*boxes[i], i % 2, (i / 2) * 2 + 1);
   }
   txtPagesRange->installEventFilter(this);
@@ -225,18 +224,15 @@ void TfrmPrintOptionsImaging::ShowPrinterInfo() {
   print::TPrinter& printer = print::Printer();
   lblPrinterName->setText(ToQString(printer.PrinterName()));
   lblOrien->setText(printer.Orientation() == print::TOrientation::Landscape ? "Landscape"
-                                                                             : "Portrait");
+                                                                            : "Portrait");
   const double height = double(printer.PhysicalHeight()) / printer.DpiY() * 25.4;
   const double width = double(printer.PhysicalWidth()) / printer.DpiX() * 25.4;
   // Letter and Legal by their exact sizes; a hundredth of a millimetre absorbs the float
   // arithmetic of the conversion from printer pixels.
   auto is = [](double a, double b) { return std::fabs(a - b) < 0.01; };
-  if (is(height, 279.4) && is(width, 215.9))
-    lblPaperSize->setText("Letter");
-  else if (is(height, 355.6) && is(width, 215.9))
-    lblPaperSize->setText("Legal");
-  else
-    lblPaperSize->setText("Other");
+  if (is(height, 279.4) && is(width, 215.9)) lblPaperSize->setText("Letter");
+  else if (is(height, 355.6) && is(width, 215.9)) lblPaperSize->setText("Legal");
+  else lblPaperSize->setText("Other");
 }
 
 void TfrmPrintOptionsImaging::butPropertiesClick() {
@@ -311,10 +307,8 @@ void TfrmPrintOptionsImaging::butOKClick() {
 
 bool TfrmPrintOptionsImaging::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::FocusOut && focusWidget() != butCancel) {
-    if (Watched == txtPagesRange)
-      ValidatePageRange();
-    else if (qobject_cast<QLineEdit*>(Watched))
-      txtLeftMarginExit();
+    if (Watched == txtPagesRange) ValidatePageRange();
+    else if (qobject_cast<QLineEdit*>(Watched)) txtLeftMarginExit();
   }
   return QDialog::eventFilter(Watched, Event);
 }

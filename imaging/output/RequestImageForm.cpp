@@ -16,10 +16,10 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
+#include "platform/form/FormControl.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "services/MailService.h"
@@ -101,7 +101,8 @@ TfrmRequestImage::~TfrmRequestImage() {
 }
 
 std::string TfrmRequestImage::IniFileName() const {
-  const std::filesystem::path folder = InstallFolder.empty() ? sys::MakerFolder() : sys::MapWindowsPath(InstallFolder);
+  const std::filesystem::path folder =
+      InstallFolder.empty() ? sys::MakerFolder() : sys::MapWindowsPath(InstallFolder);
   return (folder / "CvlMail.ini").string();
 }
 
@@ -168,9 +169,11 @@ std::shared_ptr<TXMLEMailRequest> TfrmRequestImage::BuildEMailRequest() {
   lines.push_back("Corvinel User: " + UserName + company +
                   " would like access to the following document: ");
   lines.emplace_back();
-  const std::pair<const char*, const std::string*> values[] = {
-      {"ImageID: ", &ImageId}, {"Book Type: ", &BookType}, {"Book #: ", &BookNo},
-      {"Page #: ", &PageNo}, {"Document #: ", &DocumentNo}};
+  const std::pair<const char*, const std::string*> values[] = {{"ImageID: ", &ImageId},
+                                                               {"Book Type: ", &BookType},
+                                                               {"Book #: ", &BookNo},
+                                                               {"Page #: ", &PageNo},
+                                                               {"Document #: ", &DocumentNo}};
   for (const auto& [label, value] : values)
     if (!value->empty()) lines.push_back(label + *value);
   const std::string typed = ui::FromQString(edtFiledDate_->text());
@@ -246,7 +249,7 @@ void TfrmRequestImage::LogRequestSent(const std::string& Title, const std::strin
   std::string extra;
   const std::pair<const char*, const std::string*> parts[] = {
       {"ImageID: ", &ImageId}, {"BookType: ", &BookType}, {"Book#: ", &BookNo},
-      {"Page#: ", &PageNo}, {"Doc#: ", &DocumentNo}, {"Filed Date: ", &FiledDate}};
+      {"Page#: ", &PageNo},    {"Doc#: ", &DocumentNo},   {"Filed Date: ", &FiledDate}};
   for (const auto& [label, value] : parts)
     if (!value->empty()) extra += label + *value + " ";
   event->Extra() = Cut254(extra);

@@ -23,10 +23,10 @@
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "imaging/cache/PageCache.h"
 #include "imaging/ClassIds.h"
-#include "imaging/frame/ImageFrame.h"
 #include "imaging/VelmorTiffViewer.h"
+#include "imaging/cache/PageCache.h"
+#include "imaging/frame/ImageFrame.h"
 #include "platform/com/Server.h"
 #include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Number.h"
@@ -93,8 +93,7 @@ class ViewerTest : public ::testing::Test {
     });
     service_->Start();
 
-    control_ = CreateControl<TVelmorTiffViewer>(CLSID_VelmorTiffViewer,
-                                                IID_IVelmorTiffViewer);
+    control_ = CreateControl<TVelmorTiffViewer>(CLSID_VelmorTiffViewer, IID_IVelmorTiffViewer);
     ASSERT_TRUE(control_);
     control_->Widget()->resize(700, 800);
     control_->Widget()->show();
@@ -116,14 +115,14 @@ class ViewerTest : public ::testing::Test {
   // Display through the dispatch interface; the status it returned.
   com::HResult Display(int32_t imageID, const std::string& pages, std::string* error = nullptr) {
     com::TArguments args{com::Variant(imageID),
-                        com::Variant::FromAnsi(pages),
-                        com::Variant::FromAnsi(tools::kSampleCounty),
-                        com::Variant::FromAnsi(service_->BaseURL("/link")),
-                        com::Variant::FromAnsi(service_->BaseURL("/home")),
-                        com::Variant::FromAnsi("u17"),
-                        com::Variant::FromAnsi("Jane Examiner"),
-                        com::Variant::FromAnsi("1001"),
-                        com::Variant::FromAnsi("Smith & Co.")};
+                         com::Variant::FromAnsi(pages),
+                         com::Variant::FromAnsi(tools::kSampleCounty),
+                         com::Variant::FromAnsi(service_->BaseURL("/link")),
+                         com::Variant::FromAnsi(service_->BaseURL("/home")),
+                         com::Variant::FromAnsi("u17"),
+                         com::Variant::FromAnsi("Jane Examiner"),
+                         com::Variant::FromAnsi("1001"),
+                         com::Variant::FromAnsi("Smith & Co.")};
     com::DispId id = 0;
     EXPECT_EQ(control_->GetIDsOfNames(u"Display", id), com::S_OK);
     com::ExcepInfo excep;
@@ -153,7 +152,8 @@ class ViewerTest : public ::testing::Test {
   std::vector<std::string> PagesAsked() {
     std::vector<std::string> pages;
     for (const auto& r : service_->Requests())
-      if (r.Action == "GETIMAGEPAGE" && r.Param("PageNo") != "-1") pages.push_back(r.Param("PageNo"));
+      if (r.Action == "GETIMAGEPAGE" && r.Param("PageNo") != "-1")
+        pages.push_back(r.Param("PageNo"));
     return pages;
   }
   std::vector<std::string> PageNames() {

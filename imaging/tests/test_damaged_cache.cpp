@@ -84,9 +84,10 @@ TEST_F(DamagedCache, APageTheServiceSendsUndecodableIsAFailedDownload) {
   const std::string bad = Undecodable(plant.PageImage(id, 1));
   service_->SetHandler("GETIMAGEPAGE", [&](const tools::TServiceRequest& r) {
     const int page = std::atoi(r.Param("PageNo").c_str());
-    return tools::TServiceAnswer{200, "", page == -1  ? "2"
-                                          : page == 1 ? bad
-                                                      : plant.PageImage(id, page)};
+    return tools::TServiceAnswer{200, "",
+                                 page == -1  ? "2"
+                                 : page == 1 ? bad
+                                             : plant.PageImage(id, page)};
   });
   Display(id, "ALL");
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1"}));

@@ -1,8 +1,8 @@
 // The viewer control's Display road: pages into the cache through the client, page 1 shown,
 // navigation, zoom and rotation with their enabled states, the page modes and the settings.
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QSpinBox>
 #include <QStyle>
 
@@ -26,8 +26,8 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
 
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "4", "2", "3"}));
   const std::string stem = "D" + TImageIds::IdToText(id) + ".";
-  EXPECT_EQ(PageNames(), (std::vector<std::string>{stem + "001", stem + "002", stem + "003",
-                                                    stem + "004"}));
+  EXPECT_EQ(PageNames(),
+            (std::vector<std::string>{stem + "001", stem + "002", stem + "003", stem + "004"}));
   for (int p = 1; p <= 4; ++p) {
     const fs::path file = CacheFolder() / (stem + "00" + std::to_string(p));
     ASSERT_TRUE(fs::exists(file)) << file;
@@ -69,11 +69,12 @@ TEST_F(ViewerDisplay, AllPagesArriveInTheCacheAndPageOneIsShown) {
 
   // Enabled with a page: the page-bound actions, by the built-in TRUE settings print, mail,
   // Save As, copy and select.
-  for (const char* a : {"actZoomIn", "actZoomOut", "actBestFit", "actFitWidth", "actZoom1",
-                        "actRot90", "actRot180", "actRot270", "actRotateAll90", "actInvert",
-                        "actDeskew", "actModePan", "actModeRubber", "actModeSelect", "actPrint",
-                        "actPrintAll", "actMail", "actSaveAs", "actCopy", "actShowThumbs",
-                        "actPageNext", "actPageBack", "actFirst", "actLast", "actGotoPage"})
+  for (const char* a :
+       {"actZoomIn",   "actZoomOut",  "actBestFit",    "actFitWidth",    "actZoom1",
+        "actRot90",    "actRot180",   "actRot270",     "actRotateAll90", "actInvert",
+        "actDeskew",   "actModePan",  "actModeRubber", "actModeSelect",  "actPrint",
+        "actPrintAll", "actMail",     "actSaveAs",     "actCopy",        "actShowThumbs",
+        "actPageNext", "actPageBack", "actFirst",      "actLast",        "actGotoPage"})
     EXPECT_TRUE(Enabled(a)) << a;
   for (const char* a : {"actScan", "actRedac", "actSave"}) EXPECT_FALSE(Enabled(a)) << a;
   EXPECT_TRUE(Act("actModePan")->isChecked());
@@ -111,10 +112,10 @@ TEST_F(ViewerDisplay, NavigationWrapsAndGotoAsksForThePage) {
     const char* action;
     const char* label;
   } steps[] = {
-      {"actPageNext", "2/4"}, {"actPageNext", "3/4"}, {"actLast", "4/4"},
-      {"actPageNext", "1/4"},  // past the last page: the first
-      {"actPageBack", "4/4"},  // before the first page: the last
-      {"actFirst", "1/4"},     {"actPageBack", "4/4"},
+      {"actPageNext", "2/4"}, {"actPageNext", "3/4"},
+      {"actLast", "4/4"},     {"actPageNext", "1/4"},  // past the last page: the first
+      {"actPageBack", "4/4"},                          // before the first page: the last
+      {"actFirst", "1/4"},    {"actPageBack", "4/4"},
   };
   for (const auto& s : steps) {
     Run(s.action);
@@ -416,8 +417,7 @@ TEST_F(ViewerDisplay, EventsReachTheSinkAndKeyPressCanBeSwallowed) {
     if (swallow) args[0] = com::Variant(std::int16_t{0});
   });
   std::uint32_t cookie = 0;
-  ASSERT_EQ(control_->FindConnectionPoint(DIID_IVelmorTiffViewerEvents)
-                ->Advise(sink, cookie),
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IVelmorTiffViewerEvents)->Advise(sink, cookie),
             com::S_OK);
   EXPECT_FALSE(send("b"));
   EXPECT_EQ(seenKey, 'b');
@@ -466,9 +466,9 @@ TEST_F(ViewerDisplay, FivePagesFetchInOrderWithCaptionsAndViewEvents) {
   std::vector<std::string> downloading;
   for (const auto& c : captions)
     if (c.rfind(" Downloading ", 0) == 0) downloading.push_back(c);
-  EXPECT_EQ(downloading, (std::vector<std::string>{" Downloading 1\\5", " Downloading 5\\5",
-                                                   " Downloading 2\\5", " Downloading 3\\5",
-                                                   " Downloading 4\\5"}));
+  EXPECT_EQ(downloading,
+            (std::vector<std::string>{" Downloading 1\\5", " Downloading 5\\5", " Downloading 2\\5",
+                                      " Downloading 3\\5", " Downloading 4\\5"}));
   EXPECT_EQ(Text(Frame().panProgressCaption), " Download completed.");
 
   // One VIEW usage event per page, in the fetch order.
@@ -539,8 +539,10 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
     const char* action;
     const std::string* size;
     bool inverted;
-  } steps[] = {{"actRot90", &turned, false}, {"actInvert", &turned, true},
-               {"actRot270", &size, true}, {"actInvert", &size, false}};
+  } steps[] = {{"actRot90", &turned, false},
+               {"actInvert", &turned, true},
+               {"actRot270", &size, true},
+               {"actInvert", &size, false}};
   for (const auto& s : steps) {
     Run(s.action);
     const std::string info = TiffInfo(file);
@@ -549,10 +551,8 @@ TEST_F(ViewerDisplay, RotationAndInversionAsTiffinfoReadsThePageFile) {
     EXPECT_NE(info.find("Photometric Interpretation: min-is-white"), std::string::npos) << info;
     EXPECT_EQ(info.find("Error"), std::string::npos) << info;
     // Inverted, the sparse ink of a page becomes most of it.
-    if (s.inverted)
-      EXPECT_GT(ink(), 4 * inkBefore) << s.action;
-    else
-      EXPECT_EQ(ink(), inkBefore) << s.action;
+    if (s.inverted) EXPECT_GT(ink(), 4 * inkBefore) << s.action;
+    else EXPECT_EQ(ink(), inkBefore) << s.action;
   }
 }
 
@@ -605,9 +605,7 @@ TEST_F(NewDocument, FirstPageShowsAtTheZoomType) {
 
 // The thumbnail strip shows the pages of the document now open, and a click on one shows it.
 TEST_F(NewDocument, ThumbnailStripFollowsTheDocument) {
-  const struct {
-    int pagesA, pagesB;
-  } cases[] = {{3, 1}, {3, 4}};
+  const struct { int pagesA, pagesB; } cases[] = {{3, 1}, {3, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pagesB);
     TearDown();

@@ -1,8 +1,8 @@
 // libcorvinel.so as a host sees it: loaded with dlopen, reached only through its entry points.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +100,8 @@ TEST_F(LibraryTest, ExportsTheEntryPointsAndNothingOfItsLayers) {
   Load();
   EXPECT_NE(dlsym(handle_, "CorvinelHostServices"), nullptr);
   // corvinel::com::Server(), corvinel::com::Units() and a Qt-free layer function: private.
-  for (const char* hidden : {"_ZN8corvinel3com6ServerEv", "_ZN8corvinel3com5UnitsEv",
-                             "_ZN8corvinel3sys4RootEv"}) {
+  for (const char* hidden :
+       {"_ZN8corvinel3com6ServerEv", "_ZN8corvinel3com5UnitsEv", "_ZN8corvinel3sys4RootEv"}) {
     EXPECT_EQ(dlsym(handle_, hidden), nullptr) << hidden;
   }
 }
@@ -131,8 +131,8 @@ TEST_F(LibraryTest, UnitsInitializeByStageAtLoadAndFinalizeInReverseAtUnload) {
   std::ostringstream all;
   for (const auto& l : lines) all << l << "\n";
   SCOPED_TRACE(all.str());
-  const char* stages[] = {"CoreRecords", "Ocr", "MailService", "LegalParser", "OutsideServices",
-                          "Controls", "LookupService"};
+  const char* stages[] = {"CoreRecords",     "Ocr",      "MailService",  "LegalParser",
+                          "OutsideServices", "Controls", "LookupService"};
   ASSERT_EQ(Find(lines, "init CoreRecords"), 0);
   int previous = 0;
   for (const char* stage : stages) {
@@ -307,9 +307,9 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
     const ClassId* clsid;
     std::int32_t designSize;  // points of the design font at 96 pixels per inch
   } cases[] = {
-      {"SearchManager", &CLSID_SearchManager, 10},  // 13 pixels
+      {"SearchManager", &CLSID_SearchManager, 10},       // 13 pixels
       {"VelmorTiffViewer", &CLSID_VelmorTiffViewer, 8},  // 10 pixels
-      {"OrderForm", &CLSID_OrderForm, 10},  // 13 pixels
+      {"OrderForm", &CLSID_OrderForm, 10},               // 13 pixels
   };
   std::shared_ptr<IDispatch> previousFont;
   std::vector<std::shared_ptr<IControlHandle>> controls;  // keeps previousFont's window alive
@@ -359,8 +359,7 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
     SetProperty(*font, "Bold", Variant(false));
     SetProperty(*dispatch, "Font", Variant(font));
     EXPECT_EQ(widget->font().family().toStdString(), "Arial");
-    EXPECT_THROW(SetProperty(*dispatch, "Font", Variant(std::shared_ptr<IDispatch>())),
-                 EOleError);
+    EXPECT_THROW(SetProperty(*dispatch, "Font", Variant(std::shared_ptr<IDispatch>())), EOleError);
     EXPECT_EQ(widget->font().pointSize(), 9);
     previousFont = font;
   }

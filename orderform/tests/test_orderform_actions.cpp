@@ -315,8 +315,7 @@ TEST_F(OrderFormTest, NeitherKindEnabledKeepsViewDisabled) {
 }
 
 TEST_F(OrderFormTest, RequestsWorkWithoutAnEventSink) {
-  ASSERT_EQ(control_->FindConnectionPoint(DIID_IOrderFormEvents)->Unadvise(cookie_),
-            com::S_OK);
+  ASSERT_EQ(control_->FindConnectionPoint(DIID_IOrderFormEvents)->Unadvise(cookie_), com::S_OK);
   Setting("SearchByBook", "TRUE");
   Configure();
   Click("btnRefresh");

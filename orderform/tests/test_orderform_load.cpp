@@ -18,10 +18,9 @@ TEST_F(OrderFormTest, FactoryDeclaresTheInterfaceWithItsDispids) {
   EXPECT_EQ(com::CanUnloadNow(), com::S_FALSE);  // an object is alive
 
   const std::vector<std::pair<std::u16string, com::DispId>> members = {
-      {u"HomeURI", 15},  {u"Act", 16},     {u"OrderId", 17},  {u"UserName", 18},
-      {u"County", 19},   {u"LinkURI", 20}, {u"ImageID", 201}, {u"UserId", 202},
-      {u"Company", 203}, {u"Visible", 1},  {u"Caption", -518}, {u"Enabled", -514},
-      {u"userid", 202},  // names are found ignoring case
+      {u"HomeURI", 15},   {u"Act", 16},       {u"OrderId", 17}, {u"UserName", 18}, {u"County", 19},
+      {u"LinkURI", 20},   {u"ImageID", 201},  {u"UserId", 202}, {u"Company", 203}, {u"Visible", 1},
+      {u"Caption", -518}, {u"Enabled", -514}, {u"userid", 202},  // names are found ignoring case
   };
   for (const auto& [name, id] : members) {
     com::DispId found = 0;
@@ -44,8 +43,7 @@ TEST_F(OrderFormTest, UnitRemovesItsFactoryWhenFinalized) {
   EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory),
             com::CLASS_E_CLASSNOTAVAILABLE);
   com::Units().Initialize();
-  EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory),
-            com::S_OK);
+  EXPECT_EQ(com::GetClassObject(CLSID_OrderForm, com::IID_IClassFactory, factory), com::S_OK);
 }
 
 TEST_F(OrderFormTest, NoRequestUntilAllSixAreSetThenOneListPerStore) {
@@ -98,11 +96,11 @@ TEST_F(OrderFormTest, ListEntriesAreCutTrimmedAndSortedIgnoringCase) {
       {"ACME|1001|1002", "TRUE", {"1001", "1002"}},
       {"ACME|1001|1002", "FALSE", {"1001", "1002", "ACME"}},
       {"1001||1002", "FALSE", {"", "1001", "1002"}},
-      {"1001|1002|", "FALSE", {"1001", "1002"}},          // a trailing bar adds nothing
-      {"b2|A1|a0|B1", "FALSE", {"a0", "A1", "B1", "b2"}},  // letter case ignored
-      {"1001|1001", "FALSE", {"1001", "1001"}},           // duplicates stay
+      {"1001|1002|", "FALSE", {"1001", "1002"}},               // a trailing bar adds nothing
+      {"b2|A1|a0|B1", "FALSE", {"a0", "A1", "B1", "b2"}},      // letter case ignored
+      {"1001|1001", "FALSE", {"1001", "1001"}},                // duplicates stay
       {"  ACME | 1001 |1002  ", " true ", {"1001 ", "1002"}},  // the cut trims the ends only
-      {" 1001 ", "1", {"1001"}},                          // no bar: only trimmed
+      {" 1001 ", "1", {"1001"}},                               // no bar: only trimmed
       {"", "FALSE", {}},
   };
   Configure();
@@ -124,18 +122,34 @@ TEST_F(OrderFormTest, SettingsShapeButtonsAndDateLabel) {
   const std::vector<Case> cases = {
       // Built-in defaults: delete shown, quick images hidden, searches shown.
       {{}, true, false, true, "County database dates from none to none."},
-      {{{"ShowOrderDeleteButton", "FALSE"}, {"AllowQuickImages", "1"},
-        {"PlantStartDate", "1/1/1990"}, {"EffectiveDate", "3/4/2024"}},
-       false, true, true, "County database dates from 1/1/1990 to 3/4/2024."},
-      {{{"ShowOrderDeleteButton", " -1 "}, {"AllowQuickImages", "tRUE"},
+      {{{"ShowOrderDeleteButton", "FALSE"},
+        {"AllowQuickImages", "1"},
+        {"PlantStartDate", "1/1/1990"},
+        {"EffectiveDate", "3/4/2024"}},
+       false,
+       true,
+       true,
+       "County database dates from 1/1/1990 to 3/4/2024."},
+      {{{"ShowOrderDeleteButton", " -1 "},
+        {"AllowQuickImages", "tRUE"},
         {"EnableSMfromOrderList", "0"}},
-       true, true, false, "County database dates from none to none."},
+       true,
+       true,
+       false,
+       "County database dates from none to none."},
       // The lenient reading: junk gives its default, "False" in any case is false.
-      {{{"ShowOrderDeleteButton", "yes"}, {"AllowQuickImages", "yes"},
+      {{{"ShowOrderDeleteButton", "yes"},
+        {"AllowQuickImages", "yes"},
         {"EnableSMfromOrderList", "junk"}},
-       false, false, true, "County database dates from none to none."},
+       false,
+       false,
+       true,
+       "County database dates from none to none."},
       {{{"AllowQuickImages", "2.5"}, {"EnableSMfromOrderList", "fALSE"}},
-       true, true, false, "County database dates from none to none."},
+       true,
+       true,
+       false,
+       "County database dates from none to none."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

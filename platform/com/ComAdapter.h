@@ -88,8 +88,8 @@ std::shared_ptr<T> AdoptHandle(void* raw) {
 // The entry points (C linkage, the only symbols libcorvinel.so exports).
 extern "C" {
 using TDllGetClassObjectProc = corvinel::com::HResult (*)(const corvinel::com::Guid* clsid,
-                                                         const corvinel::com::Guid* iid,
-                                                         void** object);
+                                                          const corvinel::com::Guid* iid,
+                                                          void** object);
 using TDllCanUnloadNowProc = corvinel::com::HResult (*)();
 using TDllRegisterServerProc = corvinel::com::HResult (*)();
 using TDllUnregisterServerProc = corvinel::com::HResult (*)();

@@ -29,8 +29,7 @@ void Fill(ExcepInfo* excep, HResult code, std::string_view source, std::string_v
 
 void TDispatchTable::Add(TDispMember member) {
   if (Find(member.id)) {
-    throw Exception("Duplicate dispatch id " + std::to_string(member.id) + " in " +
-                    interfaceName_);
+    throw Exception("Duplicate dispatch id " + std::to_string(member.id) + " in " + interfaceName_);
   }
   if (member.name.empty() || Find(text::AnsiToWide(member.name))) {
     throw Exception("Duplicate or empty member name '" + member.name + "' in " + interfaceName_);
@@ -61,7 +60,7 @@ HResult TDispatchTable::GetIDsOfNames(std::u16string_view name, DispId& id) cons
 }
 
 HResult TDispatchTable::Invoke(TDispatchObject& self, DispId id, unsigned flags, TArguments& args,
-                              Variant* result, ExcepInfo* excep) const {
+                               Variant* result, ExcepInfo* excep) const {
   const TDispMember* m = Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
   try {
@@ -106,7 +105,7 @@ HResult TDispatchObject::GetIDsOfNames(std::u16string_view name, DispId& id) con
 }
 
 HResult TDispatchObject::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
-                               ExcepInfo* excep) {
+                                ExcepInfo* excep) {
   return Table().Invoke(*this, id, flags, args, result, excep);
 }
 
@@ -127,8 +126,8 @@ HResult TConnectionPoint::Advise(std::shared_ptr<IDispatch> sink, std::uint32_t&
 }
 
 HResult TConnectionPoint::Unadvise(std::uint32_t cookie) {
-  const auto it = std::find_if(sinks_.begin(), sinks_.end(),
-                               [&](const auto& s) { return s.first == cookie; });
+  const auto it =
+      std::find_if(sinks_.begin(), sinks_.end(), [&](const auto& s) { return s.first == cookie; });
   if (it == sinks_.end()) return CONNECT_E_NOCONNECTION;
   sinks_.erase(it);
   return S_OK;
@@ -152,7 +151,7 @@ HResult TConnectionPoint::Fire(DispId id, TArguments& args) {
 }
 
 HResult TFunctionSink::Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
-                             ExcepInfo* excep) {
+                              ExcepInfo* excep) {
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   if (handler_) handler_(id, args);
   return S_OK;

@@ -62,7 +62,8 @@ struct TDispMember {
 // The members of one dispatch interface. Names and dispids must be unique (Exception otherwise).
 class TDispatchTable {
  public:
-  explicit TDispatchTable(std::string interfaceName = {}) : interfaceName_(std::move(interfaceName)) {}
+  explicit TDispatchTable(std::string interfaceName = {})
+      : interfaceName_(std::move(interfaceName)) {}
   const std::string& InterfaceName() const { return interfaceName_; }
   void Add(TDispMember member);
   const TDispMember* Find(DispId id) const;
@@ -90,8 +91,8 @@ class TDispatchBuilder {
 
   // A property through getter and setter functions; either may be null (read-only, write-only).
   TDispatchBuilder& Property(std::string name, DispId id, std::function<Variant(T&)> get,
-                            std::function<void(T&, const Variant&)> put = {},
-                            bool putByRef = false) {
+                             std::function<void(T&, const Variant&)> put = {},
+                             bool putByRef = false) {
     TDispMember m;
     m.name = std::move(name);
     m.id = id;
@@ -102,28 +103,32 @@ class TDispatchBuilder {
     return *this;
   }
   // An 8-bit text field read and written as a wide string.
-  TDispatchBuilder& Text(std::string name, DispId id, std::string T::*field, bool readOnly = false) {
-    return Property(std::move(name), id, [field](T& o) { return Variant::FromAnsi(o.*field); },
-                    readOnly ? nullptr
-                             : std::function<void(T&, const Variant&)>(
-                                   [field](T& o, const Variant& v) { o.*field = v.ToAnsi(); }));
+  TDispatchBuilder& Text(std::string name, DispId id, std::string T::*field,
+                         bool readOnly = false) {
+    return Property(
+        std::move(name), id, [field](T& o) { return Variant::FromAnsi(o.*field); },
+        readOnly ? nullptr
+                 : std::function<void(T&, const Variant&)>(
+                       [field](T& o, const Variant& v) { o.*field = v.ToAnsi(); }));
   }
   // A field read and written as a COM Boolean (any non-zero value written is true).
   TDispatchBuilder& Boolean(std::string name, DispId id, bool T::*field, bool readOnly = false) {
-    return Property(std::move(name), id, [field](T& o) { return Variant(o.*field); },
-                    readOnly ? nullptr
-                             : std::function<void(T&, const Variant&)>(
-                                   [field](T& o, const Variant& v) { o.*field = v.ToBool(); }));
+    return Property(
+        std::move(name), id, [field](T& o) { return Variant(o.*field); },
+        readOnly ? nullptr
+                 : std::function<void(T&, const Variant&)>(
+                       [field](T& o, const Variant& v) { o.*field = v.ToBool(); }));
   }
   TDispatchBuilder& Integer(std::string name, DispId id, std::int32_t T::*field,
-                           bool readOnly = false) {
-    return Property(std::move(name), id, [field](T& o) { return Variant(o.*field); },
-                    readOnly ? nullptr
-                             : std::function<void(T&, const Variant&)>(
-                                   [field](T& o, const Variant& v) { o.*field = v.ToInt32(); }));
+                            bool readOnly = false) {
+    return Property(
+        std::move(name), id, [field](T& o) { return Variant(o.*field); },
+        readOnly ? nullptr
+                 : std::function<void(T&, const Variant&)>(
+                       [field](T& o, const Variant& v) { o.*field = v.ToInt32(); }));
   }
   TDispatchBuilder& Method(std::string name, DispId id, std::size_t argCount,
-                          std::function<Variant(T&, TArguments&)> call) {
+                           std::function<Variant(T&, TArguments&)> call) {
     TDispMember m;
     m.name = std::move(name);
     m.id = id;
@@ -204,9 +209,7 @@ class TFunctionSink : public IDispatch {
  public:
   using THandler = std::function<void(DispId, TArguments&)>;
   explicit TFunctionSink(THandler handler) : handler_(std::move(handler)) {}
-  HResult GetIDsOfNames(std::u16string_view, DispId&) const override {
-    return DISP_E_UNKNOWNNAME;
-  }
+  HResult GetIDsOfNames(std::u16string_view, DispId&) const override { return DISP_E_UNKNOWNNAME; }
   HResult Invoke(DispId id, unsigned flags, TArguments& args, Variant* result,
                  ExcepInfo* excep) override;
 

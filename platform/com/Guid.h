@@ -32,10 +32,10 @@ using ClassId = Guid;
 using InterfaceId = Guid;
 
 // The platform's own interfaces.
-extern const Guid IID_IUnknown;        // {00000000-0000-0000-C000-000000000046}
-extern const Guid IID_IDispatch;       // {00020400-0000-0000-C000-000000000046}
-extern const Guid IID_IClassFactory;   // {00000001-0000-0000-C000-000000000046}
+extern const Guid IID_IUnknown;       // {00000000-0000-0000-C000-000000000046}
+extern const Guid IID_IDispatch;      // {00020400-0000-0000-C000-000000000046}
+extern const Guid IID_IClassFactory;  // {00000001-0000-0000-C000-000000000046}
 // The proxy/stub class registered for dispatch interfaces.
-extern const Guid CLSID_PSDispatch;    // {00020420-0000-0000-C000-000000000046}
+extern const Guid CLSID_PSDispatch;  // {00020420-0000-0000-C000-000000000046}
 
 }  // namespace corvinel::com

@@ -66,8 +66,8 @@ TClassFactory::TClassFactory(TFactoryInfo info, TCreator creator)
     : info_(std::move(info)), creator_(std::move(creator)) {}
 
 HResult TClassFactory::CreateInstance(const void* outer, const InterfaceId& iid,
-                                     std::shared_ptr<TDispatchObject>& object,
-                                     ExcepInfo* excep) const {
+                                      std::shared_ptr<TDispatchObject>& object,
+                                      ExcepInfo* excep) const {
   object.reset();
   if (outer) return CLASS_E_NOAGGREGATION;
   std::shared_ptr<TDispatchObject> made;
@@ -131,7 +131,7 @@ void TComServer::Clear() {
 }
 
 HResult TComServer::GetClassObject(const ClassId& clsid, const InterfaceId& iid,
-                                  std::shared_ptr<TClassFactory>& factory) const {
+                                   std::shared_ptr<TClassFactory>& factory) const {
   factory.reset();
   for (const auto& f : factories_) {
     if (f->Info().clsid != clsid) continue;
@@ -175,14 +175,14 @@ HResult TComServer::RegisterServer(std::string_view serverPath) const {
     }
     if (hasLib) {
       const std::string libKey = "TypeLib\\" + libid + "\\" + Version(typeLib_);
-      root.Write(libKey, typeLib_.helpString.empty() ? typeLib_.name + " Library"
-                                                     : typeLib_.helpString);
+      root.Write(libKey,
+                 typeLib_.helpString.empty() ? typeLib_.name + " Library" : typeLib_.helpString);
       root.Write(libKey + "\\0\\win32", path);
       root.Write(libKey + "\\FLAGS", "0");
       root.Write(libKey + "\\HELPDIR", Folder(path));
       for (const TCoClassInfo& c : typeLib_.coclasses) {
-        for (const auto& [iid, name] : {std::pair{c.dispatchIid, c.dispatchName},
-                                        std::pair{c.eventsIid, c.eventsName}}) {
+        for (const auto& [iid, name] :
+             {std::pair{c.dispatchIid, c.dispatchName}, std::pair{c.eventsIid, c.eventsName}}) {
           if (iid.IsNull()) continue;
           const std::string key = "Interface\\" + iid.ToString();
           root.Write(key, name);
@@ -232,7 +232,7 @@ HResult RegisterServer(std::string_view serverPath) { return Server().RegisterSe
 HResult UnregisterServer() { return Server().UnregisterServer(); }
 
 void TUnitList::Add(std::string name, TUnitStage stage, std::function<void()> init,
-                   std::function<void()> fini) {
+                    std::function<void()> fini) {
   if (initialized_) throw Exception("Unit " + name + " added after the library was loaded");
   units_.push_back({std::move(name), stage, std::move(init), std::move(fini)});
 }
@@ -241,9 +241,8 @@ void TUnitList::Initialize() {
   if (initialized_) return;
   std::vector<std::size_t> order(units_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return units_[a].stage < units_[b].stage;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return units_[a].stage < units_[b].stage; });
   initialized_ = true;
   for (std::size_t i : order) {
     try {

@@ -41,10 +41,10 @@ enum class TThreadingModel { Single, Apartment, Both, Free };
 // What registration writes for a creatable control.
 struct TFactoryInfo {
   ClassId clsid;
-  std::string className;    // the coclass name, "SearchManager"
-  std::string description;  // the class key's default value
-  int toolboxBitmap = 1;    // resource number after the server path
-  std::uint32_t miscStatus = 0x12000;  // simple frame + acts like label
+  std::string className;                                // the coclass name, "SearchManager"
+  std::string description;                              // the class key's default value
+  int toolboxBitmap = 1;                                // resource number after the server path
+  std::uint32_t miscStatus = 0x12000;                   // simple frame + acts like label
   TThreadingModel threading = TThreadingModel::Single;  // Single writes no TThreadingModel
 };
 
@@ -113,13 +113,13 @@ HResult UnregisterServer();
 
 // The stages of loading, in the order the units initialize.
 enum class TUnitStage : int {
-  CoreRecords = 100,     // temporary path, nickname table, pick-list cache sweep
-  Ocr = 200,             // OCR settings and form list
-  MailService = 300,     // mail-service interface
-  LegalParser = 400,     // number-word table
-  OutsideServices = 500, // sanctions-list and data-collector interfaces
-  Controls = 600,        // the controls' class factories, the viewer's persisted values
-  LookupService = 700,   // title-plant lookup service and its data-service client
+  CoreRecords = 100,      // temporary path, nickname table, pick-list cache sweep
+  Ocr = 200,              // OCR settings and form list
+  MailService = 300,      // mail-service interface
+  LegalParser = 400,      // number-word table
+  OutsideServices = 500,  // sanctions-list and data-collector interfaces
+  Controls = 600,         // the controls' class factories, the viewer's persisted values
+  LookupService = 700,    // title-plant lookup service and its data-service client
 };
 
 // Units' initialization and finalization: Initialize runs every unit's init once, by stage and

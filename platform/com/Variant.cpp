@@ -12,12 +12,12 @@ namespace corvinel::com {
 
 namespace {
 
-[[noreturn]] void Mismatch() { throw EVariantError(DISP_E_TYPEMISMATCH, StatusText(DISP_E_TYPEMISMATCH)); }
+[[noreturn]] void Mismatch() {
+  throw EVariantError(DISP_E_TYPEMISMATCH, StatusText(DISP_E_TYPEMISMATCH));
+}
 [[noreturn]] void Overflow() { throw EVariantError(DISP_E_OVERFLOW, StatusText(DISP_E_OVERFLOW)); }
 
-std::string TrimmedAnsi(const std::u16string& s) {
-  return text::Trim(text::WideToAnsi(s));
-}
+std::string TrimmedAnsi(const std::u16string& s) { return text::Trim(text::WideToAnsi(s)); }
 
 // A decimal number in the fixed locale ("." separator, optional sign and exponent, blanks
 // around it); "inf", "nan" and characters outside the code page are no numbers.
@@ -53,16 +53,11 @@ std::int64_t RoundChecked(double d, std::int64_t lo, std::int64_t hi) {
 
 std::int64_t ToInteger(const Variant& v, std::int64_t lo, std::int64_t hi) {
   switch (v.Type()) {
-    case VarType::Empty:
-      return 0;
-    case VarType::Bool:
-      return FromVariantBool(v.RawBool()) ? -1 : 0;
-    case VarType::String:
-      return RoundChecked(ParseNumber(v.ToWide()), lo, hi);
-    case VarType::Dispatch:
-      Mismatch();
-    default:
-      return RoundChecked(v.ToDouble(), lo, hi);
+    case VarType::Empty: return 0;
+    case VarType::Bool: return FromVariantBool(v.RawBool()) ? -1 : 0;
+    case VarType::String: return RoundChecked(ParseNumber(v.ToWide()), lo, hi);
+    case VarType::Dispatch: Mismatch();
+    default: return RoundChecked(v.ToDouble(), lo, hi);
   }
 }
 
@@ -91,47 +86,35 @@ std::int32_t Variant::ToInt32() const {
 
 double Variant::ToDouble() const {
   switch (Type()) {
-    case VarType::Empty:
-      return 0;
-    case VarType::Int16:
-      return std::get<std::int16_t>(value_);
-    case VarType::Int32:
-      return std::get<std::int32_t>(value_);
-    case VarType::Double:
-      return std::get<double>(value_);
-    case VarType::Bool:
-      return FromVariantBool(RawBool()) ? -1 : 0;
-    case VarType::String:
-      return ParseNumber(std::get<std::u16string>(value_));
-    case VarType::Dispatch:
-      break;
+    case VarType::Empty: return 0;
+    case VarType::Int16: return std::get<std::int16_t>(value_);
+    case VarType::Int32: return std::get<std::int32_t>(value_);
+    case VarType::Double: return std::get<double>(value_);
+    case VarType::Bool: return FromVariantBool(RawBool()) ? -1 : 0;
+    case VarType::String: return ParseNumber(std::get<std::u16string>(value_));
+    case VarType::Dispatch: break;
   }
   Mismatch();
 }
 
 bool Variant::ToBool() const {
   switch (Type()) {
-    case VarType::Bool:
-      return FromVariantBool(RawBool());
+    case VarType::Bool: return FromVariantBool(RawBool());
     case VarType::String: {
       const auto& s = std::get<std::u16string>(value_);
       if (SameWord(s, "True")) return true;
       if (SameWord(s, "False")) return false;
       return ParseNumber(s) != 0;
     }
-    default:
-      return ToDouble() != 0;
+    default: return ToDouble() != 0;
   }
 }
 
 std::u16string Variant::ToWide() const {
   switch (Type()) {
-    case VarType::Empty:
-      return {};
-    case VarType::Int16:
-      return text::AnsiToWide(std::to_string(std::get<std::int16_t>(value_)));
-    case VarType::Int32:
-      return text::AnsiToWide(std::to_string(std::get<std::int32_t>(value_)));
+    case VarType::Empty: return {};
+    case VarType::Int16: return text::AnsiToWide(std::to_string(std::get<std::int16_t>(value_)));
+    case VarType::Int32: return text::AnsiToWide(std::to_string(std::get<std::int32_t>(value_)));
     case VarType::Double: {
       char buf[64];
       const auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(value_),
@@ -140,12 +123,9 @@ std::u16string Variant::ToWide() const {
       for (char& c : s) c = c == 'e' ? 'E' : c;
       return text::AnsiToWide(s);
     }
-    case VarType::Bool:
-      return FromVariantBool(RawBool()) ? u"True" : u"False";
-    case VarType::String:
-      return std::get<std::u16string>(value_);
-    case VarType::Dispatch:
-      break;
+    case VarType::Bool: return FromVariantBool(RawBool()) ? u"True" : u"False";
+    case VarType::String: return std::get<std::u16string>(value_);
+    case VarType::Dispatch: break;
   }
   Mismatch();
 }

@@ -139,7 +139,7 @@ TFormControl& Control(com::TDispatchObject& o) { return static_cast<TFormControl
 // A property of the form's window.
 template <class Get, class Put>
 com::TDispMember WindowMember(const char* name, com::DispId id, const TFormMembers& m, Get get,
-                             Put put) {
+                              Put put) {
   com::TDispMember member;
   member.name = name;
   member.id = id;
@@ -162,10 +162,8 @@ void TFormControl::AddFormMembers(com::TDispatchTable& t, const TFormMembers& m)
     member.id = id;
     member.get = [field](com::TDispatchObject& o) {
       const V& value = Control(o).formProperties_.*field;
-      if constexpr (std::is_same_v<V, std::string>)
-        return Variant::FromAnsi(value);
-      else
-        return Variant(value);
+      if constexpr (std::is_same_v<V, std::string>) return Variant::FromAnsi(value);
+      else return Variant(value);
     };
     member.put = [field, last](com::TDispatchObject& o, const Variant& v) {
       V& value = Control(o).formProperties_.*field;
@@ -268,12 +266,12 @@ void TFormControl::DestroyForm() {
 
 com::TCoClassInfo CoClassOf(const TControlClass& Class) {
   const std::string dispatchName = std::string("I") + Class.Name;
-  return {Class.Name, Class.Clsid, Class.DispatchIid, dispatchName, Class.EventsIid,
-          dispatchName + "Events"};
+  return {Class.Name,   Class.Clsid,     Class.DispatchIid,
+          dispatchName, Class.EventsIid, dispatchName + "Events"};
 }
 
 std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::TClassFactory::TCreator Create) {
+                                                       com::TClassFactory::TCreator Create) {
   com::TFactoryInfo info;
   info.clsid = Class.Clsid;
   info.className = Class.Name;
@@ -324,26 +322,18 @@ class TFormEvents::TFilter : public QObject {
     }
     if (watched != Root || !events.HasSinks()) return false;
     switch (event->type()) {
-      case QEvent::WindowActivate:
-        events.Fire(evOnActivate);
-        break;
-      case QEvent::WindowDeactivate:
-        events.Fire(evOnDeactivate);
-        break;
-      case QEvent::Paint:
-        events.Fire(evOnPaint);
-        break;
+      case QEvent::WindowActivate: events.Fire(evOnActivate); break;
+      case QEvent::WindowDeactivate: events.Fire(evOnDeactivate); break;
+      case QEvent::Paint: events.Fire(evOnPaint); break;
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
         // Only on the bare form: a child that passes the mouse on is not the form.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint()))
-          break;
+        if (mouse->button() != Qt::LeftButton || Root->childAt(mouse->position().toPoint())) break;
         events.Fire(event->type() == QEvent::MouseButtonDblClick ? evOnDblClick : evOnClick);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }

@@ -30,7 +30,10 @@ enum TFormEvent : com::DispId {
 
 // Border styles and print scales of the standard properties.
 enum TxActiveFormBorderStyle : std::int32_t {
-  afbNone = 0, afbSingle = 1, afbSunken = 2, afbRaised = 3
+  afbNone = 0,
+  afbSingle = 1,
+  afbSunken = 2,
+  afbRaised = 3
 };
 enum TxPrintScale : std::int32_t { poNone = 0, poProportional = 1, poPrintToFit = 2 };
 
@@ -75,7 +78,7 @@ struct TControlClass {
 com::TCoClassInfo CoClassOf(const TControlClass& Class);
 // The control's class factory (single-threaded, miscellaneous status 0x12000).
 std::shared_ptr<com::TClassFactory> MakeControlFactory(const TControlClass& Class,
-                                                      com::TClassFactory::TCreator Create);
+                                                       com::TClassFactory::TCreator Create);
 template <class T>
 com::TClassFactory::TCreator CreatorOf() {
   return [] { return std::shared_ptr<com::TDispatchObject>(std::make_shared<T>()); };

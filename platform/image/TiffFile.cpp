@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
@@ -33,7 +33,7 @@ int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_li
   std::vsnprintf(line, sizeof line, fmt, ap);
   if (text->empty()) *text = line;  // the first error is the cause; the rest follow from it
   (void)module;
-  return 1;                          // handled: nothing reaches the global handlers
+  return 1;  // handled: nothing reaches the global handlers
 }
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -71,8 +71,9 @@ struct TFileInMemory {
   static toff_t Seek(thandle_t h, toff_t offset, int whence) {
     TFileInMemory& f = Of(h);
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
-    const int64_t base = whence == SEEK_CUR ? int64_t(f.at)
-                         : whence == SEEK_END ? int64_t(f.bytes.size()) : 0;
+    const int64_t base = whence == SEEK_CUR   ? int64_t(f.at)
+                         : whence == SEEK_END ? int64_t(f.bytes.size())
+                                              : 0;
     int64_t to = 0;  // past the end is allowed, before the start is not
     if (__builtin_add_overflow(base, int64_t(offset), &to) || to < 0) return toff_t(-1);
     f.at = uint64_t(to);
@@ -103,9 +104,9 @@ class TTiffHandle {
       return;
     }
     TIFFOpenOptions* opts = Options();
-    tif_ = TIFFClientOpenExt(path.c_str(), "r", &memory_, TFileInMemory::Read,
-                             TFileInMemory::Write, TFileInMemory::Seek, TFileInMemory::Close,
-                             TFileInMemory::Size, TFileInMemory::Map, TFileInMemory::Unmap, opts);
+    tif_ = TIFFClientOpenExt(path.c_str(), "r", &memory_, TFileInMemory::Read, TFileInMemory::Write,
+                             TFileInMemory::Seek, TFileInMemory::Close, TFileInMemory::Size,
+                             TFileInMemory::Map, TFileInMemory::Unmap, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif_) Fail("cannot open the file");
   }
@@ -324,15 +325,15 @@ TRoad RoadOf(const TTiffHandle& h, const TTiffPageInfo& info) {
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(h.get(), TIFFTAG_PLANARCONFIG, &planar);
   const int bits = info.BitsPerSample;
-  const bool grey = info.SamplesPerPixel == 1 &&
-                    (info.Photometric == PHOTOMETRIC_MINISWHITE ||
-                     info.Photometric == PHOTOMETRIC_MINISBLACK ||
-                     info.Photometric == PHOTOMETRIC_PALETTE) &&
-                    (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+  const bool grey =
+      info.SamplesPerPixel == 1 &&
+      (info.Photometric == PHOTOMETRIC_MINISWHITE || info.Photometric == PHOTOMETRIC_MINISBLACK ||
+       info.Photometric == PHOTOMETRIC_PALETTE) &&
+      (bits == 1 || bits == 2 || bits == 4 || bits == 8);
   const bool rgb = info.Photometric == PHOTOMETRIC_RGB && bits == 8 &&
                    (info.SamplesPerPixel == 3 || info.SamplesPerPixel == 4);
-  const bool jpeg = info.Compression == TTiffCompression::Jpeg ||
-                    info.Compression == TTiffCompression::OJpeg;
+  const bool jpeg =
+      info.Compression == TTiffCompression::Jpeg || info.Compression == TTiffCompression::OJpeg;
   if (TIFFIsTiled(h.get()) || planar != PLANARCONFIG_CONTIG || jpeg || !(grey || rgb))
     return TRoad::Rgba;
   return bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE ? TRoad::Bilevel : TRoad::Strips;
@@ -398,15 +399,16 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
   if (bilevel) {
     kind = TKind::Bilevel;
     bits = 1;
-    photometric = o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK
-                                                          : PHOTOMETRIC_MINISWHITE;
+    photometric =
+        o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
     invert = photometric == PHOTOMETRIC_MINISBLACK;
   } else if (image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
     kind = TKind::Palette;
     photometric = PHOTOMETRIC_PALETTE;
     const size_t colours = image.Palette.size();
-    bits = (o.BitsPerSample == 4 && colours <= 16) ? 4 : (o.BitsPerSample == 2 && colours <= 4) ? 2
-                                                                                                 : 8;
+    bits = (o.BitsPerSample == 4 && colours <= 16)  ? 4
+           : (o.BitsPerSample == 2 && colours <= 4) ? 2
+                                                    : 8;
   } else if (image.AllGrey()) {
     kind = TKind::Grey;
     bits = (o.BitsPerSample == 2 || o.BitsPerSample == 4) ? o.BitsPerSample : 8;
@@ -442,14 +444,12 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
         for (tmsize_t i = 0; i < lineSize; ++i)
           line[size_t(i)] = invert ? uint8_t(~src[i]) : src[i];
         break;
-      case TKind::Palette:
-        Pack(src, w, bits, line.data());
-        break;
+      case TKind::Palette: Pack(src, w, bits, line.data()); break;
       case TKind::Grey: {
         const unsigned max = (1u << bits) - 1;
         for (uint32_t x = 0; x < w; ++x) {
-          const unsigned level = image.Format() == TPixelFormat::Grey8 ? src[x]
-                                                                        : Red(image.Pixel(x, y));
+          const unsigned level =
+              image.Format() == TPixelFormat::Grey8 ? src[x] : Red(image.Pixel(x, y));
           values[x] = uint8_t(bits == 8 ? level : (level * max + 127) / 255);
         }
         Pack(values.data(), w, bits, line.data());
@@ -474,8 +474,8 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
 TTiffPageOptions TTiffPageInfo::Options() const {
   TTiffPageOptions o;
   o.Compression = Compression;
-  o.Photometric = Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK
-                                                         : PHOTOMETRIC_MINISWHITE;
+  o.Photometric =
+      Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
   o.BitsPerSample = BitsPerSample;
   o.XResolution = XResolution;
   o.YResolution = YResolution;

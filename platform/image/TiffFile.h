@@ -21,18 +21,25 @@ namespace corvinel::image {
 
 // libtiff's own codes, named as the rest of the system uses them.
 enum class TTiffCompression : uint16_t {
-  None = 1, CcittRle = 2, Group3 = 3, Group4 = 4, Lzw = 5, OJpeg = 6, Jpeg = 7, Deflate = 8,
+  None = 1,
+  CcittRle = 2,
+  Group3 = 3,
+  Group4 = 4,
+  Lzw = 5,
+  OJpeg = 6,
+  Jpeg = 7,
+  Deflate = 8,
   PackBits = 32773,
 };
 
 // What a page keeps when it is written back.
 struct TTiffPageOptions {
   TTiffCompression Compression = TTiffCompression::Group4;
-  uint16_t Photometric = 0;      // bilevel only: 0 MINISWHITE (default) or 1 MINISBLACK
-  uint16_t BitsPerSample = 0;    // grey and palette pages: 1, 2, 4 or 8; 0 = by the image
-  double XResolution = 0;        // 0 = no resolution tags
+  uint16_t Photometric = 0;    // bilevel only: 0 MINISWHITE (default) or 1 MINISBLACK
+  uint16_t BitsPerSample = 0;  // grey and palette pages: 1, 2, 4 or 8; 0 = by the image
+  double XResolution = 0;      // 0 = no resolution tags
   double YResolution = 0;
-  uint16_t ResolutionUnit = 2;   // 1 none, 2 inch, 3 centimetre
+  uint16_t ResolutionUnit = 2;  // 1 none, 2 inch, 3 centimetre
 };
 
 // The description of one page as it stands in the file.
@@ -58,7 +65,7 @@ struct TTiffPage {
 };
 
 inline constexpr uint64_t kMaxPageBytes = 256ull << 20;  // decoded pixels of one page
-inline constexpr uint32_t kMaxPageSide = 200000;          // pixels in either direction
+inline constexpr uint32_t kMaxPageSide = 200000;         // pixels in either direction
 
 class TTiffFile {
  public:

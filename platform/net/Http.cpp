@@ -51,8 +51,8 @@ struct TTransfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const size_t n = size * count;
-  if (t->maxBody > 0 && static_cast<std::uint64_t>(t->received) + n >
-                            static_cast<std::uint64_t>(t->maxBody)) {
+  if (t->maxBody > 0 &&
+      static_cast<std::uint64_t>(t->received) + n > static_cast<std::uint64_t>(t->maxBody)) {
     // Returning less than was given stops the transfer.
     t->tooLarge = true;
     return 0;
@@ -122,8 +122,7 @@ struct TFailure {
 // The socket error number the system's retry logic looks for.
 TFailure Classify(CURLcode rc, long osErrno) {
   switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return {kSocketTimeout, "Connection timed out"};
+    case CURLE_OPERATION_TIMEDOUT: return {kSocketTimeout, "Connection timed out"};
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:
       if (osErrno == ETIMEDOUT) return {kSocketTimeout, "Connection timed out"};
@@ -135,12 +134,9 @@ TFailure Classify(CURLcode rc, long osErrno) {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      return {kSocketReset, "Connection reset by peer"};
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return {kHostNotFound, "Host not found"};
-    default:
-      return {0, "HTTP request failed"};
+    case CURLE_PARTIAL_FILE: return {kSocketReset, "Connection reset by peer"};
+    case CURLE_COULDNT_RESOLVE_HOST: return {kHostNotFound, "Host not found"};
+    default: return {0, "HTTP request failed"};
   }
 }
 
@@ -197,7 +193,7 @@ THttpResponse THttpClient::Post(const std::string& url, std::string_view body) {
 }
 
 THttpResponse THttpClient::Post(const std::string& url, std::string_view body,
-                               const THttpHeaders& headers) {
+                                const THttpHeaders& headers) {
   return Perform(url, &body, headers);
 }
 
@@ -217,14 +213,15 @@ void CheckHeader(const std::string& name, const std::string& value) {
 bool SameHeaderName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 }  // namespace
 
 THttpResponse THttpClient::Perform(const std::string& url, const std::string_view* body,
-                                  const THttpHeaders& extraHeaders) {
+                                   const THttpHeaders& extraHeaders) {
   responseCode_ = 0;
   responseText_.clear();
   bool ownContentType = false;

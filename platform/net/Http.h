@@ -91,7 +91,7 @@ class THttpClient {
 
  private:
   THttpResponse Perform(const std::string& url, const std::string_view* body,
-                       const THttpHeaders& headers);
+                        const THttpHeaders& headers);
   // curl_easy_perform, with WhileWaiting's pieces run in the waits.
   int Transfer(void* easy);
 

@@ -43,10 +43,10 @@ TSoapDispatcher::TResult TSoapDispatcher::Dispatch(std::string_view body,
   for (const TEntry& e : entries_)
     if (e.Operation == request.Operation) entry = &e;
   if (entry == nullptr)
-    return FaultResult(ESoapFault("SOAP-ENV:Client",
-                                  "No operation \"" + text::Utf8ToAnsi(request.Operation.Name) +
-                                      "\" in namespace \"" +
-                                      text::Utf8ToAnsi(request.Operation.Namespace) + "\""));
+    return FaultResult(
+        ESoapFault("SOAP-ENV:Client", "No operation \"" + text::Utf8ToAnsi(request.Operation.Name) +
+                                          "\" in namespace \"" +
+                                          text::Utf8ToAnsi(request.Operation.Namespace) + "\""));
   try {
     TSoapParts answer = entry->Handler(request);
     TResult r;

@@ -84,8 +84,7 @@ class TEnvelopeWriter {
  public:
   // Every namespace the message names gets its prefix up front, declared on the Envelope.
   void Collect(const std::string& ns) {
-    if (ns.empty() || ns == kXsdNs || ns == kSoapEncNs || ns == kSoapEnvNs || ns == kXsiNs)
-      return;
+    if (ns.empty() || ns == kXsdNs || ns == kSoapEncNs || ns == kSoapEnvNs || ns == kXsiNs) return;
     if (prefixes_.count(ns) == 0) {
       std::string prefix = "NS" + std::to_string(prefixes_.size() + 1);
       prefixes_[ns] = prefix;
@@ -239,7 +238,8 @@ class TEnvelopeReader {
     if (isArray) {
       // "ns:Item[3]" or "ns:Item[][2]": the item type is what stands before the first "[".
       TQName itemType;
-      if (!arrayType.empty()) itemType = detail::ResolveQName(e, arrayType.substr(0, arrayType.find('[')));
+      if (!arrayType.empty())
+        itemType = detail::ResolveQName(e, arrayType.substr(0, arrayType.find('[')));
       TSoapValue array = TSoapValue::Array(itemType);
       for (const xmlNode* c = detail::FirstChildElement(e); c; c = detail::NextElement(c))
         array.Append(Read(c, depth + 1));
@@ -302,8 +302,7 @@ std::string WriteRequestEnvelope(const TQName& operation, const TSoapParts& part
 }
 
 std::string WriteResponseEnvelope(const TQName& operation, const TSoapParts& parts) {
-  return TEnvelopeWriter().Message(TQName{operation.Namespace, operation.Name + "Response"},
-                                   parts);
+  return TEnvelopeWriter().Message(TQName{operation.Namespace, operation.Name + "Response"}, parts);
 }
 
 std::string WriteFaultEnvelope(const ESoapFault& fault) {

@@ -71,8 +71,7 @@ void THTTPRIO::LoadWSDL() {
   client.Timeout = Timeout;
   net::THttpResponse r = client.Get(WSDLLocation);
   const std::string where = " (WSDL " + WSDLLocation + ")";
-  if (r.StatusCode < 200 || r.StatusCode >= 300)
-    throw ESoapHttpError(r.StatusCode, r.StatusText);
+  if (r.StatusCode < 200 || r.StatusCode >= 300) throw ESoapHttpError(r.StatusCode, r.StatusText);
   std::unique_ptr<xml::TDocument> doc;
   try {
     doc = xml::TDocument::Parse(r.Body);
@@ -198,8 +197,7 @@ TSoapParts TSoapProxy::Invoke(std::string_view operation, const TSoapParts& part
   TSoapHttpRequest request;
   request.SoapAction = SoapAction(operation);
   request.URL = Endpoint();
-  if (request.URL.empty())
-    throw Exception("No address set for the SOAP service " + intf_.Name);
+  if (request.URL.empty()) throw Exception("No address set for the SOAP service " + intf_.Name);
   request.Envelope = WriteRequestEnvelope(TQName{intf_.Namespace, std::string(operation)}, parts);
 
   net::THttpResponse answer = rio_->Post(request);

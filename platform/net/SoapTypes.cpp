@@ -42,8 +42,7 @@ void FromSoap(const TSoapValue& value, double& out) {
 
 TSoapValue EnumToSoap(int value, const TEnumInfo& type) {
   if (value < 0 || static_cast<size_t>(value) >= type.Names.size())
-    throw Exception("Invalid value " + std::to_string(value) + " of enumeration " +
-                    type.Type.Name);
+    throw Exception("Invalid value " + std::to_string(value) + " of enumeration " + type.Type.Name);
   return TSoapValue::Simple(type.Names[static_cast<size_t>(value)], type.Type);
 }
 
@@ -59,8 +58,7 @@ int EnumFromSoap(const TSoapValue& value, const TEnumInfo& type) {
 
 void CollectItems(const TSoapValue& value, std::vector<const TSoapValue*>& out) {
   switch (value.Kind()) {
-    case TSoapValue::TKind::Nil:
-      return;
+    case TSoapValue::TKind::Nil: return;
     case TSoapValue::TKind::Array:
       for (const TSoapValue& item : value.Items()) out.push_back(&item);
       return;
@@ -109,8 +107,7 @@ TSoapValue TClassInfo::ToSoap(const TRemotable& object) const {
 
 void TClassInfo::FromSoap(const TSoapValue& value, TRemotable& object) const {
   switch (value.Kind()) {
-    case TSoapValue::TKind::Nil:
-      return;
+    case TSoapValue::TKind::Nil: return;
     case TSoapValue::TKind::Simple:
       // An empty element stands for an object without members.
       if (text::Trim(value.Text()).empty()) return;

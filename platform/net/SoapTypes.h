@@ -53,8 +53,9 @@ class TOptional {
  public:
   TOptional() = default;
   template <class U>
-    requires(!std::same_as<std::remove_cvref_t<U>, TOptional> && std::assignable_from<T&, U &&>)
-  TOptional& operator=(U&& value) {
+  requires(!std::same_as<std::remove_cvref_t<U>, TOptional> &&
+           std::assignable_from<T&, U&&>) TOptional&
+  operator=(U&& value) {
     value_ = std::forward<U>(value);
     specified_ = true;
     return *this;
@@ -114,17 +115,29 @@ void FromSoap(const TSoapValue& value, double& out);
 template <class T>
 TQName SoapTypeOf();
 template <>
-inline TQName SoapTypeOf<std::u16string>() { return XsdType("string"); }
+inline TQName SoapTypeOf<std::u16string>() {
+  return XsdType("string");
+}
 template <>
-inline TQName SoapTypeOf<std::string>() { return XsdType("string"); }
+inline TQName SoapTypeOf<std::string>() {
+  return XsdType("string");
+}
 template <>
-inline TQName SoapTypeOf<std::int32_t>() { return XsdType("int"); }
+inline TQName SoapTypeOf<std::int32_t>() {
+  return XsdType("int");
+}
 template <>
-inline TQName SoapTypeOf<std::int64_t>() { return XsdType("long"); }
+inline TQName SoapTypeOf<std::int64_t>() {
+  return XsdType("long");
+}
 template <>
-inline TQName SoapTypeOf<bool>() { return XsdType("boolean"); }
+inline TQName SoapTypeOf<bool>() {
+  return XsdType("boolean");
+}
 template <>
-inline TQName SoapTypeOf<double>() { return XsdType("double"); }
+inline TQName SoapTypeOf<double>() {
+  return XsdType("double");
+}
 
 template <class T>
 concept Remotable = std::derived_from<T, TRemotable>;
@@ -209,8 +222,7 @@ void FromSoap(const TSoapValue& value, std::unique_ptr<T>& out) {
   out = std::move(object);
 }
 template <class T>
-  requires Remotable<typename T::element_type>
-TQName SoapTypeOfObject() {
+requires Remotable<typename T::element_type> TQName SoapTypeOfObject() {
   return T::element_type::SoapClass().Type();
 }
 
@@ -220,12 +232,11 @@ TQName SoapTypeOfObject() {
 TSoapValue EnumToSoap(int value, const TEnumInfo& type);
 int EnumFromSoap(const TSoapValue& value, const TEnumInfo& type);
 template <class E>
-  requires std::is_enum_v<E>
-TSoapValue ToSoap(E value, const TEnumInfo& type) {
+requires std::is_enum_v<E> TSoapValue ToSoap(E value, const TEnumInfo& type) {
   return EnumToSoap(static_cast<int>(value), type);
 }
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void FromSoap(const TSoapValue& value, E& out, const TEnumInfo& type) {
   out = value.IsNil() ? E{} : static_cast<E>(EnumFromSoap(value, type));
 }
@@ -235,10 +246,8 @@ void FromSoap(const TSoapValue& value, E& out, const TEnumInfo& type) {
 namespace detail {
 template <class T>
 TQName ItemType() {
-  if constexpr (requires { typename T::element_type; })
-    return SoapTypeOfObject<T>();
-  else
-    return SoapTypeOf<T>();
+  if constexpr (requires { typename T::element_type; }) return SoapTypeOfObject<T>();
+  else return SoapTypeOf<T>();
 }
 }  // namespace detail
 
@@ -359,8 +368,7 @@ TMemberInfo FieldMember(std::string name, F C::*field, Codec codec) {
   TMemberInfo m;
   m.WireName = name;
   m.Name = std::move(name);
-  m.Write = [field, codec](const TRemotable& object, TSoapValue& parent,
-                           const std::string& wire) {
+  m.Write = [field, codec](const TRemotable& object, TSoapValue& parent, const std::string& wire) {
     const F& f = static_cast<const C&>(object).*field;
     if constexpr (kIsOptional<F>) {
       if (f.Specified()) codec.Put(parent, wire, f.Value());
@@ -383,20 +391,20 @@ TMemberInfo FieldMember(std::string name, F C::*field, Codec codec) {
 
 template <class C, class F>
 TClassInfo& TClassInfo::Member(std::string name, F C::*field) {
-  return Add(detail::FieldMember(std::move(name), field,
-                                 detail::TPlainCodec<detail::ValueOf<F>>{}));
+  return Add(
+      detail::FieldMember(std::move(name), field, detail::TPlainCodec<detail::ValueOf<F>>{}));
 }
 
 template <class C, class F>
 TClassInfo& TClassInfo::Member(std::string name, F C::*field, const TEnumInfo& type) {
-  return Add(detail::FieldMember(std::move(name), field,
-                                 detail::TEnumCodec<detail::ValueOf<F>>{type}));
+  return Add(
+      detail::FieldMember(std::move(name), field, detail::TEnumCodec<detail::ValueOf<F>>{type}));
 }
 
 template <class C, class F>
 TClassInfo& TClassInfo::Member(std::string name, F C::*field, const TArrayInfo& type) {
-  return Add(detail::FieldMember(std::move(name), field,
-                                 detail::TArrayCodec<detail::ValueOf<F>>{type}));
+  return Add(
+      detail::FieldMember(std::move(name), field, detail::TArrayCodec<detail::ValueOf<F>>{type}));
 }
 
 template <class C, class V, class Getter, class Setter>
@@ -433,8 +441,8 @@ class TSoapParts {
     return *this;
   }
   template <class E>
-    requires std::is_enum_v<E>
-  TSoapParts& Add(const std::string& name, E value, const TEnumInfo& type) {
+  requires std::is_enum_v<E> TSoapParts& Add(const std::string& name, E value,
+                                             const TEnumInfo& type) {
     values_.Add(name, net::ToSoap(value, type));
     return *this;
   }
@@ -462,8 +470,8 @@ class TSoapParts {
     return v;
   }
   template <class E>
-    requires std::is_enum_v<E>
-  E Get(std::string_view name, const TEnumInfo& type) const {
+  requires std::is_enum_v<E> E Get(std::string_view name, const TEnumInfo& type)
+  const {
     E v{};
     if (const TSoapValue* value = Find(name)) net::FromSoap(*value, v, type);
     return v;
@@ -482,8 +490,8 @@ class TSoapParts {
     return v;
   }
   template <class E>
-    requires std::is_enum_v<E>
-  E ReturnAs(const TEnumInfo& type) const {
+  requires std::is_enum_v<E> E ReturnAs(const TEnumInfo& type)
+  const {
     E v{};
     net::FromSoap(Return(), v, type);
     return v;

@@ -80,22 +80,19 @@ namespace {
 
 const char* KindName(TSoapValue::TKind kind) {
   switch (kind) {
-    case TSoapValue::TKind::Struct:
-      return "a struct";
-    case TSoapValue::TKind::Array:
-      return "an array";
-    default:
-      return "a simple value";
+    case TSoapValue::TKind::Struct: return "a struct";
+    case TSoapValue::TKind::Array: return "an array";
+    default: return "a simple value";
   }
 }
 
 std::string_view Trimmed(std::string_view s) {
   // XML Schema's whitespace collapse for numbers and Booleans: blanks, tabs and line ends.
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' ||
-                        s.front() == '\r'))
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
     s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
-                        s.back() == '\r'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
 }
@@ -140,8 +137,10 @@ std::string DecodeBase64(const std::string& text) {
     else if (c >= '0' && c <= '9') v = c - '0' + 52;
     else if (c == '+') v = 62;
     else if (c == '/') v = 63;
-    else if (c == '=') { ++padding; continue; }
-    else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    else if (c == '=') {
+      ++padding;
+      continue;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     else v = -1;
     if (v < 0 || padding > 0) throw EConvertError("Invalid base64 text in a SOAP value");
     buffer = (buffer << 6) | static_cast<unsigned>(v);

@@ -42,7 +42,7 @@ class TSoapValue {
 
   // A simple value from its wire text (UTF-8) with its type (may be empty: untyped).
   static TSoapValue Simple(std::string utf8Text, TQName type = {});
-  static TSoapValue String(std::u16string_view wide);  // xsd:string, wide text
+  static TSoapValue String(std::u16string_view wide);   // xsd:string, wide text
   static TSoapValue AnsiString(std::string_view ansi);  // xsd:string, 8-bit Windows-1252 text
   static TSoapValue Int(std::int32_t value);            // xsd:int
   static TSoapValue Long(std::int64_t value);           // xsd:long
@@ -68,7 +68,7 @@ class TSoapValue {
   std::string AsAnsi() const;  // a character Windows-1252 lacks becomes "?"
   std::int32_t AsInt() const;
   std::int64_t AsLong() const;
-  bool AsBoolean() const;  // "true"/"1" or "false"/"0"
+  bool AsBoolean() const;   // "true"/"1" or "false"/"0"
   double AsDouble() const;  // also "INF", "-INF", "NaN"
 
   // Struct members, in order. Add appends (a repeated name is an inline array) and returns

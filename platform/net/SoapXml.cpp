@@ -92,10 +92,12 @@ std::string InnerXml(const xmlNode* node) {
 
 TQName ResolveQName(const xmlNode* node, std::string_view qname) {
   size_t colon = qname.find(':');
-  std::string prefix = colon == std::string_view::npos ? std::string() : std::string(qname.substr(0, colon));
+  std::string prefix =
+      colon == std::string_view::npos ? std::string() : std::string(qname.substr(0, colon));
   std::string local(colon == std::string_view::npos ? qname : qname.substr(colon + 1));
-  xmlNs* ns = xmlSearchNs(node->doc, const_cast<xmlNode*>(node),
-                          prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
+  xmlNs* ns =
+      xmlSearchNs(node->doc, const_cast<xmlNode*>(node),
+                  prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
   return TQName{ns ? Str(ns->href) : std::string(), local};
 }
 

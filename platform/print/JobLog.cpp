@@ -53,8 +53,8 @@ bool ParsePlacement(const std::string& Text, TPlacement& Place) {
   size_t colon2 = Text.find(':', colon1 + 1);
   if (colon2 == std::string::npos) return false;
   int x = 0, y = 0, w = 0, h = 0;
-  if (std::sscanf(Text.substr(colon1 + 1, colon2 - colon1 - 1).c_str(), "%d,%d,%d,%d", &x, &y,
-                  &w, &h) != 4)
+  if (std::sscanf(Text.substr(colon1 + 1, colon2 - colon1 - 1).c_str(), "%d,%d,%d,%d", &x, &y, &w,
+                  &h) != 4)
     return false;
   Place.Sheet = ToInt(Text.substr(0, colon1));
   Place.Rect = QRect(x, y, w, h);
@@ -67,9 +67,8 @@ bool ParsePlacement(const std::string& Text, TPlacement& Place) {
 std::string FormatJobLine(const TJobRecord& Job) {
   std::ostringstream line;
   line << "job=" << Escape(Job.Id) << "\tprinter=" << Escape(Job.PrinterName)
-       << "\ttitle=" << Escape(Job.Title) << "\tcopies=" << Job.Copies
-       << "\tsheets=" << Job.Sheets << "\tstate=" << (Job.Aborted ? "aborted" : "ended")
-       << "\torientation="
+       << "\ttitle=" << Escape(Job.Title) << "\tcopies=" << Job.Copies << "\tsheets=" << Job.Sheets
+       << "\tstate=" << (Job.Aborted ? "aborted" : "ended") << "\torientation="
        << (Job.Orientation == TOrientation::Landscape ? "landscape" : "portrait")
        << "\tdpi=" << Job.Dpi << "\tpage=" << Job.PageWidth << "x" << Job.PageHeight
        << "\tpdf=" << Escape(Job.Pdf);

@@ -5,12 +5,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QRadioButton>
-#include <QVBoxLayout>
-#include <utility>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/print/Printer.h"
 #include "platform/ui/QtText.h"
@@ -40,8 +40,7 @@ bool ExecutePrintDialog(TPrinter& Printer, TPrintDialogRequest& Request) {
   if (Request.FromPage > 0 && Request.ToPage >= Request.FromPage)
     dialog.setFromTo(std::clamp(Request.FromPage, minPage, maxPage),
                      std::clamp(Request.ToPage, minPage, maxPage));
-  else
-    dialog.setFromTo(0, 0);
+  else dialog.setFromTo(0, 0);
   switch (Request.Range) {
     case TPrintRange::All: dialog.setPrintRange(QAbstractPrintDialog::AllPages); break;
     case TPrintRange::Pages: dialog.setPrintRange(QAbstractPrintDialog::PageRange); break;
@@ -104,8 +103,7 @@ bool ExecutePrinterSetupDialog(TPrinter& Printer) {
   if (ui::ShowModal(dialog) != ui::mrOK) return false;
   Printer.SetPrinterIndex(printers->currentIndex());
   Printer.SetPaperSize(QPageSize::PageSizeId(paper->currentData().toInt()));
-  Printer.SetOrientation(landscape->isChecked() ? TOrientation::Landscape
-                                                : TOrientation::Portrait);
+  Printer.SetOrientation(landscape->isChecked() ? TOrientation::Landscape : TOrientation::Portrait);
   return true;
 }
 

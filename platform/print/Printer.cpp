@@ -73,8 +73,7 @@ std::string TPrinter::DefaultPrinter() const {
   if (d->Spooling()) return d->SpoolNames.front();
   std::string name = ui::FromQString(QPrinterInfo::defaultPrinterName());
   std::vector<std::string> list = RealPrinters();
-  if (name.empty() || std::find(list.begin(), list.end(), name) == list.end())
-    return list.front();
+  if (name.empty() || std::find(list.begin(), list.end(), name) == list.end()) return list.front();
   return name;
 }
 
@@ -95,9 +94,7 @@ void TPrinter::SetPrinterIndex(int Index) {
   ApplySelection();
 }
 
-int TPrinter::PrinterIndex() const {
-  return std::min<int>(d->Index, int(Printers().size()) - 1);
-}
+int TPrinter::PrinterIndex() const { return std::min<int>(d->Index, int(Printers().size()) - 1); }
 
 std::string TPrinter::PrinterName() const { return Printers()[PrinterIndex()]; }
 
@@ -171,9 +168,7 @@ int TPrinter::DpiX() const { return d->Qt.logicalDpiX(); }
 int TPrinter::DpiY() const { return d->Qt.logicalDpiY(); }
 int TPrinter::PageWidth() const { return int(d->Qt.pageRect(QPrinter::DevicePixel).width()); }
 int TPrinter::PageHeight() const { return int(d->Qt.pageRect(QPrinter::DevicePixel).height()); }
-int TPrinter::PhysicalWidth() const {
-  return int(d->Qt.paperRect(QPrinter::DevicePixel).width());
-}
+int TPrinter::PhysicalWidth() const { return int(d->Qt.paperRect(QPrinter::DevicePixel).width()); }
 int TPrinter::PhysicalHeight() const {
   return int(d->Qt.paperRect(QPrinter::DevicePixel).height());
 }
@@ -294,8 +289,7 @@ TPrinter& Printer() {
   return *printer;
 }
 
-TPrintJob::TPrintJob(TPrinter& Target, TOnUnwind OnUnwind)
-    : printer_(Target), onUnwind_(OnUnwind) {
+TPrintJob::TPrintJob(TPrinter& Target, TOnUnwind OnUnwind) : printer_(Target), onUnwind_(OnUnwind) {
   printer_.BeginDoc();
 }
 

@@ -24,7 +24,8 @@ void TDataSet::LoadFromText(const std::string& Text) {
   const xml::TNode schema = root.FirstChildElement("s:Schema");
   const xml::TNode type = schema ? schema.FirstChildElement("s:ElementType") : xml::TNode();
   if (!type) throw Exception(Name + ": the file holds no rowset schema");
-  for (xml::TNode a = type.FirstChildElement("s:AttributeType"); a; a = a.NextSiblingElement("s:AttributeType"))
+  for (xml::TNode a = type.FirstChildElement("s:AttributeType"); a;
+       a = a.NextSiblingElement("s:AttributeType"))
     fields_.push_back(a.GetAttribute("name"));
   const xml::TNode data = root.FirstChildElement("rs:data");
   if (data)
@@ -70,7 +71,8 @@ void TDataSet::ApplySort() {
   if (keys.empty()) return;
   std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
     for (const TKey& k : keys) {
-      const int c = text::CompareStr(a[static_cast<size_t>(k.Field)], b[static_cast<size_t>(k.Field)]);
+      const int c =
+          text::CompareStr(a[static_cast<size_t>(k.Field)], b[static_cast<size_t>(k.Field)]);
       if (c != 0) return k.Descending ? c > 0 : c < 0;
     }
     return false;

@@ -21,7 +21,8 @@ namespace corvinel::report {
 // One page, scaled to the width it is given, on a white sheet.
 class TfrmReportPreview::TPageView : public QWidget {
  public:
-  TPageView(const TReportDocument& Document, QWidget* Parent) : QWidget(Parent), document_(Document) {
+  TPageView(const TReportDocument& Document, QWidget* Parent)
+      : QWidget(Parent), document_(Document) {
     setObjectName("PageView");
     setMinimumSize(200, 150);
   }
@@ -56,7 +57,8 @@ class TfrmReportPreview::TPageView : public QWidget {
 TfrmReportPreview::TfrmReportPreview(TReportDocument Document, QWidget* Parent)
     : QDialog(Parent), document_(std::move(Document)) {
   setObjectName(kPreviewName);
-  setWindowTitle(ui::ToQString("Print Preview" + (document_.Title.empty() ? "" : " - " + document_.Title)));
+  setWindowTitle(
+      ui::ToQString("Print Preview" + (document_.Title.empty() ? "" : " - " + document_.Title)));
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout();
   auto button = [&](const char* name, const char* caption) {
@@ -84,7 +86,8 @@ TfrmReportPreview::TfrmReportPreview(TReportDocument Document, QWidget* Parent)
   connect(btnFirst_, &QPushButton::clicked, this, [this] { ShowPage(0); });
   connect(btnPrior_, &QPushButton::clicked, this, [this] { ShowPage(current_ - 1); });
   connect(btnNext_, &QPushButton::clicked, this, [this] { ShowPage(current_ + 1); });
-  connect(btnLast_, &QPushButton::clicked, this, [this] { ShowPage(static_cast<int>(document_.Pages.size()) - 1); });
+  connect(btnLast_, &QPushButton::clicked, this,
+          [this] { ShowPage(static_cast<int>(document_.Pages.size()) - 1); });
   connect(print, &QPushButton::clicked, this, [this] { PrintDocument(); });
   connect(save, &QPushButton::clicked, this, [this] { SaveDocument(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -117,7 +120,8 @@ bool TfrmReportPreview::PrintDocument() {
   if (request.Range == print::TPrintRange::Pages && request.FromPage > 0) {
     const int from = std::max(request.FromPage, 1) - 1;
     const int to = std::min(request.ToPage, static_cast<int>(document_.Pages.size()));
-    chosen.Pages.assign(document_.Pages.begin() + from, document_.Pages.begin() + std::max(from, to));
+    chosen.Pages.assign(document_.Pages.begin() + from,
+                        document_.Pages.begin() + std::max(from, to));
   } else if (request.Range == print::TPrintRange::CurrentPage) {
     chosen.Pages = {document_.Pages[static_cast<size_t>(current_)]};
   }
@@ -126,7 +130,8 @@ bool TfrmReportPreview::PrintDocument() {
 }
 
 bool TfrmReportPreview::SaveDocument() {
-  static const char* const kFilters[] = {"Comma separated (*.csv)", "Text file (*.txt)", "HTML file (*.htm)"};
+  static const char* const kFilters[] = {"Comma separated (*.csv)", "Text file (*.txt)",
+                                         "HTML file (*.htm)"};
   static const char* const kExtensions[] = {".csv", ".txt", ".htm"};
   QFileDialog dialog(this, "Save Report");
   dialog.setObjectName(kPreviewSaveDialogName);

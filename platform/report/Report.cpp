@@ -63,11 +63,12 @@ Qt::Alignment QtAlign(TLabelAlign align) {
 
 // ---- bands ----
 
-TReportBand::TReportBand(TReport& Owner, std::string BandName, TBandKind BandKind, double BandHeight)
+TReportBand::TReportBand(TReport& Owner, std::string BandName, TBandKind BandKind,
+                         double BandHeight)
     : Name(std::move(BandName)), Kind(BandKind), Height(BandHeight), owner_(Owner) {}
 
-TReportLabel& TReportBand::AddLabel(const std::string& LabelName, const std::string& Caption, double X,
-                                    double Y, double Width, TFontSpec Font) {
+TReportLabel& TReportBand::AddLabel(const std::string& LabelName, const std::string& Caption,
+                                    double X, double Y, double Width, TFontSpec Font) {
   auto label = std::make_unique<TReportLabel>();
   label->Name = LabelName;
   label->Caption = Caption;
@@ -77,8 +78,8 @@ TReportLabel& TReportBand::AddLabel(const std::string& LabelName, const std::str
   return *Labels.back();
 }
 
-TReportLabel& TReportBand::AddDataLabel(const std::string& LabelName, const std::string& Field, double X,
-                                        double Y, double Width, TFontSpec Font) {
+TReportLabel& TReportBand::AddDataLabel(const std::string& LabelName, const std::string& Field,
+                                        double X, double Y, double Width, TFontSpec Font) {
   TReportLabel& label = AddLabel(LabelName, {}, X, Y, Width, std::move(Font));
   label.DataField = Field;
   return label;
@@ -132,7 +133,8 @@ std::string TReport::LabelText(const TReportLabel& L) const {
   if (!L.Enabled) return {};
   if (L.PageNumber) return std::to_string(pageNumber_);
   // A data label bound to a field the data set lacks shows nothing.
-  if (!L.DataField.empty()) return DataSet.HasField(L.DataField) ? DataSet.FieldByName(L.DataField) : "";
+  if (!L.DataField.empty())
+    return DataSet.HasField(L.DataField) ? DataSet.FieldByName(L.DataField) : "";
   return L.Caption;
 }
 
@@ -163,7 +165,8 @@ class TReportRenderer {
   double y_ = 0;
 
   double Bottom() const {
-    return r_.PageSize.height() - r_.MarginBottom - (footer_ && footer_->Enabled ? footer_->Height : 0);
+    return r_.PageSize.height() - r_.MarginBottom -
+           (footer_ && footer_->Enabled ? footer_->Height : 0);
   }
 
   void StartPage() {
@@ -184,7 +187,8 @@ class TReportRenderer {
 
   void PrintKind(TBandKind kind) {
     for (const auto& b : r_.bands_)
-      if (b->Kind == kind) PrintBand(*b, kind != TBandKind::PageHeader && kind != TBandKind::PageFooter);
+      if (b->Kind == kind)
+        PrintBand(*b, kind != TBandKind::PageHeader && kind != TBandKind::PageFooter);
   }
 
   // Prints the band (unless its before-print step skips it), then its children.
@@ -211,22 +215,26 @@ class TReportRenderer {
     for (TReportBand* child : band.Children) PrintBand(*child, mayBreak);
   }
 
-  void Place(const TReportBand& band, std::vector<std::pair<const TReportLabel*, std::string>>& texts,
-             double height) {
+  void Place(const TReportBand& band,
+             std::vector<std::pair<const TReportLabel*, std::string>>& texts, double height) {
     const double x0 = r_.MarginLeft;
     const double width = r_.PageWidth();
     for (const auto& s : band.Shapes)
       page_->Boxes.push_back({s->Rect.translated(x0, y_), s->Fill, s->FrameWidth * kPixel});
-    if (band.FrameTop) page_->Lines.push_back({{x0, y_}, {x0 + width, y_}, band.FrameWidth * kPixel});
+    if (band.FrameTop)
+      page_->Lines.push_back({{x0, y_}, {x0 + width, y_}, band.FrameWidth * kPixel});
     if (band.FrameBottom)
-      page_->Lines.push_back({{x0, y_ + height}, {x0 + width, y_ + height}, band.FrameWidth * kPixel});
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const auto& a, const auto& b) { return a.first->Rect.left() < b.first->Rect.left(); });
+      page_->Lines.push_back(
+          {{x0, y_ + height}, {x0 + width, y_ + height}, band.FrameWidth * kPixel});
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+      return a.first->Rect.left() < b.first->Rect.left();
+    });
     TRenderedBand rendered{band.Name, band.Kind, {}, {}};
     for (const auto& [label, t] : texts) {
       QRectF rect = label->Rect.translated(x0, y_);
       if (label->AutoStretch) rect.setHeight(TextHeight(*label, t));
-      if (label->Align == TLabelAlign::Center && label->Rect.width() <= 0) rect = QRectF(x0, rect.top(), width, rect.height());
+      if (label->Align == TLabelAlign::Center && label->Rect.width() <= 0)
+        rect = QRectF(x0, rect.top(), width, rect.height());
       page_->Texts.push_back({rect, t, label->Font, label->Align, label->AutoStretch,
                               !label->DataField.empty() && rect.width() > 0});
       rendered.Texts.push_back(t);
@@ -300,7 +308,7 @@ void TReportDocument::Print(print::TPrinter& Printer) const {
   if (Pages.empty()) return;
   const QSizeF first = Pages.front().Size;
   Printer.SetOrientation(first.width() > first.height() ? print::TOrientation::Landscape
-                                                         : print::TOrientation::Portrait);
+                                                        : print::TOrientation::Portrait);
   if (!Title.empty()) Printer.SetTitle(Title);
   print::TPrintJob job(Printer);
   const double scale = Printer.DpiX() / 72.0;
@@ -314,7 +322,8 @@ void TReportDocument::Print(print::TPrinter& Printer) const {
     canvas.translate(-offset);
     PaintPage(canvas, static_cast<int>(i), scale);
     canvas.restore();
-    Printer.Note(QRect(0, 0, Printer.PageWidth(), Printer.PageHeight()), "report page " + std::to_string(i + 1));
+    Printer.Note(QRect(0, 0, Printer.PageWidth(), Printer.PageHeight()),
+                 "report page " + std::to_string(i + 1));
   }
   job.End();
 }

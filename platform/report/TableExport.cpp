@@ -46,7 +46,8 @@ std::string OneLine(const std::string& s) {
 void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow) {
   // libxlsxwriter writes the file itself: a temporary name beside it, renamed when complete.
   const std::filesystem::path target(Path);
-  const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".part")).string();
+  const std::string temp =
+      (target.parent_path() / ("." + target.filename().string() + ".part")).string();
   lxw_workbook* book = workbook_new(temp.c_str());
   if (!book) throw Exception("Cannot create file \"" + Path + "\".");
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -57,8 +58,8 @@ void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow
       if (Table[r][c].empty()) continue;
       // A line break inside a cell is a line feed in the workbook.
       const std::string utf8 = text::AnsiToUtf8(text::StringReplace(Table[r][c], "\r\n", "\n"));
-      worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), utf8.c_str(),
-                             HeadingRow && r == 0 ? bold : nullptr);
+      worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                             utf8.c_str(), HeadingRow && r == 0 ? bold : nullptr);
     }
   const lxw_error error = workbook_close(book);
   if (error != LXW_NO_ERROR) {
@@ -74,7 +75,8 @@ void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow
 }
 
 std::string RtfTable(const TTable& Table, bool HeadingRow) {
-  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs18\r\n";
+  std::string out =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs18\r\n";
   for (size_t r = 0; r < Table.size(); ++r) {
     out += "\\trowd\\trgaph60";
     const size_t n = Table[r].size();
@@ -83,8 +85,8 @@ std::string RtfTable(const TTable& Table, bool HeadingRow) {
              std::to_string((c + 1) * (n ? 14400 / n : 1440));
     out += "\r\n";
     for (const std::string& cell : Table[r])
-      out += std::string("\\pard\\intbl") + (HeadingRow && r == 0 ? "\\b " : " ") + RtfEscape(cell) +
-             (HeadingRow && r == 0 ? "\\b0" : "") + "\\cell\r\n";
+      out += std::string("\\pard\\intbl") + (HeadingRow && r == 0 ? "\\b " : " ") +
+             RtfEscape(cell) + (HeadingRow && r == 0 ? "\\b0" : "") + "\\cell\r\n";
     out += "\\row\r\n";
   }
   return out + "}\r\n";

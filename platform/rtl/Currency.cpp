@@ -9,7 +9,8 @@ namespace corvinel::rtl {
 
 Currency Currency::FromDouble(long double v) {
   const long double scaled = std::nearbyintl(v * 10000.0L);  // halves to even
-  if (!(scaled >= -0x1p63L && scaled < 0x1p63L)) throw Exception("Invalid floating point operation");
+  if (!(scaled >= -0x1p63L && scaled < 0x1p63L))
+    throw Exception("Invalid floating point operation");
   return Currency{static_cast<int64_t>(scaled)};
 }
 
@@ -73,8 +74,9 @@ bool ParseCurrency(std::string_view s, int64_t& raw) {
   for (char c : whole) magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
   if (!dropped.empty()) {
     // Banker's rounding on the dropped digits.
-    const bool aboveHalf = dropped[0] > '5' ||
-                           (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+    const bool aboveHalf =
+        dropped[0] > '5' ||
+        (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
     const bool half = dropped[0] == '5' && !aboveHalf;
     if (aboveHalf || (half && (magnitude & 1))) ++magnitude;
   }
@@ -103,8 +105,8 @@ Currency StrToCurr(std::string_view s) {
 
 std::string CurrToStr(Currency c) {
   const bool negative = c.raw < 0;
-  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(c.raw)
-                                      : static_cast<uint64_t>(c.raw);
+  const uint64_t magnitude =
+      negative ? uint64_t{0} - static_cast<uint64_t>(c.raw) : static_cast<uint64_t>(c.raw);
   std::string out = negative ? "-" : "";
   out += std::to_string(magnitude / 10000);
   std::string fraction = std::to_string(magnitude % 10000);

@@ -233,12 +233,8 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int leve
         }
         break;
       }
-      case '/':
-        out += loc.DateSeparator;
-        break;
-      case ':':
-        out += loc.TimeSeparator;
-        break;
+      case '/': out += loc.DateSeparator; break;
+      case ':': out += loc.TimeSeparator; break;
       case '\'':
       case '"': {
         const size_t from = i;
@@ -247,9 +243,7 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int leve
         if (i < n) ++i;
         break;
       }
-      default:
-        out += starter;
-        break;
+      default: out += starter; break;
     }
   }
 }
@@ -425,7 +419,8 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime r = 0;
-  if (!TryEncodeTime(hour, min, sec, msec, r)) throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(hour, min, sec, msec, r))
+    throw EConvertError("Invalid argument to time encode");
   return r;
 }
 
@@ -573,8 +568,9 @@ TDateTime UtcToLocal(TDateTime utc) {
   TTimeStamp ts;
   if (!ToTimeStamp(utc, ts)) return utc;
   // Work on the linear scale, then back to the serial form (its days before 0 count back).
-  const int64_t ms = (ts.date - kDateDelta) * kMSecsPerDay + ts.time +
-                     static_cast<int64_t>(std::nearbyint(offset * static_cast<double>(kMSecsPerDay)));
+  const int64_t ms =
+      (ts.date - kDateDelta) * kMSecsPerDay + ts.time +
+      static_cast<int64_t>(std::nearbyint(offset * static_cast<double>(kMSecsPerDay)));
   const int64_t dayPart = ms >= 0 ? ms / kMSecsPerDay : -((-ms + kMSecsPerDay - 1) / kMSecsPerDay);
   const int64_t msPart = ms - dayPart * kMSecsPerDay;
   return ComposeDateTime(static_cast<TDateTime>(dayPart),
@@ -603,12 +599,9 @@ bool ReadDateText(std::string_view text, int& year, int& month, int& day) {
   month = ValLoose<int32_t>(text.substr(0, first), ValInt);
   day = ValLoose<int32_t>(text.substr(first + 1, last - first - 1), ValInt);
   year = ValLoose<int32_t>(text.substr(last + 1), ValInt);
-  if (year >= 0 && year <= 30)
-    year += 2000;
-  else if (year >= 31 && year <= 99)
-    year += 1900;
-  else if (year < 1700 || year > 2100)
-    return false;
+  if (year >= 0 && year <= 30) year += 2000;
+  else if (year >= 31 && year <= 99) year += 1900;
+  else if (year < 1700 || year > 2100) return false;
   if (month < 1 || month > 12) return false;
   return day >= 1 && day <= DaysInMonth(year, month);
 }

@@ -14,14 +14,14 @@ using TDateTime = double;
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);  // year 1..9999
-TDateTime EncodeDate(int year, int month, int day);  // EConvertError on a bad date
+TDateTime EncodeDate(int year, int month, int day);                   // EConvertError on a bad date
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
-int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday
-TDateTime DateOf(TDateTime dt);   // the day part (truncated toward 0)
-TDateTime TimeOf(TDateTime dt);   // the time of day, always >= 0
+int DayOfWeek(TDateTime dt);     // 1 = Sunday .. 7 = Saturday
+TDateTime DateOf(TDateTime dt);  // the day part (truncated toward 0)
+TDateTime TimeOf(TDateTime dt);  // the time of day, always >= 0
 // A date and a time of day into one value; before day 0 the time counts back ("-1.25" is
 // 29 December 1899 06:00).
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
@@ -45,9 +45,9 @@ std::string DateTimeToStr(TDateTime dt);
 bool TryStrToDate(std::string_view s, TDateTime& result);
 bool TryStrToTime(std::string_view s, TDateTime& result);
 bool TryStrToDateTime(std::string_view s, TDateTime& result);
-TDateTime StrToDate(std::string_view s);        // EConvertError("'<s>' is not a valid date")
-TDateTime StrToTime(std::string_view s);        // EConvertError("'<s>' is not a valid time")
-TDateTime StrToDateTime(std::string_view s);    // EConvertError("'<s>' is not a valid date and time")
+TDateTime StrToDate(std::string_view s);      // EConvertError("'<s>' is not a valid date")
+TDateTime StrToTime(std::string_view s);      // EConvertError("'<s>' is not a valid time")
+TDateTime StrToDateTime(std::string_view s);  // EConvertError("'<s>' is not a valid date and time")
 
 // The system's date fields: month/day/year with "/" or "-", 6 to 10 characters, a year of 1, 2
 // or 4 digits; years 0-30 -> 20xx, 31-99 -> 19xx, 1700-2100 as they are. ReadDateText gives
@@ -58,7 +58,7 @@ bool IsValidDate(std::string_view text);
 // The injectable clock: Now() reads it; tests pin it.
 using TClock = std::function<TDateTime()>;
 TDateTime Now();
-TDateTime Date();  // today at midnight
+TDateTime Date();             // today at midnight
 void SetClock(TClock clock);  // an empty clock restores the system clock (local time)
 // Local time offset in days for a UTC time (current zone rules, daylight saving included).
 double UtcOffsetDays(TDateTime utc);

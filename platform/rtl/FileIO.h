@@ -46,8 +46,7 @@ class TAtomicFile {
 // The last step of every atomic write: flushes the finished temporary file to disk, renames it
 // over path and flushes the folder, so that a crash leaves the old file or the new one, whole
 // (with TSync::Cache only the rename). False (errno set) when a step fails; temp is removed then.
-bool CommitTempFile(const std::string& temp, const std::string& path,
-                    TSync sync = TSync::Durable);
+bool CommitTempFile(const std::string& temp, const std::string& path, TSync sync = TSync::Durable);
 
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
 // "NAME.~PID"); 0 for every other name.

@@ -251,7 +251,8 @@ std::string FloatToStrCurrency(long double v, int precision, int digits) {
     int point;
     if (exponent >= 0) {
       all = sig;
-      if (all.size() < static_cast<size_t>(exponent) + 1) all.resize(static_cast<size_t>(exponent) + 1, '0');
+      if (all.size() < static_cast<size_t>(exponent) + 1)
+        all.resize(static_cast<size_t>(exponent) + 1, '0');
       point = exponent + 1;
     } else {
       all = std::string(static_cast<size_t>(-exponent), '0') + sig;

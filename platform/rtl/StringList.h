@@ -23,7 +23,7 @@ class TStringList {
   void SetObject(int i, void* obj);
 
   bool Sorted() const { return sorted_; }
-  void SetSorted(bool sorted);              // switching on sorts the list
+  void SetSorted(bool sorted);  // switching on sorts the list
   TDuplicates Duplicates() const { return duplicates_; }
   void SetDuplicates(TDuplicates d) { duplicates_ = d; }
   bool CaseSensitive() const { return caseSensitive_; }
@@ -40,7 +40,7 @@ class TStringList {
   void Insert(int index, std::string s, void* obj = nullptr);  // throws on a sorted list
   void Delete(int index);
   void Clear();
-  void Assign(const TStringList& other);    // texts and data, not Sorted/Duplicates
+  void Assign(const TStringList& other);  // texts and data, not Sorted/Duplicates
   void Exchange(int a, int b);
   void Move(int from, int to);
   int IndexOfObject(const void* obj) const;  // -1 when absent
@@ -78,7 +78,7 @@ class TStringList {
 
   // Sort and CustomSort use the classic quicksort (QuickSort.h order of equal items); both do
   // nothing on a Sorted list, which is in order already.
-  void Sort();                              // with CompareStrings
+  void Sort();  // with CompareStrings
   void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
   int CompareStrings(std::string_view a, std::string_view b) const;
 

@@ -16,7 +16,7 @@ class TIniDocument {
   void Save(const std::filesystem::path& path) const;
 
   bool HasSection(std::string_view section) const;
-  std::vector<std::string> Sections() const;                     // first spelling of each
+  std::vector<std::string> Sections() const;                      // first spelling of each
   std::vector<std::string> Keys(std::string_view section) const;  // of every same-named section
   bool Find(std::string_view section, std::string_view key, std::string& value) const;
 

@@ -80,7 +80,8 @@ std::string UserName() {
   if (user.empty()) {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) user = pw->pw_name;
   }
-  if (user.empty() || user == "." || user == ".." || user.find_first_of("/\\") != std::string::npos) {
+  if (user.empty() || user == "." || user == ".." ||
+      user.find_first_of("/\\") != std::string::npos) {
     user = "User";
   }
   return user;
@@ -193,8 +194,8 @@ size_t SweepLeftoverFiles() {
     std::error_code ec;
     std::vector<fs::path> gone;
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
-                                             ec),
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
          end;
          !ec && it != end; it.increment(ec)) {
       std::error_code statusError;

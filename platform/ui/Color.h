@@ -9,7 +9,7 @@ namespace corvinel::ui {
 
 using TColor = std::uint32_t;
 
-inline constexpr TColor clNone = 0x1FFFFFFF;     // no colour of its own: the grid's or row's
+inline constexpr TColor clNone = 0x1FFFFFFF;  // no colour of its own: the grid's or row's
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clRed = 0x0000FF;

@@ -5,17 +5,17 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyleFactory>
-#include <QStyledItemDelegate>
-#include <QHeaderView>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -401,7 +401,8 @@ void TUiGridModel::Sort(int Col, bool Descending, const TCompareCells& Compare) 
   if (!Updating()) emit layoutAboutToBeChanged();
   QModelIndexList before = Updating() ? QModelIndexList() : persistentIndexList();
   std::vector<int> newPlace(Rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
   std::vector<TRow> sorted;
   sorted.reserve(Rows.size());
   for (int from : order) sorted.push_back(std::move(Rows[static_cast<std::size_t>(from)]));
@@ -439,10 +440,8 @@ QVariant TUiGridModel::data(const QModelIndex& Index, int Role) const {
   const TGridColumn& column = Columns[static_cast<std::size_t>(col)];
   switch (Role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return DisplayText(Cell(col, row));
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(ToAlignment(column.Alignment));
+    case Qt::EditRole: return DisplayText(Cell(col, row));
+    case Qt::TextAlignmentRole: return QVariant::fromValue(ToAlignment(column.Alignment));
     case Qt::BackgroundRole: {
       TColor color = CellColor(col, row);
       return color == clNone ? QVariant() : QVariant(ToQColor(color));
@@ -473,8 +472,7 @@ QVariant TUiGridModel::data(const QModelIndex& Index, int Role) const {
       if (!extra || extra->Check == 0) return {};
       return extra->Check == 2 ? Qt::Checked : Qt::Unchecked;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -636,8 +634,8 @@ void TUiGrid::SetCellColors(const TCellColors& Colors) {
   setPalette(cells);
   // A palette reaches every child: the headers and scroll bars take the application's back,
   // all of it, so that neither the cells' colours nor those of the panes around reach them.
-  for (QWidget* part : std::initializer_list<QWidget*>{horizontalHeader(), verticalHeader(),
-                                                       horizontalScrollBar(), verticalScrollBar()}) {
+  for (QWidget* part : std::initializer_list<QWidget*>{
+           horizontalHeader(), verticalHeader(), horizontalScrollBar(), verticalScrollBar()}) {
     QPalette own = QApplication::palette(part);
     own.setResolveMask(~QPalette::ResolveMask{});
     part->setPalette(own);
@@ -730,9 +728,8 @@ void TUiGrid::ApplyColumns() {
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
   if (grid.SortColumn() >= 0) {
     horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(grid.SortColumn(), grid.SortDescending()
-                                                                ? Qt::DescendingOrder
-                                                                : Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicator(
+        grid.SortColumn(), grid.SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
   } else {
     horizontalHeader()->setSortIndicatorShown(false);
   }
@@ -804,8 +801,9 @@ void TUiGrid::FitColumnWidths() {
                          QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
                              2 * TextBorder + 8);
     for (const auto& [length, row] : longest)
-      width = std::max(width, sizeHintForIndex(grid.index(row - TUiGridModel::FixedRows, c)).width() +
-                                  2 * TextBorder);
+      width =
+          std::max(width, sizeHintForIndex(grid.index(row - TUiGridModel::FixedRows, c)).width() +
+                              2 * TextBorder);
     if (column.CheckBoxes || !grid.Pictures().isEmpty()) width = std::max(width, 24);
     if (column.MinWidth > 0) width = std::max(width, column.MinWidth);
     if (column.MaxWidth > 0) width = std::min(width, column.MaxWidth);

@@ -27,15 +27,15 @@ enum class TGridAlign { Left, Right, Center };
 Qt::Alignment ToAlignment(TGridAlign Align);
 
 struct TGridColumn {
-  std::string Caption;               // heading text (row 0)
+  std::string Caption;  // heading text (row 0)
   const void* HeadingObject = nullptr;
   bool Visible = true;
-  int MinWidth = 0;                  // pixels; 0 = none
-  int MaxWidth = 0;                  // pixels; 0 = none
+  int MinWidth = 0;  // pixels; 0 = none
+  int MaxWidth = 0;  // pixels; 0 = none
   int Width = 64;
   TGridAlign Alignment = TGridAlign::Left;
   bool WordWrap = false;
-  bool CheckBoxes = false;           // the column shows check boxes where a cell has one
+  bool CheckBoxes = false;  // the column shows check boxes where a cell has one
   bool ReadOnly = true;
   bool CanDrag = true;
   bool PictureCentered = false;      // pictures centred in the cell (icon columns)
@@ -88,7 +88,7 @@ class TUiGridModel : public QAbstractTableModel {
   TColor CellColor(int Col, int Row) const;
   void SetCellColor(int Col, int Row, TColor Color);
   TColor RowColor(int Row) const;
-  void SetRowColor(int Row, TColor Color);  // also drops the cells' own colours
+  void SetRowColor(int Row, TColor Color);       // also drops the cells' own colours
   TColor CellFontColor(int Col, int Row) const;  // own, else the column's
   void SetCellFontColor(int Col, int Row, TColor Color);
   // Underlined text (links). Row 0 styles the heading cell, as does SetCellFontColor.
@@ -123,10 +123,10 @@ class TUiGridModel : public QAbstractTableModel {
   // Sorts the record rows (the heading stays) by Compare (ordinal text comparison of the
   // column when empty). The sort is stable. Calls OnEndSort afterwards.
   void Sort(int Col, bool Descending, const TCompareCells& Compare = {});
-  int SortColumn() const { return SortCol; }   // -1: none
+  int SortColumn() const { return SortCol; }  // -1: none
   bool SortDescending() const { return SortDesc; }
-  void ClearSort();                            // no sort column (no indicator)
-  TCompareCells OnCompareCells;                // used by the view's heading double-click
+  void ClearSort();              // no sort column (no indicator)
+  TCompareCells OnCompareCells;  // used by the view's heading double-click
   std::function<void()> OnEndSort;
   // A heading's size as the view's header measures it (its SizeHintRole), or an invalid
   // QVariant for the header to measure it: set by the grid that keeps the measures.

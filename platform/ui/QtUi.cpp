@@ -20,9 +20,8 @@ namespace {
 std::atomic<int> gRunTimeoutMs{10000};
 
 // The buttons in the order a message box shows them.
-constexpr TMsgDlgBtn kButtonOrder[] = {mbYes,   mbNo,     mbOK,    mbCancel,
-                                       mbAbort, mbRetry,  mbIgnore, mbAll,
-                                       mbNoToAll, mbYesToAll, mbHelp};
+constexpr TMsgDlgBtn kButtonOrder[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
+                                       mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -32,7 +31,7 @@ bool OnUiThread() {
 }  // namespace
 
 int TQtUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-                     const std::string& ObjectName, const std::string& Caption) {
+                      const std::string& ObjectName, const std::string& Caption) {
   QMessageBox box(QApplication::activeWindow());
   box.setObjectName(ToQString(ObjectName.empty() ? kMessageBoxName : ObjectName));
   box.setWindowTitle(ToQString(Caption.empty() ? MsgDlgCaption(Type) : Caption));
@@ -65,7 +64,7 @@ int TQtUi::MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons 
 }
 
 bool TQtUi::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
-                      const std::string& ObjectName) {
+                       const std::string& ObjectName) {
   QInputDialog dialog(QApplication::activeWindow());
   dialog.setObjectName(ToQString(ObjectName.empty() ? kInputBoxName : ObjectName));
   dialog.setWindowTitle(ToQString(Caption));
@@ -97,7 +96,9 @@ void TQtUi::RunOnUiThread(const std::function<void()>& Action) {
     return;
   }
   auto call = std::make_shared<TUiThreadCall>(Action);
-  if (!QMetaObject::invokeMethod(app, [call] { call->Run(); }, Qt::QueuedConnection)) return;
+  if (!QMetaObject::invokeMethod(
+          app, [call] { call->Run(); }, Qt::QueuedConnection))
+    return;
   call->Wait(std::chrono::milliseconds(gRunTimeoutMs.load()));
 }
 

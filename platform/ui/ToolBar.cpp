@@ -26,7 +26,8 @@ QAction* MakeAction(QObject* Owner, const std::string& Name, const std::string& 
   } else {
     action->setToolTip({});
   }
-  if (OnExecute) QObject::connect(action, &QAction::triggered, action, [fn = std::move(OnExecute)] { fn(); });
+  if (OnExecute)
+    QObject::connect(action, &QAction::triggered, action, [fn = std::move(OnExecute)] { fn(); });
   return action;
 }
 
@@ -144,8 +145,8 @@ TUiToolBar::TUiToolBar(QWidget* Parent) : QToolBar(Parent) {
   setFloatable(false);
   // QToolBar's own extension button lists only plain actions, and every button here is a widget:
   // it opens this bar's overflow menu instead.
-  overflowButton_ = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
-                                            Qt::FindDirectChildrenOnly);
+  overflowButton_ =
+      findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
   if (overflowButton_) {
     overflowButton_->setToolTip(QStringLiteral("More"));
     overflowButton_->installEventFilter(this);
@@ -220,10 +221,8 @@ bool TUiToolBar::eventFilter(QObject* Watched, QEvent* Event) {
           return true;
         }
         break;
-      case QEvent::MouseButtonRelease:
-        return true;
-      default:
-        break;
+      case QEvent::MouseButtonRelease: return true;
+      default: break;
     }
   }
   return QToolBar::eventFilter(Watched, Event);
@@ -288,7 +287,8 @@ void TUiToolBar::ShowOverflow() {
   if (at.y() + size.height() > window()->height())
     at.setY(overflowButton_->mapTo(window(), QPoint(0, 0)).y() - size.height());
   if (at.x() + size.width() > window()->width())
-    at.setX(overflowButton_->mapTo(window(), QPoint(overflowButton_->width(), 0)).x() - size.width());
+    at.setX(overflowButton_->mapTo(window(), QPoint(overflowButton_->width(), 0)).x() -
+            size.width());
   menu->popup(window()->mapToGlobal(at));
 }
 

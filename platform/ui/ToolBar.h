@@ -94,8 +94,8 @@ class TUiPopupMenu : public QMenu {
   // An item for an existing action (shared with the tool bar).
   QAction* AddItem(QAction* Action);
   // A radio item of this menu's one group; Tag is kept as the action's data.
-  QAction* AddRadioItem(const std::string& Name, const std::string& Caption, int Tag,
-                        bool Checked, std::function<void()> OnClick = {});
+  QAction* AddRadioItem(const std::string& Name, const std::string& Caption, int Tag, bool Checked,
+                        std::function<void()> OnClick = {});
   void AddSeparator();
   QAction* Item(const std::string& Name) const;
   static int Tag(const QAction& Item);

@@ -167,7 +167,7 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setIndentation(20);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setMouseTracking(true);  // hot tracking
+  setMouseTracking(true);      // hot tracking
   setUniformRowHeights(true);  // no node yet
   setItemDelegate(new TNodeDelegate(this));
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
@@ -211,10 +211,8 @@ void TUiTree::Delete(TTreeNode* Node) {
   // deleted in place, from inside its destructor). Hold the report until the node is out of the
   // tree and freed, then make it once against the tree as it now is.
   Silent = true;
-  if (QTreeWidgetItem* up = Node->parent())
-    up->removeChild(Node);
-  else
-    takeTopLevelItem(indexOfTopLevelItem(Node));
+  if (QTreeWidgetItem* up = Node->parent()) up->removeChild(Node);
+  else takeTopLevelItem(indexOfTopLevelItem(Node));
   delete Node;
   Silent = false;
   if (!uniformRowHeights()) CheckRowHeights();
@@ -273,9 +271,7 @@ void TUiTree::SetSelected(TTreeNode* Node) {
   }
 }
 
-TTreeNode* TUiTree::NodeAt(const QPoint& Pos) const {
-  return static_cast<TTreeNode*>(itemAt(Pos));
-}
+TTreeNode* TUiTree::NodeAt(const QPoint& Pos) const { return static_cast<TTreeNode*>(itemAt(Pos)); }
 
 void TUiTree::SetImages(QList<QIcon> Images) {
   ImageList = std::move(Images);

@@ -89,10 +89,8 @@ bool OkOnly(TMsgDlgButtons Buttons) { return (Buttons & ~mbHelp) == mbOK; }
 
 void RegisterForm(const std::string& Name, TFormRunner Runner) {
   std::lock_guard lock(gFormsLock);
-  if (Runner)
-    Forms()[Name] = std::move(Runner);
-  else
-    Forms().erase(Name);
+  if (Runner) Forms()[Name] = std::move(Runner);
+  else Forms().erase(Name);
 }
 
 int IUi::ShowForm(const std::string& Name, TFormFields& Fields) {
@@ -155,9 +153,7 @@ bool THeadlessUi::InputQuery(const std::string&, const std::string&, std::string
 
 int THeadlessUi::ShowModal(IModalForm&) { return mrCancel; }
 
-bool THeadlessUi::PromptDate(const std::string&, const std::string&, std::string&) {
-  return false;
-}
+bool THeadlessUi::PromptDate(const std::string&, const std::string&, std::string&) { return false; }
 
 // ---- the process-wide instance ----
 

@@ -76,13 +76,13 @@ struct TUiMessage {
   TKind Kind = TKind::Message;
   std::string ObjectName;
   std::string Caption;
-  std::string Text;                 // message text, input prompt, or the date group caption
+  std::string Text;  // message text, input prompt, or the date group caption
   TMsgDlgType Type = TMsgDlgType::mtCustom;
   TMsgDlgButtons Buttons = mbOK;
-  std::string Value;                // preset of an input box or date prompt
-  int Result = mrNone;              // the answer given
-  std::string Answer;               // the text typed (input, date) when Result is mrOK
-  std::thread::id Thread;           // the thread that asked
+  std::string Value;       // preset of an input box or date prompt
+  int Result = mrNone;     // the answer given
+  std::string Answer;      // the text typed (input, date) when Result is mrOK
+  std::thread::id Thread;  // the thread that asked
 };
 
 // A modal form as the prompt interface sees it. GUI code wraps its dialogs in one
@@ -90,7 +90,7 @@ struct TUiMessage {
 class IModalForm {
  public:
   virtual ~IModalForm() = default;
-  virtual std::string Name() const = 0;     // the form's objectName
+  virtual std::string Name() const = 0;  // the form's objectName
   virtual std::string Caption() const = 0;
   // Runs the form modally; the code it closed with (mrCancel when simply closed).
   virtual int Execute() = 0;
@@ -119,8 +119,8 @@ class IUi {
                          const std::string& ObjectName = kMessageBoxName,
                          const std::string& Caption = {}) = 0;
   // The input box: Value is the preset and, only on OK, the typed text. True on OK.
-  virtual bool InputQuery(const std::string& Caption, const std::string& Prompt,
-                          std::string& Value, const std::string& ObjectName = kInputBoxName) = 0;
+  virtual bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
+                          const std::string& ObjectName = kInputBoxName) = 0;
   // Shows Form modally and returns its modal result.
   virtual int ShowModal(IModalForm& Form) = 0;
   // The starter-date prompt ("Save as Starter" / "Starter Date"): Date is the preset and, only

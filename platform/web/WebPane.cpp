@@ -146,13 +146,9 @@ TWebPane::TWebPane(QWidget* Parent) : QWidget(Parent) {
         engineLoading_ = true;
         busy_ = true;
         break;
-      case QWebEngineLoadingInfo::LoadSucceededStatus:
-        Ended(true);
-        break;
+      case QWebEngineLoadingInfo::LoadSucceededStatus: Ended(true); break;
       case QWebEngineLoadingInfo::LoadStoppedStatus:
-      case QWebEngineLoadingInfo::LoadFailedStatus:
-        Ended(false);
-        break;
+      case QWebEngineLoadingInfo::LoadFailedStatus: Ended(false); break;
     }
   });
 }
@@ -235,14 +231,14 @@ void TWebPane::Completed(bool Ok) {
 }
 
 void TWebPane::RenderedText(std::function<void(const std::string& Text)> Done) const {
-  Page().toPlainText([Done = std::move(Done)](const QString& text) {
-    Done(HtmlFromUtf8(text.toStdString()));
-  });
+  Page().toPlainText(
+      [Done = std::move(Done)](const QString& text) { Done(HtmlFromUtf8(text.toStdString())); });
 }
 
 void TWebPane::Print(QPrinter& Printer, std::function<void(bool Ok)> Done) {
-  connect(view_, &QWebEngineView::printFinished, this,
-          [Done = std::move(Done)](bool ok) { Done(ok); }, Qt::SingleShotConnection);
+  connect(
+      view_, &QWebEngineView::printFinished, this, [Done = std::move(Done)](bool ok) { Done(ok); },
+      Qt::SingleShotConnection);
   view_->print(&Printer);
 }
 

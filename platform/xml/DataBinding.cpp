@@ -211,36 +211,24 @@ std::shared_ptr<TXMLNode> TXMLNode::Self() const {
 
 TNodeType TXMLNode::NodeType() const {
   switch (RequireNode()->type) {
-    case XML_ELEMENT_NODE:
-      return TNodeType::Element;
-    case XML_ATTRIBUTE_NODE:
-      return TNodeType::Attribute;
-    case XML_TEXT_NODE:
-      return TNodeType::Text;
-    case XML_CDATA_SECTION_NODE:
-      return TNodeType::CData;
-    case XML_COMMENT_NODE:
-      return TNodeType::Comment;
-    case XML_PI_NODE:
-      return TNodeType::ProcessingInstruction;
-    default:
-      return TNodeType::Other;
+    case XML_ELEMENT_NODE: return TNodeType::Element;
+    case XML_ATTRIBUTE_NODE: return TNodeType::Attribute;
+    case XML_TEXT_NODE: return TNodeType::Text;
+    case XML_CDATA_SECTION_NODE: return TNodeType::CData;
+    case XML_COMMENT_NODE: return TNodeType::Comment;
+    case XML_PI_NODE: return TNodeType::ProcessingInstruction;
+    default: return TNodeType::Other;
   }
 }
 
 std::string TXMLNode::NodeName() const {
   const xmlNode* n = RequireNode();
   switch (n->type) {
-    case XML_ELEMENT_NODE:
-      return QualifiedName(n);
-    case XML_TEXT_NODE:
-      return "#text";
-    case XML_CDATA_SECTION_NODE:
-      return "#cdata-section";
-    case XML_COMMENT_NODE:
-      return "#comment";
-    default:
-      return Str(n->name);
+    case XML_ELEMENT_NODE: return QualifiedName(n);
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    default: return Str(n->name);
   }
 }
 
@@ -531,8 +519,8 @@ std::shared_ptr<TXMLNode> TXMLDocument::EnsureDocumentElement(std::string_view r
 
 std::u16string TXMLDocument::XML() const {
   xmlDocPtr raw = doc_->raw();
-  std::string out = "<?xml version=\"" + (raw->version ? Str(raw->version) : std::string("1.0")) +
-                    "\"";
+  std::string out =
+      "<?xml version=\"" + (raw->version ? Str(raw->version) : std::string("1.0")) + "\"";
   if (raw->encoding) out += " encoding=\"" + Str(raw->encoding) + "\"";
   out += "?>\n";
   for (xmlNode* c = raw->children; c; c = c->next) {
@@ -563,7 +551,8 @@ std::shared_ptr<TXMLNode> TXMLDocument::NodeFor(xmlNode* node) {
   auto it = nodes_.find(node);
   if (it == nodes_.end()) {
     TXMLNode::TFactory factory = ClassFor(node);
-    std::unique_ptr<TXMLNode> object = factory ? factory() : std::unique_ptr<TXMLNode>(new TXMLNode());
+    std::unique_ptr<TXMLNode> object =
+        factory ? factory() : std::unique_ptr<TXMLNode>(new TXMLNode());
     object->document_ = this;
     object->node_ = node;
     TXMLNode* raw = object.get();

@@ -207,9 +207,9 @@ class TXMLNode {
 class TXMLNodeCollection : public TXMLNode {
  public:
   int Count() const;
-  std::shared_ptr<TXMLNode> Nodes(int index) const;  // "List index out of bounds (%d)"
-  void Clear();                                      // deletes every item
-  void Delete(int index);                            // "List index out of bounds (%d)"
+  std::shared_ptr<TXMLNode> Nodes(int index) const;   // "List index out of bounds (%d)"
+  void Clear();                                       // deletes every item
+  void Delete(int index);                             // "List index out of bounds (%d)"
   int Remove(const std::shared_ptr<TXMLNode>& item);  // its former index, -1 when no item
   const std::string& ItemTag() const { return itemTag_; }
 

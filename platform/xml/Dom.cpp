@@ -89,14 +89,11 @@ void AppendUtf8AsLatin1(std::string& out, std::string_view utf8, bool xmlText) {
       continue;
     }
     i += extra + 1;
-    if (cp <= 0xFF)
-      out += static_cast<char>(cp);
-    else if (xmlText)
-      out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+    if (cp <= 0xFF) out += static_cast<char>(cp);
+    else if (xmlText) out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
     else if (cp >= kControlBase && cp < kControlBase + 0x20 && IsForbiddenByte(cp - kControlBase))
       out += static_cast<char>(cp - kControlBase);
-    else
-      out += '?';
+    else out += '?';
   }
 }
 
@@ -181,8 +178,9 @@ const char* ParseEncoding(std::string_view text) {
       text.substr(0, 2) == "\xFE\xFF")
     return nullptr;
   std::string enc = DeclaredEncoding(text);
-  static const char* const kEightBit[] = {"", "iso-8859-1", "iso_8859-1", "latin1", "l1",
-                                          "windows-1252", "cp1252", "us-ascii", "ascii"};
+  static const char* const kEightBit[] = {"",       "iso-8859-1", "iso_8859-1",
+                                          "latin1", "l1",         "windows-1252",
+                                          "cp1252", "us-ascii",   "ascii"};
   for (const char* e : kEightBit)
     if (enc == e) return "ISO-8859-1";
   return nullptr;
@@ -272,13 +270,10 @@ std::string Utf8ToLatin1(std::string_view utf8) {
 TDomNodeType TNode::Type() const {
   if (node_ == nullptr) return TDomNodeType::None;
   switch (node_->type) {
-    case XML_ELEMENT_NODE:
-      return TDomNodeType::Element;
+    case XML_ELEMENT_NODE: return TDomNodeType::Element;
     case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-      return TDomNodeType::Text;
-    default:
-      return TDomNodeType::Other;
+    case XML_CDATA_SECTION_NODE: return TDomNodeType::Text;
+    default: return TDomNodeType::Other;
   }
 }
 
@@ -307,7 +302,8 @@ void TNode::SetText(std::string_view text) {
     xmlUnlinkNode(c);
     xmlFreeNode(c);
   }
-  if (!utf8.empty()) xmlAddChild(node_, xmlNewDocTextLen(node_->doc, X(utf8), static_cast<int>(utf8.size())));
+  if (!utf8.empty())
+    xmlAddChild(node_, xmlNewDocTextLen(node_->doc, X(utf8), static_cast<int>(utf8.size())));
 }
 
 TNode TNode::FirstChild() const { return TNode(node_ ? node_->children : nullptr); }
@@ -346,7 +342,8 @@ TNode TNode::AppendChild(TNode child) {
 TNode TNode::InsertBefore(TNode newChild, TNode refChild) {
   if (!refChild) return AppendChild(newChild);
   CheckInsert(node_, newChild.node_);
-  if (refChild.node_->parent != node_) throw Exception("The reference node is not a child of this node.");
+  if (refChild.node_->parent != node_)
+    throw Exception("The reference node is not a child of this node.");
   if (newChild == refChild) return newChild;
   if (newChild.node_->parent != nullptr) xmlUnlinkNode(newChild.node_);
   return TNode(xmlAddPrevSibling(refChild.node_, newChild.node_));
@@ -531,8 +528,8 @@ void TNode::SetAttributeEscaped(std::string_view name, std::string_view escapedV
   };
   for (size_t start = 0;;) {
     const size_t at = escapedValue.find(kApos, start);
-    const std::string_view piece =
-        escapedValue.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    const std::string_view piece = escapedValue.substr(
+        start, at == std::string_view::npos ? std::string_view::npos : at - start);
     if (!piece.empty()) append(NewTextNode(node_->doc, UnescapeXml(piece)));
     if (at == std::string_view::npos) break;
     xmlNodePtr ref = xmlNewReference(node_->doc, reinterpret_cast<const xmlChar*>("&apos;"));
@@ -549,7 +546,8 @@ void TNode::SetAttributeEscaped(std::string_view name, std::string_view escapedV
   }
   attr->children = first;
   attr->last = last;
-  for (xmlNodePtr p = first; p != nullptr; p = p->next) p->parent = reinterpret_cast<xmlNodePtr>(attr);
+  for (xmlNodePtr p = first; p != nullptr; p = p->next)
+    p->parent = reinterpret_cast<xmlNodePtr>(attr);
 }
 
 TNode TNode::FirstChildElement(std::string_view name) const {
@@ -693,10 +691,8 @@ struct TPulledLatin1 {
       const unsigned char c = *in++;  // a byte above ASCII
       *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
       const auto second = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      if (out == outEnd)
-        text->pending = second;
-      else
-        *out++ = second;
+      if (out == outEnd) text->pending = second;
+      else *out++ = second;
     }
     text->rest.remove_prefix(static_cast<size_t>(in - inBegin));
     return static_cast<int>(out - reinterpret_cast<unsigned char*>(buffer));
@@ -741,8 +737,7 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
   }
   std::string message;
   bool failed = (sax == nullptr && doc == nullptr) || !ctxt->wellFormed || state.doctype;
-  if (state.doctype)
-    message = "XML documents with a document type declaration are not accepted.";
+  if (state.doctype) message = "XML documents with a document type declaration are not accepted.";
   else if (failed)
     message = state.firstError.empty() ? ErrorText(xmlCtxtGetLastError(ctxt)) : state.firstError;
   xmlFreeParserCtxt(ctxt);
@@ -867,14 +862,16 @@ std::string_view View(const xmlChar* s) { return reinterpret_cast<const char*>(s
 // "&" over as "&#38;" (the tree builder parses it again); nothing else in a value starts with "&".
 // Most values are plain ASCII: they are handed on where libxml2 keeps them, `out` unused.
 std::string_view AttributeValue(std::string& out, const xmlChar* begin, const xmlChar* end) {
-  const std::string_view utf8(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+  const std::string_view utf8(reinterpret_cast<const char*>(begin),
+                              static_cast<size_t>(end - begin));
   unsigned high = 0;
   for (const xmlChar* p = begin; p < end; ++p) high |= *p;  // vectorised
   if (high < 0x80 && utf8.find('&') == std::string_view::npos) return utf8;
   out.clear();
   static constexpr std::string_view kAmp = "&#38;";
   size_t start = 0;
-  for (size_t at; (at = utf8.find(kAmp, start)) != std::string_view::npos; start = at + kAmp.size()) {
+  for (size_t at; (at = utf8.find(kAmp, start)) != std::string_view::npos;
+       start = at + kAmp.size()) {
     AppendUtf8AsLatin1(out, utf8.substr(start, at - start), false);
     out += '&';
   }

@@ -24,8 +24,8 @@ class TNode {
   bool operator==(const TNode& o) const { return node_ == o.node_; }
 
   TDomNodeType Type() const;
-  std::string Name() const;          // element name; empty for other nodes
-  std::string Text() const;          // text content of the node and its descendants
+  std::string Name() const;             // element name; empty for other nodes
+  std::string Text() const;             // text content of the node and its descendants
   void SetText(std::string_view text);  // replaces the children with one text node
 
   TNode FirstChild() const;
@@ -46,7 +46,7 @@ class TNode {
   TNode NewText(std::string_view text) const;
   // NewElement appended as the last child.
   TNode AppendElement(std::string_view name);
-  void Remove();                     // unlinks and frees the node and its subtree
+  void Remove();  // unlinks and frees the node and its subtree
 
   // Attribute text exactly as the caller gave it: the value is stored unescaped and the
   // serialiser escapes it once. GetAttribute gives "" when absent.
@@ -77,8 +77,8 @@ class TNode {
   // First direct child element with this name (exact); next sibling element with this name.
   TNode FirstChildElement(std::string_view name) const;
   TNode NextSiblingElement(std::string_view name) const;
-  TNode FirstChildElement() const;    // any name
-  TNode NextSiblingElement() const;   // any name
+  TNode FirstChildElement() const;   // any name
+  TNode NextSiblingElement() const;  // any name
 
   // The node serialised without an XML declaration.
   std::string Xml() const;

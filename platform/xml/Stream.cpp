@@ -110,12 +110,9 @@ class TPlainReader {
         bool empty = false;
         if (!StartTag(empty)) return false;
         handler_.StartElement(name_, attributes_);
-        if (empty)
-          handler_.EndElement();
-        else if (open_.size() < kPlainMaxDepth)
-          open_.push_back(name_);
-        else
-          return false;
+        if (empty) handler_.EndElement();
+        else if (open_.size() < kPlainMaxDepth) open_.push_back(name_);
+        else return false;
       }
       if (!Blanks()) return false;
       if (open_.empty()) return p_ == end_;  // the root is closed: nothing may follow
@@ -128,7 +125,9 @@ class TPlainReader {
   bool Ahead(std::string_view s) const {
     return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
   }
-  bool Is(uint8_t cls) const { return p_ < end_ && (kPlainBytes[static_cast<unsigned char>(*p_)] & cls); }
+  bool Is(uint8_t cls) const {
+    return p_ < end_ && (kPlainBytes[static_cast<unsigned char>(*p_)] & cls);
+  }
 
   // Skips white space; false when there is too much of it.
   bool Blanks() {
@@ -226,8 +225,8 @@ class TPlainReader {
 
   // The names ISO-8859-1 text goes by (ParseEncoding's).
   static bool EightBit(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"iso-8859-1",   "iso_8859-1", "latin1", "l1",
-                                                  "windows-1252", "cp1252",     "us-ascii", "ascii"};
+    static constexpr std::string_view kNames[] = {
+        "iso-8859-1", "iso_8859-1", "latin1", "l1", "windows-1252", "cp1252", "us-ascii", "ascii"};
     for (std::string_view known : kNames) {
       if (known.size() != name.size()) continue;
       size_t i = 0;
@@ -242,7 +241,8 @@ class TPlainReader {
     p_ += 2;
     const char* start = p_;
     while (Is(kNameChar)) ++p_;
-    if (!SameName(std::string_view(start, static_cast<size_t>(p_ - start)), open_.back())) return false;
+    if (!SameName(std::string_view(start, static_cast<size_t>(p_ - start)), open_.back()))
+      return false;
     Blanks();
     if (!At('>')) return false;
     ++p_;
@@ -271,7 +271,8 @@ class TPlainReader {
       if (p_ == before) return false;  // attributes stand apart
       const std::string_view attrName = Name();
       if (attrName.empty() || attrName == "xmlns" || !Equals()) return false;
-      const uint64_t bit = uint64_t{1} << ((attrName.size() * 7 + static_cast<unsigned char>(attrName.back())) & 63);
+      const uint64_t bit =
+          uint64_t{1} << ((attrName.size() * 7 + static_cast<unsigned char>(attrName.back())) & 63);
       if (seen & bit)
         for (const TAttribute& a : attributes_)
           if (a.first == attrName) return false;  // redefined
@@ -344,12 +345,10 @@ class TPlainReader {
     int digits = 0;
     for (; p_ < end_ && digits < 8; ++p_, ++digits) {
       const char c = *p_;
-      if (c >= '0' && c <= '9')
-        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(c - '0');
+      if (c >= '0' && c <= '9') code = code * (hex ? 16 : 10) + static_cast<uint32_t>(c - '0');
       else if (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'))
         code = code * 16 + static_cast<uint32_t>((c | 0x20) - 'a' + 10);
-      else
-        break;
+      else break;
     }
     if (digits == 0 || digits >= 8 || !At(';')) return false;
     ++p_;
@@ -408,14 +407,11 @@ void TStreamWriter::AppendValue(std::string_view value, bool clean) {
     if (p == end) break;
     const char c = *p++;
     switch (classes[static_cast<unsigned char>(c)]) {
-      case kEntity:
-        out_ += EntityOf(c);
-        break;
+      case kEntity: out_ += EntityOf(c); break;
       case kControl:
         out_ += "&#" + std::to_string(0xE000 + static_cast<unsigned char>(c)) + ";";
         break;
-      default:
-        break;  // dropped
+      default: break;  // dropped
     }
   }
 }
@@ -441,8 +437,8 @@ void TStreamWriter::SetAttribute(std::string_view name, std::string_view value, 
     const std::string text = out_.substr(at);
     out_.resize(at);
     out_.replace(a.value, a.valueEnd - a.value, text);
-    const ptrdiff_t shift = static_cast<ptrdiff_t>(text.size()) -
-                            static_cast<ptrdiff_t>(a.valueEnd - a.value);
+    const ptrdiff_t shift =
+        static_cast<ptrdiff_t>(text.size()) - static_cast<ptrdiff_t>(a.valueEnd - a.value);
     a.valueEnd = a.value + text.size();
     for (TWritten& later : attributes_) {
       if (later.name <= a.name) continue;

@@ -77,9 +77,10 @@ std::string Trimmed(std::string text) {
 }
 
 TDocPtr Parse(std::string_view text, const char* what, std::string& messages) {
-  if (text.size() > static_cast<size_t>(INT32_MAX)) throw Exception(std::string(what) + " is too long");
-  TDocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                            XML_PARSE_NONET));
+  if (text.size() > static_cast<size_t>(INT32_MAX))
+    throw Exception(std::string(what) + " is too long");
+  TDocPtr doc(
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET));
   if (!doc) throw Exception(std::string(what) + " is not well-formed XML: " + Trimmed(messages));
   return doc;
 }
@@ -100,14 +101,14 @@ std::string TransformXml(std::string_view Stylesheet, std::string_view Document)
       xsltNewTransformContext(style.get(), source.get()));
   std::unique_ptr<xsltSecurityPrefs, TPrefsFree> prefs(xsltNewSecurityPrefs());
   if (!context || !prefs) throw Exception("Out of memory for the XSL transformation");
-  for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                                    XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                                    XSLT_SECPREF_WRITE_NETWORK})
+  for (xsltSecurityOption option :
+       {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+        XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
     xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
   xsltSetCtxtSecurityPrefs(prefs.get(), context.get());
 
-  TDocPtr result(xsltApplyStylesheetUser(style.get(), source.get(), nullptr, nullptr, nullptr,
-                                         context.get()));
+  TDocPtr result(
+      xsltApplyStylesheetUser(style.get(), source.get(), nullptr, nullptr, nullptr, context.get()));
   if (!result || context->state != XSLT_STATE_OK)
     throw Exception("The XSL transformation failed: " + Trimmed(messages));
   xmlChar* bytes = nullptr;

@@ -22,22 +22,25 @@ using namespace corvinel;
 namespace {
 
 void AddHostFunctions(TScript& script) {
-  script.AddExternalFunction("FIELD", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
-    const int32_t index = VarSubtract(*p[0], 1).ToInteger();
-    const std::string name = p[1]->ToText();
-    if (index < 0 || index > 9) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    if (name == "DATE") r = Variant::FromDate(38000 + index * 40.5);
-    else if (name == "CONSIDERATION") r = Variant(rtl::Currency{index * 125000});
-    else if (name == "DOC TYPE") r = Variant(index % 2 ? "DEED" : "MORTGAGE");
-    else throw Exception("Field " + name + " not found in index collection.");
-  });
-  script.AddExternalFunction("INDEX_COUNT", 0, [](TExternalFunction&, std::span<Variant* const>, Variant& r) {
-    r = Variant(10);
-  });
-  script.AddExternalFunction("SWAP", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
-    std::swap(*p[0], *p[1]);
-    r = Variant::Null();
-  });
+  script.AddExternalFunction(
+      "FIELD", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
+        const int32_t index = VarSubtract(*p[0], 1).ToInteger();
+        const std::string name = p[1]->ToText();
+        if (index < 0 || index > 9)
+          throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        if (name == "DATE") r = Variant::FromDate(38000 + index * 40.5);
+        else if (name == "CONSIDERATION") r = Variant(rtl::Currency{index * 125000});
+        else if (name == "DOC TYPE") r = Variant(index % 2 ? "DEED" : "MORTGAGE");
+        else throw Exception("Field " + name + " not found in index collection.");
+      });
+  script.AddExternalFunction(
+      "INDEX_COUNT", 0,
+      [](TExternalFunction&, std::span<Variant* const>, Variant& r) { r = Variant(10); });
+  script.AddExternalFunction("SWAP", 2,
+                             [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
+                               std::swap(*p[0], *p[1]);
+                               r = Variant::Null();
+                             });
   script.AddExternalFunction("NOHANDLER", 1, {});
 }
 

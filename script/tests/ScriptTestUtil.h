@@ -11,7 +11,7 @@ namespace corvinel {
 
 inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.Describe(); }
 
-}  // namespace corvinel::testing
+}  // namespace corvinel
 
 namespace corvinel::testing {
 

@@ -77,12 +77,13 @@ const ScriptCase kScripts[] = {
     {"UndeclaredAssignmentIsNoError", "X := 5\nRESULT := 1", 1, nullptr},
     {"DeclareInsideIfIsTheFunctions", "IF(FALSE)\nDECLARE X\nEND\nX := 3\nRESULT := X", 3, nullptr},
     // blocks
-    {"IfElseTakesElse", "DECLARE X\nIF(1 > 2)\nX := \"THEN\"\nELSE\nX := \"ELSE\"\nEND\nRESULT := X", "ELSE",
-     nullptr},
-    {"IfElseTakesThen", "DECLARE X\nIF(2 > 1)\nX := \"THEN\"\nELSE\nX := \"ELSE\"\nEND\nRESULT := X", "THEN",
-     nullptr},
+    {"IfElseTakesElse",
+     "DECLARE X\nIF(1 > 2)\nX := \"THEN\"\nELSE\nX := \"ELSE\"\nEND\nRESULT := X", "ELSE", nullptr},
+    {"IfElseTakesThen",
+     "DECLARE X\nIF(2 > 1)\nX := \"THEN\"\nELSE\nX := \"ELSE\"\nEND\nRESULT := X", "THEN", nullptr},
     {"IfOfIntegerRunsNothing", "RESULT := 0\nIF(1)\nRESULT := 1\nEND", 0, nullptr},
-    {"IfOfTextTrueRunsNothing", "RESULT := 0\nIF(\"TRUE\")\nRESULT := 1\nELSE\nRESULT := 2\nEND", 2, nullptr},
+    {"IfOfTextTrueRunsNothing", "RESULT := 0\nIF(\"TRUE\")\nRESULT := 1\nELSE\nRESULT := 2\nEND", 2,
+     nullptr},
     {"IfWithoutEndTakesTheRest", "RESULT := 1\nIF(FALSE)\nRESULT := 2\nRESULT := 3", 1, nullptr},
     {"LinesAfterTopLevelEndIgnored", "RESULT := 1\nEND\nRESULT := 2", 1, nullptr},
     {"IfWithoutCondition", "IF\nEND", Variant(), "Missing parameter IF"},
@@ -92,13 +93,14 @@ const ScriptCase kScripts[] = {
     {"ForSums", "DECLARE I\nRESULT := 0\nFOR(I, 1, 4)\nRESULT := RESULT + I\nEND", 10, nullptr},
     {"ForLeavesToPlusOne", "DECLARE I\nFOR(I, 1, 3)\nEND\nRESULT := I", 4, nullptr},
     {"ForBackwardsRunsNothing",
-     "DECLARE I\nDECLARE N\nN := 0\nFOR(I, 5, 1)\nN := N + 1\nEND\nRESULT := I * 100 + N", 500, nullptr},
+     "DECLARE I\nDECLARE N\nN := 0\nFOR(I, 5, 1)\nN := N + 1\nEND\nRESULT := I * 100 + N", 500,
+     nullptr},
     {"ForValueIsTheCounter", "DECLARE I\nRESULT := FOR(I, 5, 1)", 5, nullptr},
     {"ForBodyCannotChangeTheCount",
-     "DECLARE I\nDECLARE N\nN := 0\nFOR(I, 1, 3)\nI := 100\nN := N + 1\nEND\nRESULT := N * 1000 + I", 3004,
-     nullptr},
-    {"ForAtTheLargestInteger", "DECLARE I\nFOR(I, 2147483647, 2147483647)\nEND\nRESULT := I", 2147483648.0,
-     nullptr},
+     "DECLARE I\nDECLARE N\nN := 0\nFOR(I, 1, 3)\nI := 100\nN := N + 1\nEND\nRESULT := N * 1000 + I",
+     3004, nullptr},
+    {"ForAtTheLargestInteger", "DECLARE I\nFOR(I, 2147483647, 2147483647)\nEND\nRESULT := I",
+     2147483648.0, nullptr},
     {"ForWithoutVariable", "FOR()\nEND", Variant(), "Missing parameter FOR"},
     // built-in functions
     {"LenOfNumber", "RESULT := LEN(12345)", 5, nullptr},
@@ -135,21 +137,27 @@ const ScriptCase kScripts[] = {
     {"IsNullDate", "RESULT := ISNULL(#1/1/2005#)", false, nullptr},
     {"ShowMessageIsTrue", "RESULT := SHOWMESSAGE(\"Done\")", true, nullptr},
     // script functions and their arguments
-    {"FunctionResult", "FUNCTION TWICE\nPARAM A\nRESULT := A * 2\nEND\nRESULT := TWICE(21)", 42, nullptr},
-    {"FunctionSeesGlobals", "DECLARE G\nFUNCTION F\nRESULT := G + 1\nEND\nG := 1\nRESULT := F()", 2, nullptr},
+    {"FunctionResult", "FUNCTION TWICE\nPARAM A\nRESULT := A * 2\nEND\nRESULT := TWICE(21)", 42,
+     nullptr},
+    {"FunctionSeesGlobals", "DECLARE G\nFUNCTION F\nRESULT := G + 1\nEND\nG := 1\nRESULT := F()", 2,
+     nullptr},
     {"FunctionUsedBeforeItsDefinition", "RESULT := F()\nFUNCTION F\nRESULT := 7\nEND", 7, nullptr},
-    {"FirstDefinitionWins", "FUNCTION F\nRESULT := 1\nEND\nFUNCTION F\nRESULT := 2\nEND\nRESULT := F()", 1,
+    {"FirstDefinitionWins",
+     "FUNCTION F\nRESULT := 1\nEND\nFUNCTION F\nRESULT := 2\nEND\nRESULT := F()", 1, nullptr},
+    {"FunctionDefinedInsideABlock", "IF(FALSE)\nFUNCTION F\nRESULT := 3\nEND\nEND\nRESULT := F()",
+     3, nullptr},
+    {"FunctionLocals", "FUNCTION F\nDECLARE L\nL := 4\nRESULT := L\nEND\nRESULT := F()", 4,
      nullptr},
-    {"FunctionDefinedInsideABlock", "IF(FALSE)\nFUNCTION F\nRESULT := 3\nEND\nEND\nRESULT := F()", 3, nullptr},
-    {"FunctionLocals", "FUNCTION F\nDECLARE L\nL := 4\nRESULT := L\nEND\nRESULT := F()", 4, nullptr},
-    {"FunctionLocalsStayInside", "FUNCTION F\nDECLARE L\nL := 4\nRESULT := L\nEND\nRESULT := F() + L", Variant(),
+    {"FunctionLocalsStayInside",
+     "FUNCTION F\nDECLARE L\nL := 4\nRESULT := L\nEND\nRESULT := F() + L", Variant(),
      "L not defined."},
-    {"MissingArgumentsAreEmpty", "FUNCTION F\nPARAM A\nPARAM B\nRESULT := ISNULL(B)\nEND\nRESULT := F(1)", true,
-     nullptr},
-    {"MoreArgumentsThanParams", "FUNCTION F\nPARAM A\nRESULT := A\nEND\nRESULT := F(1, 2)", Variant(),
-     "List index out of bounds (1)"},
+    {"MissingArgumentsAreEmpty",
+     "FUNCTION F\nPARAM A\nPARAM B\nRESULT := ISNULL(B)\nEND\nRESULT := F(1)", true, nullptr},
+    {"MoreArgumentsThanParams", "FUNCTION F\nPARAM A\nRESULT := A\nEND\nRESULT := F(1, 2)",
+     Variant(), "List index out of bounds (1)"},
     {"GlobalArgumentPassedByReference",
-     "DECLARE G\nFUNCTION INC\nPARAM P\nP := P + 1\nRESULT := P\nEND\nG := 1\nINC(G)\nRESULT := G", 2, nullptr},
+     "DECLARE G\nFUNCTION INC\nPARAM P\nP := P + 1\nRESULT := P\nEND\nG := 1\nINC(G)\nRESULT := G",
+     2, nullptr},
     // arguments are read in the callee's fresh frame: a caller's local is not seen ...
     {"CallerLocalIsNotSeen",
      "FUNCTION OUTER\nDECLARE L\nL := 5\nRESULT := INNER(L)\nEND\nFUNCTION INNER\nPARAM P\nRESULT := P\nEND\n"
@@ -165,9 +173,11 @@ const ScriptCase kScripts[] = {
      "DECLARE X\nFUNCTION F\nPARAM A\nDECLARE X\nX := 10\nRESULT := A\nEND\nFUNCTION G\nPARAM B\nRESULT := B\nEND\n"
      "X := 1\nRESULT := ISNULL(F(X)) AND G(X) = 1 AND X = 1",
      true, nullptr},
-    {"VariableHidesFunction", "DECLARE F\nFUNCTION F\nRESULT := 9\nEND\nRESULT := F()", Variant(), nullptr},
+    {"VariableHidesFunction", "DECLARE F\nFUNCTION F\nRESULT := 9\nEND\nRESULT := F()", Variant(),
+     nullptr},
     {"UnknownFunction", "RESULT := FOO(1)", Variant(), "FOO not defined."},
-    {"FunctionNamedLikeAKeywordIsUnreachable", "FUNCTION LEN\nRESULT := 9\nEND\nRESULT := LEN(\"AB\")", 2, nullptr},
+    {"FunctionNamedLikeAKeywordIsUnreachable",
+     "FUNCTION LEN\nRESULT := 9\nEND\nRESULT := LEN(\"AB\")", 2, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Scripts, ::testing::ValuesIn(kScripts),
@@ -205,8 +215,9 @@ class DateDiff : public ::testing::TestWithParam<DateDiffCase> {};
 TEST_P(DateDiff, SetsYearsMonthsDays) {
   const DateDiffCase& c = GetParam();
   TScript script;
-  const std::string text = std::string("DECLARE Y\nDECLARE M\nDECLARE D\nY := 0 - 1\nM := 0 - 1\nD := 0 - 1\n") +
-                           "RESULT := " + c.call;
+  const std::string text =
+      std::string("DECLARE Y\nDECLARE M\nDECLARE D\nY := 0 - 1\nM := 0 - 1\nD := 0 - 1\n") +
+      "RESULT := " + c.call;
   const Outcome out = RunScript(script, text);
   ASSERT_EQ(out.stage, Outcome::Ok) << out.error;
   EXPECT_EQ(out.value, Variant(c.result));
@@ -231,7 +242,8 @@ const DateDiffCase kDateDiffs[] = {
     // errors are swallowed: False, outputs set so far keep their values
     {"NotADate", "DATEDIFF(\"NO DATE\", #1/1/2005#, Y, M, D)", false, -1, -1, -1},
     {"MissingOutputs", "DATEDIFF(#6/20/2005#, #3/10/2003#, Y)", false, 2, -1, -1},
-    {"DateOutsideCalendar", "DATEDIFF(#1/1/2005# + 9999999, #1/1/2005#, Y, M, D)", false, -1, -1, -1},
+    {"DateOutsideCalendar", "DATEDIFF(#1/1/2005# + 9999999, #1/1/2005#, Y, M, D)", false, -1, -1,
+     -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DateDiff, ::testing::ValuesIn(kDateDiffs),
@@ -277,15 +289,18 @@ class HostFunctions : public ::testing::Test {
 
   // Registers a host function that records its arguments and returns `result`.
   void Add(const char* name, int params, Variant result) {
-    script.AddExternalFunction(name, params, [this, result](TExternalFunction& f, std::span<Variant* const> p,
-                                                            Variant& r) {
-      CallRecord rec{f.Name, {}};
-      for (Variant* v : p) rec.args.push_back(*v);
-      calls.push_back(rec);
-      r = result;
-    });
+    script.AddExternalFunction(
+        name, params,
+        [this, result](TExternalFunction& f, std::span<Variant* const> p, Variant& r) {
+          CallRecord rec{f.Name, {}};
+          for (Variant* v : p) rec.args.push_back(*v);
+          calls.push_back(rec);
+          r = result;
+        });
   }
-  Outcome Run(const char* text, std::function<void(TScript&)> setup) { return RunScript(script, text, setup); }
+  Outcome Run(const char* text, std::function<void(TScript&)> setup) {
+    return RunScript(script, text, setup);
+  }
 };
 
 TEST_F(HostFunctions, ExtraArgumentsAreIgnoredMissingOnesAreEmpty) {
@@ -309,45 +324,51 @@ TEST_F(HostFunctions, ResultOfACallWithoutArgumentsAndRegisteredAfterCompile) {
 }
 
 TEST_F(HostFunctions, VariableHidesTheHostFunction) {
-  const Outcome out = Run("DECLARE INDEX_COUNT\nRESULT := INDEX_COUNT()", [&](TScript&) { Add("INDEX_COUNT", 0, 6); });
+  const Outcome out = Run("DECLARE INDEX_COUNT\nRESULT := INDEX_COUNT()",
+                          [&](TScript&) { Add("INDEX_COUNT", 0, 6); });
   EXPECT_EQ(out.value, Variant());
   EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(HostFunctions, WritesBackThroughVariableArguments) {
-  const Outcome out = Run("DECLARE A\nDECLARE B\nA := 1\nB := 2\nSWAP(A, B, 99)\nRESULT := A * 10 + B",
-                          [&](TScript& s) {
-                            s.AddExternalFunction("SWAP", 3, [](TExternalFunction&, std::span<Variant* const> p,
-                                                                Variant&) {
-                              std::swap(*p[0], *p[1]);
-                              *p[2] = 0;  // a literal argument takes nothing back
-                            });
-                          });
+  const Outcome out =
+      Run("DECLARE A\nDECLARE B\nA := 1\nB := 2\nSWAP(A, B, 99)\nRESULT := A * 10 + B",
+          [&](TScript& s) {
+            s.AddExternalFunction("SWAP", 3,
+                                  [](TExternalFunction&, std::span<Variant* const> p, Variant&) {
+                                    std::swap(*p[0], *p[1]);
+                                    *p[2] = 0;  // a literal argument takes nothing back
+                                  });
+          });
   EXPECT_EQ(out.value, Variant(21)) << out.error;
 }
 
 TEST_F(HostFunctions, ArgumentsAreReadInTheCallersFrame) {
-  const Outcome out = Run("FUNCTION F\nDECLARE L\nL := 7\nRESULT := ECHO(L)\nEND\nRESULT := F()", [&](TScript&) {
-    script.AddExternalFunction("ECHO", 1,
-                               [](TExternalFunction&, std::span<Variant* const> p, Variant& r) { r = *p[0]; });
-  });
+  const Outcome out =
+      Run("FUNCTION F\nDECLARE L\nL := 7\nRESULT := ECHO(L)\nEND\nRESULT := F()", [&](TScript&) {
+        script.AddExternalFunction(
+            "ECHO", 1,
+            [](TExternalFunction&, std::span<Variant* const> p, Variant& r) { r = *p[0]; });
+      });
   EXPECT_EQ(out.value, Variant(7)) << out.error;
 }
 
 TEST_F(HostFunctions, NestedCallsOfTheSameHostFunctionKeepTheirArguments) {
   const Outcome out = Run("RESULT := PAIR(PAIR(1, 2), 3)", [&](TScript& s) {
-    s.AddExternalFunction("PAIR", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
-      r = VarAdd(VarMultiply(*p[0], 10), *p[1]);
-    });
+    s.AddExternalFunction("PAIR", 2,
+                          [](TExternalFunction&, std::span<Variant* const> p, Variant& r) {
+                            r = VarAdd(VarMultiply(*p[0], 10), *p[1]);
+                          });
   });
   EXPECT_EQ(out.value, Variant(123)) << out.error;
 }
 
 TEST_F(HostFunctions, HandlerErrorsEndTheRun) {
   const Outcome out = Run("RESULT := FIELD(1, \"NOPE\")", [&](TScript& s) {
-    s.AddExternalFunction("FIELD", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant&) {
-      throw Exception("Field " + p[1]->ToText() + " not found in index collection.");
-    });
+    s.AddExternalFunction(
+        "FIELD", 2, [](TExternalFunction&, std::span<Variant* const> p, Variant&) {
+          throw Exception("Field " + p[1]->ToText() + " not found in index collection.");
+        });
   });
   EXPECT_EQ(out.stage, Outcome::RunError);
   EXPECT_EQ(out.error, "Field NOPE not found in index collection.");
@@ -367,7 +388,8 @@ TEST_F(HostFunctions, ClearingTheScriptWhileItRunsIsRefused) {
 
 TEST(ScriptCall, CallsAFunctionByNameAndPassesArgumentsBack) {
   TScript script;
-  script.Compile("FUNCTION ADDTO\nPARAM TOTAL\nPARAM N\nTOTAL := TOTAL + N\nRESULT := TOTAL * 2\nEND");
+  script.Compile(
+      "FUNCTION ADDTO\nPARAM TOTAL\nPARAM N\nTOTAL := TOTAL + N\nRESULT := TOTAL * 2\nEND");
   Variant total = 5, n = 3, result;
   Variant* args[] = {&total, &n};
   script.Call("addTo", args, result);
@@ -489,7 +511,8 @@ TEST_F(Limits, ReadingLongTextsOverAndOverStops) {
 
 TEST_F(Limits, DateDiffDoesNotSwallowAStop) {
   const Outcome out = RunScript(
-      script, "DECLARE Y\nFUNCTION F\nRESULT := F()\nEND\nRESULT := DATEDIFF(F(), #1/1/2005#, Y, Y, Y)");
+      script,
+      "DECLARE Y\nFUNCTION F\nRESULT := F()\nEND\nRESULT := DATEDIFF(F(), #1/1/2005#, Y, Y, Y)");
   EXPECT_EQ(out.error, "Script stopped: calls nested too deeply");
 }
 
@@ -500,9 +523,10 @@ TEST_F(Limits, EachRunGetsTheFullBudget) {
 
 TEST(DefaultLimits, DeepButFiniteRecursionRuns) {
   TScript script;
-  const Outcome out = RunScript(script,
-                                "DECLARE N\nFUNCTION DOWN\nIF(N > 0)\nN := N - 1\nDOWN()\nEND\nRESULT := N\nEND\n"
-                                "N := 200\nRESULT := DOWN()");
+  const Outcome out =
+      RunScript(script,
+                "DECLARE N\nFUNCTION DOWN\nIF(N > 0)\nN := N - 1\nDOWN()\nEND\nRESULT := N\nEND\n"
+                "N := 200\nRESULT := DOWN()");
   EXPECT_EQ(out.value, Variant(0)) << out.error;
 }
 

@@ -16,8 +16,8 @@
 
 #include "analysis/ExceptionTemplates.h"
 #include "core/Conversions.h"
-#include "platform/text/Text.h"
 #include "platform/form/FormControl.h"
+#include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/analysiswindow/MemoText.h"
@@ -112,7 +112,8 @@ TExceptRefs TfrmManuals::Execute(TAnalysis& Analysis) {
   if (ui::ShowModal(*this) != ui::mrOK) return chosen;
   for (int i = 0; i < lstManuals_->count(); ++i)
     if (lstManuals_->item(i)->isSelected())
-      chosen.push_back(reinterpret_cast<TExcept*>(lstManuals_->item(i)->data(Qt::UserRole).value<quintptr>()));
+      chosen.push_back(
+          reinterpret_cast<TExcept*>(lstManuals_->item(i)->data(Qt::UserRole).value<quintptr>()));
   return chosen;
 }
 
@@ -157,7 +158,8 @@ TfrmExceptions::TfrmExceptions(QWidget* Parent) : QDialog(Parent) {
     TExcept* item = ItemOf(lstExceptions_->currentRow());
     if (showing_ || !item) return;
     std::string text = FromMemo(memReq_->toPlainText());
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+      text.resize(text.size() - 2);
     item->SetText(std::move(text));
     Modified = true;
   });
@@ -168,7 +170,8 @@ TfrmExceptions::TfrmExceptions(QWidget* Parent) : QDialog(Parent) {
 
 TExcept* TfrmExceptions::ItemOf(int Row) const {
   if (Row < 0 || Row >= lstExceptions_->count()) return nullptr;
-  return reinterpret_cast<TExcept*>(lstExceptions_->item(Row)->data(Qt::UserRole).value<quintptr>());
+  return reinterpret_cast<TExcept*>(
+      lstExceptions_->item(Row)->data(Qt::UserRole).value<quintptr>());
 }
 
 void TfrmExceptions::AddRow(TExcept* Item) {
@@ -342,7 +345,8 @@ void TfrmBuyers::Execute() {
 
 // ---- TfrmMessage ----
 
-TfrmMessage::TfrmMessage(QWidget* Parent) : QWidget(Parent, Qt::Dialog | Qt::WindowMinimizeButtonHint) {
+TfrmMessage::TfrmMessage(QWidget* Parent)
+    : QWidget(Parent, Qt::Dialog | Qt::WindowMinimizeButtonHint) {
   ui::ShapeForm(*this, {"frmMessage", "Please Wait...", 320, 90, 13});
   lblMessage_ = new QLabel(this);
   lblMessage_->setObjectName("lblMessage");

@@ -76,7 +76,8 @@ QTreeWidget* MakeListView(QWidget* parent, const QStringList& captions) {
   view->setAllColumnsShowFocus(true);
   view->setHeaderLabels(captions);
   view->header()->setSectionsMovable(false);
-  view->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+  view->setStyleSheet(
+      "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
   return view;
 }
 
@@ -117,7 +118,8 @@ void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
     auto* tabs = qobject_cast<QTabWidget*>(p);
     if (!tabs) continue;
     for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->widget(i)->isAncestorOf(&Frame)) tabs->setTabIcon(i, HasRows ? TabImage() : QIcon());
+      if (tabs->widget(i)->isAncestorOf(&Frame))
+        tabs->setTabIcon(i, HasRows ? TabImage() : QIcon());
   }
 }
 
@@ -133,7 +135,8 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
 
   mnuAnalysis_ = new QMenu(this);
   mnuAnalysis_->setObjectName("mnuAnalysis");
-  auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> run) {
+  auto item = [this](QMenu* menu, const char* name, const char* caption,
+                     std::function<void()> run) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
@@ -206,7 +209,8 @@ void TfraAnalysisGrid::Fill() {
   const QFontMetrics metrics(lvMain_->font());
   const int pad = metrics.horizontalAdvance("W");
   for (int c = 0; c < 9; ++c) {
-    int width = std::max(widths[c], metrics.horizontalAdvance(lvMain_->headerItem()->text(c)) + pad);
+    int width =
+        std::max(widths[c], metrics.horizontalAdvance(lvMain_->headerItem()->text(c)) + pad);
     if (c == 6) width = std::max(width, metrics.horizontalAdvance("00/00/0000") + pad);
     lvMain_->setColumnWidth(c, width);
   }
@@ -504,7 +508,8 @@ std::string TfraRE::RowText(int Row) const { return ui::FromQString(memRE_->item
 namespace {
 std::string DisplayTextOf(const TExcept& item) {
   std::string text = item.GetDisplayText();
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
   return text;
 }
 }  // namespace
@@ -638,8 +643,7 @@ bool TfraRE::eventFilter(QObject* Watched, QEvent* Event) {
       }
       pressed_ = false;
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

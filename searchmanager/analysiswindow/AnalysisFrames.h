@@ -101,7 +101,7 @@ class TfraRuleGrid : public QWidget {
  public:
   explicit TfraRuleGrid(QWidget* Parent, const char* Name);
 
-  TExceptRefs Items;  // not owned; copied from the analysis at every fill
+  TExceptRefs Items;    // not owned; copied from the analysis at every fill
   bool Filled = false;  // false: never filled
   TAnalysisChange OnChange;
 

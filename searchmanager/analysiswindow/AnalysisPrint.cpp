@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "analysis/AnalysisRecords.h"
+#include "platform/form/FormControl.h"
 #include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/AnalysisFrames.h"
@@ -91,7 +91,7 @@ void TPrintGrid::Print() {
     if (left + column.Width + gap_ > pageWidth_) break;  // this one and the rest do not fit
     column.Left = left;
     const int align = header->textAlignment(c) & Qt::AlignHorizontal_Mask;
-    column.Alignment = align & Qt::AlignRight ? Qt::AlignRight
+    column.Alignment = align & Qt::AlignRight     ? Qt::AlignRight
                        : align & Qt::AlignHCenter ? Qt::AlignHCenter
                                                   : Qt::AlignLeft;
     left += column.Width + gap_;
@@ -220,12 +220,18 @@ void TPrintGrid::PrintHeader() {
 
 TfrmPrintOptions::TfrmPrintOptions(QWidget* Parent) : QDialog(Parent) {
   ui::ShapeForm(*this, {"frmPrintOptions", "Select Pages to Print", 0, 0, 13});
-  const std::pair<const char*, const char*> boxes[] = {
-      {"FullAnalysis", "Full Analysis"}, {"OandE", "Owner and Encumbrances"},
-      {"ChainOfTitle", "Chain of Title"}, {"Encumberances", "Encumbrances(V)"},
-      {"Judgments", "Encumbrances(I)"}, {"General", "General"}, {"Misc", "Misc"},
-      {"ChangesNew", "New Exceptions"}, {"ChangesOld", "Resolved Exceptions"},
-      {"Priors", "Priors"}, {"NotApplicable", "Not Applicable"}, {"Notes", "Notes"}};
+  const std::pair<const char*, const char*> boxes[] = {{"FullAnalysis", "Full Analysis"},
+                                                       {"OandE", "Owner and Encumbrances"},
+                                                       {"ChainOfTitle", "Chain of Title"},
+                                                       {"Encumberances", "Encumbrances(V)"},
+                                                       {"Judgments", "Encumbrances(I)"},
+                                                       {"General", "General"},
+                                                       {"Misc", "Misc"},
+                                                       {"ChangesNew", "New Exceptions"},
+                                                       {"ChangesOld", "Resolved Exceptions"},
+                                                       {"Priors", "Priors"},
+                                                       {"NotApplicable", "Not Applicable"},
+                                                       {"Notes", "Notes"}};
   auto* grid = new QGridLayout;
   int n = 0;
   for (const auto& [name, caption] : boxes) {

@@ -22,12 +22,12 @@
 #include "core/Criteria.h"
 #include "core/Order.h"
 #include "imaging/frame/AboutBox.h"
+#include "platform/form/FormControl.h"
 #include "platform/print/PrintDialogs.h"
 #include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -121,7 +121,8 @@ void TfrmSearchAnalysis::BuildForm() {
   connect(buyers, &QPushButton::clicked, this, [this] { EditBuyers(); });
   connect(others, &QPushButton::clicked, this, [this] { EditOthers(); });
 
-  Column(Page(tabMain_, "tsLiens", "Encumbrances(V)"))->addWidget(grid(&Tab("tsLiens"), "fraLeins"));
+  Column(Page(tabMain_, "tsLiens", "Encumbrances(V)"))
+      ->addWidget(grid(&Tab("tsLiens"), "fraLeins"));
   Column(Page(tabMain_, "tsJudgements", "Encumbrances(I)"))
       ->addWidget(grid(&Tab("tsJudgements"), "fraJudgements"));
   Column(Page(tabMain_, "tsGeneral", "General"))->addWidget(grid(&Tab("tsGeneral"), "fraSpecials"));
@@ -135,7 +136,8 @@ void TfrmSearchAnalysis::BuildForm() {
   reSplit->addWidget(Captioned(reSplit, "Requirements", fraRERequirements_));
   Column(re)->addWidget(reSplit);
 
-  Column(Page(tabMain_, "tsRules", "Rules"))->addWidget(new TfraRuleGrid(&Tab("tsRules"), "fraRules"));
+  Column(Page(tabMain_, "tsRules", "Rules"))
+      ->addWidget(new TfraRuleGrid(&Tab("tsRules"), "fraRules"));
 
   QWidget* changes = Page(tabMain_, "tsChanges", "Changes");
   tabChanges_ = new QTabWidget(changes);
@@ -157,8 +159,10 @@ void TfrmSearchAnalysis::BuildForm() {
   Column(rules)->addWidget(ruleSplit);
 
   Column(Page(tabMain_, "tsPriors", "Priors"))->addWidget(grid(&Tab("tsPriors"), "fraPriors"));
-  Column(Page(tabMain_, "tsHidden", "Not Applicable"))->addWidget(grid(&Tab("tsHidden"), "fraHidden"));
-  Column(Page(tabMain_, "tsNotes", "Notes"))->addWidget(fraNotes_ = new TfraNotes(&Tab("tsNotes"), "fraNotes"));
+  Column(Page(tabMain_, "tsHidden", "Not Applicable"))
+      ->addWidget(grid(&Tab("tsHidden"), "fraHidden"));
+  Column(Page(tabMain_, "tsNotes", "Notes"))
+      ->addWidget(fraNotes_ = new TfraNotes(&Tab("tsNotes"), "fraNotes"));
 
   QWidget* legal = Page(tabMain_, "tsLegal", "Legal");
   auto* legalLayout = Column(legal);
@@ -280,7 +284,8 @@ void TfrmSearchAnalysis::Fill() {
   setWindowTitle(ui::ToQString("Search Analysis  v" + GetVersionText()));
 
   TSearchManagerClient* client = Client();
-  const bool indexViewer = client && rtl::StrToBool(client->GetSettings().Values("EnableIndexViewer"));
+  const bool indexViewer =
+      client && rtl::StrToBool(client->GetSettings().Values("EnableIndexViewer"));
   const TGridDef grids[] = {
       {"fraFull", "FULL ANALYSIS", nullptr},
       {"fraChain", "CONVEYANCES", &TAnalysisResults::Chain},
@@ -305,7 +310,7 @@ void TfrmSearchAnalysis::Fill() {
     const bool full = name != "fraIndexesNew" && name != "fraIndexesOld" && name != "fraPriors";
     g.Title = def.title;
     g.Analysis = &a;
-    g.Items = def.list ? &(a.*def.list)
+    g.Items = def.list                  ? &(a.*def.list)
               : name == "fraFull"       ? &fullList_
               : name == "fraIndexesNew" ? &a.Changed->NewIndexes
                                         : &a.Changed->OldIndexes;
@@ -313,8 +318,8 @@ void TfrmSearchAnalysis::Fill() {
     g.OnViewImage = OnViewImage;
     g.OnChange = name == "fraIndexesOld" ? TAnalysisChange() : TAnalysisChange(change);
     g.OnNamesEdited = full ? OnNamesEdited : TNamesEditedEvent();
-    g.OnLegal = full ? TLegalChosen([this](const std::string& legal) { SetLegal(legal); })
-                     : TLegalChosen();
+    g.OnLegal =
+        full ? TLegalChosen([this](const std::string& legal) { SetLegal(legal); }) : TLegalChosen();
     g.SetLegalVisible(full && a.EnableLegals);
     g.ShowHidden = name == "fraHidden";
     g.CheckBoxes = name == "fraPriors";
@@ -323,27 +328,31 @@ void TfrmSearchAnalysis::Fill() {
     g.OnPrintPage = [this](TfraAnalysisGrid& grid) { PrintPage(grid); };
     if (name != "fraSpecials") g.Fill();
   }
-  const std::pair<const char*, const char*> entries[] = {
-      {"fraFull", "FullAnalysis"},     {"fraEncumbrances", "OandE"},
-      {"fraChain", "ChainOfTitle"},    {"fraLeins", "Encumberances"},
-      {"fraJudgements", "Judgments"},  {"fraSpecials", "General"},
-      {"fraMisc", "Misc"},             {"fraIndexesNew", "ChangesNew"},
-      {"fraIndexesOld", "ChangesOld"}, {"fraPriors", "Priors"},
-      {"fraHidden", "NotApplicable"}};
+  const std::pair<const char*, const char*> entries[] = {{"fraFull", "FullAnalysis"},
+                                                         {"fraEncumbrances", "OandE"},
+                                                         {"fraChain", "ChainOfTitle"},
+                                                         {"fraLeins", "Encumberances"},
+                                                         {"fraJudgements", "Judgments"},
+                                                         {"fraSpecials", "General"},
+                                                         {"fraMisc", "Misc"},
+                                                         {"fraIndexesNew", "ChangesNew"},
+                                                         {"fraIndexesOld", "ChangesOld"},
+                                                         {"fraPriors", "Priors"},
+                                                         {"fraHidden", "NotApplicable"}};
   PrintEntries.clear();
   for (const auto& [grid, box] : entries)
     PrintEntries.push_back({&Grid(grid), box, std::string(box) != "NotApplicable"});
   lblOwner_->setText(ui::ToQString("Current Owner(s): " + a.Vesting));
   Grid("fraSpecials").Fill();
 
-  const std::pair<const char*, TExceptRefs> rules[] = {
-      {"fraRulesNew", a.Changed->NewExceptions},
-      {"fraRulesOld", a.Changed->OldExceptions},
-      {"fraRules", [&a] {
-         TExceptRefs refs;
-         for (const auto& e : a.ViolatedRules) refs.push_back(e.get());
-         return refs;
-       }()}};
+  const std::pair<const char*, TExceptRefs> rules[] = {{"fraRulesNew", a.Changed->NewExceptions},
+                                                       {"fraRulesOld", a.Changed->OldExceptions},
+                                                       {"fraRules", [&a] {
+                                                          TExceptRefs refs;
+                                                          for (const auto& e : a.ViolatedRules)
+                                                            refs.push_back(e.get());
+                                                          return refs;
+                                                        }()}};
   for (const auto& [name, items] : rules) {
     TfraRuleGrid& g = RuleGrid(name);
     g.Items = items;
@@ -595,7 +604,8 @@ void TfrmSearchAnalysis::PrintLists(bool Alternate) {
       printer.PrintText(Analysis->Notes);
     }
     if (!client) return;
-    SendUsageEvent(*client, {"PRINTSCANLIST", client->Order->OrderInfo().OrderID(), "11", "", start});
+    SendUsageEvent(*client,
+                   {"PRINTSCANLIST", client->Order->OrderInfo().OrderID(), "11", "", start});
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }
@@ -615,8 +625,8 @@ void TfrmSearchAnalysis::PrintPage(TfraAnalysisGrid& Grid) {
 
 void TfrmSearchAnalysis::reject() {
   // The close box and Escape: only Save and Cancel close without asking.
-  if (!closing_ && ui::Ui().MessageBox("Cancel and lose changes?", "Cancel Analysis",
-                                       ui::mbYesNo) != ui::mrYes)
+  if (!closing_ &&
+      ui::Ui().MessageBox("Cancel and lose changes?", "Cancel Analysis", ui::mbYesNo) != ui::mrYes)
     return;
   closing_ = true;
   done(ui::mrCancel);

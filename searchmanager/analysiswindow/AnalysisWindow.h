@@ -126,8 +126,8 @@ class TfrmSearchAnalysis : public QDialog {
   QWidget* panBottom_ = nullptr;
   QMenu* mnuAFW_ = nullptr;
   QTabWidget* tabChanges_ = nullptr;
-  bool showing_ = false;   // inside the modal showing
-  bool closing_ = false;   // Save or Cancel: close without asking
+  bool showing_ = false;  // inside the modal showing
+  bool closing_ = false;  // Save or Cancel: close without asking
   bool filling_ = false;
 };
 

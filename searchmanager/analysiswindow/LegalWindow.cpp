@@ -42,10 +42,8 @@ bool TfrmLegal::ShowLegal(std::string& Legal) {
   btnOK_->setText(IndexLegal ? "C&opy" : "&OK");
   if (ui::ShowModal(*this) != ui::mrOK) return false;
   const QTextCursor cursor = memLegal_->textCursor();
-  if (IndexLegal && cursor.hasSelection())
-    Legal = FromMemo(cursor.selectedText());
-  else
-    Legal = TrimTrailingCRLF(FromMemo(memLegal_->toPlainText()));
+  if (IndexLegal && cursor.hasSelection()) Legal = FromMemo(cursor.selectedText());
+  else Legal = TrimTrailingCRLF(FromMemo(memLegal_->toPlainText()));
   return true;
 }
 

@@ -48,7 +48,8 @@ void DrawXorTexts(QPainter& canvas, const QSize& size, const QFont& font,
     bold.setBold(true);
     p.setFont(bold);
     p.setPen(kGrey);
-    for (const TXorText& t : texts) p.drawText(t.Rect, Qt::AlignCenter | Qt::TextSingleLine, t.Text);
+    for (const TXorText& t : texts)
+      p.drawText(t.Rect, Qt::AlignCenter | Qt::TextSingleLine, t.Text);
   }
   canvas.save();
   canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -286,8 +287,10 @@ void TfraAcreage::pbSectionsPaint(TSectionPaintBox& Box, QPainter& p) {
         const uint16_t word = Masks[s][static_cast<size_t>(4 * q1 + q2)];
         if (word == 0) continue;
         const int qc = 2 * (q1 % 2) + q2 % 2, qr = 2 * (q1 / 2) + q2 / 2;
-        const int x0 = R(a * (4 * c + qc)) + 5 * c + qc + 2, x1 = R(a * (4 * c + qc + 1)) + 5 * c + qc + 2;
-        const int y0 = R(b * (4 * r + qr)) + 5 * r + qr + 2, y1 = R(b * (4 * r + qr + 1)) + 5 * r + qr + 2;
+        const int x0 = R(a * (4 * c + qc)) + 5 * c + qc + 2,
+                  x1 = R(a * (4 * c + qc + 1)) + 5 * c + qc + 2;
+        const int y0 = R(b * (4 * r + qr)) + 5 * r + qr + 2,
+                  y1 = R(b * (4 * r + qr + 1)) + 5 * r + qr + 2;
         p.fillRect(x0, y0, x1 - x0, y1 - y0, word == 0xFFFF ? QColor(Qt::black) : kGrey);
       }
     const int left = R(4 * c * a) + 5 * c + 2, right = R((4 * c + 4) * a) + 5 * c + 5;

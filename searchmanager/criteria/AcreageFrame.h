@@ -51,8 +51,8 @@ class TfraAcreage : public QWidget {
  public:
   explicit TfraAcreage(QWidget* parent = nullptr);
 
-  TSectionMasks Masks;     // the selection
-  int Section = 0;         // current section, 0 to 35
+  TSectionMasks Masks;                                         // the selection
+  int Section = 0;                                             // current section, 0 to 35
   int Quarter1 = 0, Quarter2 = 0, Quarter3 = 0, Quarter4 = 0;  // position codes of the last hit
 
   // Copies Source, shows section 1 and repaints; fires no OnChange.

@@ -106,8 +106,9 @@ TfraAddress::TfraAddress(QWidget* parent) : QWidget(parent) {
   Place(cbState_, kRow3, 204, 64, kListHeight, "State");
   Place(edtZip_, kRow3, 272, 100, kEditHeight, "Zip");
 
-  QWidget* order[] = {edtStreetNo_, cbStreetDirection_, edtStreetName_, cbStreetType_, cbUnitType_,
-                      edtUnitNumber_, edtCity_, cbState_, edtZip_};
+  QWidget* order[] = {edtStreetNo_,  cbStreetDirection_, edtStreetName_,
+                      cbStreetType_, cbUnitType_,        edtUnitNumber_,
+                      edtCity_,      cbState_,           edtZip_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   for (QLineEdit* edit : {edtStreetNo_, edtStreetName_, edtUnitNumber_, edtCity_, edtZip_})
     edit->installEventFilter(this);

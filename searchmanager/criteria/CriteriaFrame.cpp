@@ -42,8 +42,8 @@
 #include "searchmanager/criteria/NameVariationsWindow.h"
 #include "searchmanager/criteria/PhoneBookSelectWindow.h"
 #include "searchmanager/criteria/SearchWindow.h"
-#include "searchmanager/criteria/ValidateFailSelectWindow.h"
 #include "searchmanager/criteria/VLMainWindow.h"
+#include "searchmanager/criteria/ValidateFailSelectWindow.h"
 
 namespace corvinel {
 namespace {
@@ -217,7 +217,8 @@ void TfraCriteria::BuildNamePage() {
 
   panAdvName = new QWidget(tsName);
   panAdvName->setObjectName("panAdvName");
-  rgpNameType = new TRadioGroup(panAdvName, "rgpNameType", "Type", {"All", "Grantor", "Grantee"}, 1);
+  rgpNameType =
+      new TRadioGroup(panAdvName, "rgpNameType", "Type", {"All", "Grantor", "Grantee"}, 1);
   rgpSource = new TRadioGroup(panAdvName, "rgpSource", "Source", {"All", "General", "Land"}, 1);
   rgpNameType->SetItemIndex(0);
   rgpSource->SetItemIndex(0);
@@ -280,10 +281,8 @@ void TfraCriteria::BuildNamePage() {
 
   OnClick(btnPreview, this, [this] { btnPreviewClick(); });
   OnClick(btnPhoneBook, this, [this] {
-    if (Search)
-      Search->fraCriteriabtnPhoneBookClick();
-    else
-      btnPhoneBookClick();
+    if (Search) Search->fraCriteriabtnPhoneBookClick();
+    else btnPhoneBookClick();
   });
   connect(chkSoundex, &QCheckBox::toggled, this, [this] { chkSoundexClick(); });
   connect(chkLegacy, &QCheckBox::toggled, this, [this] { chkLegacyClick(); });
@@ -309,10 +308,8 @@ void TfraCriteria::BuildOtherPages() {
   land->addWidget(btnValidateLand, 0, Qt::AlignRight);
   connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
   OnClick(btnValidateLand, this, [this] {
-    if (Search)
-      Search->fraCriteriabtnValidateLandClick();
-    else
-      btnValidateLandClick();
+    if (Search) Search->fraCriteriabtnValidateLandClick();
+    else btnValidateLandClick();
   });
 
   fraAddress = new TfraAddress(tsAddress);
@@ -351,8 +348,8 @@ void TfraCriteria::BuildOtherPages() {
   AddField(related, 1, 0, "Doc #", edtRDoc);
   AddField(related, 1, 1, "Doc Type", cmbRDocType);
   related->setColumnStretch(3, 1);
-  for (QWidget* w : std::initializer_list<QWidget*>{cmbRBookType, edtRBook, edtRPage, edtRDoc,
-                                                    cmbRDocType})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{cmbRBookType, edtRBook, edtRPage, edtRDoc, cmbRDocType})
     w->setMinimumWidth(150);
   SetTypingRules(cmbBookType->lineEdit(), this, false, 20);
   SetTypingRules(cmbRBookType->lineEdit(), this, true, 20);
@@ -400,9 +397,9 @@ void TfraCriteria::BuildAdvancedPanel() {
   SetTypingRules(cmbInstrType->lineEdit(), this, true, 20);
   cbIncludeOrders = MakeCheck(panAdvanced, "cbIncludeOrders", "Include Orders");
   cbIncludeOrders->setVisible(false);
-  rgpAandRs = new TRadioGroup(panAdvanced, "rgpAandRs", "Assignments and Releases",
-                              {"Disable", "Include", "Include (Filter Land)", "No Related Grouping"},
-                              4);
+  rgpAandRs =
+      new TRadioGroup(panAdvanced, "rgpAandRs", "Assignments and Releases",
+                      {"Disable", "Include", "Include (Filter Land)", "No Related Grouping"}, 4);
   rgpAandRs->SetItemIndex(0);
   cbNullArbs = MakeCheck(panAdvanced, "cbNullArbs", "Include Null Arbs");
   cbExactLegal = MakeCheck(panAdvanced, "cbExactLegal", "Display Exact Legal");
@@ -448,9 +445,9 @@ void TfraCriteria::WireChanges() {
     connect(edit, &QLineEdit::textChanged, this, change);
   for (QComboBox* list : {cmbBookType, cmbRBookType, cmbRDocType, cmbInstrType})
     connect(list, &QComboBox::editTextChanged, this, change);
-  for (QLineEdit* edit : {&fraAddress->edtStreetNo(), &fraAddress->edtStreetName(),
-                          &fraAddress->edtUnitNumber(), &fraAddress->edtCity(),
-                          &fraAddress->edtZip()})
+  for (QLineEdit* edit :
+       {&fraAddress->edtStreetNo(), &fraAddress->edtStreetName(), &fraAddress->edtUnitNumber(),
+        &fraAddress->edtCity(), &fraAddress->edtZip()})
     connect(edit, &QLineEdit::textChanged, this, change);
   for (QComboBox* list : {&fraAddress->cbStreetDirection(), &fraAddress->cbStreetType(),
                           &fraAddress->cbUnitType(), &fraAddress->cbState()})
@@ -467,7 +464,9 @@ bool TfraCriteria::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-std::string TfraCriteria::MaskText(const QLineEdit* Edit) { return FromQString(Edit->displayText()); }
+std::string TfraCriteria::MaskText(const QLineEdit* Edit) {
+  return FromQString(Edit->displayText());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Showing the criteria
@@ -527,8 +526,8 @@ void TfraCriteria::display(TSearchManagerClient& AClient, TfrmSearch* Dialog) {
   if (Criteria->Indexes().Count() > 0) {
     const TIndex& R = *Criteria->Indexes().Items(0);
     QStringList names;
-    for (const TParties* parties : {static_cast<const TParties*>(&R.Grantors()),
-                                    static_cast<const TParties*>(&R.Grantees())})
+    for (const TParties* parties :
+         {static_cast<const TParties*>(&R.Grantors()), static_cast<const TParties*>(&R.Grantees())})
       for (int i = 0; i < parties->Count(); ++i) names << ToQString(parties->Items(i)->Full());
     memNames->setPlainText(names.join('\n'));
     if (R.Addresses().Count() > 0) fraAddress->LoadAddress(*R.Addresses().Items(0));
@@ -677,8 +676,8 @@ bool TfraCriteria::PageHasValues() const {
                 a.GetUnitType(), a.GetUnitNumber(), a.GetCity(), a.GetZip()});
   }
   if (page == tsRelated)
-    return any({Text(cmbRBookType), Text(edtRBook), Text(edtRPage), Text(cmbRDocType),
-                Text(edtRDoc)});
+    return any(
+        {Text(cmbRBookType), Text(edtRBook), Text(edtRPage), Text(cmbRDocType), Text(edtRDoc)});
   if (page == tsBook) return any({Text(cmbBookType), Text(edtBook), Text(edtPage)});
   if (page == tsDoc) return any({Text(edtDoc)});
   if (page == tsDTAPN) return any({Text(edtDTAPN)});
@@ -821,8 +820,7 @@ void TfraCriteria::Retrieve() {
       options.DocTypes() = "ALL";
       options.DocTypeList() = Text(cmbInstrType);
       break;
-    default:
-      break;
+    default: break;
   }
   log.Log("Exiting CriteriaFrame.Retrieve");
 }
@@ -901,12 +899,9 @@ void TfraCriteria::btnValidateLandClick() {
   const std::string& type = answer->ValidationType();
   const std::string errMessage = text::Trim(answer->ErrMessage());
   bool ok = TextToBool(answer->IsLandValidated());
-  if (type == "DUPLICATES" || type == "SINGLEMATCHPROBLEM" || type == "NOMATCH")
-    ok = false;
-  else if (!errMessage.empty())
-    ok = false;
-  else if (type == "SINGLEMATCH")
-    ok = true;
+  if (type == "DUPLICATES" || type == "SINGLEMATCHPROBLEM" || type == "NOMATCH") ok = false;
+  else if (!errMessage.empty()) ok = false;
+  else if (type == "SINGLEMATCH") ok = true;
 
   if (ok) {
     // The service's land is copied whole, so that the fields it confirmed come as it has them.

@@ -42,10 +42,10 @@ class TfraCriteria : public QWidget {
   TfrmSearch* Search = nullptr;
   bool AdvancedShown = false;
   TSearchManagerClient* Client = nullptr;
-  bool ValidationView = false;  // always false in this dialog
-  TCriteria* Criteria = nullptr;  // not owned
-  TLFOptions* LFOptions = nullptr;  // not owned
-  const rtl::TStringList* ConveyanceTypes = nullptr;  // not owned
+  bool ValidationView = false;                         // always false in this dialog
+  TCriteria* Criteria = nullptr;                       // not owned
+  TLFOptions* LFOptions = nullptr;                     // not owned
+  const rtl::TStringList* ConveyanceTypes = nullptr;   // not owned
   const rtl::TStringList* EncumbranceTypes = nullptr;  // not owned
   bool LandValidated = false;
 

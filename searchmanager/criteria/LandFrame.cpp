@@ -58,10 +58,18 @@ struct TValidatedField {
   uint8_t Type;
 };
 constexpr TValidatedField kValidatedFields[] = {
-    {"idxVL_PreviousArb", 4}, {"idxVL_Addition", 5},    {"idxVL_Subdivision", 6},
-    {"idxVL_Type", 7},        {"idxVL_Book", 8},        {"idxVL_Page", 9},
-    {"idxVL_Abstract", 10},   {"idxVL_PID", 11},        {"idxVL_Township", 13},
-    {"idxVL_Range", 14},      {"idxVL_AbstractName", 16}, {"idxVL_Parcel", 19},
+    {"idxVL_PreviousArb", 4},
+    {"idxVL_Addition", 5},
+    {"idxVL_Subdivision", 6},
+    {"idxVL_Type", 7},
+    {"idxVL_Book", 8},
+    {"idxVL_Page", 9},
+    {"idxVL_Abstract", 10},
+    {"idxVL_PID", 11},
+    {"idxVL_Township", 13},
+    {"idxVL_Range", 14},
+    {"idxVL_AbstractName", 16},
+    {"idxVL_Parcel", 19},
     {"idxVL_PreviousParcel", 20},
 };
 
@@ -76,7 +84,9 @@ const char* HintOf(uint8_t type) {
 }
 
 // Layout values are twelfths of a pixel.
-int Pixels(const std::string& value) { return static_cast<int>(rtl::Round(StrToIntLoose(value) / 12.0L)); }
+int Pixels(const std::string& value) {
+  return static_cast<int>(rtl::Round(StrToIntLoose(value) / 12.0L));
+}
 
 }  // namespace
 
@@ -93,7 +103,8 @@ void TfraLand::resizeEvent(QResizeEvent* event) {
 
 void TfraLand::Clear() {
   Tabs.clear();
-  for (TfraAcreage* acreage : findChildren<TfraAcreage*>(Qt::FindDirectChildrenOnly)) delete acreage;
+  for (TfraAcreage* acreage : findChildren<TfraAcreage*>(Qt::FindDirectChildrenOnly))
+    delete acreage;
   // The pages of an earlier build go too, with whatever stands on them.
   delete PageControl;
   PageControl = nullptr;
@@ -115,8 +126,8 @@ void TfraLand::Build(const TLFOptions& LFOptions, TSearchManagerClient& Client, 
     for (int i = 0; i < LFOptions.Count(); ++i) {
       const TLFOption& entry = *LFOptions.Items(i);
       const int type = StrToIntLoose(entry.FieldType());
-      if (type == lftTab || type == 17 || type == 18 || StrToIntLoose(entry.Tab()) != tab->TabIndex ||
-          !TextToBool(entry.Visible()))
+      if (type == lftTab || type == 17 || type == 18 ||
+          StrToIntLoose(entry.Tab()) != tab->TabIndex || !TextToBool(entry.Visible()))
         continue;
       auto field = std::make_unique<TLF>();
       field->FieldType = static_cast<uint8_t>(type);
@@ -158,10 +169,12 @@ QSize TfraLand::Reach(const TLFTab& Tab) {
   constexpr int kMargin = 4;
   QRect reach;
   for (const auto& field : Tab.Fields) {
-    const QWidget* w = field->Acreage ? static_cast<QWidget*>(field->Acreage.data()) : field->Control.data();
+    const QWidget* w =
+        field->Acreage ? static_cast<QWidget*>(field->Acreage.data()) : field->Control.data();
     if (w) reach |= w->geometry();
   }
-  return reach.isEmpty() ? QSize() : QSize(reach.right() + 1 + kMargin, reach.bottom() + 1 + kMargin);
+  return reach.isEmpty() ? QSize()
+                         : QSize(reach.right() + 1 + kMargin, reach.bottom() + 1 + kMargin);
 }
 
 QSize TfraLand::minimumSizeHint() const {
@@ -188,8 +201,10 @@ void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Cl
   if (Field.Extra == 0) {
     if (const char* hint = HintOf(Field.FieldType)) control->setToolTip(hint);
     switch (Field.FieldType) {
-      case 0: case 1: case 2: case 3:
-        break;  // the default caption width
+      case 0:
+      case 1:
+      case 2:
+      case 3: break;  // the default caption width
       case 5:
       case 6: {
         control->SetPickList(true);
@@ -200,9 +215,7 @@ void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Cl
         control->SetItems(items);
         break;
       }
-      case 12:
-        control->SetFieldType(uftMemo);
-        break;
+      case 12: control->SetFieldType(uftMemo); break;
       case lftAutoChain: {
         control->SetPickList(true);
         control->SetPickListType(csDropDownList);
@@ -214,9 +227,7 @@ void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Cl
         control->SetText(criteria.SearchOptions()->UseAutoChain());
         break;
       }
-      default:
-        control->SetCaptionWidth(80);
-        break;
+      default: control->SetCaptionWidth(80); break;
     }
   } else {
     control->SetCaptionWidth(80);
@@ -326,7 +337,8 @@ void TfraLand::SetValidatedLand(const TLand& Land, const rtl::TStringList& Valid
 
 void TfraLand::Locates() {
   if (Tabs.empty()) return;
-  if (TLF* field = FindField(*Tabs[0], 6); field && field->Control) field->Control->SetText("LOCATES");
+  if (TLF* field = FindField(*Tabs[0], 6); field && field->Control)
+    field->Control->SetText("LOCATES");
 }
 
 void TfraLand::SetFieldText(uint8_t FieldType, const std::string& Text) {

@@ -42,10 +42,10 @@ struct TLF {
   uint8_t FieldType = 0;
   TRect Bounds;
   std::string Caption;
-  int Index = 0;                    // position in its tab's list
-  QPointer<TUberControl> Control;   // owned; null for the sections
-  QPointer<TfraAcreage> Acreage;    // sections only; owned by the frame
-  uint8_t Extra = 0;                // 0: built from the layout; else a view field's kind
+  int Index = 0;                   // position in its tab's list
+  QPointer<TUberControl> Control;  // owned; null for the sections
+  QPointer<TfraAcreage> Acreage;   // sections only; owned by the frame
+  uint8_t Extra = 0;               // 0: built from the layout; else a view field's kind
 };
 
 struct TLFTab {

@@ -14,8 +14,14 @@ class TfraLandVL : public TfraLand {
 
  public:
   // Kinds of view field.
-  enum : uint8_t { vfAction = 1, vfDate = 2, vfReplatArbs = 3, vfReplatUnits = 4,
-                   vfReplatLots = 5, vfReplatBlocks = 6 };
+  enum : uint8_t {
+    vfAction = 1,
+    vfDate = 2,
+    vfReplatArbs = 3,
+    vfReplatUnits = 4,
+    vfReplatLots = 5,
+    vfReplatBlocks = 6
+  };
 
   explicit TfraLandVL(QWidget* parent = nullptr);
 

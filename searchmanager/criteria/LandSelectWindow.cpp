@@ -11,8 +11,8 @@
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
-#include "platform/text/Text.h"
 #include "platform/form/FormControl.h"
+#include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -26,9 +26,19 @@ struct TCompareColumn {
 
 // Arbs, units, lots, blocks, the comment, sections and quarters never tell candidates apart.
 constexpr std::array<TCompareColumn, 13> kColumns = {{
-    {7, "Addition"}, {8, "Subdivision"}, {9, "Type"}, {10, "Book"}, {11, "Page"},
-    {12, "Abs #"}, {13, "Abs Name"}, {14, "PID"}, {16, "Township"}, {17, "Range"},
-    {18, "Prev Arb"}, {19, "Parcel"}, {20, "Prev Parcel"},
+    {7, "Addition"},
+    {8, "Subdivision"},
+    {9, "Type"},
+    {10, "Book"},
+    {11, "Page"},
+    {12, "Abs #"},
+    {13, "Abs Name"},
+    {14, "PID"},
+    {16, "Township"},
+    {17, "Range"},
+    {18, "Prev Arb"},
+    {19, "Parcel"},
+    {20, "Prev Parcel"},
 }};
 
 const TLand& LandAt(const TDataObjectList& Lands, int i) {
@@ -127,8 +137,9 @@ TLand* TLandSelect::SelectLand(const TDataObjectList& Lands) {
   for (size_t c = 0; c < marked.size(); ++c) {
     lvMain_->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(marked[c]->Caption));
     for (int row = 0; row < Lands.Count(); ++row)
-      lvMain_->setItem(row, static_cast<int>(c),
-                       new QTableWidgetItem(ui::ToQString(LandAt(Lands, row).Field(marked[c]->Field))));
+      lvMain_->setItem(
+          row, static_cast<int>(c),
+          new QTableWidgetItem(ui::ToQString(LandAt(Lands, row).Field(marked[c]->Field))));
   }
   if (lvMain_->rowCount() > 0) lvMain_->selectRow(0);
 

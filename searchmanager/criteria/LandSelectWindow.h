@@ -23,9 +23,9 @@ class TLandSelect : public QDialog {
  public:
   explicit TLandSelect(QWidget* parent = nullptr);
 
-  std::string Act;            // "OK" or "CANCEL"
-  bool Chosen = false;        // a land was chosen, or no choice was needed
-  int32_t SelectedIndex = -1; // the chosen land's position; -1 when none
+  std::string Act;             // "OK" or "CANCEL"
+  bool Chosen = false;         // a land was chosen, or no choice was needed
+  int32_t SelectedIndex = -1;  // the chosen land's position; -1 when none
 
   // One of Lands (not a copy), or null; asks only when the lands differ in a compared column.
   TLand* SelectLand(const TDataObjectList& Lands);

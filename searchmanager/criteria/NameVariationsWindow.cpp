@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/form/FormControl.h"

@@ -53,14 +53,10 @@ constexpr TNoOpMember kMembers[] = {
 
 com::Variant NoOpValue(TNoOpKind kind) {
   switch (kind) {
-    case TNoOpKind::Boolean:
-      return com::Variant(false);
-    case TNoOpKind::Integer:
-      return com::Variant(std::int32_t{0});
-    case TNoOpKind::Text:
-      return com::Variant(std::u16string());
-    case TNoOpKind::Object:
-      break;
+    case TNoOpKind::Boolean: return com::Variant(false);
+    case TNoOpKind::Integer: return com::Variant(std::int32_t{0});
+    case TNoOpKind::Text: return com::Variant(std::u16string());
+    case TNoOpKind::Object: break;
   }
   return com::Variant(std::shared_ptr<com::IDispatch>());
 }

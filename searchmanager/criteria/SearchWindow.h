@@ -36,8 +36,8 @@ class TfrmSearch : public QDialog {
   void fraCriteriabtnValidateLandClick();
 
   // ---- components ----
-  QPushButton* btnOK;    // "&Search", the default button
-  QPushButton* Button2;  // "&Cancel"
+  QPushButton* btnOK;           // "&Search", the default button
+  QPushButton* Button2;         // "&Cancel"
   QCheckBox* chkSearchAllTabs;  // hidden
 
  protected:

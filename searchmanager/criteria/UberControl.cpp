@@ -38,7 +38,9 @@ char QtMaskLetter(char c) {
   }
 }
 
-bool QtSpecial(char c) { return std::string_view("AaNnXx90Dd#HhBb><!\\;[]{}").find(c) != std::string_view::npos; }
+bool QtSpecial(char c) {
+  return std::string_view("AaNnXx90Dd#HhBb><!\\;[]{}").find(c) != std::string_view::npos;
+}
 
 // Pick-list entries in the order the editors show them.
 QStringList Entries(const rtl::TStringList& items, bool sorted) {
@@ -65,9 +67,11 @@ uint16_t VirtualKeyOf(const QKeyEvent& Event) {
   if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
     return static_cast<uint16_t>(k);
   switch (k) {
-    case Qt::Key_Return: case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Space: return 32;
     case Qt::Key_PageUp: return 33;
@@ -209,10 +213,8 @@ bool TUComboBox::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::KeyPress:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-        return true;
-      default:
-        break;
+      case QEvent::Wheel: return true;
+      default: break;
     }
   }
   return QComboBox::eventFilter(watched, event);
@@ -293,8 +295,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       editor = e;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (editor) {
     editor->setObjectName(toEditor_ || !editor_ ? "Editor" : "ToEditor");
@@ -566,12 +567,14 @@ void TUberControl::EditKeyDown(QWidget* Sender, uint16_t& Key, Qt::KeyboardModif
   if (OnKeyDown) OnKeyDown(*this, Key, Shift);
   if (readOnly_ || fieldType_ != uftDate || Key != kVkF5) return;
   QWidget* target = editor_;
-  if (editor_ && !editor_->hasFocus() && toEditor_ && (toEditor_->hasFocus() || Sender == toEditor_))
+  if (editor_ && !editor_->hasFocus() && toEditor_ &&
+      (toEditor_->hasFocus() || Sender == toEditor_))
     target = toEditor_;
   const std::string today = rtl::FormatDateTime("mm/dd/yyyy", rtl::Date());
   if (auto* mask = qobject_cast<TUMaskEdit*>(target)) mask->setText(ui::ToQString(today));
   else if (auto* line = qobject_cast<QLineEdit*>(target)) line->setText(ui::ToQString(today));
-  else if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) memo->setPlainText(ui::ToQString(today));
+  else if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
+    memo->setPlainText(ui::ToQString(today));
   else if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->isEditable())
     combo->setEditText(ui::ToQString(today));
 }
@@ -660,7 +663,8 @@ bool TUberControl::IsValid() const {
   if (Text().empty()) return !required_;
   if (editorKind_ == ekMaskEdit) {
     if (!static_cast<TUMaskEdit*>(editor_)->IsValid()) return false;
-    if (toEditorKind_ == ekMaskEdit && !static_cast<TUMaskEdit*>(toEditor_)->IsValid()) return false;
+    if (toEditorKind_ == ekMaskEdit && !static_cast<TUMaskEdit*>(toEditor_)->IsValid())
+      return false;
   }
   if (fieldType_ == uftDate) {
     for (QWidget* e : {editor_, toEditor_}) {

@@ -19,13 +19,26 @@ class QKeyEvent;
 namespace corvinel {
 
 enum TFieldType : uint8_t {
-  uftUuid, uftType, uftInteger, uftNumeric, uftCurrency, uftDate, uftTime, uftDateTime,
-  uftString, uftParty, uftMemo
+  uftUuid,
+  uftType,
+  uftInteger,
+  uftNumeric,
+  uftCurrency,
+  uftDate,
+  uftTime,
+  uftDateTime,
+  uftString,
+  uftParty,
+  uftMemo
 };
 
 // The platform combo-box styles; only the drop-down styles take typed text.
 enum TComboBoxStyle : uint8_t {
-  csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable
+  csDropDown,
+  csSimple,
+  csDropDownList,
+  csOwnerDrawFixed,
+  csOwnerDrawVariable
 };
 
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/text/Text.h"
 #include "platform/form/FormControl.h"
+#include "platform/text/Text.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 
@@ -31,7 +31,8 @@ TValidateFailSelect::TValidateFailSelect(QWidget* parent) : QDialog(parent) {
   memValidationMessage_->setFocusPolicy(Qt::ClickFocus);
 
   // Each button's modal result; Locates closes as Cancel does, Act tells them apart.
-  auto MakeButton = [this](QPushButton*& button, const char* name, const char* caption, int result) {
+  auto MakeButton = [this](QPushButton*& button, const char* name, const char* caption,
+                           int result) {
     button = new QPushButton(QString::fromLatin1(caption), this);
     button->setObjectName(name);
     button->setAutoDefault(false);
@@ -47,7 +48,8 @@ TValidateFailSelect::TValidateFailSelect(QWidget* parent) : QDialog(parent) {
   btnOK_->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {btnOK_, Button1_, btnViewInfo_, btnLocates_}) buttons->addWidget(button);
+  for (QPushButton* button : {btnOK_, Button1_, btnViewInfo_, btnLocates_})
+    buttons->addWidget(button);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(memValidationMessage_, 1);

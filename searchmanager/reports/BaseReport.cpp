@@ -19,33 +19,44 @@ using report::TReportBand;
 TfrmBaseReport::TfrmBaseReport() : TResultsReport("Base Report") {
   const auto headingFont = Font(true, 9, true);
   const double line1[] = {0, 80, 170, 300, 390, 490};
-  const char* captions1[] = {"Filed Date", "Instrument Type", "Document Number", "Book Type", "Book No", "Page No"};
+  const char* captions1[] = {"Filed Date", "Instrument Type", "Document Number",
+                             "Book Type",  "Book No",         "Page No"};
   const double line2[] = {0, 80, 170, 300, 390, 490, 595};
-  const char* captions2[] = {"Instr Date",      "Consideration",   "Related Document No",    "Rel Book Type",
-                             "Rel Book Number", "Related Page No", "Related Instrument Type"};
+  const char* captions2[] = {
+      "Instr Date",      "Consideration",   "Related Document No",    "Rel Book Type",
+      "Rel Book Number", "Related Page No", "Related Instrument Type"};
   for (TReportBand* band : {&PageHeadings(), &TitleHeadings()}) {
     for (int i = 0; i < 6; ++i)
-      band->AddLabel(band->Name + "H1_" + std::to_string(i), captions1[i], line1[i], 2, 110, headingFont);
+      band->AddLabel(band->Name + "H1_" + std::to_string(i), captions1[i], line1[i], 2, 110,
+                     headingFont);
     for (int i = 0; i < 7; ++i)
-      band->AddLabel(band->Name + "H2_" + std::to_string(i), captions2[i], line2[i], 17, 110, headingFont);
+      band->AddLabel(band->Name + "H2_" + std::to_string(i), captions2[i], line2[i], 17, 110,
+                     headingFont);
   }
 
   TReportBand& detail = AddBand("BandDetail", TBandKind::Detail, 32);
   detail.AddShape("QRShape1", QRectF(0, 1, kWidth, 15));
   detail.AddShape("QRShape2", QRectF(0, 16, kWidth, 15));
-  const char* fields1[] = {"Index.FiledDate", "Index.DocType", "Index.DocNo", "Index.BookType", "Index.BookNo", "Index.PageNo"};
-  const char* fields2[] = {"Index.DocDate",     "Index.Consideration", "Related.RDocNo", "Related.RBookType",
-                           "Related.RBookNo",   "Related.RPageNo",     "Related.RDocType"};
-  for (int i = 0; i < 6; ++i) detail.AddDataLabel(std::string("QRDB1_") + fields1[i], fields1[i], line1[i] + 2, 3, 100, Font(false, 9));
-  for (int i = 0; i < 7; ++i) detail.AddDataLabel(std::string("QRDB2_") + fields2[i], fields2[i], line2[i] + 2, 18, 100, Font(false, 9));
+  const char* fields1[] = {"Index.FiledDate", "Index.DocType", "Index.DocNo",
+                           "Index.BookType",  "Index.BookNo",  "Index.PageNo"};
+  const char* fields2[] = {"Index.DocDate",     "Index.Consideration", "Related.RDocNo",
+                           "Related.RBookType", "Related.RBookNo",     "Related.RPageNo",
+                           "Related.RDocType"};
+  for (int i = 0; i < 6; ++i)
+    detail.AddDataLabel(std::string("QRDB1_") + fields1[i], fields1[i], line1[i] + 2, 3, 100,
+                        Font(false, 9));
+  for (int i = 0; i < 7; ++i)
+    detail.AddDataLabel(std::string("QRDB2_") + fields2[i], fields2[i], line2[i] + 2, 18, 100,
+                        Font(false, 9));
   detail.BeforePrint = [this](TReportBand& band, bool&) {
     ShadeDetail(band, DoNotShade ? QColor(Qt::white) : QColor(221, 221, 221));
   };
 
   // One line of fields spread over the width; printed when its group is on and a field has a
   // value (fields that cannot be read are passed over).
-  auto group = [&](const char* name, const bool& flag, std::vector<const char*> fields, const char* captionName = nullptr,
-                   const char* caption = nullptr, bool bold = false) {
+  auto group = [&](const char* name, const bool& flag, std::vector<const char*> fields,
+                   const char* captionName = nullptr, const char* caption = nullptr,
+                   bool bold = false) {
     TReportBand& band = detail.AddChild(name, 14);
     double x = 0;
     if (captionName) {
@@ -54,8 +65,8 @@ TfrmBaseReport::TfrmBaseReport() : TResultsReport("Base Report") {
     }
     const double step = (kWidth - x) / static_cast<double>(fields.size());
     for (size_t i = 0; i < fields.size(); ++i)
-      band.AddDataLabel(std::string(name) + "_" + fields[i], fields[i], x + step * static_cast<double>(i), 1, step - 4,
-                        Font(bold, 9))
+      band.AddDataLabel(std::string(name) + "_" + fields[i], fields[i],
+                        x + step * static_cast<double>(i), 1, step - 4, Font(bold, 9))
           .AutoStretch = fields.size() == 1;
     band.BeforePrint = [this, &flag, fields, captionName, caption](TReportBand&, bool& Print) {
       if (captionName && caption && std::string(caption) != "LC:" && std::string(caption) != "C:")
@@ -67,21 +78,24 @@ TfrmBaseReport::TfrmBaseReport() : TResultsReport("Base Report") {
     };
   };
   group("BandLand1", ShowLegal, {"Land.Addition", "Land.Subdivision", "Land.Lots", "Land.Blocks"});
-  group("BandLand2", ShowLegal, {"Land.Units", "Land.Arbs", "Land.PID", "Land.AbstractNo", "Land.AbstractName"});
+  group("BandLand2", ShowLegal,
+        {"Land.Units", "Land.Arbs", "Land.PID", "Land.AbstractNo", "Land.AbstractName"});
   group("BandLand3", ShowLegal, {"Land.Sections", "Land.Township", "Land.Range", "Land.Quarters"});
   group("BandLand4", ShowLegal, {"Land.LandComment"}, "QRLabelLC", "LC:");
   group("BandLand5", ShowLegal,
-        {"Land.PlatBookType", "Land.PlatBookNo", "Land.PlatPageNo", "Land.PreviousArb", "Land.Parcel", "Land.PreviousParcel"});
+        {"Land.PlatBookType", "Land.PlatBookNo", "Land.PlatPageNo", "Land.PreviousArb",
+         "Land.Parcel", "Land.PreviousParcel"});
   group("BandParty1", ShowParty, {"Grantor.Full"}, "lblGrantor", "GR:", true);
   group("BandParty2", ShowParty, {"Grantee.Full"}, "lblGrantee", "GE:", true);
   group("BandParty3", ShowParty, {"Index.Comment"}, "QRLabelC", "C:");
-  group("BandRecording", ShowRecording, {"Index.CaseNo", "Index.UCCNo", "Index.FilmNo", "Index.LoanNo", "Index.MarketSource"});
+  group("BandRecording", ShowRecording,
+        {"Index.CaseNo", "Index.UCCNo", "Index.FilmNo", "Index.LoanNo", "Index.MarketSource"});
   group("BandUser", ShowUserFields,
-        {"UserField.sUserField1", "UserField.sUserField2", "UserField.sUserField3", "UserField.sUserField4",
-         "UserField.sUserField5"});
+        {"UserField.sUserField1", "UserField.sUserField2", "UserField.sUserField3",
+         "UserField.sUserField4", "UserField.sUserField5"});
   group("BandAddress", ShowAddress,
-        {"Address.StreetNo", "Address.StreetDir", "Address.StreetName", "Address.StreetType", "Address.UnitType",
-         "Address.UnitNo", "Address.City", "Address.State", "Address.Zip"});
+        {"Address.StreetNo", "Address.StreetDir", "Address.StreetName", "Address.StreetType",
+         "Address.UnitType", "Address.UnitNo", "Address.City", "Address.State", "Address.Zip"});
   AddSummaryAndFooter("lblEndMessage", 2);
 }
 
@@ -93,7 +107,8 @@ TfrmBaseReportOptions::TfrmBaseReportOptions(QWidget* Parent) : QDialog(Parent) 
   auto* groups = new QGroupBox("Groups to Print:", this);
   groups->setObjectName("GroupBox1");
   auto* g = new QVBoxLayout(groups);
-  auto box = [&](QWidget* parent, QVBoxLayout* layout, const char* name, const char* caption, bool ticked) {
+  auto box = [&](QWidget* parent, QVBoxLayout* layout, const char* name, const char* caption,
+                 bool ticked) {
     auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
     c->setObjectName(name);
     c->setChecked(ticked);
@@ -133,7 +148,8 @@ void TfrmBaseReportOptions::btnAllClick() {
 }
 
 void TfrmBaseReportOptions::btnClearClick() {
-  for (QCheckBox* c : {cbLegal, cbParty, cbRecording, cbUserFields, cbAddress}) c->setChecked(false);
+  for (QCheckBox* c : {cbLegal, cbParty, cbRecording, cbUserFields, cbAddress})
+    c->setChecked(false);
 }
 
 }  // namespace corvinel

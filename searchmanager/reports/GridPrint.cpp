@@ -36,34 +36,43 @@ std::string MultisHeaderLine(TSearchSet& Set) {
                      "  Date range: " + EffectiveFrom(Set) + " - " + Set.MDYEffectiveDateTo();
   const TCriteria& criteria = *Set.Criteria();
   if (IsTrue(criteria.DisplayOptions().SearchWithAutoChain()))
-    line += criteria.SearchOptions() && IsTrue(criteria.SearchOptions()->UseAutoChain()) ? "  Auto Chain: On"
-                                                                                         : "  Auto Chain: Off";
+    line += criteria.SearchOptions() && IsTrue(criteria.SearchOptions()->UseAutoChain())
+                ? "  Auto Chain: On"
+                : "  Auto Chain: Off";
   return line + ";";
 }
 
-std::vector<std::string> GridPrintPageHeader(const TResultsView& View, const TGridPrintHeading& Heading, int Page,
-                                             const TTextWidth& Width,
-                                             const std::function<void(std::vector<std::string>&)>& MultisHeader) {
+std::vector<std::string> GridPrintPageHeader(
+    const TResultsView& View, const TGridPrintHeading& Heading, int Page, const TTextWidth& Width,
+    const std::function<void(std::vector<std::string>&)>& MultisHeader) {
   const int blank = Width(" ") + 1;
-  auto gap = [&](int width) { return std::string(static_cast<size_t>(std::max(0, width / blank)), ' '); };
-  auto centred = [&](const std::string& t) { return gap(Heading.PrintableWidth / 2 - Width(t) / 2) + t; };
+  auto gap = [&](int width) {
+    return std::string(static_cast<size_t>(std::max(0, width / blank)), ' ');
+  };
+  auto centred = [&](const std::string& t) {
+    return gap(Heading.PrintableWidth / 2 - Width(t) / 2) + t;
+  };
   auto spread = [&](const std::string& l, const std::string& r) {
     return l + gap(Heading.PrintableWidth - Width(l) - Width(r)) + r;
   };
   std::vector<std::string> lines;
-  lines.push_back(centred("SEARCH MANAGER " + text::UpperCase(text::Trim(View.County())) + " SEARCH RESULTS"));
+  lines.push_back(
+      centred("SEARCH MANAGER " + text::UpperCase(text::Trim(View.County())) + " SEARCH RESULTS"));
   if (Heading.FirstPage) lines.push_back(centred("Total Indexes Listed: " + Heading.TotalListed));
-  lines.push_back(spread(Heading.OrderNo.empty() ? "" : "Order No.: " + Heading.OrderNo, "Page: " + std::to_string(Page)));
+  lines.push_back(spread(Heading.OrderNo.empty() ? "" : "Order No.: " + Heading.OrderNo,
+                         "Page: " + std::to_string(Page)));
   const ui::TUiGridModel& grid = View.Grid();
   const std::string sorted = grid.SortColumn() >= 0 ? grid.Cell(grid.SortColumn(), 0) : "";
-  lines.push_back(spread("User: " + View.UserName() + "    Sorted By: " +
-                             (grid.SortDescending() ? "Descending By " : "Ascending By ") + sorted,
-                         text::Trim("Date: " + rtl::FormatDateTime("mm/dd/yyyy h:mm AM/PM", rtl::Now()) + " ")));
+  lines.push_back(spread(
+      "User: " + View.UserName() +
+          "    Sorted By: " + (grid.SortDescending() ? "Descending By " : "Ascending By ") + sorted,
+      text::Trim("Date: " + rtl::FormatDateTime("mm/dd/yyyy h:mm AM/PM", rtl::Now()) + " ")));
   lines.emplace_back();
   TSearchSet* set = View.SearchSet();
   if (!SearchDescription(set).empty()) {
     lines.push_back("Search Results for: " + set->Criteria()->Describe());
-    lines.push_back("Effective Date From: " + EffectiveFrom(*set) + " To: " + set->MDYEffectiveDateTo());
+    lines.push_back("Effective Date From: " + EffectiveFrom(*set) +
+                    " To: " + set->MDYEffectiveDateTo());
     lines.push_back("Searched at: " + set->DateRun());
   } else if (Heading.FirstPage) {
     MultisHeader(lines);
@@ -72,7 +81,8 @@ std::vector<std::string> GridPrintPageHeader(const TResultsView& View, const TGr
   return lines;
 }
 
-void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog, const TGridPrintHooks& Hooks) {
+void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog,
+                      const TGridPrintHooks& Hooks) {
   const ui::TUiGridModel& grid = View.Grid();
   print::TPrinter& printer = print::Printer();
 
@@ -120,8 +130,11 @@ void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog, const T
   cellFont.setStyleStrategy(QFont::PreferNoShaping);
   const QFontMetrics headerMetrics(headerFont, canvas.device());
   const QFontMetrics cellMetrics(cellFont, canvas.device());
-  const auto width = [&](const std::string& s) { return headerMetrics.horizontalAdvance(ui::ToQString(s)); };
-  const int extra = Dialog.Spacing > 0 ? cellMetrics.boundingRect("Wq").height() * Dialog.Spacing : 0;
+  const auto width = [&](const std::string& s) {
+    return headerMetrics.horizontalAdvance(ui::ToQString(s));
+  };
+  const int extra =
+      Dialog.Spacing > 0 ? cellMetrics.boundingRect("Wq").height() * Dialog.Spacing : 0;
   auto rowHeight = [&](int r) {
     const int lines = std::max(1, grid.RowLines(r));
     return lines * cellMetrics.lineSpacing() + cellMetrics.descent() + (r > 0 ? extra : 0);

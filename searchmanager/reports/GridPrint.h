@@ -22,7 +22,8 @@ struct TGridPrintHooks {
 };
 
 // Prints the grid with the dialog's rows (all or the ticked records), spacing and margins.
-void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog, const TGridPrintHooks& Hooks);
+void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog,
+                      const TGridPrintHooks& Hooks);
 
 // What the page header of a grid print shows besides the view.
 struct TGridPrintHeading {
@@ -34,9 +35,9 @@ struct TGridPrintHeading {
 
 // The header lines of page Page: title, totals, order, user, sort and date, then the shown
 // search, or on the first page of a group node the lines MultisHeader adds for its searches.
-std::vector<std::string> GridPrintPageHeader(const TResultsView& View, const TGridPrintHeading& Heading, int Page,
-                                             const TTextWidth& Width,
-                                             const std::function<void(std::vector<std::string>&)>& MultisHeader);
+std::vector<std::string> GridPrintPageHeader(
+    const TResultsView& View, const TGridPrintHeading& Heading, int Page, const TTextWidth& Width,
+    const std::function<void(std::vector<std::string>&)>& MultisHeader);
 
 // The trimmed description of a set's criteria; empty without a set or criteria.
 std::string SearchDescription(const TSearchSet* Set);

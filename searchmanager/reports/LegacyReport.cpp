@@ -19,7 +19,8 @@ std::vector<std::string> Parts(const TResultsReport& report, const std::string& 
   size_t start = 0;
   while (true) {
     const size_t at = value.find(';', start);
-    parts.push_back(text::Trim(value.substr(start, at == std::string::npos ? std::string::npos : at - start)));
+    parts.push_back(
+        text::Trim(value.substr(start, at == std::string::npos ? std::string::npos : at - start)));
     if (at == std::string::npos) break;
     start = at + 1;
   }
@@ -27,7 +28,8 @@ std::vector<std::string> Parts(const TResultsReport& report, const std::string& 
 }
 
 // "DocType/DocNo: WD/123; MTG/456; " for the lists present, each index's parts joined by "/".
-std::string Group(const TResultsReport& report, std::initializer_list<std::pair<const char*, const char*>> fields) {
+std::string Group(const TResultsReport& report,
+                  std::initializer_list<std::pair<const char*, const char*>> fields) {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> lists;
   size_t longest = 0;
@@ -59,19 +61,24 @@ std::string Group(const TResultsReport& report, std::initializer_list<std::pair<
 
 TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search Results") {
   const auto headingFont = Font(true, 9, true);
-  auto addHeadings = [&](TReportBand& band, const std::vector<std::string>& legalNames, const char* platName) {
+  auto addHeadings = [&](TReportBand& band, const std::vector<std::string>& legalNames,
+                         const char* platName) {
     band.AddLabel(band.Name + "DocType", "Doc Type", 0, 10, 70, headingFont);
     band.AddLabel(band.Name + "RecDate", "Rec Date", 76, 10, 60, headingFont);
     band.AddLabel(band.Name + "BookPage", "Book/Page", 140, 10, 90, headingFont);
     band.AddLabel(band.Name + "DocNo", "Document#", 240, 10, 120, headingFont);
     const char* captions[] = {"Lot", "Block", "Section", "Twnshp", "Range", "ARB", "QTR"};
     for (size_t i = 0; i < legalNames.size(); ++i)
-      band.AddLabel(legalNames[i], captions[i], 380 + 40.0 * static_cast<double>(i), 10, 40, headingFont);
+      band.AddLabel(legalNames[i], captions[i], 380 + 40.0 * static_cast<double>(i), 10, 40,
+                    headingFont);
     band.AddLabel(platName, "Plat Book/Page", 660, 10, 60, headingFont);
   };
-  addHeadings(PageHeadings(), {"lblField1", "lblField2", "lblField3", "lblField4", "lblField5", "lblField6", "lblField7"},
-              "lblField8Field9");
-  addHeadings(TitleHeadings(), {"lblLot", "lblBlock", "lblSection", "lblTownship", "lblRange", "lblArb", "lblQtr"},
+  addHeadings(
+      PageHeadings(),
+      {"lblField1", "lblField2", "lblField3", "lblField4", "lblField5", "lblField6", "lblField7"},
+      "lblField8Field9");
+  addHeadings(TitleHeadings(),
+              {"lblLot", "lblBlock", "lblSection", "lblTownship", "lblRange", "lblArb", "lblQtr"},
               "lblPlatBkPg");
 
   TReportBand& detail = AddBand("BandDetail", TBandKind::Detail, 24);
@@ -79,14 +86,16 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
   detail.AddShape("QRShape2", QRectF(376, 2, 344, 20));
   detail.AddDataLabel("QRDBText1", "Index.DocType", 0, 6, 72, Font(true, 9));
   detail.AddDataLabel("QRDBText2", "Index.FiledDate", 78, 6, 60, Font(false, 9));
-  detail.AddDataLabel("QRDBText3", "Index.BookNo", 140, 6, 42, Font(false, 9)).Align = report::TLabelAlign::Right;
+  detail.AddDataLabel("QRDBText3", "Index.BookNo", 140, 6, 42, Font(false, 9)).Align =
+      report::TLabelAlign::Right;
   detail.AddLabel("QRLabel14", "/", 184, 6, 6, Font(false, 9));
   detail.AddDataLabel("QRDBText4", "Index.PageNo", 192, 6, 46, Font(false, 9));
   detail.AddDataLabel("QRDBText5", "Index.DocNo", 240, 6, 130, Font(false, 9));
   for (int i = 0; i < 7; ++i)
-    detail.AddDataLabel("QRDBTextField" + std::to_string(i + 1), "Field" + std::to_string(i + 1), 380 + 40.0 * i, 6, 38,
-                        Font(false, 9));
-  detail.AddDataLabel("QRDBTextField8", "Field8", 660, 6, 28, Font(false, 9)).Align = report::TLabelAlign::Right;
+    detail.AddDataLabel("QRDBTextField" + std::to_string(i + 1), "Field" + std::to_string(i + 1),
+                        380 + 40.0 * i, 6, 38, Font(false, 9));
+  detail.AddDataLabel("QRDBTextField8", "Field8", 660, 6, 28, Font(false, 9)).Align =
+      report::TLabelAlign::Right;
   detail.AddLabel("QRLabel25", "/", 690, 6, 6, Font(false, 9));
   detail.AddDataLabel("QRDBTextField9", "Field9", 697, 6, 22, Font(false, 9));
   detail.BeforePrint = [this](TReportBand& band, bool&) {
@@ -98,10 +107,12 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
     SetLabel("QRLabel25", !platRead || (plat8.empty() && plat9.empty()) ? "" : "/");
   };
 
-  auto line = [&](const char* band, const char* captionName, const char* caption, const char* field, bool bold) {
+  auto line = [&](const char* band, const char* captionName, const char* caption, const char* field,
+                  bool bold) {
     TReportBand& b = detail.AddChild(band, 14);
     b.AddLabel(captionName, caption, 74, 1, 50, Font(false, 9));
-    b.AddDataLabel(std::string(band) + "Value", field, 124, 1, kWidth - 124, Font(bold, 9)).AutoStretch = true;
+    b.AddDataLabel(std::string(band) + "Value", field, 124, 1, kWidth - 124, Font(bold, 9))
+        .AutoStretch = true;
     return &b;
   };
   TReportBand* gr = line("BandDetailChild1", "lblGrantor", "GR:", "Grantor.Full", true);
@@ -130,8 +141,11 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
 }
 
 std::string TfrmLegacyReport::RelatedText() const {
-  return "Related: " + Group(*this, {{"DocType", "Related.RDocType"}, {"DocNo", "Related.RDocNo"}}) +
-         Group(*this, {{"BookType", "Related.RBookType"}, {"BookNo", "Related.RBookNo"}, {"PageNo", "Related.RPageNo"}});
+  return "Related: " +
+         Group(*this, {{"DocType", "Related.RDocType"}, {"DocNo", "Related.RDocNo"}}) +
+         Group(*this, {{"BookType", "Related.RBookType"},
+                       {"BookNo", "Related.RBookNo"},
+                       {"PageNo", "Related.RPageNo"}});
 }
 
 }  // namespace corvinel

@@ -25,7 +25,8 @@ namespace corvinel {
 namespace {
 
 constexpr const char* kOptionsKey = "VelmorOptions\\Printing";
-const char* const kFilters[] = {"Excel File (*.xls)", "Word File (*.doc)", "XML File (*.xml)", "Text File (*.txt)"};
+const char* const kFilters[] = {"Excel File (*.xls)", "Word File (*.doc)", "XML File (*.xml)",
+                                "Text File (*.txt)"};
 const char* const kExtensions[] = {".xls", ".doc", ".xml", ".txt"};
 
 QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title, QButtonGroup*& group,
@@ -60,16 +61,18 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(8, 6, 8, 8);
   outer->setSpacing(4);
-  boxReport_ = RadioGroup(this, "grpReport", "Report to Print", grpReport_, {"Classic", "Legacy", "Base"}, 2);
+  boxReport_ = RadioGroup(this, "grpReport", "Report to Print", grpReport_,
+                          {"Classic", "Legacy", "Base"}, 2);
   outer->addWidget(boxReport_);
-  boxSelection_ = RadioGroup(this, "grpSelection", "Selection", grpSelection_, {"All", "Selected"}, 2);
+  boxSelection_ =
+      RadioGroup(this, "grpSelection", "Selection", grpSelection_, {"All", "Selected"}, 2);
   outer->addWidget(boxSelection_);
 
   boxPrintTo_ = new QGroupBox("Print To", this);
   boxPrintTo_->setObjectName("grpPrintTo");
   auto* to = new QGridLayout(boxPrintTo_);
-  auto row = [&](int r, const char* option, const char* caption, const char* edit, const char* button,
-                 QRadioButton*& opt, QLineEdit*& edt) {
+  auto row = [&](int r, const char* option, const char* caption, const char* edit,
+                 const char* button, QRadioButton*& opt, QLineEdit*& edt) {
     opt = new QRadioButton(QString::fromLatin1(caption), boxPrintTo_);
     opt->setObjectName(option);
     edt = new QLineEdit(boxPrintTo_);
@@ -85,9 +88,11 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
     connect(opt, &QRadioButton::clicked, this, [this] { DestinationClick(); });
     return b;
   };
-  QPushButton* printerButton = row(0, "optPrinter", "Printer", "edtPrinter", "btnPrinter", optPrinter_, edtPrinter_);
+  QPushButton* printerButton =
+      row(0, "optPrinter", "Printer", "edtPrinter", "btnPrinter", optPrinter_, edtPrinter_);
   QPushButton* fileButton = row(1, "optFile", "File", "edtFile", "btnFile", optFile_, edtFile_);
-  btnAltPrinter_ = row(2, "optAltPrinter", "", "edtAltPrinter", "btnAltPrinter", optAltPrinter_, edtAltPrinter_);
+  btnAltPrinter_ =
+      row(2, "optAltPrinter", "", "edtAltPrinter", "btnAltPrinter", optAltPrinter_, edtAltPrinter_);
   for (QWidget* w : {static_cast<QWidget*>(optAltPrinter_), static_cast<QWidget*>(edtAltPrinter_),
                      static_cast<QWidget*>(btnAltPrinter_)}) {
     w->setVisible(false);
@@ -106,8 +111,9 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
   boxMargins_->setObjectName("grpMargins");
   auto* margins = new QHBoxLayout(boxMargins_);
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), this);
-  for (auto [name, caption, edit] : {std::tuple{"edtLeft", "Left", &edtLeft_}, std::tuple{"edtRight", "Right", &edtRight_},
-                                     std::tuple{"edtTop", "Top", &edtTop_}, std::tuple{"edtBottom", "Bottom", &edtBottom_}}) {
+  for (auto [name, caption, edit] :
+       {std::tuple{"edtLeft", "Left", &edtLeft_}, std::tuple{"edtRight", "Right", &edtRight_},
+        std::tuple{"edtTop", "Top", &edtTop_}, std::tuple{"edtBottom", "Bottom", &edtBottom_}}) {
     margins->addWidget(new QLabel(QString::fromLatin1(caption), boxMargins_));
     *edit = new QLineEdit(boxMargins_);
     (*edit)->setObjectName(name);
@@ -142,10 +148,12 @@ int TfrmPrint::ReportKind() const { return grpReport_->checkedId(); }
 bool TfrmPrint::Execute() {
   sys::TRegistry reg;
   reg.OpenKey(kOptionsKey, true);
-  auto readFloat = [&](const char* name) { return reg.ValueExists(name) ? reg.ReadFloat(name) : 0.0; };
+  auto readFloat = [&](const char* name) {
+    return reg.ValueExists(name) ? reg.ReadFloat(name) : 0.0;
+  };
   const int spacing = reg.ValueExists("Spacing") ? reg.ReadInteger("Spacing") : 0;
-  const double left = readFloat("MarginLeft"), right = readFloat("MarginRight"), top = readFloat("MarginTop"),
-               bottom = readFloat("MarginBottom");
+  const double left = readFloat("MarginLeft"), right = readFloat("MarginRight"),
+               top = readFloat("MarginTop"), bottom = readFloat("MarginBottom");
 
   grpSelection_->button(Selected ? 1 : 0)->setChecked(true);
   (ToFile ? optFile_ : optPrinter_)->setChecked(true);

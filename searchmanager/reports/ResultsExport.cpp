@@ -37,7 +37,8 @@ void ExportResults(const TResultsView& View, const std::string& FileName) {
   } else if (ext == ".TXT") {
     rtl::WriteFileAtomic(FileName, report::TabText(VisibleCells(View)));
   } else if (ext == ".XML") {
-    rtl::WriteFileAtomic(FileName, View.SearchSet() ? View.SearchSet()->ToXMLString() : std::string());
+    rtl::WriteFileAtomic(FileName,
+                         View.SearchSet() ? View.SearchSet()->ToXMLString() : std::string());
   } else if (ext == ".HTM" || ext == ".HTML") {
     std::vector<std::string> rows;
     for (const auto& cells : VisibleCells(View)) {
@@ -47,15 +48,17 @@ void ExportResults(const TResultsView& View, const std::string& FileName) {
         if (c > 0) row += '\t';
         any = any || !cells[c].empty();
         // Escaped first: the substitutions below add markup of their own.
-        row += cells[c].empty() ? "&nbsp" : text::StringReplace(report::HtmlEscape(cells[c]), "\r\n", "<br>");
+        row += cells[c].empty() ? "&nbsp"
+                                : text::StringReplace(report::HtmlEscape(cells[c]), "\r\n", "<br>");
       }
       if (any) rows.push_back(std::move(row));
     }
     WriteHtmlTable(FileName, "\t", rows);
   } else {
-    ui::Ui().MessageDlg("Cannot export to \"" + FileName +
-                            "\": the file name must end in .xls, .doc, .csv, .htm, .html, .txt or .xml.",
-                        ui::TMsgDlgType::mtWarning, ui::mbOK);
+    ui::Ui().MessageDlg(
+        "Cannot export to \"" + FileName +
+            "\": the file name must end in .xls, .doc, .csv, .htm, .html, .txt or .xml.",
+        ui::TMsgDlgType::mtWarning, ui::mbOK);
   }
 }
 
@@ -65,8 +68,8 @@ void WriteHtmlTable(const std::string& FileName, const std::string& Separator,
   for (size_t i = 0; i < Rows.size(); ++i) {
     std::string row = text::StringReplace(Rows[i], " ", "&nbsp;");
     row = text::StringReplace(row, Separator, "</td><td valign=\"top\">", true);
-    line += std::string("<tr") + (i % 2 == 0 ? " bgcolor=\"#E5E5E5\" " : "") + "><td valign=\"top\">" + row +
-            "</td></tr>";
+    line += std::string("<tr") + (i % 2 == 0 ? " bgcolor=\"#E5E5E5\" " : "") +
+            "><td valign=\"top\">" + row + "</td></tr>";
   }
   rtl::WriteFileAtomic(FileName, line + "</table>\r\n");
 }

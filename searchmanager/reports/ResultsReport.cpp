@@ -25,7 +25,8 @@ TResultsReport::TResultsReport(const std::string& DesignTitle) {
 
   report::TReportBand& title = AddBand("PageHeaderBand1", TBandKind::Title, 150);
   title.BeforePrint = [this](report::TReportBand&, bool&) { TitlePrinted = true; };
-  title.AddLabel("lblRepTitle", DesignTitle, 0, 0, kWidth, Font(true, 14)).Align = TLabelAlign::Center;
+  title.AddLabel("lblRepTitle", DesignTitle, 0, 0, kWidth, Font(true, 14)).Align =
+      TLabelAlign::Center;
   title.AddLabel("lblCounty", "", 0, 20, kWidth, Font(true, 12)).Align = TLabelAlign::Center;
   struct TPair {
     const char* captionName;
@@ -53,7 +54,8 @@ TResultsReport::TResultsReport(const std::string& DesignTitle) {
   };
   for (const TPair& p : pairs) {
     const bool order = std::string(p.value) == "lblOrderNo";
-    title.AddLabel(p.captionName, p.caption, p.x, p.y, p.valueX - p.x, Font(false, 10, false, order));
+    title.AddLabel(p.captionName, p.caption, p.x, p.y, p.valueX - p.x,
+                   Font(false, 10, false, order));
     title.AddLabel(p.value, "", p.valueX, p.y, 140, Font(true, 10, false, order));
   }
   title.AddLabel("QRLabel5", "Search Criteria", 0, 74, 120, Font(true, 10, false, true));
@@ -64,15 +66,19 @@ TResultsReport::TResultsReport(const std::string& DesignTitle) {
   child.FrameTop = child.FrameBottom = true;
 }
 
-void TResultsReport::AddSummaryAndFooter(const std::string& DisclaimerName, double FooterFrameWidth) {
+void TResultsReport::AddSummaryAndFooter(const std::string& DisclaimerName,
+                                         double FooterFrameWidth) {
   report::TReportBand& summary = AddBand("QRBand1", TBandKind::Summary, 70);
   summary.AddLabel("lblRecsFnd", "", 0, 6, 200, Font(true));
-  summary.AddLabel("QRLabel22", "<< END OF SEARCH >>", 0, 6, kWidth, Font(true)).Align = TLabelAlign::Center;
-  summary.AddLabel(DisclaimerName,
-                   "The information in this report is compiled from public records and is provided as is. "
-                   "It is not warranted to be complete or accurate, and the data vendor is not liable for "
-                   "any loss arising from its use.",
-                   0, 26, kWidth, Font(false, 8))
+  summary.AddLabel("QRLabel22", "<< END OF SEARCH >>", 0, 6, kWidth, Font(true)).Align =
+      TLabelAlign::Center;
+  summary
+      .AddLabel(
+          DisclaimerName,
+          "The information in this report is compiled from public records and is provided as is. "
+          "It is not warranted to be complete or accurate, and the data vendor is not liable for "
+          "any loss arising from its use.",
+          0, 26, kWidth, Font(false, 8))
       .AutoStretch = true;
   report::TReportBand& footer = AddBand("PageFooterBand1", TBandKind::PageFooter, 20);
   footer.FrameTop = true;

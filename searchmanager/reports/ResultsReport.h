@@ -19,7 +19,9 @@ class TResultsReport : public report::TReport {
 
   // Blanks the captions or values of these labels (labels not applying to a search).
   void Blank(std::initializer_list<const char*> Labels);
-  void SetLabel(const std::string& LabelName, const std::string& Caption) { Label(LabelName).Caption = Caption; }
+  void SetLabel(const std::string& LabelName, const std::string& Caption) {
+    Label(LabelName).Caption = Caption;
+  }
   std::string LabelCaption(const std::string& LabelName) const { return Label(LabelName).Caption; }
 
   // The trimmed value of a field in the current row; false (and nothing) when it cannot be read.
@@ -29,7 +31,8 @@ class TResultsReport : public report::TReport {
 
  protected:
   static constexpr double kWidth = 720;  // ten inches between the margins
-  static report::TFontSpec Font(bool Bold = false, double Size = 10, bool Italic = false, bool Underline = false);
+  static report::TFontSpec Font(bool Bold = false, double Size = 10, bool Italic = false,
+                                bool Underline = false);
   // The heading bands: the page header (only once the title printed) and the title's child.
   report::TReportBand& PageHeadings() const { return *Band("QRBand2"); }
   report::TReportBand& TitleHeadings() const { return *Band("ChildBand1"); }

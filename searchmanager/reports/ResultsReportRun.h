@@ -34,9 +34,9 @@ struct TReportRun {
 // Sets up Report for Search, shown in View: the header labels, the title, the rowset file
 // RowsetFile and, for the Legacy report, its sort and the captions of the land columns the
 // rowset has (LandFieldSlots).
-void SetUpResultsReport(TResultsReport& Report, const TResultsView& View, const TReportedSearch& Search,
-                        const TReportRun& Run, const std::string& RowsetFile,
-                        const std::array<int, 9>& LandFieldSlots);
+void SetUpResultsReport(TResultsReport& Report, const TResultsView& View,
+                        const TReportedSearch& Search, const TReportRun& Run,
+                        const std::string& RowsetFile, const std::array<int, 9>& LandFieldSlots);
 
 // Previews the reports of a run as one document.
 void PreviewReports(const std::vector<std::unique_ptr<report::TReport>>& Reports);

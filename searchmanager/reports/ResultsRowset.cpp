@@ -24,8 +24,8 @@ constexpr const char* kRootTag =
 const std::array<const char*, 4> kExcludedNames = {"FullLegal", "Changed", "Index.FullLegal",
                                                    "Index.Changed"};
 const std::array<const char*, 9> kLandFields = {
-    "Land.Lots",     "Land.Blocks", "Land.Sections",   "Land.Township",  "Land.Range",
-    "Land.Arbs",     "Land.Quarters", "Land.PlatBookNo", "Land.PlatPageNo"};
+    "Land.Lots", "Land.Blocks",   "Land.Sections",   "Land.Township",  "Land.Range",
+    "Land.Arbs", "Land.Quarters", "Land.PlatBookNo", "Land.PlatPageNo"};
 
 bool Excluded(const std::string& name) {
   for (const char* n : kExcludedNames)
@@ -75,7 +75,8 @@ void SchemaStart(rtl::TStringList& lines) {
 
 void SchemaColumn(rtl::TStringList& lines, const std::string& name, int number, bool keyColumn) {
   lines.Add("        <s:AttributeType name=\"" + name + "\" rs:number=\"" + std::to_string(number) +
-            "\" rs:basecatalog=\"Generic\" rs:basetable=\"Generic\" rs:basecolumn=\"" + name + "\">");
+            "\" rs:basecatalog=\"Generic\" rs:basetable=\"Generic\" rs:basecolumn=\"" + name +
+            "\">");
   lines.Add(std::string("            <s:datatype dt:type=\"string\" rs:dbtype=\"str\"") +
             (keyColumn ? " dt:maxLength=\"255\"" : "") + "/>");
   lines.Add("        </s:AttributeType>");
@@ -99,9 +100,11 @@ std::string FormatMoney(rtl::Currency amount) {
   const int64_t raw = negative ? -amount.raw : amount.raw;
   const int64_t cents = (raw + 50) / 100;
   std::string whole = std::to_string(cents / 100);
-  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ",");
+  for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+    whole.insert(static_cast<size_t>(i), ",");
   const int64_t c = cents % 100;
-  return std::string(negative ? "-" : "") + "$" + whole + "." + (c < 10 ? "0" : "") + std::to_string(c);
+  return std::string(negative ? "-" : "") + "$" + whole + "." + (c < 10 ? "0" : "") +
+         std::to_string(c);
 }
 
 std::string Consideration(const std::string& value, bool base) {
@@ -193,9 +196,11 @@ void TResultsRowset::WriteLegacySchema(rtl::TStringList& Lines) {
   for (const TRowsetColumn& column : GridColumns(view_, true)) {
     SchemaColumn(Lines, column.Name, ++number, false);
     for (int f = 1; f <= 9; ++f)
-      if (column.Name == "Field" + std::to_string(f)) LandFieldSlots[static_cast<size_t>(f - 1)] = f;
+      if (column.Name == "Field" + std::to_string(f))
+        LandFieldSlots[static_cast<size_t>(f - 1)] = f;
   }
-  for (const char* key : {"RELATED", "SORTING", "DATESORT", "ISRELATED"}) SchemaColumn(Lines, key, ++number, true);
+  for (const char* key : {"RELATED", "SORTING", "DATESORT", "ISRELATED"})
+    SchemaColumn(Lines, key, ++number, true);
   SchemaEnd(Lines);
 }
 
@@ -216,7 +221,8 @@ void TResultsRowset::WriteLegacyRows(rtl::TStringList& Lines, bool SelectedOnly)
     chainInfo = chainInfo || isChainInfo;
 
     std::string key = Fixed(isChainInfo ? "" : zs, 50);
-    for (const char* field : {"Field2", "Field1", "Field4", "Field5", "Field3", "Field7", "Field6"}) {
+    for (const char* field :
+         {"Field2", "Field1", "Field4", "Field5", "Field3", "Field7", "Field6"}) {
       const std::string v = value(field);
       key += Fixed(v.empty() ? zs : v, 50);
     }
@@ -235,8 +241,8 @@ void TResultsRowset::WriteLegacyRows(rtl::TStringList& Lines, bool SelectedOnly)
     } catch (const Exception&) {
       date.clear();
     }
-    const std::string dateKey = date + Fixed(value("Index.BookNo"), 20) + Fixed(value("Index.PageNo"), 20) +
-                                Fixed(value("Index.DocNo"), 20);
+    const std::string dateKey = date + Fixed(value("Index.BookNo"), 20) +
+                                Fixed(value("Index.PageNo"), 20) + Fixed(value("Index.DocNo"), 20);
     std::string datesort;
     if (r.Chain) {
       datesort = text::Trim(lastDate).empty() ? dateKey : lastDate + date;

@@ -11,12 +11,12 @@
 
 #include "analysis/ExceptionTemplates.h"
 #include "core/Index.h"
+#include "platform/form/FormControl.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -40,7 +40,8 @@ struct TRelatedValues {
 };
 
 // "Label: value" + after for each present value; true when one was.
-bool AppendPresent(std::string& s, std::initializer_list<std::pair<const char*, const std::string*>> items,
+bool AppendPresent(std::string& s,
+                   std::initializer_list<std::pair<const char*, const std::string*>> items,
                    const char* after) {
   bool any = false;
   for (const auto& [label, value] : items) {
@@ -53,7 +54,8 @@ bool AppendPresent(std::string& s, std::initializer_list<std::pair<const char*, 
 
 std::string LegalEntry(const TLegalValues& v, bool database) {
   std::string s = "  ";
-  if (AppendPresent(s, {{"Lot(s): ", &v.Lots}, {"Block(s): ", &v.Blocks}, {"Unit(s): ", &v.Units}}, "  "))
+  if (AppendPresent(s, {{"Lot(s): ", &v.Lots}, {"Block(s): ", &v.Blocks}, {"Unit(s): ", &v.Units}},
+                    "  "))
     s += database ? kBreak : kCRLF;
   AppendPresent(s, {{"  Addition: ", &v.Addition}, {"  Subdivision: ", &v.Subdivision}}, kCRLF);
   bool any = false;
@@ -75,20 +77,27 @@ std::string LegalEntry(const TLegalValues& v, bool database) {
     any = true;
   }
   if (any) s += kBreak;
-  if (AppendPresent(s, {{"Plat Type: ", &v.PlatType}, {"Plat Book: ", &v.PlatBook}, {"Plat Page: ", &v.PlatPage}}, "  "))
+  if (AppendPresent(s,
+                    {{"Plat Type: ", &v.PlatType},
+                     {"Plat Book: ", &v.PlatBook},
+                     {"Plat Page: ", &v.PlatPage}},
+                    "  "))
     s += kBreak;
-  if (AppendPresent(s, {{"Abstract #: ", &v.AbstractNo}, {"Abstract Name: ", &v.AbstractName}}, "  "))
+  if (AppendPresent(s, {{"Abstract #: ", &v.AbstractNo}, {"Abstract Name: ", &v.AbstractName}},
+                    "  "))
     s += kBreak;
   if (AppendPresent(s, {{"Parcel: ", &v.Parcel}, {"Previous Parcel: ", &v.PreviousParcel}}, "  "))
     s += kBreak;
-  if (AppendPresent(s, {{"Arb(s): ", &v.Arbs}, {"Previous Arb: ", &v.PreviousArb}}, "  ")) s += kBreak;
+  if (AppendPresent(s, {{"Arb(s): ", &v.Arbs}, {"Previous Arb: ", &v.PreviousArb}}, "  "))
+    s += kBreak;
   AppendPresent(s, {{"PID: ", &v.PID}, {"Land Comment: ", &v.LandComment}}, kBreak);
   return s;
 }
 
 std::string RelatedEntry(const TRelatedValues& v) {
   std::string s = "  ";
-  if (AppendPresent(s, {{"Book Type: ", &v.BookType}, {"Book #: ", &v.BookNo}, {"Page #: ", &v.PageNo}}, " "))
+  if (AppendPresent(
+          s, {{"Book Type: ", &v.BookType}, {"Book #: ", &v.BookNo}, {"Page #: ", &v.PageNo}}, " "))
     s += kBreak;
   bool any = false;
   if (!v.DocNo.empty()) {
@@ -123,9 +132,11 @@ struct TSections {
     if (!text::Trim(entry).empty()) list.Add(entry);
   }
   void AppendTo(std::vector<std::string>& lines) const {
-    const std::pair<const char*, const rtl::TStringList*> sections[] = {
-        {"Grantors: ", &Grantors}, {"Grantees: ", &Grantees}, {"Legals: ", &Legals},
-        {"Addresses: ", &Addresses}, {"Relateds: ", &Relateds}};
+    const std::pair<const char*, const rtl::TStringList*> sections[] = {{"Grantors: ", &Grantors},
+                                                                        {"Grantees: ", &Grantees},
+                                                                        {"Legals: ", &Legals},
+                                                                        {"Addresses: ", &Addresses},
+                                                                        {"Relateds: ", &Relateds}};
     bool first = true;
     for (const auto& [heading, list] : sections) {
       if (!first) lines.emplace_back();
@@ -164,7 +175,8 @@ std::string Column(const IPlantConnection::TRow& row, const char* name) {
 std::string PlantDate(const std::string& value) {
   int y = 0, m = 0, d = 0;
   rtl::TDateTime date = 0;
-  if (std::sscanf(value.c_str(), "%4d-%2d-%2d", &y, &m, &d) == 3 && rtl::TryEncodeDate(y, m, d, date))
+  if (std::sscanf(value.c_str(), "%4d-%2d-%2d", &y, &m, &d) == 3 &&
+      rtl::TryEncodeDate(y, m, d, date))
     return rtl::DateToStr(date);
   return value;
 }
@@ -179,10 +191,14 @@ void CheckRecordId(const std::string& id) {
   if (!ok) throw Exception("'" + id + "' is not a valid record id");
 }
 
-std::string QuotedSql(const std::string& s) { return "'" + text::StringReplace(s, "'", "''") + "'"; }
+std::string QuotedSql(const std::string& s) {
+  return "'" + text::StringReplace(s, "'", "''") + "'";
+}
 
 // The memo keeps lines by LF.
-QString MemoText(const std::string& text) { return ui::ToQString(text::StringReplace(text, kCRLF, "\n")); }
+QString MemoText(const std::string& text) {
+  return ui::ToQString(text::StringReplace(text, kCRLF, "\n"));
+}
 
 }  // namespace
 
@@ -226,13 +242,14 @@ std::string TfrmCompleteIndex::IndexText(const TIndex& Index) {
     sections.AddParty(sections.Grantees, Index.Grantees().Items(i)->Full());
   for (int i = 0; i < Index.Lands().Count(); ++i) {
     const TLand& l = *Index.Lands().Items(i);
-    sections.AddKept(sections.Legals,
-                     LegalEntry({l.Lots(), l.Blocks(), l.Units(), l.Addition(), l.Subdivision(),
-                                 l.Quarters(), l.Sections(), l.Township(), l.Range(),
-                                 l.PlatBookType(), l.PlatBookNo(), l.PlatPageNo(), l.AbstractNo(),
-                                 l.AbstractName(), l.Parcel(), l.PreviousParcel(), l.Arbs(),
-                                 l.PreviousArb(), l.PID(), l.LandComment()},
-                                false));
+    sections.AddKept(
+        sections.Legals,
+        LegalEntry({l.Lots(),        l.Blocks(),       l.Units(),      l.Addition(),
+                    l.Subdivision(), l.Quarters(),     l.Sections(),   l.Township(),
+                    l.Range(),       l.PlatBookType(), l.PlatBookNo(), l.PlatPageNo(),
+                    l.AbstractNo(),  l.AbstractName(), l.Parcel(),     l.PreviousParcel(),
+                    l.Arbs(),        l.PreviousArb(),  l.PID(),        l.LandComment()},
+                   false));
   }
   for (int i = 0; i < Index.Addresses().Count(); ++i) {
     const TAddress& a = *Index.Addresses().Items(i);
@@ -240,8 +257,8 @@ std::string TfrmCompleteIndex::IndexText(const TIndex& Index) {
   }
   for (int i = 0; i < Index.Relateds().Count(); ++i) {
     const TRelated& r = *Index.Relateds().Items(i);
-    sections.AddKept(sections.Relateds,
-                     RelatedEntry({r.RBookType(), r.RBookNo(), r.RPageNo(), r.RDocNo(), r.RDocType()}));
+    sections.AddKept(sections.Relateds, RelatedEntry({r.RBookType(), r.RBookNo(), r.RPageNo(),
+                                                      r.RDocNo(), r.RDocType()}));
   }
   sections.AppendTo(lines);
   if (!Index.Comment().empty()) {
@@ -279,13 +296,14 @@ std::string TfrmCompleteIndex::RecordText(const std::vector<IPlantConnection::TR
     auto c = [&](const char* name) { return Column(row, name); };
     sections.AddParty(sections.Grantors, c("Grantor"));
     sections.AddParty(sections.Grantees, c("Grantee"));
-    sections.AddKept(sections.Legals,
-                     LegalEntry({c("Lot"), c("Block"), c("Unit"), c("Addition"), c("Subdivision"),
-                                 c("Quarters"), c("Section"), c("Township"), c("Range"),
-                                 c("Plat Type"), c("Plat Book"), c("Plat Page"), c("Abstract #"),
-                                 c("Abstract Name"), c("Parcel"), c("Previous Parcel"), c("Arb"),
-                                 c("Previous Arb"), c("PID"), c("Land Comment")},
-                                true));
+    sections.AddKept(
+        sections.Legals,
+        LegalEntry({c("Lot"),         c("Block"),         c("Unit"),      c("Addition"),
+                    c("Subdivision"), c("Quarters"),      c("Section"),   c("Township"),
+                    c("Range"),       c("Plat Type"),     c("Plat Book"), c("Plat Page"),
+                    c("Abstract #"),  c("Abstract Name"), c("Parcel"),    c("Previous Parcel"),
+                    c("Arb"),         c("Previous Arb"),  c("PID"),       c("Land Comment")},
+                   true));
     sections.AddAddresses(c("Property Address"), c("Return Address"));
     sections.AddKept(sections.Relateds, RelatedEntry({c("RBook Type"), c("RBook #"), c("RPage #"),
                                                       c("RDoc #"), c("RInstr Type")}));
@@ -312,7 +330,8 @@ std::string TfrmCompleteIndex::TemporaryTableName() {
 void TfrmCompleteIndex::FillRecordTable(const std::string& TableName, const std::string& RecordId,
                                         IPlantConnection& Connection) {
   CheckRecordId(RecordId);
-  const std::string query = "Select DISTINCT iRecordID from tbldocumentinfo where irecordid = " + RecordId;
+  const std::string query =
+      "Select DISTINCT iRecordID from tbldocumentinfo where irecordid = " + RecordId;
   const std::string procedure = "USC_SEARCH_5 " + QuotedSql(query) + ", NULL, NULL, NULL, " +
                                 QuotedSql(TableName) +
                                 ", 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, 1";

@@ -21,11 +21,11 @@
 #include "client/SearchManagerClient.h"
 #include "core/DataObject.h"
 #include "core/Order.h"
+#include "platform/form/FormControl.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Buttons.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -35,39 +35,72 @@ namespace corvinel {
 namespace {
 
 constexpr TKnownColumn kKnownColumns[] = {
-    {"Index.Changed", "Changed"},          {"Grantor.Full", "Grantor"},
-    {"Grantee.Full", "Grantee"},           {"Index.DocType", "Instr Type"},
-    {"Index.FiledDate", "Filed Date"},     {"Index.BookNo", "Book #"},
-    {"Index.PageNo", "Page #"},            {"Index.DocNo", "Doc #"},
-    {"Index.Pages", "Pages"},              {"Land.PID", "PID"},
-    {"Land.Units", "Unit"},                {"Land.Lots", "Lot"},
-    {"Land.Blocks", "Block"},              {"Land.Addition", "Addition"},
-    {"Land.Subdivision", "Subdivision"},   {"Land.Sections", "Section"},
-    {"Land.Township", "Township"},         {"Land.Range", "Range"},
-    {"Land.LandComment", "Land Comment"},  {"Index.Comment", "Comment"},
-    {"Related.RDocType", "RInstr Type"},   {"Related.RBookNo", "RBook #"},
-    {"Related.RPageNo", "RPage #"},        {"Related.RDocNo", "RDoc #"},
-    {"Related.RBookType", "RBook Type"},   {"Index.ID", "iRecordID"},
-    {"Index.ImageID", "ImageID"},          {"Land.PlatBookType", "Plat Type"},
-    {"Land.PlatBookNo", "Plat Book"},      {"Land.PlatPageNo", "Plat Page"},
-    {"Land.AbstractNo", "Abstract #"},     {"Land.AbstractName", "Abstract Name"},
-    {"Land.Arbs", "Arb"},                  {"Land.PreviousArb", "Previous Arb"},
-    {"Land.Parcel", "Parcel"},             {"Land.PreviousParcel", "Previous Parcel"},
-    {"Index.BookType", "Book Type"},       {"Index.FiledTime", "Filed Time"},
-    {"Index.DocDate", "Instr Date"},       {"Land.Quarters", "Quarters"},
-    {"Address.PropAddress", "PropAddress"}, {"Address.RetAddress", "RetAddress"},
-    {"Address.Addressee", "Addressee"},    {"Address.StreetNo", "StreetNo"},
-    {"Address.StreetDir", "StreetDir"},    {"Address.StreetName", "StreetName"},
-    {"Address.StreetType", "StreetType"},  {"Address.UnitNo", "UnitNo"},
-    {"Address.UnitType", "UnitType"},      {"Address.City", "City"},
-    {"Address.State", "State"},            {"Address.Zip", "Zip"},
-    {"Index.CaseNo", "CaseNo"},            {"Index.UCCNo", "UCCNo"},
-    {"Index.FilmNo", "FilmNo"},            {"Index.LoanNo", "LoanNo"},
-    {"Land.Action", "Action"},             {"Land.PlatDate", "PlatDate"},
-    {"Land.LandType", "LandType"},         {"Land.LandId", "LandId"},
-    {"Index.Consideration", "Consideration"}, {"Index.MarketSource", "MarketSource"},
-    {"Index.RecordType", "RecordType"},    {"Index.Status", "Status"},
-    {"Index.Company", "Company"},          {"Index.FullLegal", "FullLegal"},
+    {"Index.Changed", "Changed"},
+    {"Grantor.Full", "Grantor"},
+    {"Grantee.Full", "Grantee"},
+    {"Index.DocType", "Instr Type"},
+    {"Index.FiledDate", "Filed Date"},
+    {"Index.BookNo", "Book #"},
+    {"Index.PageNo", "Page #"},
+    {"Index.DocNo", "Doc #"},
+    {"Index.Pages", "Pages"},
+    {"Land.PID", "PID"},
+    {"Land.Units", "Unit"},
+    {"Land.Lots", "Lot"},
+    {"Land.Blocks", "Block"},
+    {"Land.Addition", "Addition"},
+    {"Land.Subdivision", "Subdivision"},
+    {"Land.Sections", "Section"},
+    {"Land.Township", "Township"},
+    {"Land.Range", "Range"},
+    {"Land.LandComment", "Land Comment"},
+    {"Index.Comment", "Comment"},
+    {"Related.RDocType", "RInstr Type"},
+    {"Related.RBookNo", "RBook #"},
+    {"Related.RPageNo", "RPage #"},
+    {"Related.RDocNo", "RDoc #"},
+    {"Related.RBookType", "RBook Type"},
+    {"Index.ID", "iRecordID"},
+    {"Index.ImageID", "ImageID"},
+    {"Land.PlatBookType", "Plat Type"},
+    {"Land.PlatBookNo", "Plat Book"},
+    {"Land.PlatPageNo", "Plat Page"},
+    {"Land.AbstractNo", "Abstract #"},
+    {"Land.AbstractName", "Abstract Name"},
+    {"Land.Arbs", "Arb"},
+    {"Land.PreviousArb", "Previous Arb"},
+    {"Land.Parcel", "Parcel"},
+    {"Land.PreviousParcel", "Previous Parcel"},
+    {"Index.BookType", "Book Type"},
+    {"Index.FiledTime", "Filed Time"},
+    {"Index.DocDate", "Instr Date"},
+    {"Land.Quarters", "Quarters"},
+    {"Address.PropAddress", "PropAddress"},
+    {"Address.RetAddress", "RetAddress"},
+    {"Address.Addressee", "Addressee"},
+    {"Address.StreetNo", "StreetNo"},
+    {"Address.StreetDir", "StreetDir"},
+    {"Address.StreetName", "StreetName"},
+    {"Address.StreetType", "StreetType"},
+    {"Address.UnitNo", "UnitNo"},
+    {"Address.UnitType", "UnitType"},
+    {"Address.City", "City"},
+    {"Address.State", "State"},
+    {"Address.Zip", "Zip"},
+    {"Index.CaseNo", "CaseNo"},
+    {"Index.UCCNo", "UCCNo"},
+    {"Index.FilmNo", "FilmNo"},
+    {"Index.LoanNo", "LoanNo"},
+    {"Land.Action", "Action"},
+    {"Land.PlatDate", "PlatDate"},
+    {"Land.LandType", "LandType"},
+    {"Land.LandId", "LandId"},
+    {"Index.Consideration", "Consideration"},
+    {"Index.MarketSource", "MarketSource"},
+    {"Index.RecordType", "RecordType"},
+    {"Index.Status", "Status"},
+    {"Index.Company", "Company"},
+    {"Index.FullLegal", "FullLegal"},
     {"Index.iFlags", "iFlags"},
 };
 
@@ -83,8 +116,8 @@ std::string Attribute(const char* name, std::string_view value) {
   return std::string(name) + "=\"" + CleanXMLValue(value) + "\"";
 }
 
-using ui::MakeButton;
 using ui::MakeArrow;
+using ui::MakeButton;
 
 QLineEdit* MakeWidthEdit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
@@ -381,7 +414,7 @@ TLayoutFieldType* TfraLayoutDesign::FieldOf(const QListWidgetItem* Row) const {
   if (!Row) return nullptr;
   const int f = Row->data(Qt::UserRole).toInt();
   return f >= 0 && f < static_cast<int>(Fields.size()) ? Fields[static_cast<size_t>(f)].get()
-                                                        : nullptr;
+                                                       : nullptr;
 }
 
 void TfraLayoutDesign::FillLists() {
@@ -411,8 +444,7 @@ std::vector<std::string> TfraLayoutDesign::WriteLayout() const {
       if (!f) continue;
       lines.push_back("      <ColumnFormat " + Attribute("Name", f->Name) + " " +
                       Attribute("Caption", f->Caption) + " " + Attribute("MinWidth", f->MinWidth) +
-                      " " + Attribute("MaxWidth", f->MaxWidth) + " Visible=\"" + visible +
-                      "\" />");
+                      " " + Attribute("MaxWidth", f->MaxWidth) + " Visible=\"" + visible + "\" />");
     }
   }
   lines.push_back("    </ColumnFormats>");

@@ -28,7 +28,7 @@ class TSearchManagerBase;
 
 // One column as the designer sees it.
 struct TLayoutFieldType {
-  std::string Name;      // qualified column name, such as "Index.FiledDate"
+  std::string Name;  // qualified column name, such as "Index.FiledDate"
   std::string Caption;
   std::string MinWidth;  // digits or empty
   std::string MaxWidth;
@@ -113,8 +113,8 @@ class TfraLayoutDesign : public QWidget {
   // Drops every selected row of Source into Target before the row at Pos (in Target's
   // viewport), or at the end below the last row.
   void DropRows(QListWidget& Source, QListWidget& Target, const QPoint& Pos);
-  void lstFieldsSelClick();  // shows the widths of the selected rows' columns
-  void WidthEditExit();      // stores the width edits into the selected rows' columns
+  void lstFieldsSelClick();               // shows the widths of the selected rows' columns
+  void WidthEditExit();                   // stores the width edits into the selected rows' columns
   void ChangeCaption(QListWidget& List);  // the caption editor for List's current row
   void butFieldsDefSortClick();
   void butSaveClick();     // saves when modified, then "Layout Saved."

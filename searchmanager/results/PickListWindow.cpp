@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/ui/Buttons.h"
 #include "platform/form/FormControl.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 

@@ -14,16 +14,16 @@
 #include <memory>
 #include <tuple>
 
+#include "client/SearchManagerClient.h"
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "imaging/output/RequestImageForm.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
-#include "platform/ui/ToolBar.h"
-#include "client/SearchManagerClient.h"
-#include "imaging/output/RequestImageForm.h"
 #include "platform/ui/QtUi.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/results/CompleteIndexing.h"
 #include "searchmanager/results/PickListWindow.h"
@@ -79,7 +79,8 @@ ui::TUiPopupMenu& TfraSMResults::mnuScanOnDemand() const {
   if (!mnuScanOnDemand_) {
     TfraSMResults* self = const_cast<TfraSMResults*>(this);
     mnuScanOnDemand_ = new ui::TUiPopupMenu("mnuScanOnDemand", self);
-    mnuScanOnDemand_->AddItem("ScanonDemand1", "Scan on Demand", [self] { self->ScanonDemand1Click(); });
+    mnuScanOnDemand_->AddItem("ScanonDemand1", "Scan on Demand",
+                              [self] { self->ScanonDemand1Click(); });
   }
   return *mnuScanOnDemand_;
 }
@@ -91,9 +92,8 @@ void TfraSMResults::BuildResultMenus() {
   grdResults_->viewport()->setMouseTracking(true);
   grdResults_->horizontalHeader()->installEventFilter(this);
   grdResults_->horizontalHeader()->setMouseTracking(true);
-  connect(grdResults_, &QAbstractItemView::clicked, this, [this](const QModelIndex&) {
-    grdResultsClick(lastReleasePos_);
-  });
+  connect(grdResults_, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex&) { grdResultsClick(lastReleasePos_); });
 }
 
 bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
@@ -279,8 +279,10 @@ void FillScanOnDemandRequest(TfrmRequestImage& Form, int32_t Kind, TSearchManage
   Form.Client = &Client;
   QStringList lines{"Requesting the following document: "};
   const std::pair<const char*, const std::string*> values[] = {
-      {"Book Type: ", &Record.BookType()}, {"Book #: ", &Record.BookNo()},
-      {"Page #: ", &Record.PageNo()}, {"Document #: ", &Record.DocNo()},
+      {"Book Type: ", &Record.BookType()},
+      {"Book #: ", &Record.BookNo()},
+      {"Page #: ", &Record.PageNo()},
+      {"Document #: ", &Record.DocNo()},
       {"Filed Date: ", &Record.FiledDate()}};
   for (const auto& [label, value] : values)
     if (!value->empty()) lines << QString::fromStdString(text::AnsiToUtf8(label + *value));
@@ -313,9 +315,7 @@ void TfraSMResults::ScanonDemand1Click() {
 }
 
 void TfraSMResults::grdResultsDblClick() {
-  if (!Setting("EnableIndexViewer") || !SearchSet ||
-      grdResults_->CurrentRow() <= 0)
-    return;
+  if (!Setting("EnableIndexViewer") || !SearchSet || grdResults_->CurrentRow() <= 0) return;
   const TIndex* record = CurrentIndex();
   if (!record) return;
   TfrmCompleteIndex view;

@@ -33,7 +33,8 @@ bool FieldMatches(const std::string& criteriaValue, const std::string& value) {
 }
 
 template <size_t N>
-bool ItemMatches(const TDataObject& item, const TDataObject& wanted, const std::array<int, N>& fields) {
+bool ItemMatches(const TDataObject& item, const TDataObject& wanted,
+                 const std::array<int, N>& fields) {
   for (int f : fields)
     if (!FieldMatches(wanted.Field(f), item.Field(f))) return false;
   return true;

@@ -58,12 +58,12 @@ const std::array<const char*, 6> kKindNames = {"All",          "Selected", "Conv
 
 // Land columns keep their blank lines so one legal description stays on one line across columns.
 const std::array<const char*, 24> kUntrimmedColumns = {
-    "Land.PID",          "Land.Units",        "Land.Lots",         "Land.Blocks",
-    "Land.Addition",     "Land.Subdivision",  "Land.Sections",     "Land.Township",
-    "Land.Range",        "Land.LandComment",  "Land.PlatBookType", "Land.PlatBookNo",
-    "Land.PlatPageNo",   "Land.AbstractNo",   "Land.AbstractName", "Land.Arbs",
-    "Land.PreviousArb",  "Land.Parcel",       "Land.PreviousParcel", "Land.Quarters",
-    "Land.Action",       "Land.PlatDate",     "Land.LandType",     "Land.LandId"};
+    "Land.PID",         "Land.Units",       "Land.Lots",           "Land.Blocks",
+    "Land.Addition",    "Land.Subdivision", "Land.Sections",       "Land.Township",
+    "Land.Range",       "Land.LandComment", "Land.PlatBookType",   "Land.PlatBookNo",
+    "Land.PlatPageNo",  "Land.AbstractNo",  "Land.AbstractName",   "Land.Arbs",
+    "Land.PreviousArb", "Land.Parcel",      "Land.PreviousParcel", "Land.Quarters",
+    "Land.Action",      "Land.PlatDate",    "Land.LandType",       "Land.LandId"};
 
 bool KeepsBlankLines(const std::string& name) {
   return std::any_of(kUntrimmedColumns.begin(), kUntrimmedColumns.end(),
@@ -84,7 +84,8 @@ std::string ComputeReportFolder() {
   std::string folder = (sys::HostProgramFolder() / "TempSL").string() + "/";
   try {
     sys::TRegistry reg(sys::TRootKey::LocalMachine);
-    if (reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix") && reg.ValueExists("UseProfile") &&
+    if (reg.OpenKeyReadOnly("SOFTWARE\\Velmor\\Corvinel\\Citrix") &&
+        reg.ValueExists("UseProfile") &&
         text::UpperCase(text::Trim(reg.ReadString("UseProfile").substr(0, 256))) == "TRUE") {
       folder = text::Trim(sys::GetEnv("UserProfile"));
       if (folder.empty() || folder.back() != '/') folder += "/";
@@ -129,10 +130,8 @@ TResultFilter::TResultFilter() {
 
 bool TResultFilter::Passes(const TIndexRecord& index) const {
   switch (Kind) {
-    case 0:
-      return true;
-    case 1:
-      return index.Selected;
+    case 0: return true;
+    case 1: return index.Selected;
     case 2:
     case 3:
     case 4: {
@@ -149,8 +148,7 @@ bool TResultFilter::Passes(const TIndexRecord& index) const {
         return false;
       return DocTypes.Objects(i) != nullptr;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -257,7 +255,8 @@ void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
   if (!set) return;
 
   Filter.DocTypes.Clear();
-  for (int i = 0; i < set->Indexes().Count(); ++i) Filter.DocTypes.Add(set->Indexes().Items(i)->DocType());
+  for (int i = 0; i < set->Indexes().Count(); ++i)
+    Filter.DocTypes.Add(set->Indexes().Items(i)->DocType());
   if (selectedOnly) Filter.Kind = 1;
   const TSearchOptions* options = set->Criteria() ? set->Criteria()->SearchOptions() : nullptr;
   if (options) {
@@ -289,7 +288,8 @@ void TfraSMResults::BuildColumns() {
   grid.BeginUpdate();
   const TColumns& columns = Layout->Columns();
   grid.SetColCount(columns.Count() + FirstLayoutColumn);
-  for (int c = 0; c < grid.ColCount(); ++c) grid.EditColumn(c, [](ui::TGridColumn& column) { column = {}; });
+  for (int c = 0; c < grid.ColCount(); ++c)
+    grid.EditColumn(c, [](ui::TGridColumn& column) { column = {}; });
 
   grid.EditColumn(0, [](ui::TGridColumn& check) {
     check.Caption = kHeading0;
@@ -309,8 +309,8 @@ void TfraSMResults::BuildColumns() {
       column.Caption = layoutColumn.Caption();
       column.HeadingObject = &layoutColumn;
       column.Visible = TextToBool(layoutColumn.Visible());
-      const bool numeric = def.DataType == dftMoney || def.DataType == dftNumberText ||
-                           def.DataType == dftInteger;
+      const bool numeric =
+          def.DataType == dftMoney || def.DataType == dftNumberText || def.DataType == dftInteger;
       column.Alignment = numeric ? ui::TGridAlign::Right : ui::TGridAlign::Left;
       column.WordWrap = def.DataType == dftMemo;
       column.FontColor = layoutColumn.ColumnIndex == kChangedColumn ? ui::clRed : ui::clNone;
@@ -368,7 +368,8 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
   QList<QPixmap> pictures;
   pictures.push_back(ChainMarker());
   const TIconLinks& links = Layout->IconLinks();
-  for (int i = 0; i < links.Count(); ++i) pictures.push_back(DocumentPicture(links.Items(i)->IconIDValue()));
+  for (int i = 0; i < links.Count(); ++i)
+    pictures.push_back(DocumentPicture(links.Items(i)->IconIDValue()));
   grid.BeginUpdate();
   cleanup.painting = true;
   grid.SetPictures(std::move(pictures));
@@ -424,7 +425,8 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
         if (OneRowPerRecord) {
           // One line per cell: the first value, which is the one that matched.
           cellLines.SetText(text::Trim(record.ColumnText(layoutColumn.ColumnIndex)));
-          grid.SetCell(c, row, cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines));
+          grid.SetCell(c, row,
+                       cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines));
           continue;
         }
         std::string value = layoutColumn.ColumnIndex == kLandCommentColumn
@@ -483,7 +485,8 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
 void TfraSMResults::UpdateColumnVisibility() {
   ui::TUiGridModel& grid = grdResults_->Grid();
   if (parentWidget())
-    for (int c = 0; c < std::min(FirstLayoutColumn, grid.ColCount()); ++c) grid.SetColumnVisible(c, true);
+    for (int c = 0; c < std::min(FirstLayoutColumn, grid.ColCount()); ++c)
+      grid.SetColumnVisible(c, true);
   if (grid.RowCount() <= 1 || !Layout || !SearchSet) return;
   const TColumns& columns = Layout->Columns();
   const int n = grid.ColCount();

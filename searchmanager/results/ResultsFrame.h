@@ -36,7 +36,7 @@ class TReport;
 namespace ui {
 class TUiGrid;  // the frame's grid (platform/ui/Grid.h)
 class TUiPopupMenu;
-}
+}  // namespace ui
 
 // Row filter of a results frame: which records of the set show.
 class TResultFilter {
@@ -134,10 +134,10 @@ class TfraSMResults : public QWidget {
        BaseRepUserFields = false, BaseRepAddress = false, BaseRepDoNotShade = false;
   int32_t MaxCellHeight = 1;
   std::string UserName, SpareText, County;
-  TSearchSet* SearchSet = nullptr;               // not owned
-  TfraSearchManager* SearchManager = nullptr;    // the owning search-manager frame
-  TPrintedSearches* Searches = nullptr;          // its tree, as printing sees it; not owned
-  TLayout* Layout = nullptr;                     // not owned, shared by all frames
+  TSearchSet* SearchSet = nullptr;             // not owned
+  TfraSearchManager* SearchManager = nullptr;  // the owning search-manager frame
+  TPrintedSearches* Searches = nullptr;        // its tree, as printing sees it; not owned
+  TLayout* Layout = nullptr;                   // not owned, shared by all frames
   TResultFilter Filter;
   // True when the grid sorts descending (set from the layout's first sort item).
   bool SortDescending = true;
@@ -145,8 +145,7 @@ class TfraSMResults : public QWidget {
   // ---- events up to the search-manager frame ----
   std::function<void(TfraSMResults& sender, const std::string& key, bool selected)> OnTagChanged;
   std::function<void(TfraSMResults& sender, TCriteria& criteria)> OnFollowUpSearch;
-  std::function<void(TfraSMResults& sender, int32_t imageId, const std::string& pages)>
-      OnViewImage;
+  std::function<void(TfraSMResults& sender, int32_t imageId, const std::string& pages)> OnViewImage;
   std::function<void(TfraSMResults& sender, const std::string& link)> OnViewHTML;
 
   // ---- result menus and requests (ResultMenus.cpp) ----
@@ -192,12 +191,15 @@ class TfraSMResults : public QWidget {
   // The print action's entry: the "Print/Export" dialog, then the grid print, the export or the
   // Legacy or Base reports of the searches under the selected node, previewed as one document.
   void PrintResults(const std::string& OrderNo, const std::string& EffectiveDate);
-  void RunLegacyReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
-  void RunBaseReport(const std::string& OrderNo, const std::string& EffectiveDate, TfrmPrint& Dialog);
+  void RunLegacyReport(const std::string& OrderNo, const std::string& EffectiveDate,
+                       TfrmPrint& Dialog);
+  void RunBaseReport(const std::string& OrderNo, const std::string& EffectiveDate,
+                     TfrmPrint& Dialog);
   // The grid on the process-wide printer with the dialog's rows, spacing and margins.
   void PrintGrid(TfrmPrint& Dialog);
   // The print header of a page of the grid print (one text a line).
-  std::vector<std::string> grdResultsPrintPageBegin(int Page, const std::function<int(const std::string&)>& Width);
+  std::vector<std::string> grdResultsPrintPageBegin(
+      int Page, const std::function<int(const std::string&)>& Width);
   // The header lines of the searches under the selected group node.
   void PrintMultisHeader(std::vector<std::string>& Lines);
   bool FirstPage = true;

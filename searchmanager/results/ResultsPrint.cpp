@@ -88,7 +88,8 @@ void RunReports(TfraSMResults& frame, bool legacy, const std::string& orderNo, T
 
   // The node selected before shows again, with the rows its filter showed.
   if (selected) frame.Searches->Select(selected);
-  const std::optional<TSearchSet*> selectedSet = selected ? frame.Searches->SetOf(selected) : std::nullopt;
+  const std::optional<TSearchSet*> selectedSet =
+      selected ? frame.Searches->SetOf(selected) : std::nullopt;
   frame.LoadSearchSet(selectedSet.value_or(ownSet), ownSelectedOnly);
   frame.Filter.Kind = ownFilter;
   frame.FillRows();
@@ -118,11 +119,13 @@ void TfraSMResults::PrintResults(const std::string& OrderNo_, const std::string&
   }
 }
 
-void TfraSMResults::RunLegacyReport(const std::string& OrderNo_, const std::string&, TfrmPrint& Dialog) {
+void TfraSMResults::RunLegacyReport(const std::string& OrderNo_, const std::string&,
+                                    TfrmPrint& Dialog) {
   RunReports(*this, true, OrderNo_, Dialog, [] { return std::make_unique<TfrmLegacyReport>(); });
 }
 
-void TfraSMResults::RunBaseReport(const std::string& OrderNo_, const std::string&, TfrmPrint& Dialog) {
+void TfraSMResults::RunBaseReport(const std::string& OrderNo_, const std::string&,
+                                  TfrmPrint& Dialog) {
   TfrmBaseReportOptions options;
   options.cbLegal->setChecked(BaseRepLegal);
   options.cbParty->setChecked(BaseRepParty);
@@ -132,8 +135,10 @@ void TfraSMResults::RunBaseReport(const std::string& OrderNo_, const std::string
   options.cbDoNotShade->setChecked(BaseRepDoNotShade);
   if (ui::ShowModal(options) != ui::mrOK) return;
   const bool legal = options.cbLegal->isChecked(), party = options.cbParty->isChecked(),
-             recording = options.cbRecording->isChecked(), userFields = options.cbUserFields->isChecked(),
-             address = options.cbAddress->isChecked(), doNotShade = options.cbDoNotShade->isChecked();
+             recording = options.cbRecording->isChecked(),
+             userFields = options.cbUserFields->isChecked(),
+             address = options.cbAddress->isChecked(),
+             doNotShade = options.cbDoNotShade->isChecked();
   RunReports(*this, false, OrderNo_, Dialog, [=] {
     auto report = std::make_unique<TfrmBaseReport>();
     report->ShowLegal = legal;
@@ -146,18 +151,20 @@ void TfraSMResults::RunBaseReport(const std::string& OrderNo_, const std::string
   });
 }
 
-std::vector<std::string> TfraSMResults::grdResultsPrintPageBegin(int Page,
-                                                                 const std::function<int(const std::string&)>& Width) {
+std::vector<std::string> TfraSMResults::grdResultsPrintPageBegin(
+    int Page, const std::function<int(const std::string&)>& Width) {
   const TGridPrintHeading heading{OrderNo, TotalListed, PrintableWidth, FirstPage};
-  std::vector<std::string> lines = GridPrintPageHeader(
-      TFrameView(*this), heading, Page, Width, [this](std::vector<std::string>& Lines) { PrintMultisHeader(Lines); });
+  std::vector<std::string> lines =
+      GridPrintPageHeader(TFrameView(*this), heading, Page, Width,
+                          [this](std::vector<std::string>& Lines) { PrintMultisHeader(Lines); });
   FirstPage = false;
   return lines;
 }
 
 void TfraSMResults::PrintMultisHeader(std::vector<std::string>& Lines) {
   ui::TTreeNode* selected = nullptr;
-  for (const TPrintedSearch& search : PrintedSearches(*this, selected)) Lines.push_back(MultisHeaderLine(*search.Set));
+  for (const TPrintedSearch& search : PrintedSearches(*this, selected))
+    Lines.push_back(MultisHeaderLine(*search.Set));
 }
 
 void TfraSMResults::PrintGrid(TfrmPrint& Dialog) {
@@ -167,15 +174,21 @@ void TfraSMResults::PrintGrid(TfrmPrint& Dialog) {
     PrintableWidth = Width;
     if (Dialog.Selected) TotalListed = std::to_string(Ticked);
   };
-  hooks.OnPageBegin = [this](int Page, const TTextWidth& Width) { return grdResultsPrintPageBegin(Page, Width); };
+  hooks.OnPageBegin = [this](int Page, const TTextWidth& Width) {
+    return grdResultsPrintPageBegin(Page, Width);
+  };
   PrintResultsGrid(TFrameView(*this), Dialog, hooks);
 }
 
 // ---- export and the rowset file ----
 
-std::vector<std::vector<std::string>> TfraSMResults::VisibleCells() const { return corvinel::VisibleCells(TFrameView(*this)); }
+std::vector<std::vector<std::string>> TfraSMResults::VisibleCells() const {
+  return corvinel::VisibleCells(TFrameView(*this));
+}
 
-void TfraSMResults::ExportToFile(const std::string& FileName) { ExportResults(TFrameView(*this), FileName); }
+void TfraSMResults::ExportToFile(const std::string& FileName) {
+  ExportResults(TFrameView(*this), FileName);
+}
 
 void TfraSMResults::WriteHtmlTable(const std::string& FileName, const std::string& Separator,
                                    const std::vector<std::string>& Rows) {

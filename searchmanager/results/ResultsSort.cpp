@@ -146,7 +146,8 @@ void TfraSMResults::grdResultsEndSort() {
   intptr_t above = 0;
   for (int row = 1; row < grid.RowCount(); ++row) {
     const intptr_t object = grid.CellObject(0, row);
-    if (!SearchSet || (object != above && IsOwnChainRoot(static_cast<int>(object) - 1))) band = !band;
+    if (!SearchSet || (object != above && IsOwnChainRoot(static_cast<int>(object) - 1)))
+      band = !band;
     grid.SetRowColor(row, band ? ui::clWhite : ui::clBandGreen);
     above = object;
   }

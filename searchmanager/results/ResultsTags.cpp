@@ -35,7 +35,8 @@ ui::TUiPopupMenu& TfraSMResults::mnuResults() const {
     TfraSMResults* self = const_cast<TfraSMResults*>(this);
     mnuResults_ = new ui::TUiPopupMenu("mnuResults", self);
     mnuResults_->AddItem("mnuSelectAll", "Select All", [self] { self->mnuSelectAllClick(true); });
-    mnuResults_->AddItem("mnuDeselectAll", "Deselect All", [self] { self->mnuSelectAllClick(false); });
+    mnuResults_->AddItem("mnuDeselectAll", "Deselect All",
+                         [self] { self->mnuSelectAllClick(false); });
     mnuResults_->AddSeparator();
     mnuResults_->AddItem("mnuDefaultSort", "Default Sort", [self] { self->mnuDefaultSortClick(); });
   }

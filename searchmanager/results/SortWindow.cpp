@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/form/FormControl.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Buttons.h"
-#include "platform/form/FormControl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -23,8 +23,8 @@ namespace corvinel {
 
 namespace {
 
-using ui::MakeButton;
 using ui::MakeArrow;
+using ui::MakeButton;
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/ui/Grid.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 
 namespace corvinel::testing {

@@ -49,8 +49,8 @@ class SearchManagerTest : public ::testing::Test {
     service_ = std::make_unique<tools::TService>(options);
     service_->Start();
 
-    control_ = testing::CreateControl<TSearchManager>(*MakeSearchManagerFactory(),
-                                                      IID_ISearchManager);
+    control_ =
+        testing::CreateControl<TSearchManager>(*MakeSearchManagerFactory(), IID_ISearchManager);
     ASSERT_TRUE(control_);
     // The service lays its overlays over the settings list the client sends.
     auto overlay = [](std::string* extra) {
@@ -59,7 +59,8 @@ class SearchManagerTest : public ::testing::Test {
         list.SetText(r.Body);
         rtl::TStringList more;
         more.SetText(*extra);
-        for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
+        for (int i = 0; i < more.Count(); ++i)
+          list.SetValues(more.Names(i), more.ValueFromIndex(i));
         tools::TServiceAnswer a;
         a.Body = list.Text();
         return a;
@@ -96,9 +97,7 @@ class SearchManagerTest : public ::testing::Test {
   void Set(const std::string& name, const std::string& value) {
     com::SetProperty(*control_, name, Variant::FromAnsi(value));
   }
-  std::string Get(const std::string& name) {
-    return com::GetProperty(*control_, name).ToAnsi();
-  }
+  std::string Get(const std::string& name) { return com::GetProperty(*control_, name).ToAnsi(); }
   void Display(const std::string& order, const std::string& county = "Du Page") {
     com::CallMethod(*control_, "Display", {Variant::FromAnsi(order), Variant::FromAnsi(county)});
   }

@@ -14,8 +14,8 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Order.h"
-#include "platform/image/gui/QtBitmap.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/print/PrintDialogs.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
@@ -39,7 +39,8 @@ const char kSettings[] =
 std::string Order() {
   auto record = [](const char* id, const char* filed, const char* type, const char* doc) {
     return std::string("<Index ID=\"") + id + "\" FiledDate=\"" + filed + "\" DocType=\"" + type +
-           "\" DocNo=\"" + doc + "\" Selected=\"TRUE\"><PartyFirst><Name Last=\"ADAMS\" "
+           "\" DocNo=\"" + doc +
+           "\" Selected=\"TRUE\"><PartyFirst><Name Last=\"ADAMS\" "
            "First=\"X\"/></PartyFirst><PartySecond><Name Last=\"BAKER\" First=\"X\"/>"
            "</PartySecond></Index>";
   };
@@ -94,7 +95,8 @@ TEST_F(AnalysisPrintTest, ChosenListsPrintOneJobEachAndOneEvent) {
       EXPECT_TRUE(options.Box("ChainOfTitle").isChecked());
       EXPECT_FALSE(options.Box("Misc").isChecked());
       EXPECT_FALSE(options.Box("NotApplicable").isChecked());
-      for (const char* off : {"ChainOfTitle", "OandE", "Encumberances"}) options.Box(off).setChecked(false);
+      for (const char* off : {"ChainOfTitle", "OandE", "Encumberances"})
+        options.Box(off).setChecked(false);
       return int(ui::mrOK);
     });
     ui_.Answer(print::kPrintDialogName, ui::mrOK);
@@ -116,14 +118,14 @@ TEST_F(AnalysisPrintTest, ChosenListsPrintOneJobEachAndOneEvent) {
   const std::string full = TPrintSpool::PdfText(TPrintSpool::PdfOf(jobs[0]));
   for (const std::string& wanted :
        {std::string("SEARCH ANALYSIS Du Page FULL ANALYSIS"), std::string("Order No.: 3003"),
-        std::string("ective Date: 01/10/2024"), "Search Criteria: " + legals,
-        std::string("Book"), std::string("Instr Type"), std::string("D1"), std::string("D2"),
+        std::string("ective Date: 01/10/2024"), "Search Criteria: " + legals, std::string("Book"),
+        std::string("Instr Type"), std::string("D1"), std::string("D2"),
         std::string("Open mortgage"), std::string("Total Rows: 2")})
     EXPECT_NE(full.find(wanted), std::string::npos) << wanted << " in\n" << full;
   EXPECT_EQ(jobs[0].Orientation, print::TOrientation::Landscape);
   const std::string notes = TPrintSpool::PdfText(TPrintSpool::PdfOf(jobs[1]));
-  for (const char* wanted : {"SEARCH ANALYSIS Du Page NOTES", "First note", "Second note",
-                             "Total Rows: 2"})
+  for (const char* wanted :
+       {"SEARCH ANALYSIS Du Page NOTES", "First note", "Second note", "Total Rows: 2"})
     EXPECT_NE(notes.find(wanted), std::string::npos) << wanted << " in\n" << notes;
   ASSERT_EQ(Events().size(), 1u);
   TEvents sent;
@@ -187,7 +189,8 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
     for (int i = 0; i < sent.Count(); ++i)
       if (sent.Items(i)->Action() == "PRINT") printed.push_back(sent.Items(i)->Description());
   }
-  EXPECT_EQ(printed, (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 10 Page 2", "ImageId 11"}));
+  EXPECT_EQ(printed,
+            (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 10 Page 2", "ImageId 11"}));
   // The untagged record was not fetched; the multi-page file only once.
   int pageRequests = 0;
   for (const auto& r : service_->Requests())

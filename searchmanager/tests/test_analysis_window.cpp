@@ -2,7 +2,6 @@
 // edits, the re-runs (also failing ones), the lien search, Save and Cancel, and the frame's
 // legal actions.
 #include <QApplication>
-#include <QTabBar>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -12,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -24,12 +24,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/analysiswindow/AnalysisDialogs.h"
 #include "searchmanager/analysiswindow/AnalysisFrames.h"
 #include "searchmanager/analysiswindow/AnalysisWindow.h"
 #include "searchmanager/analysiswindow/LegalWindow.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 
 namespace corvinel::testing {
@@ -272,7 +272,8 @@ TEST_F(AnalysisWindowTest, AFailingReRunKeepsTheAnalysisAsItWas) {
     EXPECT_EQ(Analysis().SaveToText(), before);
     EXPECT_TRUE(Analysis().PriorAnalysis.empty());
     EXPECT_EQ(Analysis().Indexes.size(), records.size());
-    for (size_t i = 0; i < records.size() && i < Analysis().Indexes.size(); ++i) EXPECT_EQ(Analysis().Indexes[i].get(), records[i]);
+    for (size_t i = 0; i < records.size() && i < Analysis().Indexes.size(); ++i)
+      EXPECT_EQ(Analysis().Indexes[i].get(), records[i]);
     EXPECT_EQ(Column(w.Grid("fraFull").lvMain(), 2),
               (std::vector<std::string>{"D4", "D3", "D2", "D1"}));
     ExpectRowsOfTheAnalysis(w, Analysis());
@@ -281,10 +282,9 @@ TEST_F(AnalysisWindowTest, AFailingReRunKeepsTheAnalysisAsItWas) {
 }
 
 TEST_F(AnalysisWindowTest, LienSearchAddsWhatItFindsAndShowsTheChanges) {
-  Answer("SEARCH",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><SearchSet><Indexes>" +
-             Record("9", "08/01/2007", "MTG", "D9", "CLARK", "LENDER") +
-             "</Indexes></SearchSet></Body>");
+  Answer("SEARCH", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Body><SearchSet><Indexes>" +
+                       Record("9", "08/01/2007", "MTG", "D9", "CLARK", "LENDER") +
+                       "</Indexes></SearchSet></Body>");
   Analyze([&](TfrmSearchAnalysis& w) -> int {
     w.Button("btnLienSearch").click();
     EXPECT_FALSE(Requests("SEARCH").empty());
@@ -391,7 +391,8 @@ TEST_F(AnalysisWindowTest, EditNamesReRunsWithTheNewNames) {
     EXPECT_FALSE(w.isEnabled());
     TfrmEditNames* names = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* found = qobject_cast<TfrmEditNames*>(top); found && found->isVisible()) names = found;
+      if (auto* found = qobject_cast<TfrmEditNames*>(top); found && found->isVisible())
+        names = found;
     if (!names) {
       ADD_FAILURE() << "no Edit Names form";
       return int(ui::mrAbort);

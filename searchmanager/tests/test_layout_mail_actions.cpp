@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <filesystem>
 #include <string>
@@ -23,9 +23,9 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "searchmanager/MailWindow.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/results/LayoutDesignWindow.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/GrabDialog.h"
 #include "tests/support/LayoutStore.h"
@@ -92,7 +92,7 @@ TEST_F(LayoutMailActionsTest, EveryGridIsRebuiltAfterTheDesignerCloses) {
   const struct {
     const char* name;
     std::function<int(TfrmLayoutDesign&, TfraLayoutDesign&)> play;
-    Strings actions;       // what the designer sent after loading
+    Strings actions;        // what the designer sent after loading
     std::string direction;  // of the grids' default sort afterwards
     std::string sortName;   // the column sorted by
   } cases[] = {
@@ -106,14 +106,18 @@ TEST_F(LayoutMailActionsTest, EveryGridIsRebuiltAfterTheDesignerCloses) {
          f.butOK().click();
          return w.result();
        },
-       {"SAVELAYOUT"}, "ASC", "Index.DocNo"},
+       {"SAVELAYOUT"},
+       "ASC",
+       "Index.DocNo"},
       {"Reset, then Cancel",
        [](TfrmLayoutDesign& w, TfraLayoutDesign& f) {
          f.butDefault().click();
          f.butCancel().click();
          return int(ui::mrCancel);
        },
-       {"SAVELAYOUT", "GETDEFAULTLAYOUT"}, "DESC", "Index.FiledDate"},
+       {"SAVELAYOUT", "GETDEFAULTLAYOUT"},
+       "DESC",
+       "Index.FiledDate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +155,8 @@ TEST_F(LayoutMailActionsTest, EveryGridIsRebuiltAfterTheDesignerCloses) {
       EXPECT_EQ(GridCaptions(results), LayoutCaptions(*current));
       EXPECT_EQ(results.SortDirection, c.direction);
       ASSERT_EQ(results.SortEntries.Count(), 1);
-      EXPECT_EQ(results.SortEntries[0], std::to_string(sorted + results.FirstLayoutColumn) + "=" +
-                                            c.direction);
+      EXPECT_EQ(results.SortEntries[0],
+                std::to_string(sorted + results.FirstLayoutColumn) + "=" + c.direction);
     }
   }
 }
@@ -207,17 +211,18 @@ TEST_F(LayoutMailActionsTest, MailSendsTheSelectedNodesSetThroughTheMailThread) 
   EXPECT_EQ(mails[0].Param("OrderID"), "");  // the mail thread's client has no order
 
   int selectedCount = 0;
-  for (int i = 0; i < set->Indexes().Count(); ++i) selectedCount += set->Indexes().Items(i)->Selected;
+  for (int i = 0; i < set->Indexes().Count(); ++i)
+    selectedCount += set->Indexes().Items(i)->Selected;
   bool logged = false;
   for (const auto& r : Requests("LOGEVENTS")) {
     TEvents events;
     events.FromXMLString(r.Body);
     for (int i = 0; i < events.Count(); ++i)
-      logged |= events.Items(i)->Action() == "EMAIL" &&
-                events.Items(i)->Description() ==
-                    std::to_string(selectedCount) +
-                        (selectedCount == 1 ? " document" : " documents") +
-                        " mailed to closer@example.com";
+      logged |=
+          events.Items(i)->Action() == "EMAIL" &&
+          events.Items(i)->Description() == std::to_string(selectedCount) +
+                                                (selectedCount == 1 ? " document" : " documents") +
+                                                " mailed to closer@example.com";
   }
   EXPECT_TRUE(logged);
   // The node's set is whole and still its own.
@@ -244,7 +249,8 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
     std::string fromAfter;
     Strings boxes;
   } cases[] = {
-      {"both boxes unticked", "me@acme.example",
+      {"both boxes unticked",
+       "me@acme.example",
        [](TScriptedGuiResponder& ui) {
          ui.AnswerModal("frmSMeMail", [](QDialog& d) {
            auto& form = static_cast<TfrmSMeMail&>(d);
@@ -255,8 +261,13 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
            return d.result();
          });
        },
-       1, "0", "0", "me@acme.example", {}},
-      {"an empty From address is kept and asked for next time", "me@acme.example",
+       1,
+       "0",
+       "0",
+       "me@acme.example",
+       {}},
+      {"an empty From address is kept and asked for next time",
+       "me@acme.example",
        [](TScriptedGuiResponder& ui) {
          ui.AnswerModal("frmSMeMail", [&ui](QDialog& d) {
            auto& form = static_cast<TfrmSMeMail&>(d);
@@ -266,14 +277,24 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
            return int(ui::mrCancel);
          });
        },
-       0, "", "", "", {}},
-      {"no reply address, question cancelled: no form, no mail", nullptr,
+       0,
+       "",
+       "",
+       "",
+       {}},
+      {"no reply address, question cancelled: no form, no mail",
+       nullptr,
        [](TScriptedGuiResponder& ui) {
          ui.Answer(ui::kInputBoxName, ui::mrOK, "");  // an empty answer asks again
          ui.Answer(ui::kInputBoxName, ui::mrCancel);
        },
-       0, "", "", "", {}},
-      {"the server fails: the mail thread shows why", "me@acme.example",
+       0,
+       "",
+       "",
+       "",
+       {}},
+      {"the server fails: the mail thread shows why",
+       "me@acme.example",
        [this](TScriptedGuiResponder& ui) {
          service_->SetFailure("MAIL", tools::ParseFailRule("status:500:Mail service down"));
          ui.AnswerModal("frmSMeMail", [](QDialog& d) {
@@ -283,7 +304,11 @@ TEST_F(LayoutMailActionsTest, MailFormEdgeCases) {
            return d.result();
          });
        },
-       1, "-1", "-1", "me@acme.example", {"Mail service down (MAIL)"}},
+       1,
+       "-1",
+       "-1",
+       "me@acme.example",
+       {"Mail service down (MAIL)"}},
   };
   Display("1001");
   for (const auto& c : cases) {

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,10 +34,10 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/criteria/AcreageFrame.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/criteria/AcreageFrame.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tools/service/SampleService.h"
 
@@ -120,19 +120,30 @@ TFields With(TFields fields, const TFields& changes) {
 // The search options the settings of these tests give a new search before the dialog shows
 // it, as a page other than Name sends them (the name options pass through).
 const TFields kSettingsOptions = {
-    {"UseNickName", "TRUE"},         {"UseSoundex", "TRUE"},
-    {"SoundexMatchingPercent", "85"}, {"UseInitial", "TRUE"},
-    {"NameTypes", "GRANTEE"},        {"Source", "LAND"},
-    {"DocTypes", "ALL"},             {"UseLegacy", "FALSE"},
-    {"UseAR", "2"},                  {"MaxRows", "500"},
-    {"UseAutoChain", "True"},        {"bIncludeOrders", "FALSE"},
-    {"bAllowIncludeOrders", "FALSE"}, {"bAllowIncludeStarters", "FALSE"},
-    {"SearchBlanks", "FALSE"},       {"EnableAlternatePrinter", "FALSE"},
+    {"UseNickName", "TRUE"},
+    {"UseSoundex", "TRUE"},
+    {"SoundexMatchingPercent", "85"},
+    {"UseInitial", "TRUE"},
+    {"NameTypes", "GRANTEE"},
+    {"Source", "LAND"},
+    {"DocTypes", "ALL"},
+    {"UseLegacy", "FALSE"},
+    {"UseAR", "2"},
+    {"MaxRows", "500"},
+    {"UseAutoChain", "True"},
+    {"bIncludeOrders", "FALSE"},
+    {"bAllowIncludeOrders", "FALSE"},
+    {"bAllowIncludeStarters", "FALSE"},
+    {"SearchBlanks", "FALSE"},
+    {"EnableAlternatePrinter", "FALSE"},
     {"AlternatePrintDriver", "ClosingDesk Image Printer"},
     {"AlternatePrintLabel", "ClosingDesk Image Printer"},
-    {"IncludeNullArbs", "TRUE"},     {"ExactLegal", "TRUE"},
-    {"FilterDates", "TRUE"},         {"EnableHitLimit", "FALSE"},
-    {"HitLimit", "300"},             {"MonitorRefresh", "FALSE"},
+    {"IncludeNullArbs", "TRUE"},
+    {"ExactLegal", "TRUE"},
+    {"FilterDates", "TRUE"},
+    {"EnableHitLimit", "FALSE"},
+    {"HitLimit", "300"},
+    {"MonitorRefresh", "FALSE"},
 };
 
 // What the service writes over the options of the criteria it answers with.
@@ -273,7 +284,7 @@ TEST_F(NewSearchTest, EachPageSendsItsValuesWithTheSettingsAndTheControlsOptions
     std::function<void(QDialog&)> fill;
     const char* searchType;
     std::function<void(TIndex&)> record;  // the template record expected
-    TFields options;                       // over the settings' options
+    TFields options;                      // over the settings' options
     ui::TTreeNode* group;
     std::string caption;
   };
@@ -283,7 +294,8 @@ TEST_F(NewSearchTest, EachPageSendsItsValuesWithTheSettingsAndTheControlsOptions
     Fill(d, "mskTo", "12/31/2010");
   };
   const TFields withDates = {{"DateFrom", "01/01/2004"}, {"DateTo", "12/31/2010"}};
-  const std::string datesCaption = " From 01/01/2004 To 12/31/2010" + run + "(01/01/2004 - 12/31/2010)";
+  const std::string datesCaption =
+      " From 01/01/2004 To 12/31/2010" + run + "(01/01/2004 - 12/31/2010)";
   const Case cases[] = {
       {"tsName",
        [&](QDialog& d) {
@@ -325,7 +337,8 @@ TEST_F(NewSearchTest, EachPageSendsItsValuesWithTheSettingsAndTheControlsOptions
          a.State() = "IL";
          a.Zip() = "60124";
        },
-       {{"UseAR", "0"}, {"ExactLegal", "FALSE"}}, Frame().PropertiesNode,
+       {{"UseAR", "0"}, {"ExactLegal", "FALSE"}},
+       Frame().PropertiesNode,
        "172 N Acorn Ln" + run + WholePlant()},
       {"tsBook",
        [&](QDialog& d) {
@@ -381,7 +394,8 @@ TEST_F(NewSearchTest, EachPageSendsItsValuesWithTheSettingsAndTheControlsOptions
          Tick(d, "cbNullArbs", false);
          dates(d);
        },
-       "DATA TREE APN", [](TIndex& r) { r.UserFields().NewItem()->sUserField5() = "13-12-106-000"; },
+       "DATA TREE APN",
+       [](TIndex& r) { r.UserFields().NewItem()->sUserField5() = "13-12-106-000"; },
        With(withDates, {{"IncludeNullArbs", "FALSE"}}), Frame().OtherNode,
        "Apn 13-12-106-000" + datesCaption},
       {"tsDTArb",
@@ -502,7 +516,8 @@ TEST_F(NewSearchTest, TheLandAndArbPagesSendTheLegalDescriptionEntered) {
          for (int y = 0; y < box.height() && !at; ++y)
            for (int x = 0; x < box.width() && !at; ++x) {
              int section, q1, q2;
-             if (acreage.HitSections(x, y, section, q1, q2) && section == 14 && q1 == 0) at = QPoint(x, y);
+             if (acreage.HitSections(x, y, section, q1, q2) && section == 14 && q1 == 0)
+               at = QPoint(x, y);
            }
          if (!at) throw std::runtime_error("no cell of section 15 in the drawing");
          QMouseEvent click(QEvent::MouseButtonPress, QPointF(*at), box.mapToGlobal(QPointF(*at)),
@@ -569,10 +584,16 @@ TEST_F(NewSearchTest, TheAnswersLimitsDecideWhetherTheSearchIsAdded) {
   const Case cases[] = {
       {"charges accepted", {"500", "1", "TRUE", "10", "12"}, ui::mrOK, true, {charge}},
       {"charges declined", {"500", "1", "TRUE", "10", "12"}, ui::mrCancel, false, {charge}},
-      {"too many rows", {"40", "40", "FALSE", "", ""}, ui::mrNone, false,
+      {"too many rows",
+       {"40", "40", "FALSE", "", ""},
+       ui::mrNone,
+       false,
        {"This search returned too many rows.  Please narrow your search criteria and try "
         "again.\r\nMax Rows is set at 40"}},
-      {"no limits", {"", "1", "FALSE", "", ""}, ui::mrNone, false,
+      {"no limits",
+       {"", "1", "FALSE", "", ""},
+       ui::mrNone,
+       false,
        {"Search Manager did not return correctly"}},
   };
   for (const Case& c : cases) {
@@ -785,12 +806,18 @@ TEST_F(NewSearchTest, BuyerModeSearchesTheBuyerAtDisplayWithoutTheDialog) {
   EXPECT_EQ(grantors.Items(0)->Middle(), "V");
   EXPECT_EQ(criteria.Indexes().Items(0)->Grantees().Count(), 0);
   // The controls as the dialog first shows them, not the settings.
-  ExpectFields(*criteria.SearchOptions(),
-               {{"UseNickName", "FALSE"}, {"UseSoundex", "FALSE"},
-                {"SoundexMatchingPercent", "100"}, {"UseInitial", "FALSE"},
-                {"UsePhoneBook", "FALSE"}, {"DocTypes", "ALL"}, {"UseLegacy", "FALSE"},
-                {"UseAR", "0"}, {"bIncludeOrders", "FALSE"}, {"SearchBlanks", "FALSE"},
-                {"IncludeNullArbs", "FALSE"}, {"ExactLegal", "FALSE"}});
+  ExpectFields(*criteria.SearchOptions(), {{"UseNickName", "FALSE"},
+                                           {"UseSoundex", "FALSE"},
+                                           {"SoundexMatchingPercent", "100"},
+                                           {"UseInitial", "FALSE"},
+                                           {"UsePhoneBook", "FALSE"},
+                                           {"DocTypes", "ALL"},
+                                           {"UseLegacy", "FALSE"},
+                                           {"UseAR", "0"},
+                                           {"bIncludeOrders", "FALSE"},
+                                           {"SearchBlanks", "FALSE"},
+                                           {"IncludeNullArbs", "FALSE"},
+                                           {"ExactLegal", "FALSE"}});
   ui::TTreeNode* node = NodeNamed("Young, Lisa V:");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->Parent(), Frame().PartiesNode);

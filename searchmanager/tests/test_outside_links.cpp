@@ -24,11 +24,11 @@
 #include "platform/print/PrintDialogs.h"
 #include "platform/text/Text.h"
 #include "platform/ui/ToolBar.h"
-#include "platform/web/tests/WebWait.h"
 #include "platform/web/UrlOpener.h"
 #include "platform/web/WebPane.h"
-#include "searchmanager/results/ResultsFrame.h"
+#include "platform/web/tests/WebWait.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "services/DataCollector.h"
 #include "services/SearchWS.h"
@@ -40,7 +40,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kCollector = "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector";
+const std::string kCollector =
+    "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector";
 const std::string kMaps =
     "https://maps.google.com/maps?oe=utf-8&rls=org.mozilla:en-US:official&client=firefox-a&um=1"
     "&ie=UTF-8&q=";
@@ -61,8 +62,8 @@ class OutsideLinksTest : public SearchManagerTest {
     county.FipsCounty() = "089";
     Answer("COUNTYINFO", county.ToXMLString());
     countySettings_ = "ShowTaxLink=TRUE\r\nShowPatriotLink=TRUE\r\nVelmorDataCollector=" +
-                      service_->BaseURL(kCollector) + "\r\nPatriotURL=" +
-                      service_->BaseURL("/services/Search") + "\r\n";
+                      service_->BaseURL(kCollector) +
+                      "\r\nPatriotURL=" + service_->BaseURL("/services/Search") + "\r\n";
     Answer("LOADORDER", OrderXml());
   }
   void TearDown() override {
@@ -135,9 +136,9 @@ class OutsideLinksTest : public SearchManagerTest {
       const net::TSoapMessage m = net::ReadEnvelope(r.Body);
       const std::string first = Ansi(m.Parts.Get<std::u16string>("firstName"));
       const std::string last = Ansi(m.Parts.Get<std::u16string>("lastName"));
-      searched_.push_back(last + "," + first + "," +
-                          Ansi(m.Parts.Get<std::u16string>("alternateIdentity")) + "," +
-                          std::to_string(int(m.Parts.Get<SearchScope>("scope", SearchScopeInfo()))));
+      searched_.push_back(
+          last + "," + first + "," + Ansi(m.Parts.Get<std::u16string>("alternateIdentity")) + "," +
+          std::to_string(int(m.Parts.Get<SearchScope>("scope", SearchScopeInfo()))));
       Matches answer;
       answer.currentDate = std::u16string(u"2026-01-12T09:00:00");
       answer.lastUpdated = std::u16string(u"2026-01-05T06:00:00");
@@ -185,7 +186,9 @@ class OutsideLinksTest : public SearchManagerTest {
     Frame().tvSearches().SetSelected(node);
   }
   web::TWebPane& Pane() { return Frame().WebBrowser(); }
-  TfraSMResults& ResultsOf(ui::TTreeNode* node) { return *TfraSearchManager::NodeObject(node)->Results; }
+  TfraSMResults& ResultsOf(ui::TTreeNode* node) {
+    return *TfraSearchManager::NodeObject(node)->Results;
+  }
 
   web::TUrlOpener previousOpener_;
   std::vector<std::string> opened_;
@@ -199,7 +202,8 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
   const std::string secret = "file://" + secretFile.string();
   const std::string big = [] {
     std::string html = "<html><body>";
-    while (html.size() < 2500 * 1024) html += "<p>Installment 0123456789 paid in full, no penalty.</p>\r\n";
+    while (html.size() < 2500 * 1024)
+      html += "<p>Installment 0123456789 paid in full, no penalty.</p>\r\n";
     return html + "<p>END OF TAX REPORT</p></body></html>";
   }();
   struct Case {
@@ -210,9 +214,11 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
        "2025 taxes PAID", ""},
       {404, "", "No tax record for this parcel", "No tax record for this parcel", ""},
       // A hostile answer: its script does not run and the file it points at is not read.
-      {200, "<p id=p>Tax page</p><script>document.getElementById('p').textContent='PWNED'"
-            "</script><iframe src='" + secret + "'></iframe><object data='" + secret +
-            "'></object><a href='" + secret + "'>records</a>",
+      {200,
+       "<p id=p>Tax page</p><script>document.getElementById('p').textContent='PWNED'"
+       "</script><iframe src='" +
+           secret + "'></iframe><object data='" + secret + "'></object><a href='" + secret +
+           "'>records</a>",
        "", "Tax page", "PWNED"},
       {200, big, "", "END OF TAX REPORT", ""},
   };
@@ -223,9 +229,12 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
     Display("3003");
     const auto asked = Requests("getData");
     ASSERT_EQ(asked.size(), 1u);
-    auto request = net::ReadEnvelope(asked[0]->Body).Parts.Get<std::unique_ptr<TVelmorDataExchange>>("Request");
+    auto request = net::ReadEnvelope(asked[0]->Body)
+                       .Parts.Get<std::unique_ptr<TVelmorDataExchange>>("Request");
     ASSERT_TRUE(request);
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(QString::fromStdU16String(request->sRequestId)).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$")
+                    .match(QString::fromStdU16String(request->sRequestId))
+                    .hasMatch());
     EXPECT_EQ(Ansi(request->sRequestData),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
               "<DataRequest sRequestType=\"TAX\" iCountyFIPS=\"89\" iStateFIPS=\"17\">"
@@ -254,10 +263,11 @@ TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIs
     }
     EXPECT_THAT(text, Not(HasSubstr("SECRET")));
     // Nor did the file reach a frame of the page.
-    const std::optional<QVariant> framesClean = RunScript(
-        Pane(), "Array.from(document.querySelectorAll('iframe, object')).every(function(f){"
-                "try{var d = f.contentDocument; return !d || d.body === null ||"
-                " d.body.innerText.indexOf('SECRET') < 0;}catch(e){return true;}})");
+    const std::optional<QVariant> framesClean =
+        RunScript(Pane(),
+                  "Array.from(document.querySelectorAll('iframe, object')).every(function(f){"
+                  "try{var d = f.contentDocument; return !d || d.body === null ||"
+                  " d.body.innerText.indexOf('SECRET') < 0;}catch(e){return true;}})");
     ASSERT_TRUE(framesClean.has_value());
     EXPECT_TRUE(framesClean->toBool());
     // A search node hides the pane again.
@@ -309,7 +319,8 @@ TEST_F(OutsideLinksTest, ACollectorThatCannotBeReachedIsShownAndTheTreeIsBuilt) 
   countySettings_ += "VelmorDataCollector=http://127.0.0.1:1/nowhere\r\n";
   Display("3003");
   ASSERT_FALSE(ui_.Messages().empty());
-  EXPECT_EQ(ui_.Messages()[0].Text.rfind("Tax Link Failed With Message: ", 0), 0u) << ui_.Messages()[0].Text;
+  EXPECT_EQ(ui_.Messages()[0].Text.rfind("Tax Link Failed With Message: ", 0), 0u)
+      << ui_.Messages()[0].Text;
   EXPECT_NE(Frame().TaxNode, nullptr);
   EXPECT_NE(NameSearch(), nullptr);
 }
@@ -326,7 +337,8 @@ TEST_F(OutsideLinksTest, ScreeningSearchesEachNameGrantorsFirstAndKeepsThePagePe
   ASSERT_TRUE(screen->isVisible());
   screen->trigger();
 
-  EXPECT_EQ(searched_, (std::vector<std::string>{"SMITH,JOHN,,2", "DOE,JANE,,2", "ROE,RICHARD,,2"}));
+  EXPECT_EQ(searched_,
+            (std::vector<std::string>{"SMITH,JOHN,,2", "DOE,JANE,,2", "ROE,RICHARD,,2"}));
   ASSERT_NE(Frame().PatriotNode, nullptr);
   EXPECT_EQ(Frame().PatriotNode->Parent(), nullptr);
   EXPECT_EQ(Frame().tvSearches().Nodes().back()->Parent(), Frame().PatriotNode);
@@ -388,8 +400,9 @@ TEST_F(OutsideLinksTest, AScreeningThatFailsIsShownAndItsNodeStays) {
 }
 
 TEST_F(OutsideLinksTest, ThePropertyViewerGoesToTheEncodedAddressWithScriptsOn) {
-  countySettings_ += "ShowTaxLink=FALSE\r\nShowImageLink=TRUE\r\nImageLinkURL=" +
-                     service_->BaseURL("/viewer") + "\r\nGlobExplorerUser=GE1\r\n";
+  countySettings_ +=
+      "ShowTaxLink=FALSE\r\nShowImageLink=TRUE\r\nImageLinkURL=" + service_->BaseURL("/viewer") +
+      "\r\nGlobExplorerUser=GE1\r\n";
   Display("3003");
   ui::TTreeNode* viewer = Frame().PropertyViewerNode;
   ASSERT_NE(viewer, nullptr);
@@ -416,7 +429,8 @@ TEST_F(OutsideLinksTest, TheMapSearchGoesEncodedToTheDesktopOpener) {
   QAction* map = Frame().mnuSearches().Item("SubmitAddresstoGoogleMaps1");
   ASSERT_TRUE(map->isVisible());
   map->trigger();
-  EXPECT_EQ(opened_, (std::vector<std::string>{kMaps + "100+%235++MAIN+%26+CO+ST+AUSTIN+TX+78701"}));
+  EXPECT_EQ(opened_,
+            (std::vector<std::string>{kMaps + "100+%235++MAIN+%26+CO+ST+AUSTIN+TX+78701"}));
 }
 
 TEST_F(OutsideLinksTest, AReportNodePrintsItsPageToTheSpoolAfterTheDialog) {

@@ -20,7 +20,9 @@ std::u16string Report(const std::u16string& found, const std::u16string& refURL)
          u"<dLastUpdated>2026-01-05T06:00:00</dLastUpdated>"
          u"<Party><sFirstName>Ren\u00E9</sFirstName><sLastName>DOE</sLastName><sText>x</sText></Party>"
          u"<Matches><Match><sRepName>LIST ONE&lt;Br&gt;second line</sRepName>"
-         u"<sRepType>Patriot Report</sRepType><sRefURL>" + refURL + u"</sRefURL>"
+         u"<sRepType>Patriot Report</sRepType><sRefURL>" +
+         refURL +
+         u"</sRefURL>"
          u"<sDate>2020-02-02</sDate><sText>why listed</sText><sEntity>Person</sEntity>"
          u"<Party><sLastName>DOE</sLastName><sFirstName>R</sFirstName></Party>"
          u"<Address><sStreetName>1 Harbour Road</sStreetName><sCity>Port</sCity></Address>"
@@ -45,11 +47,12 @@ TEST(PatriotReport, AHitsFileReferenceBecomesItsAddress) {
 
 TEST(PatriotReport, ThePageHasTheReportsPartsInSystemTextWithCrLfLines) {
   const std::string hit = PatriotReportPage(Report(u"True", u"#a"));
-  for (const char* part : {"<h1>Patriot/Fraud Report</h1>", "Service provided by <b>",
-                           "Searched at: 2026-01-12T09:00:00", "Data Updated at: 2026-01-05T06:00:00",
-                           "<h1><u>Matches Found !!!</u></h1>", "<b><u>DOE</u></b>",
-                           "<b><u>Ren\xE9</u></b>", "<b>Patriot Report</b> - LIST ONE<br>second line",
-                           "1 Harbour Road Port", "End of Patriot/Fraud Report"})
+  for (const char* part :
+       {"<h1>Patriot/Fraud Report</h1>", "Service provided by <b>",
+        "Searched at: 2026-01-12T09:00:00", "Data Updated at: 2026-01-05T06:00:00",
+        "<h1><u>Matches Found !!!</u></h1>", "<b><u>DOE</u></b>", "<b><u>Ren\xE9</u></b>",
+        "<b>Patriot Report</b> - LIST ONE<br>second line", "1 Harbour Road Port",
+        "End of Patriot/Fraud Report"})
     EXPECT_THAT(hit, HasSubstr(part));
   EXPECT_THAT(hit, Not(HasSubstr("&lt;")));
   EXPECT_THAT(hit, Not(HasSubstr("no matches")));

@@ -10,8 +10,8 @@
 #include "platform/print/PrintDialogs.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/Tree.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/PrintSpool.h"
 
@@ -86,9 +86,10 @@ TEST_F(PrintActionTest, AllNodePrintsEverySearchInOneJob) {
   EXPECT_EQ(results.Filter.Kind, filter);
   EXPECT_TRUE(results.Reports.empty());
 
-  const std::string text = testing::TPrintSpool::PdfText(testing::TPrintSpool::PdfOf(spool.LastJob()));
-  for (const char* want : {"SearchManager Parties Search Results", "2023-000117", "2023-000118", "Soundexed:", "80%",
-                           "Legacy:", "1 Records Found"})
+  const std::string text =
+      testing::TPrintSpool::PdfText(testing::TPrintSpool::PdfOf(spool.LastJob()));
+  for (const char* want : {"SearchManager Parties Search Results", "2023-000117", "2023-000118",
+                           "Soundexed:", "80%", "Legacy:", "1 Records Found"})
     EXPECT_NE(text.find(want), std::string::npos) << want;
 
   bool logged = false;
@@ -109,7 +110,8 @@ TEST_F(PrintActionTest, CancelPrintsNothingButLogs) {
   Frame().Action("actPrint")->trigger();
   EXPECT_TRUE(spool.Jobs().empty());
   int events = 0;
-  for (const auto& r : service_->Requests()) events += r.Action == "LOGEVENTS" && r.Body.find("PRINTSCANLIST") != std::string::npos;
+  for (const auto& r : service_->Requests())
+    events += r.Action == "LOGEVENTS" && r.Body.find("PRINTSCANLIST") != std::string::npos;
   EXPECT_EQ(events, 1);
 }
 

@@ -25,10 +25,10 @@
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
+#include "searchmanager/SearchNode.h"
 #include "searchmanager/results/CompleteIndexing.h"
 #include "searchmanager/results/PickListWindow.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/SearchNode.h"
 #include "searchmanager/tests/ResultsOverService.h"
 #include "tests/support/GrabDialog.h"
 
@@ -71,7 +71,8 @@ class ResultClicksTest : public testing::ResultsOverServiceTest {
   int ColumnOf(const char* name) {
     const ui::TUiGridModel& grid = View().Grid();
     for (int c = results_->FirstLayoutColumn; c < grid.ColCount(); ++c)
-      if (results_->Layout->Columns().Items(c - results_->FirstLayoutColumn)->Name() == name) return c;
+      if (results_->Layout->Columns().Items(c - results_->FirstLayoutColumn)->Name() == name)
+        return c;
     ADD_FAILURE() << "no column " << name;
     return -1;
   }
@@ -116,21 +117,31 @@ TEST_F(ResultClicksTest, EachLinkCellStartsTheFollowUpSearchesOfThePickedValues)
     std::vector<int> tick;
     std::vector<std::pair<std::string, std::string>> searches;
   } cases[] = {
-      {"Grantor.Full", "Grantor", {"JONES, BOB", "SMITH, JOHN A"}, {0, 1},
+      {"Grantor.Full",
+       "Grantor",
+       {"JONES, BOB", "SMITH, JOHN A"},
+       {0, 1},
        {{"NAME", RecordsXML([&](TIndex& r) {
            party(r.Grantors(), "JONES, BOB");
            party(r.Grantors(), "SMITH, JOHN A");
          })}}},
       // Names of the grantee column search as grantors.
-      {"Grantee.Full", "Grantee", {"OAK BANK"}, {0},
-       {{"NAME", RecordsXML([&](TIndex& r) { party(r.Grantors(), "OAK BANK"); })}}},
-      {"Land.PID", "PID", {"12-34-567", "12-34-568"}, {0, 1},
+      {"Grantee.Full", "Grantee", {"OAK BANK"}, {0}, {{"NAME", RecordsXML([&](TIndex& r) {
+                                                         party(r.Grantors(), "OAK BANK");
+                                                       })}}},
+      {"Land.PID",
+       "PID",
+       {"12-34-567", "12-34-568"},
+       {0, 1},
        {{"LEGAL", RecordsXML([](TIndex& r) { r.Lands().NewItem()->PID() = "12-34-567"; })},
         {"LEGAL", RecordsXML([](TIndex& r) { r.Lands().NewItem()->PID() = "12-34-568"; })}}},
-      {"Land.PID", "PID", {"12-34-567", "12-34-568"}, {1},
-       {{"LEGAL", RecordsXML([](TIndex& r) { r.Lands().NewItem()->PID() = "12-34-568"; })}}},
-      {"Index.DocNo", "Doc #", {"2023-000117"}, {0},
-       {{"DOC", RecordsXML([](TIndex& r) { r.DocNo() = "2023-000117"; })}}},
+      {"Land.PID", "PID", {"12-34-567", "12-34-568"}, {1}, {{"LEGAL", RecordsXML([](TIndex& r) {
+                                                               r.Lands().NewItem()->PID() =
+                                                                   "12-34-568";
+                                                             })}}},
+      {"Index.DocNo", "Doc #", {"2023-000117"}, {0}, {{"DOC", RecordsXML([](TIndex& r) {
+                                                         r.DocNo() = "2023-000117";
+                                                       })}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " ticking " + std::to_string(c.tick.size()));
@@ -200,7 +211,8 @@ TEST_F(ResultClicksTest, LinkCellsShowAsLinksUnderTheMouse) {
   QHeaderView& header = *View().horizontalHeader();
   Hover(header, QPoint(header.sectionViewportPosition(docType) + 5, header.height() / 2));
   EXPECT_TRUE(looksLink(docType, 0));
-  EXPECT_EQ(grid.headerData(docType, Qt::Horizontal, Qt::FontRole).value<QFont>().underline(), true);
+  EXPECT_EQ(grid.headerData(docType, Qt::Horizontal, Qt::FontRole).value<QFont>().underline(),
+            true);
 
   HoverCell(1, 1);  // the image icon
   EXPECT_FALSE(looksLink(docType, 0));

@@ -25,10 +25,10 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/results/FilterWindow.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/FilterWindow.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
@@ -95,9 +95,11 @@ class OrderTagsTest : public ::testing::Test {
     service_->SetHandler("LOADCOUNTYMASTEROPTIONS", settings);
     service_->SetHandler("LOADCOUNTYOPTIONS", settings);
     service_->SetHandler("SASETTINGSLOAD", [](const tools::TServiceRequest&) {
-      return Text("Conveyances=DEED\r\nAssignment0_DocType=MORTGAGE\r\nAssignment0_Releases=RELEASE\r\n");
+      return Text(
+          "Conveyances=DEED\r\nAssignment0_DocType=MORTGAGE\r\nAssignment0_Releases=RELEASE\r\n");
     });
-    service_->SetHandler("LOADORDER", [this](const tools::TServiceRequest&) { return Text(order_); });
+    service_->SetHandler("LOADORDER",
+                         [this](const tools::TServiceRequest&) { return Text(order_); });
     service_->SetHandler("SAVEORDER", [this](const tools::TServiceRequest& r) {
       saved_ = r.Body;
       return Text(R"(<Body><ORDER><ORDERINFO RecordID="77" OrderID="3003"/></ORDER></Body>)");
@@ -152,7 +154,8 @@ class OrderTagsTest : public ::testing::Test {
     Ids ids;
     const ui::TUiGridModel& grid = results.grdResults().Grid();
     for (int row = 1; row < grid.RowCount(); ++row)
-      if (grid.HasCheckBox(0, row) && grid.Checked(0, row)) ids.push_back(results.RecordAtRow(row)->ID());
+      if (grid.HasCheckBox(0, row) && grid.Checked(0, row))
+        ids.push_back(results.RecordAtRow(row)->ID());
     return ids;
   }
   // The user's click on a row's box, as the view sends it to the model.
@@ -274,8 +277,11 @@ TEST_F(OrderTagsTest, FilterMenuFiltersTheRowsAndTicksTheKindInForce) {
     const char* kind;
     Ids shown;
   };
-  const Case cases[] = {{"Conveyances", {"1"}}, {"Encumbrances", {"3", "2"}}, {"Special", {}},
-                        {"Selected", {}},       {"All", {"3", "2", "1"}}};
+  const Case cases[] = {{"Conveyances", {"1"}},
+                        {"Encumbrances", {"3", "2"}},
+                        {"Special", {}},
+                        {"Selected", {}},
+                        {"All", {"3", "2", "1"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     FilterItem(c.kind)->trigger();

@@ -19,16 +19,16 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
-#include "services/MailService.h"
 #include "imaging/output/RequestImageForm.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/xml/DataBinding.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/ResultsOverService.h"
+#include "services/MailService.h"
 #include "tests/support/GrabDialog.h"
 
 namespace corvinel {
@@ -71,8 +71,10 @@ std::string ElementText(const std::string& xmlText, const std::string& name) {
   const size_t open = xmlText.find("<" + name);
   const size_t start = xmlText.find('>', open);
   const size_t end = xmlText.find("</" + name + ">", start);
-  if (open == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
-  auto doc = xml::TXMLDocument::LoadFromXML("<x>" + xmlText.substr(start + 1, end - start - 1) + "</x>");
+  if (open == std::string::npos || start == std::string::npos || end == std::string::npos)
+    return {};
+  auto doc =
+      xml::TXMLDocument::LoadFromXML("<x>" + xmlText.substr(start + 1, end - start - 1) + "</x>");
   return xml::WideToUtf8(doc->DocumentElement()->Text());
 }
 
@@ -89,8 +91,10 @@ class ScanOnDemandTest : public testing::ResultsOverServiceTest {
  protected:
   void SetUp() override {
     ResultsOverServiceTest::SetUp();
-    ShowBookResults(kOrder, "EnableScanOnDemand=TRUE\r\nScanOnDemandAddress=scans@county.example\r\n"
-                            "CvlMailService=" + service_->BaseURL(kMailPath) + "\r\n");
+    ShowBookResults(kOrder,
+                    "EnableScanOnDemand=TRUE\r\nScanOnDemandAddress=scans@county.example\r\n"
+                    "CvlMailService=" +
+                        service_->BaseURL(kMailPath) + "\r\n");
   }
 
   int RowOf(const std::string& id) {
@@ -177,7 +181,8 @@ TEST_F(ScanOnDemandTest, TheRequestReachesTheMailServiceAndIsLoggedOnItsAcceptan
   EXPECT_EQ(event.County(), "Du Page");
   EXPECT_EQ(event.OrderID(), "3003");
   EXPECT_EQ(event.Description(), "Document Scan Requested for Du Page");
-  EXPECT_EQ(event.Extra(), "BookType: OR Book#: 812 Page#: 45 Doc#: 2023-000118 Filed Date: 01/24/2023 ");
+  EXPECT_EQ(event.Extra(),
+            "BookType: OR Book#: 812 Page#: 45 Doc#: 2023-000118 Filed Date: 01/24/2023 ");
   EXPECT_FALSE(event.sStartTime().empty());
   EXPECT_FALSE(event.TotSecs().empty());
   // Nothing went wrong, so nothing was said.
@@ -194,7 +199,8 @@ TEST_F(ScanOnDemandTest, AFailedSendIsShownAndNotLogged) {
     std::function<void()> arrange;
     std::string message;
   } cases[] = {
-      {"HTTP error", [this] { service_->SetFailure("SendEMail", tools::ParseFailRule("status:500")); },
+      {"HTTP error",
+       [this] { service_->SetFailure("SendEMail", tools::ParseFailRule("status:500")); },
        "The request could not be sent: HTTP error 500"},
       {"answer other than 200",
        [this] {
@@ -218,7 +224,8 @@ TEST_F(ScanOnDemandTest, AFailedSendIsShownAndNotLogged) {
       // Last: the address stays changed.
       {"service refuses the connection",
        [this] {
-         Frame().Client()->GetSettings().SetValues("CvlMailService", "http://127.0.0.1:1" + std::string(kMailPath));
+         Frame().Client()->GetSettings().SetValues("CvlMailService",
+                                                   "http://127.0.0.1:1" + std::string(kMailPath));
        },
        "The request could not be sent: "},
   };

@@ -20,9 +20,9 @@
 #include "platform/system/System.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 
 namespace corvinel {
@@ -111,9 +111,7 @@ class SearchRoadTest : public testing::SearchManagerTest {
     ui_.Clear();
     service_->ClearRequests();
   }
-  TSearchSet& SetOf(ui::TTreeNode* node) {
-    return *TfraSearchManager::NodeObject(node)->SearchSet;
-  }
+  TSearchSet& SetOf(ui::TTreeNode* node) { return *TfraSearchManager::NodeObject(node)->SearchSet; }
 
   TLimits limits_;
   std::map<std::string, std::string> records_;  // criteria ID -> Indexes XML
@@ -148,9 +146,12 @@ TEST_F(SearchRoadTest, ACancelledNewSearchTracesItsStepsAndChangesNothing) {
     const size_t stamp = line.find(": ");
     lines.push_back(stamp == std::string::npos ? line : line.substr(stamp + 2));
   }
-  const std::vector<std::string> steps = {
-      "Entering TfraSearchManager.actAddSearchExecute", "Created Criteria",
-      "Entering InitCriteria", "Exiting InitCriteria", "Loading LFOptions", "Exiting LFOptions"};
+  const std::vector<std::string> steps = {"Entering TfraSearchManager.actAddSearchExecute",
+                                          "Created Criteria",
+                                          "Entering InitCriteria",
+                                          "Exiting InitCriteria",
+                                          "Loading LFOptions",
+                                          "Exiting LFOptions"};
   ASSERT_GE(lines.size(), steps.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + steps.size()), steps);
 }
@@ -172,16 +173,28 @@ TEST_F(SearchRoadTest, AnAnswerIsRefusedOrAcceptedByItsLimits) {
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {"no MaxRows", {"", "2", "FALSE", "", ""}, ui::mrNone, false,
+      {"no MaxRows",
+       {"", "2", "FALSE", "", ""},
+       ui::mrNone,
+       false,
        {"Search Manager did not return correctly"}},
       {"charges accepted", {"100", "2", "TRUE", "10", "12"}, ui::mrOK, true, {charge("12", "10")}},
-      {"charges declined", {"100", "2", "TRUE", "10", "12"}, ui::mrCancel, false,
+      {"charges declined",
+       {"100", "2", "TRUE", "10", "12"},
+       ui::mrCancel,
+       false,
        {charge("12", "10")}},
-      {"hits at the limit ask", {"100", "2", "TRUE", "10", "10"}, ui::mrOK, true,
+      {"hits at the limit ask",
+       {"100", "2", "TRUE", "10", "10"},
+       ui::mrOK,
+       true,
        {charge("10", "10")}},
       {"hits below the limit", {"100", "2", "TRUE", "10", "9"}, ui::mrNone, true, {}},
       {"hit limit 0 never asks", {"100", "2", "TRUE", "0", "5000"}, ui::mrNone, true, {}},
-      {"charged answers skip the row limit", {"100", "900", "TRUE", "10", "3"}, ui::mrNone, true,
+      {"charged answers skip the row limit",
+       {"100", "900", "TRUE", "10", "3"},
+       ui::mrNone,
+       true,
        {}},
       {"rows at MaxRows", {"100", "100", "FALSE", "10", "500"}, ui::mrNone, false, {tooMany}},
       {"rows below MaxRows", {"100", "99", "FALSE", "", ""}, ui::mrNone, true, {}},
@@ -340,8 +353,8 @@ TEST_F(SearchRoadTest, RefreshOfAGroupRefreshesEachSearchBelowIt) {
   Fresh();
   Frame().actUpdateExecute();
   EXPECT_EQ(ui_.Texts(), (std::vector<std::string>{"No changes were found for Bk 812 Pg 44",
-                                                    "No changes were found for  (Pid 12-34-567)",
-                                                    "Changes found for Doc# 99-1"}));
+                                                   "No changes were found for  (Pid 12-34-567)",
+                                                   "Changes found for Doc# 99-1"}));
   std::vector<std::string> ids;
   for (const auto& c : SentCriteria()) ids.push_back(c->ID());
   EXPECT_EQ(ids, (std::vector<std::string>{"S1", "S3", "S4"}));
@@ -449,8 +462,8 @@ TEST_F(SearchRoadTest, AFollowUpOnConveyancesNarrowsToTheTitlePeriod) {
   auto record = [](const char* id, const char* filed, const char* type, const char* from,
                    const char* to, bool ticked) {
     return std::string("<Index ID=\"") + id + "\" FiledDate=\"" + filed + "\" DocType=\"" + type +
-           "\" Selected=\"" + (ticked ? "TRUE" : "FALSE") + "\"><PartyFirst><Name Last=\"" +
-           from + "\" First=\"X\"/></PartyFirst><PartySecond><Name Last=\"" + to +
+           "\" Selected=\"" + (ticked ? "TRUE" : "FALSE") + "\"><PartyFirst><Name Last=\"" + from +
+           "\" First=\"X\"/></PartyFirst><PartySecond><Name Last=\"" + to +
            "\" First=\"X\"/></PartySecond></Index>";
   };
   auto set = [](const char* id, const char* type, const std::string& records) {

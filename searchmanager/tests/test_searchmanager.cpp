@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
-#include <QMouseEvent>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QColor>
 #include <QImage>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <algorithm>
@@ -36,10 +36,10 @@
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/ClassIds.h"
-#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchManagerImpl.h"
 #include "searchmanager/SearchNode.h"
+#include "searchmanager/results/ResultsFrame.h"
 #include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
@@ -52,7 +52,6 @@ namespace fs = std::filesystem;
 using com::Variant;
 using testing::FiredEvent;
 using testing::SearchManagerTest;
-
 
 TEST_F(SearchManagerTest, DisplayLoadsTheOrderIntoTheTree) {
   Display("1001");
@@ -119,9 +118,9 @@ TEST_F(SearchManagerTest, AnOrderWithoutSearchesShowsTheEmptyGroups) {
 TEST_F(SearchManagerTest, ReportNodesFollowTheSettings) {
   countySettings_ = ("ShowTaxLink=TRUE\r\nShowImageLink=1\r\n");
   Display("2002");
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"All", "  Parties", "  Properties", "  Other",
-                                              "Tax Status (No Address specified)",
-                                              "Property Viewer"}));
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{"All", "  Parties", "  Properties", "  Other",
+                                      "Tax Status (No Address specified)", "Property Viewer"}));
   EXPECT_EQ(Frame().TaxNode, NodeNamed("Tax Status"));
   EXPECT_EQ(Frame().PropertyViewerNode, NodeNamed("Property Viewer"));
 }
@@ -139,14 +138,15 @@ TEST_F(SearchManagerTest, ToolBarFollowsSettingsAndSearchMode) {
   const Case cases[] = {
       {"", "", designed, true},
       {"", "cvlclassic", designed, true},  // the modes are matched with their letter case
-      {"", "CVLCLASSIC",
-       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton13",
-        "tbViewIndex", "tlbScanOnDemand", "tbLegalSep", "tbLegal", "tbLayout"},
+      {"",
+       "CVLCLASSIC",
+       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton13", "tbViewIndex",
+        "tlbScanOnDemand", "tbLegalSep", "tbLegal", "tbLayout"},
        true},
-      {"", "CVLBUYERSEARCH",
-       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton6",
-        "ToolButton10", "ToolButton13", "tbViewIndex", "tlbScanOnDemand", "tbLegalSep",
-        "tbLegal", "tbLayout"},
+      {"",
+       "CVLBUYERSEARCH",
+       {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton6", "ToolButton10",
+        "ToolButton13", "tbViewIndex", "tlbScanOnDemand", "tbLegalSep", "tbLegal", "tbLayout"},
        false},
       {"ShowMailButton=false\r\nShowASAButton=FALSE\r\nShowLayoutButton=False\r\n"
        "EnableIndexViewer=-1\r\nEnableScanOnDemand=TRUE\r\n",
@@ -229,7 +229,8 @@ TEST_F(SearchManagerTest, TheRightPaneIsWhiteBesideTheTree) {
   const QImage shot = Frame().panRight().grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.pixelColor(0, 5), QColor(Qt::white));  // left of the first heading label
-  EXPECT_NE(Frame().window()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));  // the form's border
+  EXPECT_NE(Frame().window()->grab().toImage().pixelColor(1, 1),
+            QColor(Qt::white));  // the form's border
   window.hide();
 }
 
@@ -240,8 +241,7 @@ TEST_F(SearchManagerTest, PrintButtonLosesItsMenuWhenSettingsSaySo) {
   SetUp();
   countySettings_ = ("ShowPrintAllMenu=false\r\n");
   Display("2002");
-  EXPECT_NE(Frame().ToolBar1().Button("ToolButton12")->popupMode(),
-            QToolButton::InstantPopup);
+  EXPECT_NE(Frame().ToolBar1().Button("ToolButton12")->popupMode(), QToolButton::InstantPopup);
 }
 
 TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
@@ -275,8 +275,9 @@ TEST_F(SearchManagerTest, ResultsFramesAreMadeWhenTheirNodeIsFirstShown) {
 // frame in view is always the selected node's, with its own rows and hit count. What showing
 // writes into a set (the printer settings of its criteria) reaches every search all the same.
 TEST_F(SearchManagerTest, TheFrameInViewIsTheSelectedNodesAndPassedSearchesKeepTheirStamp) {
-  countySettings_ = "CriteriaUseAlternatePrinter=TRUE\r\nAlternatePrintDriver=Label Writer\r\n"
-                    "AlternatePrintLabel=Bin 2\r\n";
+  countySettings_ =
+      "CriteriaUseAlternatePrinter=TRUE\r\nAlternatePrintDriver=Label Writer\r\n"
+      "AlternatePrintLabel=Bin 2\r\n";
   Display("1001");
   auto frameInView = [this]() -> TfraSMResults* {
     TfraSMResults* inView = nullptr;
@@ -391,8 +392,7 @@ TEST_F(SearchManagerTest, ImageIconPageModeReachesTheHost) {
   const QPointF global = grid.viewport()->mapToGlobal(at);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
     QMouseEvent e(type, at, global, Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                  Qt::NoModifier);
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &e);
   }
   ASSERT_EQ(results.mnuPopVI().PopupCount, 1);
@@ -557,16 +557,27 @@ TEST_F(SearchManagerTest, SearchStatusFromWarnings) {
   };
   const Case cases[] = {
       {{}, "NAME", false, "No matches found.", false},
-      {{"SOMETHING ELSE"}, "NAME", false,
-       "Data Currently Not Available.  Try Again Later or Contact Customer Support.", false},
+      {{"SOMETHING ELSE"},
+       "NAME",
+       false,
+       "Data Currently Not Available.  Try Again Later or Contact Customer Support.",
+       false},
       {{"ME05 bad", "RS26 none"}, "NAME", false, "No matches found.", false},
-      {{"RS26 none", "ME05 bad"}, "NAME", false,
-       "Invalid Search. Please Review Your Search Request or Contact Customer Support", false},
+      {{"RS26 none", "ME05 bad"},
+       "NAME",
+       false,
+       "Invalid Search. Please Review Your Search Request or Contact Customer Support",
+       false},
       {{"SEARCH RESULTS LIMIT EXCEEDED"}, "NAME", false, "Too many records.", true},
-      {{"SEARCH RESULTS LIMIT EXCEEDED"}, "ADDRESS", true,
-       "Data Currently Not Available.  Try Again Later or Contact Customer Support.", false},
+      {{"SEARCH RESULTS LIMIT EXCEEDED"},
+       "ADDRESS",
+       true,
+       "Data Currently Not Available.  Try Again Later or Contact Customer Support.",
+       false},
       {{"SEARCH RESULTS LIMIT EXCEEDED"}, "LEGAL", true, "Too many records.", true},
-      {{"Data Trace cross reference failed"}, "ADDRESS", false,
+      {{"Data Trace cross reference failed"},
+       "ADDRESS",
+       false,
        "Unsuccessful cross reference.  APN or Address match to title search not available. "
        "Search subject property by legal description.",
        false},
@@ -581,22 +592,47 @@ TEST_F(SearchManagerTest, SearchStatusFromWarnings) {
     for (const std::string& w : c.warnings) set.Warnings().NewItem()->Value() = w;
     Frame().SetSearchStatus(set);
     EXPECT_EQ(Frame().SearchStatus, c.status);
-    EXPECT_EQ(ui_.Texts(), c.box ? std::vector<std::string>{"Too many records.  Please Narrow your search."}
-                                 : std::vector<std::string>{});
+    EXPECT_EQ(ui_.Texts(),
+              c.box ? std::vector<std::string>{"Too many records.  Please Narrow your search."}
+                    : std::vector<std::string>{});
   }
 }
 
 TEST_F(SearchManagerTest, DispatchInterfaceNamesAndIds) {
-  const std::pair<const char16_t*, com::DispId> members[] = {
-      {u"Visible", 1}, {u"AutoScroll", 2}, {u"AutoSize", 3}, {u"AxBorderStyle", 4},
-      {u"Caption", -518}, {u"Color", -501}, {u"Font", -512}, {u"KeyPreview", 5},
-      {u"PixelsPerInch", 6}, {u"PrintScale", 7}, {u"Scaled", 8}, {u"Active", 9},
-      {u"DropTarget", 10}, {u"HelpFile", 11}, {u"DoubleBuffered", 12},
-      {u"VisibleDockClientCount", 13}, {u"Enabled", -514}, {u"Cursor", 14},
-      {u"Display", 18}, {u"SMAction", 15}, {u"HomeURI", 16}, {u"ImageID", 17},
-      {u"LastStreetAddress", 20}, {u"LastCity", 21}, {u"LastState", 22}, {u"LastZip", 23},
-      {u"LastPID", 24}, {u"LinkURI", 19}, {u"UserId", 25}, {u"UserName", 26}, {u"Buyer", 27},
-      {u"Pages", 28}, {u"CompanyName", 201}, {u"SearchMode", 202}};
+  const std::pair<const char16_t*, com::DispId> members[] = {{u"Visible", 1},
+                                                             {u"AutoScroll", 2},
+                                                             {u"AutoSize", 3},
+                                                             {u"AxBorderStyle", 4},
+                                                             {u"Caption", -518},
+                                                             {u"Color", -501},
+                                                             {u"Font", -512},
+                                                             {u"KeyPreview", 5},
+                                                             {u"PixelsPerInch", 6},
+                                                             {u"PrintScale", 7},
+                                                             {u"Scaled", 8},
+                                                             {u"Active", 9},
+                                                             {u"DropTarget", 10},
+                                                             {u"HelpFile", 11},
+                                                             {u"DoubleBuffered", 12},
+                                                             {u"VisibleDockClientCount", 13},
+                                                             {u"Enabled", -514},
+                                                             {u"Cursor", 14},
+                                                             {u"Display", 18},
+                                                             {u"SMAction", 15},
+                                                             {u"HomeURI", 16},
+                                                             {u"ImageID", 17},
+                                                             {u"LastStreetAddress", 20},
+                                                             {u"LastCity", 21},
+                                                             {u"LastState", 22},
+                                                             {u"LastZip", 23},
+                                                             {u"LastPID", 24},
+                                                             {u"LinkURI", 19},
+                                                             {u"UserId", 25},
+                                                             {u"UserName", 26},
+                                                             {u"Buyer", 27},
+                                                             {u"Pages", 28},
+                                                             {u"CompanyName", 201},
+                                                             {u"SearchMode", 202}};
   for (const auto& [name, expected] : members) {
     com::DispId id = 0;
     EXPECT_EQ(control_->GetIDsOfNames(name, id), com::S_OK);

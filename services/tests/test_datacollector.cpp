@@ -62,9 +62,9 @@ TEST(DataRequest, TheTaxRequestText) {
   EXPECT_EQ(request->Get_sRequestParameter(8)->Get_sName(), u"ID_1");
   EXPECT_EQ(request->Get_sRequestParameter(8)->NodeValue(), u"1001");
   // The text behind a declaration is a document of its own that reads back the same.
-  auto again = xml::TXMLDocument::LoadFromXML(
-                   u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + request->XML())
-                   ->GetDocBinding<TXMLDataRequest>("DataRequest");
+  auto again =
+      xml::TXMLDocument::LoadFromXML(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + request->XML())
+          ->GetDocBinding<TXMLDataRequest>("DataRequest");
   EXPECT_EQ(WideToUtf8(again->XML()), kTaxRequestText);
 }
 
@@ -159,18 +159,20 @@ TEST_F(DataCollectorTest, GetDataOnTheWire) {
   std::string data = "&lt;?xml version=\"1.0\" encoding=\"UTF-8\"?&gt;" + kTaxRequestText;
   for (size_t p; (p = data.find('<')) != std::string::npos;) data.replace(p, 1, "&lt;");
   for (size_t p; (p = data.find('>')) != std::string::npos;) data.replace(p, 1, "&gt;");
-  EXPECT_EQ(r.Body,
-            RequestEnvelope(
-                "urn:unVelmorDataCollectorIntf-IVelmorDataCollector",
-                "urn:unVelmorDataCollectorIntf",
-                "<NS1:getData><Request xsi:type=\"NS2:TVelmorDataExchange\">"
-                "<sRequestId xsi:type=\"xsd:string\">14:05</sRequestId>"
-                "<sRequestData xsi:type=\"xsd:string\">" + data + "</sRequestData>"
-                "<iRequestResult xsi:type=\"xsd:int\">0</iRequestResult>"
-                "<sRequestResultMessage xsi:type=\"xsd:string\"></sRequestResultMessage>"
-                "<sResultData xsi:type=\"xsd:string\"></sResultData>"
-                "<sServiceVersion xsi:type=\"xsd:string\"></sServiceVersion>"
-                "</Request></NS1:getData>"));
+  EXPECT_EQ(
+      r.Body,
+      RequestEnvelope("urn:unVelmorDataCollectorIntf-IVelmorDataCollector",
+                      "urn:unVelmorDataCollectorIntf",
+                      "<NS1:getData><Request xsi:type=\"NS2:TVelmorDataExchange\">"
+                      "<sRequestId xsi:type=\"xsd:string\">14:05</sRequestId>"
+                      "<sRequestData xsi:type=\"xsd:string\">" +
+                          data +
+                          "</sRequestData>"
+                          "<iRequestResult xsi:type=\"xsd:int\">0</iRequestResult>"
+                          "<sRequestResultMessage xsi:type=\"xsd:string\"></sRequestResultMessage>"
+                          "<sResultData xsi:type=\"xsd:string\"></sResultData>"
+                          "<sServiceVersion xsi:type=\"xsd:string\"></sServiceVersion>"
+                          "</Request></NS1:getData>"));
   // The request stays as it was; the answer is the service's built-in report.
   EXPECT_EQ(request.iRequestResult, 0);
   ASSERT_TRUE(answer);

@@ -215,12 +215,9 @@ TEST(IdentityReportText, AssignCleanText) {
     bool assigned;
     std::u16string out;
   } cases[] = {
-      {u"  SMITH  ", true, u"SMITH"},
-      {u"   ", false, u"before"},
-      {u"", false, u"before"},
-      {u"\t[x]\n", true, u"x,"},
-      {u"[ ]", true, u","},
-      {u"\u00d8resund \u017bak", true, u"\u00d8resund \u017bak"},
+      {u"  SMITH  ", true, u"SMITH"}, {u"   ", false, u"before"},
+      {u"", false, u"before"},        {u"\t[x]\n", true, u"x,"},
+      {u"[ ]", true, u","},           {u"\u00d8resund \u017bak", true, u"\u00d8resund \u017bak"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.in));
@@ -252,9 +249,9 @@ TEST(IdentityReportBuilder, HitsOfBothKinds) {
   AddAlert(m, Key(u"JOHN", u"SMITH"),
            {{u"Deed fraud [reported]", u"[2025-11-02]\n", u"Kent [County]", u"http://a/77",
              u"Dover", u"SMITH, JOHN", u"12 Elm St\nLot 4"}});
-  AddSdn(m, Key(u"JOHN", u"SMITH", u"  J. SMYTHE "),
-         {{u"[CUBA]", u"Calle 5", u"Havana", u"Cuba", u"individual", u"SMITH, John",
-           u"a.k.a. [J]"}});
+  AddSdn(
+      m, Key(u"JOHN", u"SMITH", u"  J. SMYTHE "),
+      {{u"[CUBA]", u"Calle 5", u"Havana", u"Cuba", u"individual", u"SMITH, John", u"a.k.a. [J]"}});
   auto report = BuildIdentityReport(&m);
   EXPECT_TRUE(report->Get_bRepFound());
   EXPECT_EQ(Text(report),
@@ -323,7 +320,7 @@ TEST(IdentityReportBuilder, SearchedNames) {
     AddAlert(m, Key(u"", u"SMITH"), {});
     EXPECT_THAT(Text(BuildIdentityReport(&m)),
                 ::testing::MatchesRegex(".*<Matches><Match>.*</Matches><Party><sLastName>SMITH"
-                                      "</sLastName></Party></IdentityReport>"));
+                                        "</sLastName></Party></IdentityReport>"));
   }
   {
     // Entries without a key and missing hits add nothing; the rest is reported.

@@ -48,9 +48,8 @@ std::string Describe(const SearchCriteria* key) {
 }
 std::string Describe(const SdnMatch& m) {
   return "  sdn" + Field("alt", m.alternateIdentity) + Field("city", m.city) +
-         Field("country", m.country) + Field("individual", m.individual) +
-         Field("name", m.name_) + Field("program", m.sanctionsProgram) +
-         Field("street", m.streetAddress) + "\n";
+         Field("country", m.country) + Field("individual", m.individual) + Field("name", m.name_) +
+         Field("program", m.sanctionsProgram) + Field("street", m.streetAddress) + "\n";
 }
 std::string Describe(const AlertMatch& m) {
   return "  alert" + Field("date", m.date) + Field("description", m.description) +
@@ -170,9 +169,9 @@ TEST_F(SearchWSTest, EveryOperationOnTheWire) {
     EXPECT_EQ(r.Action, c.operation);
     EXPECT_EQ(r.SoapAction, c.soapAction);
     EXPECT_EQ(r.ContentType, "text/xml; charset=\"utf-8\"");
-    EXPECT_EQ(r.Body, RequestEnvelope(kBase + "/", kBase,
-                                      "<NS1:" + c.operation + ">" + c.parts + "</NS1:" +
-                                          c.operation + ">"));
+    EXPECT_EQ(r.Body, RequestEnvelope(
+                          kBase + "/", kBase,
+                          "<NS1:" + c.operation + ">" + c.parts + "</NS1:" + c.operation + ">"));
   }
 }
 
@@ -234,7 +233,8 @@ std::string InlineAnswer() {
 <ns1:SearchResponse xmlns:ns1="http://sanctions.corvinel.example.com/" xmlns:ns2="http://sanctions.corvinel.example.com">
  <return xsi:type="ns2:Matches">
   <alertMatches xsi:type="soapenc:Array" soapenc:arrayType="ns2:entry[1]">
-   <item xsi:type="ns2:entry">)" + key + R"(
+   <item xsi:type="ns2:entry">)" +
+                        key + R"(
     <value xsi:type="soapenc:Array" soapenc:arrayType="ns2:matches[1]">
      <item xsi:type="ns2:matches"><date xsi:type="xsd:string">[2025-11-02]</date><description xsi:type="xsd:string">Deed fraud [reported]</description><entity xsi:type="xsd:string">Kent County Recorder</entity><file xsi:type="xsd:string">alert-77.pdf</file><href xsi:type="xsd:string">http://alerts.example/77</href><location xsi:type="xsd:string">Dover, DE</location><name xsi:type="xsd:string">SMITH, JOHN</name><realProperties xsi:type="xsd:string">12 Elm St</realProperties></item>
     </value>
@@ -243,7 +243,8 @@ std::string InlineAnswer() {
   <currentDate xsi:type="xsd:string">2026-03-01 10:15</currentDate>
   <lastUpdated xsi:type="xsd:string">2026-02-28</lastUpdated>
   <sdnMatches xsi:type="soapenc:Array" soapenc:arrayType="ns2:entry[1]">
-   <item xsi:type="ns2:entry">)" + key + R"(
+   <item xsi:type="ns2:entry">)" +
+                        key + R"(
     <value xsi:type="soapenc:Array" soapenc:arrayType="ns2:matches[2]">
      <item xsi:type="ns2:matches"><alternateIdentity xsi:type="xsd:string">a.k.a. J. SMYTHE</alternateIdentity><city xsi:type="xsd:string">Havana</city><country xsi:type="xsd:string">Cuba</country><individual xsi:type="xsd:string">individual</individual><name xsi:type="xsd:string">SMITH, John</name><sanctionsProgram xsi:type="xsd:string">[CUBA]</sanctionsProgram><streetAddress xsi:type="xsd:string">Calle 5</streetAddress></item>
      <item xsi:type="ns2:matches"><name xsi:type="xsd:string">SMITH TRADING</name><sanctionsProgram xsi:type="xsd:string">[SDGT]</sanctionsProgram></item>
@@ -295,8 +296,9 @@ TEST_F(SearchWSTest, EmptyArraysAndMissingMembers) {
   EXPECT_EQ(answer->lastUpdated.Value(), u"2026-02-28");
 
   // No return value at all: no object.
-  WriteFixture("Search.xml", AnswerEnvelope(
-      R"(<ns1:SearchResponse xmlns:ns1="http://sanctions.corvinel.example.com/"/>)"));
+  WriteFixture("Search.xml",
+               AnswerEnvelope(
+                   R"(<ns1:SearchResponse xmlns:ns1="http://sanctions.corvinel.example.com/"/>)"));
   EXPECT_EQ(Proxy()->Search(u"JOHN", u"SMITH", u"", SearchScope::BOTH), nullptr);
 }
 
@@ -405,7 +407,7 @@ TEST_F(SearchWSTest, ProxyFromTheWSDL) {
   // The built-in answer: nothing found for the searched name.
   EXPECT_THAT(Describe(*answer),
               ::testing::MatchesRegex("matches current=[-0-9T:]+ updated=2026-01-05T06:00:00\n"
-                                    "entry2 key\\{ first=JOHN last=SMITH alt= \\}\n"));
+                                      "entry2 key\\{ first=JOHN last=SMITH alt= \\}\n"));
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ std::shared_ptr<T> CreateControl(const com::ClassId& clsid, const com::Interface
 
 // Advises a sink that hands every event to handler; the sink stays alive with the result.
 inline std::shared_ptr<com::TFunctionSink> AdviseSink(com::TDispatchObject& control,
-                                                     const com::InterfaceId& eventsIid,
-                                                     com::TFunctionSink::THandler handler,
-                                                     std::uint32_t& cookie) {
+                                                      const com::InterfaceId& eventsIid,
+                                                      com::TFunctionSink::THandler handler,
+                                                      std::uint32_t& cookie) {
   auto sink = std::make_shared<com::TFunctionSink>(std::move(handler));
   com::TConnectionPoint* point = control.FindConnectionPoint(eventsIid);
   EXPECT_TRUE(point);

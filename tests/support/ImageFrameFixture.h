@@ -15,8 +15,8 @@
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "imaging/frame/ImageFrame.h"
-#include "platform/image/gui/QtBitmap.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
@@ -38,7 +38,8 @@ class TRecordingClient : public TSearchManagerClient {
     std::vector<TLogged> list;
     for (int i = 0; i < List.Count(); ++i) {
       auto* e = static_cast<TEvent*>(List.Items(i));
-      list.push_back({e->Action(), e->Description(), e->Extra(), e->sStartTime(), e->sFinishTime()});
+      list.push_back(
+          {e->Action(), e->Description(), e->Extra(), e->sStartTime(), e->sFinishTime()});
     }
     Lists.push_back(std::move(list));
   }

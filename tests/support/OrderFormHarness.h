@@ -100,7 +100,8 @@ class OrderFormTest : public TControlHarness<TOrderForm> {
   QListWidget* List() { return Find<QListWidget>("lstOrders"); }
   std::vector<std::string> Entries() {
     std::vector<std::string> out;
-    for (int i = 0; i < List()->count(); ++i) out.push_back(ui::FromQString(List()->item(i)->text()));
+    for (int i = 0; i < List()->count(); ++i)
+      out.push_back(ui::FromQString(List()->item(i)->text()));
     return out;
   }
   void Click(const char* name) { Find<QAbstractButton>(name)->click(); }

@@ -23,8 +23,8 @@ const char* KindName(TUiMessage::TKind Kind) {
   return "question";
 }
 
-TUiMessage Asked(TUiMessage::TKind Kind, const std::string& ObjectName,
-                 const std::string& Caption, const std::string& Text) {
+TUiMessage Asked(TUiMessage::TKind Kind, const std::string& ObjectName, const std::string& Caption,
+                 const std::string& Text) {
   TUiMessage message;
   message.Kind = Kind;
   message.ObjectName = ObjectName;
@@ -40,7 +40,7 @@ TScriptedResponder::TScriptedResponder() : UiThread(std::this_thread::get_id()) 
 TScriptedResponder::~TScriptedResponder() = default;
 
 void TScriptedResponder::Answer(const std::string& ObjectName, int Result,
-                               const std::string& Text) {
+                                const std::string& Text) {
   std::lock_guard lock(Lock);
   Answers.push_back({ObjectName, Result, Text, {}, false});
 }
@@ -114,8 +114,8 @@ TScriptedResponder::TAnswer TScriptedResponder::Take(TUiMessage& Message) {
   if (found == Answers.end()) {
     Recorded.push_back(Message);
     throw Exception("ScriptedResponder: no answer scripted for the " +
-                    std::string(KindName(Message.Kind)) + " \"" + Message.ObjectName +
-                    "\" (" + Message.Caption + "): " + Message.Text);
+                    std::string(KindName(Message.Kind)) + " \"" + Message.ObjectName + "\" (" +
+                    Message.Caption + "): " + Message.Text);
   }
   TAnswer answer = std::move(*found);
   Answers.erase(found);
@@ -127,8 +127,8 @@ TScriptedResponder::TAnswer TScriptedResponder::Take(TUiMessage& Message) {
 }
 
 int TScriptedResponder::MessageDlg(const std::string& Text, ui::TMsgDlgType Type,
-                                  ui::TMsgDlgButtons Buttons, const std::string& ObjectName,
-                                  const std::string& Caption) {
+                                   ui::TMsgDlgButtons Buttons, const std::string& ObjectName,
+                                   const std::string& Caption) {
   TUiMessage message =
       Asked(TUiMessage::TKind::Message, ObjectName.empty() ? ui::kMessageBoxName : ObjectName,
             Caption.empty() ? ui::MsgDlgCaption(Type) : Caption, Text);
@@ -160,14 +160,14 @@ bool TScriptedResponder::AskText(TUiMessage& Message, std::string& Value) {
 }
 
 bool TScriptedResponder::InputQuery(const std::string& Caption, const std::string& Prompt,
-                                   std::string& Value, const std::string& ObjectName) {
+                                    std::string& Value, const std::string& ObjectName) {
   TUiMessage message = Asked(TUiMessage::TKind::Input,
                              ObjectName.empty() ? ui::kInputBoxName : ObjectName, Caption, Prompt);
   return AskText(message, Value);
 }
 
 bool TScriptedResponder::PromptDate(const std::string& Caption, const std::string& GroupCaption,
-                                   std::string& Date) {
+                                    std::string& Date) {
   TUiMessage message = Asked(TUiMessage::TKind::Date, ui::kDateFormName, Caption, GroupCaption);
   return AskText(message, Date);
 }

@@ -56,8 +56,8 @@ class TScriptedResponder : public ui::IUi {
   std::size_t Pending() const;
   void Clear();  // drops the messages and the pending answers
 
-  int BusyDepth() const;     // current nesting of BeginBusy
-  int BusyCount() const;     // BeginBusy calls so far
+  int BusyDepth() const;  // current nesting of BeginBusy
+  int BusyCount() const;  // BeginBusy calls so far
   int BeepCount() const;
 
   int MessageDlg(const std::string& Text, ui::TMsgDlgType Type, ui::TMsgDlgButtons Buttons,

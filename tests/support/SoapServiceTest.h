@@ -59,8 +59,7 @@ inline std::string RequestEnvelope(const std::string& ns1, const std::string& ns
          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" xmlns:NS1=\"" +
-         ns1 + "\"" +
-         (body.find("NS2:") == std::string::npos ? "" : " xmlns:NS2=\"" + ns2 + "\"") +
+         ns1 + "\"" + (body.find("NS2:") == std::string::npos ? "" : " xmlns:NS2=\"" + ns2 + "\"") +
          "><SOAP-ENV:Body "
          "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
          body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";

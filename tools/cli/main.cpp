@@ -127,9 +127,9 @@ int CliMain(int argc, char** argv) {
   struct TArity {
     size_t min, max;
   };
-  const std::map<std::string, TArity> commands = {
-      {"load", {0, 0}},        {"search-name", {1, 2}}, {"search-book", {2, 2}},
-      {"search-doc", {1, 1}},  {"settings", {0, 0}},    {"page", {3, 3}}};
+  const std::map<std::string, TArity> commands = {{"load", {0, 0}},        {"search-name", {1, 2}},
+                                                  {"search-book", {2, 2}}, {"search-doc", {1, 1}},
+                                                  {"settings", {0, 0}},    {"page", {3, 3}}};
   auto known = commands.find(command);
   if (known == commands.end()) return Usage("unknown command " + command);
   if (args.size() < known->second.min || args.size() > known->second.max)

@@ -41,10 +41,10 @@ void PrintHostUsage(std::FILE* to) { std::fputs(kUsage, to); }
 
 bool ParseHostOptions(int argc, char** argv, THostOptions& o) {
   const std::map<std::string, std::string*> values = {
-      {"--home", &o.home},     {"--link", &o.link},   {"--user", &o.user},
-      {"--company", &o.company}, {"--county", &o.county}, {"--order", &o.order},
-      {"--mode", &o.mode},     {"--library", &o.library}, {"--shots", &o.shots},
-      {"--book", &o.book},     {"--page", &o.page},       {"--name", &o.name},
+      {"--home", &o.home},       {"--link", &o.link},       {"--user", &o.user},
+      {"--company", &o.company}, {"--county", &o.county},   {"--order", &o.order},
+      {"--mode", &o.mode},       {"--library", &o.library}, {"--shots", &o.shots},
+      {"--book", &o.book},       {"--page", &o.page},       {"--name", &o.name},
       {"--land", &o.land}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

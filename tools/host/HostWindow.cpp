@@ -72,8 +72,7 @@ bool THostWindow::Open() {
   }
   if (!Create(viewer_, CLSID_VelmorTiffViewer, "VelmorTiffViewer")) Say("no image viewer");
 
-  orders_.Connect("OrderForm", DIID_IOrderFormEvents,
-                  [this](DispId id) { OnOrderFormEvent(id); });
+  orders_.Connect("OrderForm", DIID_IOrderFormEvents, [this](DispId id) { OnOrderFormEvent(id); });
   searchManager_.Connect("SearchManager", DIID_ISearchManagerEvents,
                          [this](DispId id) { OnSearchManagerEvent(id); });
   if (viewer_) {
@@ -149,9 +148,9 @@ void THostWindow::BuildWindow() {
   // A property sheet per control, as a form designer offers one.
   QMenu* controls = window_.menuBar()->addMenu("&Controls");
   controls->setObjectName("mnuControls");
-  for (auto [control, name] : {std::pair{&orders_, "OrderForm"},
-                               std::pair{&searchManager_, "SearchManager"},
-                               std::pair{&viewer_, "VelmorTiffViewer"}}) {
+  for (auto [control, name] :
+       {std::pair{&orders_, "OrderForm"}, std::pair{&searchManager_, "SearchManager"},
+        std::pair{&viewer_, "VelmorTiffViewer"}}) {
     if (!*control) continue;
     QAction* action = controls->addAction(QString("%1 &Properties...").arg(name));
     action->setObjectName(QString("actProperties%1").arg(name));
@@ -220,8 +219,8 @@ void THostWindow::OpenOrder(const std::string& order) {
     CallMethod(*searchManager_.dispatch, "Display",
                {Variant::FromAnsi(order), Variant::FromAnsi(o_.county)});
     currentOrder_ = order;
-    window_.setWindowTitle(QString::fromStdString("Corvinel Host - order " + order + ", " +
-                                                  o_.county));
+    window_.setWindowTitle(
+        QString::fromStdString("Corvinel Host - order " + order + ", " + o_.county));
     ShowPage(searchManager_);
     Say("Display returned");
   } catch (const std::exception& e) {
@@ -236,11 +235,11 @@ void THostWindow::ViewImage(std::int32_t image, const std::string& pages,
     return;
   }
   try {
-    CallMethod(*viewer_.dispatch, "Display",
-               {Variant(image), Variant::FromAnsi(pages), Variant::FromAnsi(o_.county),
-                Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home),
-                Variant::FromAnsi(o_.user), Variant::FromAnsi(o_.user),
-                Variant::FromAnsi(order), Variant::FromAnsi(o_.company)});
+    CallMethod(
+        *viewer_.dispatch, "Display",
+        {Variant(image), Variant::FromAnsi(pages), Variant::FromAnsi(o_.county),
+         Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home), Variant::FromAnsi(o_.user),
+         Variant::FromAnsi(o_.user), Variant::FromAnsi(order), Variant::FromAnsi(o_.company)});
     ShowPage(viewer_);
     Say("  VelmorTiffViewer.Display done");
   } catch (const std::exception& e) {

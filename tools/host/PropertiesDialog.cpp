@@ -150,8 +150,8 @@ int TPropertiesDialog::Apply() {
     com::TArguments none;
     com::Variant now;
     if (row.Member.readable &&
-        com::Succeeded(control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &now,
-                                       nullptr))) {
+        com::Succeeded(
+            control_.Invoke(row.Member.id, com::DISPATCH_PROPERTYGET, none, &now, nullptr))) {
       row.Read = now;
       row.ReadText = now.ToAnsi();
     } else {

@@ -31,8 +31,8 @@ bool EditPropertySheet(TWalk& walk) {
   sheet->Edit("UserName", name);
   const int written = sheet->Apply();
   com::IDispatch& searchManager = *host.SearchManager().dispatch;
-  Say("sheet wrote " + std::to_string(written) + ": UserName = " +
-      PropertyText(searchManager, "UserName") + sheet->Status());
+  Say("sheet wrote " + std::to_string(written) +
+      ": UserName = " + PropertyText(searchManager, "UserName") + sheet->Status());
   sheet->close();
   return written == 1 && PropertyText(searchManager, "UserName") == name;
 }
@@ -71,8 +71,8 @@ bool CheckToolBars(TWalk& walk, const TControl& control, const char* label) {
     QStringList unreachable;
     for (const QString& caption : wanted)
       if (!onBar.contains(caption) && !inMenu.contains(caption)) unreachable << caption;
-    Say(std::string("tool bar of the ") + label + ": on the bar: " +
-        onBar.join(", ").toStdString() + "; in its overflow menu: " +
+    Say(std::string("tool bar of the ") + label +
+        ": on the bar: " + onBar.join(", ").toStdString() + "; in its overflow menu: " +
         (inMenu.isEmpty() ? std::string("nothing") : inMenu.join(", ").toStdString()) +
         "; unreachable: " +
         (unreachable.isEmpty() ? std::string("none") : unreachable.join(", ").toStdString()));

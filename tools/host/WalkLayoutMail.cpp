@@ -107,7 +107,7 @@ bool WalkLayoutAndMail(TWalk& walk) {
   host.PrintMessages();
   if (!designed || !mailed) {
     Say(std::string("walk: ") + (designed ? "the e-mail form" : "the layout designer") +
-          " did not open");
+        " did not open");
     return false;
   }
   return ok;

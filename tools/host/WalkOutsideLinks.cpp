@@ -54,8 +54,8 @@ bool WaitForPage(QWidget& manager, const QImage& before, std::string* why) {
     // What the engine holds, beside what it painted (read by property: the host links no engine).
     const QWidget* view = manager.findChild<QWidget*>("WebView");
     const QString url = view ? view->property("url").toUrl().toString() : QString();
-    *why = last + " after " + std::to_string(timer.elapsed() / 1000) + " s, at " +
-           url.toStdString();
+    *why =
+        last + " after " + std::to_string(timer.elapsed() / 1000) + " s, at " + url.toStdString();
   }
   return false;
 }
@@ -98,8 +98,7 @@ bool WalkOutsideLinks(TWalk& walk) {
   screen->trigger();
   QTreeWidgetItem* patriot = ItemStartingWith(*tree, "Patriot");
   std::string why = "no Patriot node";
-  const bool shown = patriot && patriot->childCount() > 0 &&
-                     WaitForPage(manager, taxPage, &why);
+  const bool shown = patriot && patriot->childCount() > 0 && WaitForPage(manager, taxPage, &why);
   Say(std::string(shown ? "screened: " : "screening not shown: ") + search->text(0).toStdString() +
       (shown ? "" : " (" + why + ")"));
   tree->expandAll();

@@ -1,8 +1,8 @@
 #include "tools/host/WalkTools.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
@@ -57,7 +57,6 @@ void BringPageToFront(QWidget& widget) {
         if (tabs->widget(i) == &widget || tabs->widget(i)->isAncestorOf(&widget))
           tabs->setCurrentIndex(i);
 }
-
 
 void RefuseMessage(QMessageBox& box, bool& ok) {
   Say("message: " + box.text().toStdString());

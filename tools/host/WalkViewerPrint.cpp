@@ -98,10 +98,9 @@ bool WalkViewerPrint(TWalk& walk) {
     Say("walk: the print left no PDF in the spool folder");
     return false;
   }
-  Say("printed " + job.value("title").toStdString() + ": " +
-            job.value("sheets").toStdString() + " sheets on " +
-            job.value("printer").toStdString() + ", PDF " + pdf.toStdString() + " (" +
-            std::to_string(QFileInfo(pdf).size()) + " bytes)");
+  Say("printed " + job.value("title").toStdString() + ": " + job.value("sheets").toStdString() +
+      " sheets on " + job.value("printer").toStdString() + ", PDF " + pdf.toStdString() + " (" +
+      std::to_string(QFileInfo(pdf).size()) + " bytes)");
   // The first sheet as a person opening the PDF sees it.
   QTemporaryDir work;
   QProcess render;

@@ -30,7 +30,8 @@ std::string UrlDecode(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
       out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+    } else if (s[i] == '%' && i + 2 < s.size() &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
                std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
       out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -78,7 +79,8 @@ void AddOutsideLinkSettings(rtl::TStringList& Settings, const std::string& BaseU
 }
 
 std::string SampleTaxReport(const std::u16string& RequestXml) {
-  auto request = xml::TXMLDocument::LoadFromXML(RequestXml)->GetDocBinding<TXMLDataRequest>("DataRequest");
+  auto request =
+      xml::TXMLDocument::LoadFromXML(RequestXml)->GetDocBinding<TXMLDataRequest>("DataRequest");
   if (request->Get_sRequestType() != u"TAX") throw Exception("Only TAX requests are answered");
   rtl::TStringList values;
   for (int i = 0; i < request->Count(); ++i) {
@@ -90,28 +92,40 @@ std::string SampleTaxReport(const std::u16string& RequestXml) {
     if (!values.Values(part).empty()) street += (street.empty() ? "" : " ") + values.Values(part);
   // A parcel number and amounts that follow from the address, so each property keeps its own.
   unsigned hash = 2166136261u;
-  for (char c : street + values.Values("ZIP")) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (char c : street + values.Values("ZIP"))
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   const unsigned assessed = 90000 + hash % 250000;
   const unsigned tax = assessed / 40;
   char parcel[32], amounts[96];
   std::snprintf(parcel, sizeof parcel, "%02u-%02u-%03u-%03u", hash % 97, (hash >> 7) % 53,
                 (hash >> 13) % 997, (hash >> 23) % 511);
-  std::snprintf(amounts, sizeof amounts, "$%u.00</td></tr><tr><th align=left>Annual tax</th><td>$%u.%02u",
-                assessed, tax, hash % 100);
+  std::snprintf(amounts, sizeof amounts,
+                "$%u.00</td></tr><tr><th align=left>Annual tax</th><td>$%u.%02u", assessed, tax,
+                hash % 100);
   std::string html =
       "<html><head><title>Tax Status</title></head><body>"
       "<h2>Tax Status Report</h2>"
-      "<p>County FIPS " + text::EscapeMarkup(values.Values("STATE_FIPS")) + "-" +
-      text::EscapeMarkup(values.Values("COUNTY_FIPS")) + ", order " + text::EscapeMarkup(values.Values("ID_1")) +
-      ", requested by " + text::EscapeMarkup(values.Values("NAME")) + "</p>"
+      "<p>County FIPS " +
+      text::EscapeMarkup(values.Values("STATE_FIPS")) + "-" +
+      text::EscapeMarkup(values.Values("COUNTY_FIPS")) + ", order " +
+      text::EscapeMarkup(values.Values("ID_1")) + ", requested by " +
+      text::EscapeMarkup(values.Values("NAME")) +
+      "</p>"
       "<table border=1 cellpadding=4>"
-      "<tr><th align=left>Property</th><td>" + text::EscapeMarkup(street) + ", " +
-      text::EscapeMarkup(values.Values("CITY")) + " " + text::EscapeMarkup(values.Values("ZIP")) + "</td></tr>"
-      "<tr><th align=left>Parcel</th><td>" + parcel + "</td></tr>"
-      "<tr><th align=left>Assessed value</th><td>" + amounts + "</td></tr>"
+      "<tr><th align=left>Property</th><td>" +
+      text::EscapeMarkup(street) + ", " + text::EscapeMarkup(values.Values("CITY")) + " " +
+      text::EscapeMarkup(values.Values("ZIP")) +
+      "</td></tr>"
+      "<tr><th align=left>Parcel</th><td>" +
+      parcel +
+      "</td></tr>"
+      "<tr><th align=left>Assessed value</th><td>" +
+      amounts +
+      "</td></tr>"
       "<tr><th align=left>First installment</th><td>PAID</td></tr>"
       "<tr><th align=left>Second installment</th><td>" +
-      std::string(hash % 3 == 0 ? "DUE" : "PAID") + "</td></tr>"
+      std::string(hash % 3 == 0 ? "DUE" : "PAID") +
+      "</td></tr>"
       "<tr><th align=left>Tax sales, forfeitures</th><td>None</td></tr>"
       "</table></body></html>";
   return html;

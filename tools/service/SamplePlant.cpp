@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint64_t kSeed = 0x4b616e65'20313939ull;  // changes every record when changed
 constexpr int kParcels = 72;
-constexpr int kPageWidth = 1275;   // letter size at 150 dots per inch
+constexpr int kPageWidth = 1275;  // letter size at 150 dots per inch
 constexpr int kPageHeight = 1650;
 
 // splitmix64: the same numbers on every platform and library.
@@ -40,33 +40,35 @@ class TRandom {
   int Between(int low, int high) { return low + Below(high - low + 1); }
   bool Chance(int percent) { return Below(100) < percent; }
   template <class T, size_t N>
-  const T& Pick(const std::array<T, N>& items) { return items[static_cast<size_t>(Below(N))]; }
+  const T& Pick(const std::array<T, N>& items) {
+    return items[static_cast<size_t>(Below(N))];
+  }
 
  private:
   uint64_t state_;
 };
 
 const std::array<const char*, 40> kLastNames = {
-    "ANDERSON", "BAKER",   "BROWN",    "CARLSON", "CLARK",    "DAVIS",    "EVANS",   "FISCHER",
-    "GARCIA",   "HANSEN",  "HARRIS",   "JACKSON", "JOHNSON",  "KOWALSKI", "LARSON",  "LEWIS",
-    "MARTIN",   "MILLER",  "MOORE",    "MURPHY",  "NELSON",   "NOVAK",    "OLSON",   "PETERSON",
-    "RAMIREZ",  "ROBINSON", "SCHMIDT", "SMITH",   "SULLIVAN", "TAYLOR",   "THOMPSON", "WAGNER",
-    "WALSH",    "WEBER",   "WHITE",    "WILLIAMS", "WILSON",  "WOJCIK",   "YOUNG",   "ZIMMERMAN"};
+    "ANDERSON", "BAKER",    "BROWN",   "CARLSON",  "CLARK",    "DAVIS",    "EVANS",    "FISCHER",
+    "GARCIA",   "HANSEN",   "HARRIS",  "JACKSON",  "JOHNSON",  "KOWALSKI", "LARSON",   "LEWIS",
+    "MARTIN",   "MILLER",   "MOORE",   "MURPHY",   "NELSON",   "NOVAK",    "OLSON",    "PETERSON",
+    "RAMIREZ",  "ROBINSON", "SCHMIDT", "SMITH",    "SULLIVAN", "TAYLOR",   "THOMPSON", "WAGNER",
+    "WALSH",    "WEBER",    "WHITE",   "WILLIAMS", "WILSON",   "WOJCIK",   "YOUNG",    "ZIMMERMAN"};
 const std::array<const char*, 20> kMaleNames = {
-    "JAMES", "JOHN", "ROBERT", "MICHAEL", "WILLIAM", "DAVID",  "RICHARD", "JOSEPH", "THOMAS",
-    "CHARLES", "DANIEL", "MATTHEW", "ANTHONY", "MARK", "STEVEN", "PAUL", "ANDREW", "KENNETH",
-    "GEORGE", "EDWARD"};
+    "JAMES",  "JOHN",   "ROBERT",  "MICHAEL", "WILLIAM", "DAVID",   "RICHARD",
+    "JOSEPH", "THOMAS", "CHARLES", "DANIEL",  "MATTHEW", "ANTHONY", "MARK",
+    "STEVEN", "PAUL",   "ANDREW",  "KENNETH", "GEORGE",  "EDWARD"};
 const std::array<const char*, 20> kFemaleNames = {
-    "MARY",  "PATRICIA", "JENNIFER", "LINDA",   "ELIZABETH", "BARBARA", "SUSAN",
-    "JESSICA", "SARAH", "KAREN",    "NANCY",   "LISA",      "MARGARET", "BETTY",
-    "SANDRA", "ASHLEY", "DOROTHY",  "KIMBERLY", "EMILY",    "DONNA"};
-const std::array<const char*, 6> kBuilders = {
-    "FOX RIVER HOMES INC",    "PRAIRIE BUILDERS LLC", "KANE DEVELOPMENT CORP",
-    "TRI CITIES HOMES INC",   "RANDALL ROAD LLC",     "BIG ROCK BUILDERS INC"};
+    "MARY",    "PATRICIA", "JENNIFER", "LINDA",    "ELIZABETH", "BARBARA",  "SUSAN",
+    "JESSICA", "SARAH",    "KAREN",    "NANCY",    "LISA",      "MARGARET", "BETTY",
+    "SANDRA",  "ASHLEY",   "DOROTHY",  "KIMBERLY", "EMILY",     "DONNA"};
+const std::array<const char*, 6> kBuilders = {"FOX RIVER HOMES INC",   "PRAIRIE BUILDERS LLC",
+                                              "KANE DEVELOPMENT CORP", "TRI CITIES HOMES INC",
+                                              "RANDALL ROAD LLC",      "BIG ROCK BUILDERS INC"};
 const std::array<const char*, 8> kBanks = {
     "FIRST NATIONAL BANK OF GENEVA", "FOX VALLEY SAVINGS BANK", "PRAIRIE STATE BANK",
-    "MIDWEST MORTGAGE CORP",        "ST CHARLES TRUST CO",     "HERITAGE CREDIT UNION",
-    "NORTHERN HOME LOANS INC",      "ILLINI FEDERAL SAVINGS"};
+    "MIDWEST MORTGAGE CORP",         "ST CHARLES TRUST CO",     "HERITAGE CREDIT UNION",
+    "NORTHERN HOME LOANS INC",       "ILLINI FEDERAL SAVINGS"};
 struct TSubdivision {
   const char* Name;
   const char* City;
@@ -197,18 +199,22 @@ void CompleteRecord(TIndex& r) {
   if (!hasApn && r.Lands().Count() > 0) {
     const std::string apn = ParcelNumber(*r.Lands().Items(0));
     if (!apn.empty()) {
-      TUserField* field = r.UserFields().Count() > 0 ? r.UserFields().Items(0) : r.UserFields().NewItem();
+      TUserField* field =
+          r.UserFields().Count() > 0 ? r.UserFields().Items(0) : r.UserFields().NewItem();
       field->sUserField5() = apn;
     }
   }
   for (int i = 0; i < r.Lands().Count(); ++i) {
     TLand& land = *r.Lands().Items(i);
     // Each subdivision was platted in two additions: blocks 1 and 2, and the rest.
-    const auto platted = std::find_if(kSubdivisions.begin(), kSubdivisions.end(),
-                                      [&](const TSubdivision& s) { return land.Subdivision() == s.Name; });
-    if (land.Addition().empty() && platted != kSubdivisions.end() && std::atoi(land.Blocks().c_str()) > 0)
-      land.Addition() = std::string(platted->Name) +
-                        (std::atoi(land.Blocks().c_str()) <= 2 ? " FIRST ADDITION" : " SECOND ADDITION");
+    const auto platted =
+        std::find_if(kSubdivisions.begin(), kSubdivisions.end(),
+                     [&](const TSubdivision& s) { return land.Subdivision() == s.Name; });
+    if (land.Addition().empty() && platted != kSubdivisions.end() &&
+        std::atoi(land.Blocks().c_str()) > 0)
+      land.Addition() =
+          std::string(platted->Name) +
+          (std::atoi(land.Blocks().c_str()) <= 2 ? " FIRST ADDITION" : " SECOND ADDITION");
     if (!land.Arbs().empty() || !land.Township().empty() || !land.Range().empty() ||
         !land.Sections().empty())
       continue;
@@ -233,29 +239,52 @@ void CompleteRecord(TIndex& r) {
 // 5x7 glyphs, one byte per row, bit 4 the leftmost column.
 const std::map<char, std::array<uint8_t, 7>>& Glyphs() {
   static const std::map<char, std::array<uint8_t, 7>> glyphs = {
-      {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-      {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-      {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-      {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-      {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-      {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-      {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-      {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-      {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-      {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-      {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-      {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-      {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-      {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-      {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-      {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-      {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-      {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-      {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
-      {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
-      {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}}, {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
-      {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}}, {'\'', {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}},
-      {'$', {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}}, {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
+      {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+      {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+      {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+      {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+      {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+      {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+      {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+      {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+      {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+      {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+      {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+      {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+      {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+      {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+      {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+      {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
+      {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+      {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+      {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+      {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+      {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+      {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+      {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+      {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+      {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+      {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+      {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+      {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+      {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+      {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+      {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+      {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+      {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+      {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+      {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+      {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
+      {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+      {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
+      {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+      {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
+      {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
+      {'\'', {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}},
+      {'$', {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}},
+      {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
       {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
   };
   return glyphs;
@@ -287,7 +316,9 @@ class TBitmap {
     }
     return x;
   }
-  static int TextWidth(std::string_view text, int s) { return static_cast<int>(text.size()) * 6 * s; }
+  static int TextWidth(std::string_view text, int s) {
+    return static_cast<int>(text.size()) * 6 * s;
+  }
 
   const image::TBitmap& Bits() const { return bits_; }
 
@@ -353,14 +384,26 @@ void TSamplePlant::Generate() {
       return static_cast<int>(drafts.size()) - 1;
     };
     std::vector<TPerson> owners = RandomOwners(rnd);
-    int deed = add({0, "WARRANTY DEED", Company(rnd.Pick(kBuilders)), owners, 0,
-                    rnd.Between(2, 3), std::to_string(rnd.Between(180, 420) * 1000), {}});
+    int deed = add({0,
+                    "WARRANTY DEED",
+                    Company(rnd.Pick(kBuilders)),
+                    owners,
+                    0,
+                    rnd.Between(2, 3),
+                    std::to_string(rnd.Between(180, 420) * 1000),
+                    {}});
     const int sales = rnd.Between(0, 2);
     for (int sale = 0; sale <= sales; ++sale) {
       day += rnd.Between(0, 2);
       std::vector<TPerson> bank = Company(rnd.Pick(kBanks));
-      int mortgage = add({0, "MORTGAGE", owners, bank, 0, rnd.Between(3, 4),
-                          std::to_string(rnd.Between(140, 360) * 1000), {deed}});
+      int mortgage = add({0,
+                          "MORTGAGE",
+                          owners,
+                          bank,
+                          0,
+                          rnd.Between(3, 4),
+                          std::to_string(rnd.Between(140, 360) * 1000),
+                          {deed}});
       int lastLender = mortgage;
       if (rnd.Chance(35)) {
         day += rnd.Between(30, 700);
@@ -376,9 +419,14 @@ void TSamplePlant::Generate() {
       }
       std::vector<TPerson> buyers = RandomOwners(rnd);
       const bool quitClaim = rnd.Chance(15);
-      deed = add({0, quitClaim ? "QUIT CLAIM DEED" : "WARRANTY DEED", owners, buyers, 0,
+      deed = add({0,
+                  quitClaim ? "QUIT CLAIM DEED" : "WARRANTY DEED",
+                  owners,
+                  buyers,
+                  0,
                   rnd.Between(2, 3),
-                  quitClaim ? "10" : std::to_string(rnd.Between(200, 520) * 1000), {deed}});
+                  quitClaim ? "10" : std::to_string(rnd.Between(200, 520) * 1000),
+                  {deed}});
       day += rnd.Between(10, 60);
       add({0, "RELEASE", bank, owners, 0, 1, "", {mortgage, lastLender}});
       owners = buyers;
@@ -387,8 +435,9 @@ void TSamplePlant::Generate() {
 
   std::vector<int> order(drafts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return drafts[static_cast<size_t>(a)].Day < drafts[static_cast<size_t>(b)].Day; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return drafts[static_cast<size_t>(a)].Day < drafts[static_cast<size_t>(b)].Day;
+  });
   std::vector<TIndex*> byDraft(drafts.size(), nullptr);
   std::map<int, int> docInYear;
   int book = 4100, page = 1;
@@ -464,7 +513,8 @@ std::unique_ptr<TSamplePlant> TSamplePlant::Open(const fs::path& folder) {
   plant->folder_ = folder;
   std::error_code ec;
   fs::create_directories(folder / "images", ec);
-  if (ec) throw Exception("Cannot create the plant folder " + folder.string() + ": " + ec.message());
+  if (ec)
+    throw Exception("Cannot create the plant folder " + folder.string() + ": " + ec.message());
   const fs::path records = folder / (std::string(kSampleCounty) + ".xml");
   if (fs::is_regular_file(records, ec)) {
     auto stored = std::make_unique<TIndexes>();
@@ -482,8 +532,10 @@ std::unique_ptr<TSamplePlant> TSamplePlant::Open(const fs::path& folder) {
 void TSamplePlant::WriteAll(const fs::path& folder) const {
   std::error_code ec;
   fs::create_directories(folder / "images", ec);
-  if (ec) throw Exception("Cannot create the plant folder " + folder.string() + ": " + ec.message());
-  std::ofstream out(folder / (std::string(kSampleCounty) + ".xml"), std::ios::binary | std::ios::trunc);
+  if (ec)
+    throw Exception("Cannot create the plant folder " + folder.string() + ": " + ec.message());
+  std::ofstream out(folder / (std::string(kSampleCounty) + ".xml"),
+                    std::ios::binary | std::ios::trunc);
   out << records_->ToXMLString();
   if (!out) throw Exception("Cannot write the plant records in " + folder.string());
   for (int i = 0; i < records_->Count(); ++i) {
@@ -511,9 +563,10 @@ std::string TSamplePlant::PageImage(int32_t imageID, int page) const {
   if (!r || page < 1 || page > PageCount(imageID)) return {};
   if (folder_.empty()) {
     // No folder of its own: draw into a scratch file and forget it.
-    const fs::path scratch = fs::temp_directory_path() /
-                             ("corvinel-page-" + std::to_string(imageID) + "-" +
-                              std::to_string(page) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tif");
+    const fs::path scratch =
+        fs::temp_directory_path() /
+        ("corvinel-page-" + std::to_string(imageID) + "-" + std::to_string(page) + "-" +
+         std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tif");
     std::lock_guard lock(PageMutex());
     DrawPage(*r, page, scratch);
     std::string bytes = ReadFile(scratch);
@@ -579,8 +632,9 @@ void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
     }
     if (r.Addresses().Count() > 0) {
       const TAddress& a = *r.Addresses().Items(0);
-      b.Text(margin, y + 10, "COMMONLY KNOWN AS " + a.StreetNo() + " " + a.StreetName() + " " +
-                                 a.StreetType() + ", " + a.City() + ", " + a.State() + " " + a.Zip(),
+      b.Text(margin, y + 10,
+             "COMMONLY KNOWN AS " + a.StreetNo() + " " + a.StreetName() + " " + a.StreetType() +
+                 ", " + a.City() + ", " + a.State() + " " + a.Zip(),
              3);
       y += 56;
     }
@@ -592,7 +646,8 @@ void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
     y = 260;
   }
   // Body text: grey bars of words, different on every page.
-  TRandom rnd(static_cast<uint64_t>(std::atoll(r.ImageID().c_str())) * 131 + static_cast<uint64_t>(page));
+  TRandom rnd(static_cast<uint64_t>(std::atoll(r.ImageID().c_str())) * 131 +
+              static_cast<uint64_t>(page));
   const int bottom = page == pages ? kPageHeight - 420 : kPageHeight - 160;
   for (; y < bottom; y += 34) {
     if (rnd.Chance(12)) {

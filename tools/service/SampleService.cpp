@@ -18,11 +18,11 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
-#include "tools/service/SamplePlant.h"
-#include "tools/service/SampleStore.h"
+#include "tools/service/SampleAnalysis.h"
 #include "tools/service/SampleMail.h"
 #include "tools/service/SampleOutsideLinks.h"
-#include "tools/service/SampleAnalysis.h"
+#include "tools/service/SamplePlant.h"
+#include "tools/service/SampleStore.h"
 #include "tools/service/SampleValidation.h"
 #include "tools/service/Service.h"
 
@@ -54,7 +54,9 @@ bool LikeMatch(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-bool Same(std::string_view a, std::string_view b) { return text::SameText(text::Trim(a), text::Trim(b)); }
+bool Same(std::string_view a, std::string_view b) {
+  return text::SameText(text::Trim(a), text::Trim(b));
+}
 
 // "mm/dd/yyyy" as yyyymmdd; 0 when it is no such date.
 int DateKey(const std::string& date) {
@@ -73,7 +75,8 @@ size_t LongestText(const TDataObject& record) {
   for (const TChildDef& child : record.Children()) {
     if (child.List) {
       const TDataObjectList& list = *child.List(record);
-      for (int i = 0; i < list.Count(); ++i) longest = std::max(longest, LongestText(*list.Items(i)));
+      for (int i = 0; i < list.Count(); ++i)
+        longest = std::max(longest, LongestText(*list.Items(i)));
     } else if (const TDataObject* sub = child.Record ? child.Record(record) : nullptr) {
       longest = std::max(longest, LongestText(*sub));
     }
@@ -154,7 +157,8 @@ bool LegalMatches(const TLand& wanted, const TIndex& r) {
       return prefix ? LikeMatch(w + "%", have) : Same(w, have);
     };
     if (fits(wanted.Lots(), land.Lots(), false) && fits(wanted.Blocks(), land.Blocks(), false) &&
-        fits(wanted.Subdivision(), land.Subdivision(), true) && fits(wanted.PID(), land.PID(), false))
+        fits(wanted.Subdivision(), land.Subdivision(), true) &&
+        fits(wanted.PID(), land.PID(), false))
       return true;
   }
   return false;
@@ -192,9 +196,9 @@ bool RelatedMatches(const TRelated& wanted, const TIndex& r) {
   if (IsDocument(r, wanted.RDocNo(), wanted.RBookNo(), wanted.RPageNo())) return true;
   for (int k = 0; k < r.Relateds().Count(); ++k) {
     const TRelated& own = *r.Relateds().Items(k);
-    if (!text::Trim(wanted.RDocNo()).empty() ? Same(wanted.RDocNo(), own.RDocNo())
-                                             : (Same(wanted.RBookNo(), own.RBookNo()) &&
-                                                Same(wanted.RPageNo(), own.RPageNo())))
+    if (!text::Trim(wanted.RDocNo()).empty()
+            ? Same(wanted.RDocNo(), own.RDocNo())
+            : (Same(wanted.RBookNo(), own.RBookNo()) && Same(wanted.RPageNo(), own.RPageNo())))
       return true;
   }
   return false;
@@ -249,7 +253,8 @@ bool ArbMatches(const TLand& wanted, const TIndex& r) {
     if (!arb.empty() && !LikeMatch(arb, text::Trim(land.Arbs()))) continue;
     if (!SameSurveyNumber(wanted.Township(), land.Township())) continue;
     if (!SameSurveyNumber(wanted.Range(), land.Range())) continue;
-    if (!text::Trim(wanted.Sections()).empty() && !SectionsOverlap(wanted.Sections(), land.Sections()))
+    if (!text::Trim(wanted.Sections()).empty() &&
+        !SectionsOverlap(wanted.Sections(), land.Sections()))
       continue;
     return true;
   }
@@ -346,7 +351,8 @@ TServiceAnswer CriteriaAnswer(const std::function<std::string()>& answer) {
 }  // namespace
 
 TSampleMode::TSampleMode(const fs::path& root) {
-  if (root.empty()) throw Exception("The sample mode needs a root folder (--root or CORVINEL_ROOT).");
+  if (root.empty())
+    throw Exception("The sample mode needs a root folder (--root or CORVINEL_ROOT).");
   plant_ = TSamplePlant::Open(root / "service" / "plant");
   // The plant's records begin in 2004; it is posted through its latest filing.
   plantStartDate_ = "01/01/2004";
@@ -360,10 +366,8 @@ TSampleMode::TSampleMode(const fs::path& root) {
   }
   if (effectiveDate_.empty()) effectiveDate_ = plantStartDate_;
   store_ = std::make_unique<TSampleStore>(root / "service" / "store.db");
-  if (store_->IsNew() || !store_->LoadOrder(kDemoCompany, kDemoOrder))
-    SeedDemoOrder();
-  else
-    GiveDemoOrderItsAddress();
+  if (store_->IsNew() || !store_->LoadOrder(kDemoCompany, kDemoOrder)) SeedDemoOrder();
+  else GiveDemoOrderItsAddress();
 }
 
 TSampleMode::~TSampleMode() = default;
@@ -476,13 +480,15 @@ std::string TSampleMode::PickList(const std::string& kind) const {
     const TIndex& r = *plant_->Records().Items(i);
     values.insert(k == "0" ? r.BookType() : r.DocType());
     for (int j = 0; j < r.Relateds().Count(); ++j)
-      values.insert(k == "0" ? r.Relateds().Items(j)->RBookType() : r.Relateds().Items(j)->RDocType());
+      values.insert(k == "0" ? r.Relateds().Items(j)->RBookType()
+                             : r.Relateds().Items(j)->RDocType());
   }
   // Additions and subdivisions of the plant's legal descriptions.
   for (int i = 0; (k == "4" || k == "5") && i < plant_->Records().Count(); ++i) {
     const TLands& lands = plant_->Records().Items(i)->Lands();
     for (int j = 0; j < lands.Count(); ++j)
-      values.insert(text::Trim(k == "4" ? lands.Items(j)->Addition() : lands.Items(j)->Subdivision()));
+      values.insert(
+          text::Trim(k == "4" ? lands.Items(j)->Addition() : lands.Items(j)->Subdivision()));
   }
   values.erase("");
   TPickList list;
@@ -493,7 +499,8 @@ std::string TSampleMode::PickList(const std::string& kind) const {
 const TIndex& TSampleMode::DemoDeed() const {
   const TIndexes& records = plant_->Records();
   for (int i = 0; i < records.Count(); ++i)
-    if (records.Items(i)->DocType() == "WARRANTY DEED" && records.Items(i)->Grantees().Count() > 0 &&
+    if (records.Items(i)->DocType() == "WARRANTY DEED" &&
+        records.Items(i)->Grantees().Count() > 0 &&
         !records.Items(i)->Grantees().Items(0)->First().empty())
       return *records.Items(i);
   throw Exception("The sample plant has no deed to seed the demo order with.");
@@ -641,7 +648,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     auto log = [&](TEvents& events) {
       for (int i = 0; i < events.Count(); ++i) {
         const TEvent& e = *events.Items(i);
-        store.AddEvent({e.Action(), e.UserID(), e.County(), orderID, e.Description(), e.ToXMLString()});
+        store.AddEvent(
+            {e.Action(), e.UserID(), e.County(), orderID, e.Description(), e.ToXMLString()});
       }
       events.Clear();
     };
@@ -649,7 +657,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     for (int i = 0; i < order.SearchSets().Count(); ++i) log(order.SearchSets().Items(i)->Events());
     order.OrderInfo().OrderID() = orderID;
     if (order.OrderInfo().Company().empty()) order.OrderInfo().Company() = company;
-    if (order.OrderInfo().StartDate().empty()) order.OrderInfo().StartDate() = DateToText(rtl::Now());
+    if (order.OrderInfo().StartDate().empty())
+      order.OrderInfo().StartDate() = DateToText(rtl::Now());
     const int64_t id = store.SaveOrder(company, orderID, userID, order.ToXMLString());
     if (order.OrderInfo().RecordID() != std::to_string(id)) {
       order.OrderInfo().RecordID() = std::to_string(id);
@@ -729,7 +738,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     return CriteriaAnswer([&] { return mode->PhoneBook(r.Body); });
   });
   on("GETPICKLIST", [mode](const TServiceRequest& r) { return Text(mode->PickList(r.Body)); });
-  on("GETLFOPTIONS", [](const TServiceRequest& r) { return Text(LandFieldLayout(r.Param("County"))); });
+  on("GETLFOPTIONS",
+     [](const TServiceRequest& r) { return Text(LandFieldLayout(r.Param("County"))); });
   // The legal description of the criteria against the plant's lands; the answer always reads,
   // a request that does not carries its reason in ErrMessage.
   on("VALIDATELAND", [&plant](const TServiceRequest& r) {
@@ -791,7 +801,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   };
   on("LOGEVENTS", logEvents);
   on("LOGLOOKUP", [&store](const TServiceRequest& r) {
-    store.AddEvent({"LOOKUP", r.Param("UserID"), r.Param("County"), r.Param("OrderID"), "", r.Body});
+    store.AddEvent(
+        {"LOOKUP", r.Param("UserID"), r.Param("County"), r.Param("OrderID"), "", r.Body});
     return Text("");
   });
   on("REPORTERROR", [&store](const TServiceRequest& r) {
@@ -822,7 +833,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   on("SAVEHTML", [&store](const TServiceRequest& r) {
     const size_t bar = r.Body.find('|');
     if (bar == std::string::npos) throw Exception("SAVEHTML needs NAME|HTML.");
-    store.SaveText("html", OrderKey(r) + "|" + text::Trim(r.Body.substr(0, bar)), r.Body.substr(bar + 1));
+    store.SaveText("html", OrderKey(r) + "|" + text::Trim(r.Body.substr(0, bar)),
+                   r.Body.substr(bar + 1));
     return Text("");
   });
   // The settings overlays: the list as sent, with the sample county's choices written over it.

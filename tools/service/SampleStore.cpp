@@ -60,8 +60,9 @@ TSampleStore::TSampleStore(const std::filesystem::path& file)
   std::error_code ec;
   isNew_ = !std::filesystem::exists(file, ec);
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                              SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
     std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
@@ -69,14 +70,17 @@ TSampleStore::TSampleStore(const std::filesystem::path& file)
   }
   sqlite3_busy_timeout(db_, 5000);
   try {
-    Exec("CREATE TABLE IF NOT EXISTS orders (record_id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "company TEXT NOT NULL, order_id TEXT NOT NULL, user_id TEXT, xml BLOB, "
-         "UNIQUE(company, order_id))");
-    Exec("CREATE TABLE IF NOT EXISTS texts (kind TEXT NOT NULL, key TEXT NOT NULL, text BLOB, "
-         "PRIMARY KEY(kind, key))");
-    Exec("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "logged TEXT DEFAULT CURRENT_TIMESTAMP, action TEXT, user_id TEXT, county TEXT, "
-         "order_id TEXT, description TEXT, xml BLOB)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS orders (record_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "company TEXT NOT NULL, order_id TEXT NOT NULL, user_id TEXT, xml BLOB, "
+        "UNIQUE(company, order_id))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS texts (kind TEXT NOT NULL, key TEXT NOT NULL, text BLOB, "
+        "PRIMARY KEY(kind, key))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "logged TEXT DEFAULT CURRENT_TIMESTAMP, action TEXT, user_id TEXT, county TEXT, "
+        "order_id TEXT, description TEXT, xml BLOB)");
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -142,8 +146,7 @@ std::vector<std::string> TSampleStore::OrderNumbers(const std::string& company) 
   return out;
 }
 
-std::optional<std::string> TSampleStore::LoadText(const std::string& kind,
-                                                  const std::string& key) {
+std::optional<std::string> TSampleStore::LoadText(const std::string& kind, const std::string& key) {
   std::lock_guard lock(mutex_->m);
   TStatement q(db_, "SELECT text FROM texts WHERE kind = ? AND key = ?");
   q.Bind(1, kind).Bind(2, key);
@@ -182,7 +185,8 @@ std::vector<TStoredEvent> TSampleStore::Events(const std::string& orderID) {
                "WHERE order_id = ? ORDER BY id");
   q.Bind(1, orderID);
   std::vector<TStoredEvent> out;
-  while (q.Step()) out.push_back({q.Text(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5)});
+  while (q.Step())
+    out.push_back({q.Text(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5)});
   return out;
 }
 

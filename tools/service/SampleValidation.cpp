@@ -64,7 +64,8 @@ void CopyLand(const TLand& from, TLand& to) {
 // One validation index record holding the lands, for the examiner to step through.
 void AddIndexRecord(TValidationSearchSet& set, const std::vector<const TLand*>& lands) {
   TVIndex* record = set.Indexes().NewItem();
-  for (size_t i = 0; i < lands.size() && i < kMaxLands; ++i) CopyLand(*lands[i], *record->Lands().NewItem());
+  for (size_t i = 0; i < lands.size() && i < kMaxLands; ++i)
+    CopyLand(*lands[i], *record->Lands().NewItem());
 }
 
 std::string ConfirmedFields(const TLand& land) {
@@ -101,9 +102,10 @@ std::string ValidateLandAnswer(const TIndexes& Plant, const std::string& Criteri
     return set.ToXMLString();
   }
   set.ID() = criteria->ID();
-  TLand* wanted = criteria->Indexes().Count() > 0 && criteria->Indexes().Items(0)->Lands().Count() > 0
-                      ? criteria->Indexes().Items(0)->Lands().Items(0)
-                      : nullptr;
+  TLand* wanted =
+      criteria->Indexes().Count() > 0 && criteria->Indexes().Items(0)->Lands().Count() > 0
+          ? criteria->Indexes().Items(0)->Lands().Items(0)
+          : nullptr;
   if (!wanted || (text::Trim(wanted->Subdivision()).empty() && text::Trim(wanted->PID()).empty())) {
     set.ErrMessage() = "The criteria hold no subdivision or PID to validate.";
     return set.ToXMLString();
@@ -131,8 +133,8 @@ std::string ValidateLandAnswer(const TIndexes& Plant, const std::string& Criteri
     AddIndexRecord(set, fitting);
   } else if (fitting.size() > 1) {
     set.ValidationType() = "DUPLICATES";
-    set.ValidationMessage() = std::to_string(fitting.size()) + " lands of the county fit " +
-                              LandText(*wanted) + ".";
+    set.ValidationMessage() =
+        std::to_string(fitting.size()) + " lands of the county fit " + LandText(*wanted) + ".";
     set.ValidateFields() = ConfirmedFields(*fitting[0]);
     for (size_t i = 0; i < fitting.size() && i < kMaxLands; ++i) {
       TLand* duplicate = set.DuplicateLands().NewItem();
@@ -147,7 +149,8 @@ std::string ValidateLandAnswer(const TIndexes& Plant, const std::string& Criteri
     AddIndexRecord(set, fitting);
   } else if (plats.size() == 1) {
     set.ValidationType() = "SINGLEMATCHPROBLEM";
-    set.ValidationMessage() = LandText(*wanted) + " is not a land of the plat of " + *plats.begin() + ".";
+    set.ValidationMessage() =
+        LandText(*wanted) + " is not a land of the plat of " + *plats.begin() + ".";
     AddIndexRecord(set, plat);
   } else {
     set.ValidationType() = "NOMATCH";

@@ -120,10 +120,8 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (item.empty()) continue;
     size_t eq = item.find('=');
-    if (eq == std::string_view::npos)
-      params.emplace_back(FormDecode(item), "");
-    else
-      params.emplace_back(FormDecode(item.substr(0, eq)), FormDecode(item.substr(eq + 1)));
+    if (eq == std::string_view::npos) params.emplace_back(FormDecode(item), "");
+    else params.emplace_back(FormDecode(item.substr(0, eq)), FormDecode(item.substr(eq + 1)));
   }
   return params;
 }
@@ -131,8 +129,8 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
 bool ValidActionName(std::string_view action) {
   if (action.empty() || action.size() > 64) return false;
   for (char c : action) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_';
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -198,7 +196,8 @@ std::string Base64(std::string_view bytes) {
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                 static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
+                 static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                 static_cast<unsigned char>(bytes[i + 2]);
     out += table[v >> 18];
     out += table[(v >> 12) & 63];
     out += table[(v >> 6) & 63];
@@ -400,10 +399,8 @@ struct TService::Impl {
   void ExpirePending() {
     const auto now = std::chrono::steady_clock::now();
     for (auto it = pending.begin(); it != pending.end();) {
-      if (now - it->second.touched >= options.PendingExpiry)
-        it = DropPending(it);
-      else
-        ++it;
+      if (now - it->second.touched >= options.PendingExpiry) it = DropPending(it);
+      else ++it;
     }
   }
   std::map<std::string, TPending>::iterator DropPending(
@@ -528,30 +525,18 @@ struct TService::Impl {
         Sleep(options.HoldLimit);
         Fallback(res, 500, "timeout");
         return true;
-      case K::Status:
-        Answer(req, res, {rule.status, rule.reason, {}}, false);
-        return true;
-      case K::Empty:
-        Answer(req, res, {}, false);
-        return true;
-      case K::Corrupt:
-        Answer(req, res, {200, "", kCorruptBody}, false);
-        return true;
+      case K::Status: Answer(req, res, {rule.status, rule.reason, {}}, false); return true;
+      case K::Empty: Answer(req, res, {}, false); return true;
+      case K::Corrupt: Answer(req, res, {200, "", kCorruptBody}, false); return true;
       case K::Fault:
         Answer(req, res, SoapFaultAnswer("SOAP-ENV:Server", rule.reason), false);
         return true;
-      case K::Slow:
-        Sleep(std::chrono::milliseconds(rule.milliseconds));
-        return false;
-      case K::Huge:
-        StreamZeros(res, std::int64_t{rule.megabytes} << 20);
-        return true;
+      case K::Slow: Sleep(std::chrono::milliseconds(rule.milliseconds)); return false;
+      case K::Huge: StreamZeros(res, std::int64_t{rule.megabytes} << 20); return true;
       case K::Bomb:
         Answer(req, res, {200, "", ZlibOfZeros(std::int64_t{rule.megabytes} << 20)}, false);
         return true;
-      case K::Html:
-        Answer(req, res, {200, "", kHtmlErrorPage, "text/html"}, false);
-        return true;
+      case K::Html: Answer(req, res, {200, "", kHtmlErrorPage, "text/html"}, false); return true;
     }
     return false;
   }
@@ -681,10 +666,10 @@ void TService::Start() {
   d.server.Post(kDllPattern, handle);
   d.server.Get(kDllPattern, handle);
   for (const TSoapEndpoint& e : SoapEndpoints()) {
-    d.server.Post("(.*)" + RegexQuote(e.Path), [&d, &e](const httplib::Request& req,
-                                                         httplib::Response& res) {
-      d.HandleSoap(e, req, res);
-    });
+    d.server.Post("(.*)" + RegexQuote(e.Path),
+                  [&d, &e](const httplib::Request& req, httplib::Response& res) {
+                    d.HandleSoap(e, req, res);
+                  });
     auto wsdl = [&d, &e](const httplib::Request& req, httplib::Response& res) {
       d.HandleWSDL(e, req, res);
     };
@@ -699,8 +684,7 @@ void TService::Start() {
   } else {
     d.port = -1;
   }
-  if (d.port <= 0)
-    throw Exception("Cannot listen on 127.0.0.1:" + std::to_string(d.options.Port));
+  if (d.port <= 0) throw Exception("Cannot listen on 127.0.0.1:" + std::to_string(d.options.Port));
   if (!RaiseListenBacklog(d.port, SOMAXCONN))
     std::cerr << "corvinel-service: could not lengthen the listen backlog\n";
   d.started = true;

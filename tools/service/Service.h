@@ -51,16 +51,16 @@ struct TServiceRequest {
   std::string Query;   // the raw query string
   std::string Action;  // the Action parameter
   std::vector<std::pair<std::string, std::string>> Params;  // decoded, in order
-  std::string Body;          // PARTIALXML: the chunk as sent; else joined and decompressed
-  bool Compressed = false;   // the request asked for COMPRESSION_UZIP
-  int Parts = 0;             // PARTIALXML chunks joined in front of the body
-  std::string Failure;       // the fail rule played ("" when none)
-  std::string BodyError;     // why the body could not be decompressed ("" when it could)
+  std::string Body;         // PARTIALXML: the chunk as sent; else joined and decompressed
+  bool Compressed = false;  // the request asked for COMPRESSION_UZIP
+  int Parts = 0;            // PARTIALXML chunks joined in front of the body
+  std::string Failure;      // the fail rule played ("" when none)
+  std::string BodyError;    // why the body could not be decompressed ("" when it could)
   // SOAP requests only: the interface served ("SearchWS", "IVelmorDataCollector", "ICvlMail";
   // empty for the search-manager actions), and two headers exactly as sent ("" when absent).
   // Action is the operation element's name, "" when the body is no envelope; Body the envelope.
   std::string Service;
-  std::string SoapAction;    // e.g. "\"\"" for an empty quoted action
+  std::string SoapAction;  // e.g. "\"\"" for an empty quoted action
   std::string ContentType;
 
   // The first parameter of that name (ASCII case ignored); "" when there is none.
@@ -78,12 +78,12 @@ struct TServiceAnswer {
 using TActionHandler = std::function<TServiceAnswer(const TServiceRequest&)>;
 
 struct TServiceOptions {
-  int Port = 0;                     // 0: any free port
-  std::filesystem::path Fixtures;   // empty: every action answers empty
-  std::filesystem::path Record;     // JSON lines file; empty: none
+  int Port = 0;                    // 0: any free port
+  std::filesystem::path Fixtures;  // empty: every action answers empty
+  std::filesystem::path Record;    // JSON lines file; empty: none
   std::vector<std::pair<std::string, TFailRule>> Failures;
   std::chrono::milliseconds HoldLimit{30000};  // longest hold of a "timeout" failure
-  bool KeepRequests = true;         // keep every request for Requests()
+  bool KeepRequests = true;                    // keep every request for Requests()
   // PARTIALXML chunks waiting for their action: all orders' together (each order counts 1 KB
   // beside its bytes; one order holds 256 MB at most), and how long after its last chunk an
   // order's chunks are dropped. A chunk past a limit is refused with status 413.

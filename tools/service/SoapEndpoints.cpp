@@ -41,9 +41,8 @@ TServiceAnswer Envelope(const net::TQName& operation, const net::TSoapParts& par
 
 // ---- Sanctions-list search: nothing found, with the searched names echoed ----
 
-std::unique_ptr<SearchCriteria> Criteria(const std::u16string& first,
-                                                   const std::u16string& last,
-                                                   const std::u16string& alternate) {
+std::unique_ptr<SearchCriteria> Criteria(const std::u16string& first, const std::u16string& last,
+                                         const std::u16string& alternate) {
   auto c = std::make_unique<SearchCriteria>();
   c->firstName = first;
   c->lastName = last;
@@ -60,8 +59,7 @@ TServiceAnswer SanctionsAnswer(const net::TSoapMessage& m) {
 
   std::vector<std::unique_ptr<SearchCriteria>> names;
   if (op == "Multisearch" || op == "MultisearchRefined") {
-    names = m.Parts.Get<std::unique_ptr<SearchCriteria>>(
-        "criteria", Array_Of_SearchCriteriaInfo());
+    names = m.Parts.Get<std::unique_ptr<SearchCriteria>>("criteria", Array_Of_SearchCriteriaInfo());
   } else {
     names.push_back(Criteria(m.Parts.Get<std::u16string>("firstName"),
                              m.Parts.Get<std::u16string>("lastName"),
@@ -174,8 +172,8 @@ std::optional<TServiceAnswer> FixtureFile(const fs::path& folder, const std::str
 
 const std::vector<TSoapEndpoint>& SoapEndpoints() {
   static const std::vector<TSoapEndpoint> endpoints{
-      {&SearchWSInterface(), "/services/Search", "/services/Search", "Search",
-       "SearchPort", "lastName"},
+      {&SearchWSInterface(), "/services/Search", "/services/Search", "Search", "SearchPort",
+       "lastName"},
       {&IVelmorDataCollectorInterface(),
        "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector",
        "/VelmorDataCollector_EXE.VelmorDataCollector/wsdl/IVelmorDataCollector",
@@ -190,9 +188,10 @@ std::string EndpointWSDL(const TSoapEndpoint& endpoint, const std::string& endpo
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string ns = Escape(intf.Namespace);
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  out += "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
-         "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" xmlns:tns=\"" + ns +
-         "\" name=\"" + intf.Name + "service\" targetNamespace=\"" + ns + "\">\n";
+  out +=
+      "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
+      "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" xmlns:tns=\"" +
+      ns + "\" name=\"" + intf.Name + "service\" targetNamespace=\"" + ns + "\">\n";
   out += "  <portType name=\"" + intf.Name + "\">\n";
   for (const auto& op : intf.Operations) out += "    <operation name=\"" + op + "\"/>\n";
   out += "  </portType>\n";
@@ -216,7 +215,7 @@ TServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& 
 }
 
 TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage& message,
-                         const fs::path& fixtures) {
+                          const fs::path& fixtures) {
   const net::TInterfaceInfo& intf = *endpoint.Interface;
   const std::string& op = message.Operation.Name;
   if (message.Operation.Namespace != intf.Namespace || intf.IndexOf(op) < 0)

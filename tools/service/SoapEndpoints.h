@@ -22,7 +22,7 @@ struct TSoapEndpoint {
   std::string WSDLPath;     // its service description (GET), under any prefix
   std::string WSDLService;  // wsdl:service and wsdl:port names
   std::string WSDLPort;
-  std::string KeyPart;      // the request part whose text picks a keyed fixture ("" for none)
+  std::string KeyPart;  // the request part whose text picks a keyed fixture ("" for none)
 };
 
 const std::vector<TSoapEndpoint>& SoapEndpoints();
@@ -37,7 +37,7 @@ TServiceAnswer SoapFaultAnswer(const std::string& faultCode, const std::string& 
 // DIR/OPERATION.KEY.xml or DIR/OPERATION.xml when there is one, else the built-in answer. An
 // operation the endpoint does not have answers a client fault.
 TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage& message,
-                         const std::filesystem::path& fixtures);
+                          const std::filesystem::path& fixtures);
 
 // The charset of a Content-Type header ("utf-8" when it names none).
 std::string ContentCharset(std::string_view contentType);

@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "tests/support/ClientTestSupport.h"
 #include "imaging/cache/PageCache.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ClientTestSupport.h"
 #include "tests/support/UndecodableTiff.h"
 
 namespace corvinel {
@@ -25,9 +25,9 @@ TEST(PageCacheNames, IdToText) {
     int32_t id;
     const char* text;
   } cases[] = {
-      {1234, "0001234"},       {0, "0000000"},          {-5, "00000-5"},
-      {9999999, "9999999"},    {10000000, "A000000"},   {11000000, "B000000"},   {12345678, "C345678"},
-      {35999999, "Z999999"},   {36000000, "[000000"},   {37000001, "\\000001"},
+      {1234, "0001234"},     {0, "0000000"},         {-5, "00000-5"},       {9999999, "9999999"},
+      {10000000, "A000000"}, {11000000, "B000000"},  {12345678, "C345678"}, {35999999, "Z999999"},
+      {36000000, "[000000"}, {37000001, "\\000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(TImageIds::IdToText(c.id), c.text) << c.id;
   EXPECT_THROW(TImageIds::IdToText(2147483647), Exception);
@@ -72,10 +72,13 @@ void Touch(const fs::path& file, const std::string& bytes = "x") {
 TEST(PageCachePurge, EveryPageFileOfEveryCountyFolder) {
   const fs::path root = fs::temp_directory_path() / ("corvinel-purge-" + std::to_string(getpid()));
   fs::remove_all(root);
-  const std::vector<fs::path> gone = {root / "Cook" / "D0001234.001", root / "Cook" / "D0001234.1000",
+  const std::vector<fs::path> gone = {root / "Cook" / "D0001234.001",
+                                      root / "Cook" / "D0001234.1000",
                                       root / "Lake" / "DA000000.12345"};
-  const std::vector<fs::path> kept = {root / "Cook" / "notes.txt", root / "Cook" / "D0001234.01",
-                                      root / "D0001234.001", root / "Cook_BookTypes.ult",
+  const std::vector<fs::path> kept = {root / "Cook" / "notes.txt",
+                                      root / "Cook" / "D0001234.01",
+                                      root / "D0001234.001",
+                                      root / "Cook_BookTypes.ult",
                                       root / ".hidden" / "D0001234.001",
                                       root / "Cook" / "sub" / "D0001234.001"};
   for (const auto& f : gone) Touch(f);
@@ -122,8 +125,8 @@ class RecordingView : public IPageFetchView {
   bool PromptPageNumber(const std::string& caption, const std::string& prompt,
                         std::string& text) override {
     prompts.push_back(caption + ": " + prompt);
-    const std::string answer = prompts.size() <= answers.size() ? answers[prompts.size() - 1]
-                                                                : answers.back();
+    const std::string answer =
+        prompts.size() <= answers.size() ? answers[prompts.size() - 1] : answers.back();
     if (answer == "<cancel>") return false;
     text = answer;
     return true;
@@ -187,7 +190,7 @@ class PageFetch : public ClientTest {
   // As the service sends a multi-page document.
   std::string ThreePageTiff() { return Tiff(3, 8); }
   RecordingView view;
-  std::set<std::string> multiPage;  // pages the service sends as a multi-page TIFF file
+  std::set<std::string> multiPage;              // pages the service sends as a multi-page TIFF file
   std::map<std::string, std::string> notPages;  // pages answered with these bodies
 };
 
@@ -197,7 +200,7 @@ TEST_F(PageFetch, AllPagesInFetchOrderListedInPageOrderThenFromTheCache) {
   f->LoadImage();
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "5", "2", "3", "4"}));
   EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.002", "D0001234.003",
-                                                  "D0001234.004", "D0001234.005"}));
+                                                 "D0001234.004", "D0001234.005"}));
   std::ifstream in(Cache() / "Cook" / "D0001234.005", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), PageBody("5"));
   EXPECT_EQ(f->DocumentNo, "D-77");
@@ -246,8 +249,10 @@ TEST_F(PageFetch, SelectMode) {
       {"negative fetches all", {"-2"}, {"1", "5", "2", "3", "4"}, 1},
       {"an empty answer fetches all", {""}, {"1", "5", "2", "3", "4"}, 1},
       {"the prompt asks until it has an answer", {"9", "6", "10", "7", "600", "8", "2"}, {"2"}, 7},
-      {"cancel after asking again fetches all", {"9", "6", "7", "8", "9", "10", "<cancel>"},
-       {"1", "5", "2", "3", "4"}, 7},
+      {"cancel after asking again fetches all",
+       {"9", "6", "7", "8", "9", "10", "<cancel>"},
+       {"1", "5", "2", "3", "4"},
+       7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,12 +393,30 @@ TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
     const char* downloading;
     bool error;
   } cases[] = {
-      {"every page", nullptr, nullptr, {"1", "3", "2"},
-       {"D0001234.001", "D0001234.002", "D0001234.003"}, pages(3), "Downloading ...", false},
-      {"an undecodable page", "3", nullptr, {"1", "3"}, {"D0001234.001"}, pages(2),
-       "Not Downloaded.", true},
-      {"a failed usage event", nullptr, "IMAGEFROMWHERE", {"1"}, {},
-       {"GETIMAGEPAGE", "IMAGEFROMWHERE"}, "Download Aborted", false},
+      {"every page",
+       nullptr,
+       nullptr,
+       {"1", "3", "2"},
+       {"D0001234.001", "D0001234.002", "D0001234.003"},
+       pages(3),
+       "Downloading ...",
+       false},
+      {"an undecodable page",
+       "3",
+       nullptr,
+       {"1", "3"},
+       {"D0001234.001"},
+       pages(2),
+       "Not Downloaded.",
+       true},
+      {"a failed usage event",
+       nullptr,
+       "IMAGEFROMWHERE",
+       {"1"},
+       {},
+       {"GETIMAGEPAGE", "IMAGEFROMWHERE"},
+       "Download Aborted",
+       false},
   };
   for (const bool aside : {true, false}) {
     for (const auto& c : cases) {
@@ -576,7 +599,8 @@ TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {
 TEST(PageCacheMove, AcrossFileSystems) {
   const fs::path shm = "/dev/shm";
   const fs::path tmp = fs::temp_directory_path();
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev)
     GTEST_SKIP() << "no second file system here";
   const fs::path source = shm / ("corvinel-move-" + std::to_string(getpid()));

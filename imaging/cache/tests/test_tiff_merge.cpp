@@ -25,7 +25,9 @@ uint32_t U32(const std::string& b, size_t at) {
   return uint32_t(U16(b, at)) | (uint32_t(U16(b, at + 2)) << 16);
 }
 void Add16(std::string& b, uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); }
-void Add32(std::string& b, uint32_t v) { Add16(b, uint16_t(v & 0xFFFF)), Add16(b, uint16_t(v >> 16)); }
+void Add32(std::string& b, uint32_t v) {
+  Add16(b, uint16_t(v & 0xFFFF)), Add16(b, uint16_t(v >> 16));
+}
 
 // A little-endian one-strip bilevel TIFF of exactly Size bytes with its IFD at offset 8 and
 // out-of-line resolutions; the strip is filled with Fill.
@@ -99,12 +101,13 @@ TEST_F(TiffMerge, ThreeFilesAreChainedWithTheirOffsetsRaised) {
   for (int f = 0; f < 3; ++f) {
     SCOPED_TRACE(f);
     const size_t base = W[f];
-    const size_t strip = 8 + 2 + 12 * 5 + 8;   // StripOffsets' value field
-    const size_t xres = 8 + 2 + 12 * 9 + 8;    // XResolution's offset field
+    const size_t strip = 8 + 2 + 12 * 5 + 8;  // StripOffsets' value field
+    const size_t xres = 8 + 2 + 12 * 9 + 8;   // XResolution's offset field
     EXPECT_EQ(U32(out, base + strip), U32(inputs[f], strip) + W[f]);
     EXPECT_EQ(U32(out, base + xres), U32(inputs[f], xres) + W[f]);
     // the values pointed at keep their bytes
-    EXPECT_EQ(out.substr(base + U32(inputs[f], xres), 16), inputs[f].substr(U32(inputs[f], xres), 16));
+    EXPECT_EQ(out.substr(base + U32(inputs[f], xres), 16),
+              inputs[f].substr(U32(inputs[f], xres), 16));
     // the header of a later input stays as it was
     EXPECT_EQ(out.substr(base, 8), inputs[f].substr(0, 8));
   }
@@ -134,8 +137,9 @@ TEST_F(TiffMerge, AMultiPageInputGivesOnlyItsFirstPage) {
     page.SetInk(k, 0);
     three.AppendPage(page, {});
   }
-  const std::string out = Merge({Write("a.tif", OneStripTiff(500, 0)), (Root / "three.tif").string(),
-                                 Write("c.tif", OneStripTiff(600, 0xFF))});
+  const std::string out =
+      Merge({Write("a.tif", OneStripTiff(500, 0)), (Root / "three.tif").string(),
+             Write("c.tif", OneStripTiff(600, 0xFF))});
   EXPECT_EQ(out.size(), 500 + fs::file_size(Root / "three.tif") + 600);
   image::TTiffFile merged(Root / "out.tif");
   ASSERT_EQ(merged.PageCount(), 3);  // the other two pages stay unlinked
@@ -146,8 +150,10 @@ TEST_F(TiffMerge, AMultiPageInputGivesOnlyItsFirstPage) {
 TEST_F(TiffMerge, MissingEmptyAndBrokenInputs) {
   const std::string good = Write("good.tif", OneStripTiff(600, 0x55));
   const std::string empty = Write("empty.tif", "");
-  const std::string bigEndian = Write("mm.tif", std::string("MM\0*\0\0\0\x08", 8) + std::string(40, '\xFF'));
-  const std::string wild = Write("wild.tif", std::string("II*\0\xF0\xFF\xFF\x7F", 8) + std::string(20, '\0'));
+  const std::string bigEndian =
+      Write("mm.tif", std::string("MM\0*\0\0\0\x08", 8) + std::string(40, '\xFF'));
+  const std::string wild =
+      Write("wild.tif", std::string("II*\0\xF0\xFF\xFF\x7F", 8) + std::string(20, '\0'));
   const std::string out = Merge({(Root / "missing.tif").string(), empty, good, bigEndian, wild});
   EXPECT_EQ(Ui.Texts(), std::vector<std::string>{"Error reading."});  // the empty one
   // the rest is appended whole; only what can be followed is linked

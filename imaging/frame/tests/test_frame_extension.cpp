@@ -30,10 +30,10 @@ class TStampExtension : public TImageFrameExtension {
   using TPlace = TImageFrameExtension::TPlace;
 
   bool Claim = false;
-  std::vector<std::string> Mouse;  // what reached the extension
+  std::vector<std::string> Mouse;   // what reached the extension
   std::vector<std::string> Opened;  // name and arguments of each window opened
-  std::vector<std::string> Opens = {frame_window::Print, frame_window::PrintFiles,
-                                    frame_window::SaveAs, frame_window::Send,
+  std::vector<std::string> Opens = {frame_window::Print,        frame_window::PrintFiles,
+                                    frame_window::SaveAs,       frame_window::Send,
                                     frame_window::RequestImage, frame_window::AltPrint,
                                     frame_window::PrintScanned};
   int Stamps = 0;
@@ -130,7 +130,7 @@ TEST_F(FrameExtension, ButtonsAndMenuItemsLandAtTheirPlaces) {
   ASSERT_FALSE(bar.empty());
   const struct {
     const char* Button;
-    const char* After;   // empty: the bar's first
+    const char* After;  // empty: the bar's first
     const char* Before;
   } places[] = {
       {"btnStampFirst", "", "btnScan"},
@@ -141,10 +141,8 @@ TEST_F(FrameExtension, ButtonsAndMenuItemsLandAtTheirPlaces) {
     SCOPED_TRACE(p.Button);
     const ptrdiff_t at = IndexOf(bar, p.Button);
     ASSERT_LT(at, ptrdiff_t(bar.size()));
-    if (*p.After)
-      EXPECT_EQ(bar[size_t(at - 1)], p.After);
-    else
-      EXPECT_EQ(at, 0);
+    if (*p.After) EXPECT_EQ(bar[size_t(at - 1)], p.After);
+    else EXPECT_EQ(at, 0);
     EXPECT_EQ(bar[size_t(at + 1)], p.Before);
   }
   // The page's pop-up menu: before Copy; the main menu's File: right after Scan.
@@ -216,7 +214,10 @@ TEST_F(FrameExtension, EntryPointsOpenTheirWindowsByName) {
   } cases[] = {
       {[](TfraImage& f) { f.actPrintExecute(); }, "Print"},
       {[](TfraImage& f) { f.actAltPrintExecute(); }, "AltPrint"},
-      {[](TfraImage& f) { f.PrintFileList({"a.tif", "b.tif"}); }, "PrintFiles a.tif b.tif"},
+      {[](TfraImage& f) {
+         f.PrintFileList({"a.tif", "b.tif"});
+       },
+       "PrintFiles a.tif b.tif"},
       {[](TfraImage& f) { f.PrintScannedPage(); }, "PrintScanned"},
       {[](TfraImage& f) { f.actSaveAsExecute(); }, "SaveAs"},
       {[](TfraImage& f) { f.actMailExecute(); }, "Send"},

@@ -72,21 +72,21 @@ TEST_F(Magnifier, DoubleClicksCycleOnHeldOffAndTheScaleIsWrittenBack) {
   Open(150);
   sys::TIniFile ini(Frame->IniFile());
   ini.WriteString("CORVINEL", "ScalePercent", "300");  // changed behind its back
-  Frame->ImageHandlerDblClick();  // held
+  Frame->ImageHandlerDblClick();                       // held
   EXPECT_EQ(Frame->MagnifyClicks, 2);
   EXPECT_TRUE(Window().isVisible());
   const QRect held = Window().SourceRect();
   Frame->MagnifierMouseMove(300, 300);
   EXPECT_EQ(Window().SourceRect(), held);  // no longer follows
-  Frame->ImageHandlerDblClick();  // off
+  Frame->ImageHandlerDblClick();           // off
   EXPECT_EQ(Frame->MagnifyClicks, 0);
   EXPECT_FALSE(Window().isVisible());
   EXPECT_EQ(ini.ReadInteger("CORVINEL", "ScalePercent", 0), 150);
 }
 
 TEST(ClampInt, KeepsInsideUnlessTheUpperBoundIsNegative) {
-  const int cases[][4] = {{0, -5, 100, 0}, {0, 150, 100, 100}, {0, 50, 100, 50}, {0, 150, -20, 150},
-                          {0, -3, -20, 0}};
+  const int cases[][4] = {
+      {0, -5, 100, 0}, {0, 150, 100, 100}, {0, 50, 100, 50}, {0, 150, -20, 150}, {0, -3, -20, 0}};
   for (const auto& c : cases) EXPECT_EQ(TfraImage::ClampInt(c[0], c[1], c[2]), c[3]);
 }
 

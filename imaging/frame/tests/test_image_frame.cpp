@@ -13,8 +13,8 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/Thumbnails.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
@@ -37,7 +37,7 @@ TEST_F(ImageFrame, RubberBandZoomLimits) {
     double scale;
     bool zooms;
   } cases[] = {
-      {30, 10, 50, false},   {30, 10, 100, false},  {200, 200, 100, true}, {200, 200, 50, true},
+      {30, 10, 50, false},    {30, 10, 100, false},  {200, 200, 100, true}, {200, 200, 50, true},
       {200, 200, 150, false}, {600, 500, 150, true}, {600, 500, 250, true}, {600, 500, 310, false},
       {-200, 200, 50, false},  // a band dragged leftwards has a negative area
   };

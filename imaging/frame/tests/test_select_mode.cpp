@@ -15,8 +15,8 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/SelectionRect.h"
-#include "platform/image/gui/DocumentImage.h"
 #include "platform/image/TiffFile.h"
+#include "platform/image/gui/DocumentImage.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
 #include "tests/support/ScriptedGuiResponder.h"
@@ -36,7 +36,7 @@ TEST(GraphicRect, CornersAreGrabbedWithinThreePixels) {
     int x, y;
     uint8_t corner;
   } cases[] = {
-      {103, 53, 1}, {104, 53, 0}, {103, 54, 0}, {97, 47, 1}, {96, 50, 0},
+      {103, 53, 1}, {104, 53, 0},  {103, 54, 0},  {97, 47, 1},   {96, 50, 0},
       {200, 50, 2}, {197, 153, 3}, {100, 150, 4}, {150, 100, 0},
   };
   for (const auto& c : cases) {
@@ -68,9 +68,9 @@ TEST(GraphicRect, CenterOnAndDragCorner) {
     int x, y;
     TBounds moved;
   } centre[] = {
-      {60, 45, {10, 20, 111, 71}},     // dx = -1/2 = 0, dy = -1/2 = 0: stays
-      {62, 44, {11, 19, 112, 70}},     // dx = 3/2 = 1, dy = -3/2 = -1
-      {-40, -5, {-90, -30, 11, 21}},   // dx = -201/2 = -100, dy = -101/2 = -50
+      {60, 45, {10, 20, 111, 71}},    // dx = -1/2 = 0, dy = -1/2 = 0: stays
+      {62, 44, {11, 19, 112, 70}},    // dx = 3/2 = 1, dy = -3/2 = -1
+      {-40, -5, {-90, -30, 11, 21}},  // dx = -201/2 = -100, dy = -101/2 = -50
   };
   for (const auto& c : centre) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -84,8 +84,8 @@ TEST(GraphicRect, CenterOnAndDragCorner) {
     uint8_t corner;
     int x1, y1, x2, y2;
   } drag[] = {
-      {0, 10, 20, 110, 70}, {1, 5, 6, 110, 70}, {2, 10, 6, 5, 70}, {3, 10, 20, 5, 6},
-      {4, 5, 20, 110, 6},
+      {0, 10, 20, 110, 70}, {1, 5, 6, 110, 70}, {2, 10, 6, 5, 70},
+      {3, 10, 20, 5, 6},    {4, 5, 20, 110, 6},
   };
   for (const auto& d : drag) {
     SCOPED_TRACE(int(d.corner));
@@ -172,9 +172,8 @@ bool Ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 
 // Whether `copy` holds exactly the pixels of `area` of `page`.
 ::testing::AssertionResult SameArea(const QImage& copy, const QImage& page, const QRect& area) {
   if (copy.size() != area.size())
-    return ::testing::AssertionFailure()
-           << "size " << copy.width() << "x" << copy.height() << ", wanted " << area.width()
-           << "x" << area.height();
+    return ::testing::AssertionFailure() << "size " << copy.width() << "x" << copy.height()
+                                         << ", wanted " << area.width() << "x" << area.height();
   for (int y = 0; y < area.height(); ++y)
     for (int x = 0; x < area.width(); ++x)
       if (Ink(copy, x, y) != Ink(page, area.x() + x, area.y() + y))
@@ -263,8 +262,8 @@ TEST_F(SelectMode, CopyIsThePageAreaUnderTheRectangleAtTheScaleAndScrollPosition
       {150, {400, 850}, {50, 50}, {350, 200}, {300, 600, 200, 100}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.scale) + "% scrolled to " + std::to_string(c.scroll.x()) +
-                 "," + std::to_string(c.scroll.y()));
+    SCOPED_TRACE(std::to_string(c.scale) + "% scrolled to " + std::to_string(c.scroll.x()) + "," +
+                 std::to_string(c.scroll.y()));
     frame_->Action("actModeSelect")->trigger();
     ASSERT_TRUE(frame_->SelectMode());
     ShowAt(c.scale, c.scroll);
@@ -325,8 +324,10 @@ TEST_F(SelectMode, TheRectangleIsMovedAndResizedWithTheMouse) {
   const struct {
     QPoint at;
     uint8_t state;
-  } hover[] = {{{202, 152}, TfraImage::ssCorner}, {{150, 120}, TfraImage::ssInside},
-               {{100, 120}, TfraImage::ssOutside}, {{300, 300}, TfraImage::ssOutside}};
+  } hover[] = {{{202, 152}, TfraImage::ssCorner},
+               {{150, 120}, TfraImage::ssInside},
+               {{100, 120}, TfraImage::ssOutside},
+               {{300, 300}, TfraImage::ssOutside}};
   for (const auto& h : hover) {
     Mouse(QEvent::MouseMove, h.at);
     EXPECT_EQ(frame_->SelState(), h.state) << h.at.x() << "," << h.at.y();

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <random>
 
 #include <unistd.h>
@@ -24,12 +24,12 @@
 
 namespace fs = std::filesystem;
 using corvinel::Exception;
-using corvinel::image::TTiffFile;
-using corvinel::image::TTiffPageOptions;
-using corvinel::TfrmAbout;
 using corvinel::TFileVersion;
+using corvinel::TfrmAbout;
 using corvinel::TThumbRecord;
 using corvinel::TVelmorThumbNails;
+using corvinel::image::TTiffFile;
+using corvinel::image::TTiffPageOptions;
 using TState = TThumbRecord::TState;
 
 namespace {
@@ -47,7 +47,8 @@ QImage Page(bool black, int w = 160, int h = 200) {
 // A TIFF file whose page i is black where dark(i), else white.
 fs::path WriteTiff(const fs::path& file, int pages, const std::function<bool(int)>& dark) {
   TTiffFile tiff(file);
-  for (int i = 0; i < pages; ++i) tiff.AppendPage(corvinel::image::FromQImage(Page(dark(i))), TTiffPageOptions{});
+  for (int i = 0; i < pages; ++i)
+    tiff.AppendPage(corvinel::image::FromQImage(Page(dark(i))), TTiffPageOptions{});
   return file;
 }
 
@@ -67,7 +68,8 @@ void SetClientWidth(TVelmorThumbNails& strip, int clientWidth, int height = 300)
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
   const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : button;
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  const Qt::MouseButtons held =
+      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
   QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), which, held,
                     Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
@@ -101,7 +103,8 @@ class ThumbnailsTest : public ::testing::Test {
   TempFolder temp;
   TVelmorThumbNails strip;
 
-  fs::path Load(int pages, const std::function<bool(int)>& dark = [](int) { return false; }) {
+  fs::path Load(
+      int pages, const std::function<bool(int)>& dark = [](int) { return false; }) {
     const fs::path file = WriteTiff(temp.Path() / "doc.tif", pages, dark);
     strip.SetFileName(file.string());
     return file;
@@ -229,7 +232,8 @@ TEST_F(ThumbnailsTest, PagesAreReadOnDemandAndThenInTheBackground) {
   const QPoint offset = strip.viewport()->mapTo(&strip, QPoint(0, 0));
   EXPECT_EQ(shot.pixel(offset + QPoint(70, 80)), qRgb(255, 255, 255));
   EXPECT_EQ(shot.pixel(offset + QPoint(29, 80)), qRgb(0, 0, 0));
-  EXPECT_EQ(QColor(shot.pixel(offset + QPoint(138, 80))), strip.palette().color(QPalette::Highlight));
+  EXPECT_EQ(QColor(shot.pixel(offset + QPoint(138, 80))),
+            strip.palette().color(QPalette::Highlight));
   QElapsedTimer clock;
   clock.start();
   while (strip.PendingCount() > 0 && clock.elapsed() < 20000) QApplication::processEvents();
@@ -397,9 +401,9 @@ TEST_F(ThumbnailsTest, DropTargetCountsGridCells) {
   struct Case {
     int x, y, target;
   };
-  for (const Case& c : {Case{260, 40, 2}, Case{5, 5, 0}, Case{125, 140, 0}, Case{140, 170, 3},
-                        Case{150, 300, -1}, Case{280, 40, -1}, Case{-1, 40, -1},
-                        Case{40, 400, -1}}) {
+  for (const Case& c :
+       {Case{260, 40, 2}, Case{5, 5, 0}, Case{125, 140, 0}, Case{140, 170, 3}, Case{150, 300, -1},
+        Case{280, 40, -1}, Case{-1, 40, -1}, Case{40, 400, -1}}) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     EXPECT_EQ(strip.DropTarget(c.x, c.y), c.target);
   }
@@ -458,8 +462,8 @@ TEST(RenderThumb, UnequalResolutionIsMadeSquareFirst) {
     QSize size;
     bool grey;
   } cases[] = {
-      {204, 98, QSize(170, 229), true},   // taller by 204/98, rounded
-      {98, 204, QSize(354, 110), true},   // wider
+      {204, 98, QSize(170, 229), true},    // taller by 204/98, rounded
+      {98, 204, QSize(354, 110), true},    // wider
       {200, 200, QSize(170, 110), false},  // untouched
       {0, 0, QSize(170, 110), false},      // no resolution tags
       {1e9, 1, QSize(170, 110), false},    // hostile tags: not stretched into the gigabytes
@@ -483,8 +487,8 @@ TEST_F(ThumbnailsTest, FaxPagesAreMadeSquareBeforeTheyShrink) {
   tiff.AppendPage(corvinel::image::FromQImage(square), {.XResolution = 200, .YResolution = 200});
   strip.SetFileName(file.string());
   strip.FinishLoading();
-  const QImage stretched = TVelmorThumbNails::RenderThumb(
-      TVelmorThumbNails::EqualizeResolution(fax, 204, 98), 80, 100);
+  const QImage stretched =
+      TVelmorThumbNails::RenderThumb(TVelmorThumbNails::EqualizeResolution(fax, 204, 98), 80, 100);
   ASSERT_NE(stretched, TVelmorThumbNails::RenderThumb(fax, 80, 100));  // the case tells them apart
   EXPECT_EQ(strip.Record(0).Bitmap, stretched);
   EXPECT_EQ(strip.Record(1).Bitmap, TVelmorThumbNails::RenderThumb(square, 80, 100));
@@ -528,12 +532,13 @@ TEST(AboutBox, VersionTextOfModuleFiles) {
       {"broken check", 5000, broken, ""},
       {"cut short", 10, block.substr(0, block.size() - 2), ""},
       {"no version", 5000, "", ""},
-      {"wide words", 0, TfrmAbout::VersionBlock(Version(65535, 2, 300, 65535)), "65535.2.300.65535"},
+      {"wide words", 0, TfrmAbout::VersionBlock(Version(65535, 2, 300, 65535)),
+       "65535.2.300.65535"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path file =
-        WriteModule(temp.Path() / "lib.so", c.before, c.block, c.block.size() == block.size() - 2 ? 0 : 100);
+    const fs::path file = WriteModule(temp.Path() / "lib.so", c.before, c.block,
+                                      c.block.size() == block.size() - 2 ? 0 : 100);
     EXPECT_EQ(TfrmAbout::VersionTextOf(file), c.expected);
   }
   // A fake block before the real one does not hide it.

@@ -57,7 +57,8 @@ TEST_F(FrameOutput, AFailedSaveAsIsToldAndNotLogged) {
   });
   Frame->Action("actSaveAs")->trigger();
   ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0].rfind("The page could not be saved as " + target.string(), 0), 0u) << Said()[0];
+  EXPECT_EQ(Said()[0].rfind("The page could not be saved as " + target.string(), 0), 0u)
+      << Said()[0];
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(Client.Lists.empty());
   Ui.Answer("SaveDialog1", ui::mrCancel);
@@ -82,7 +83,8 @@ TEST_F(FrameOutput, SendMergesThePagesAndHandsThemToTheMailProgram) {
   EXPECT_EQ(message.Attachments[0].FileName, "D0001234.tif");
   EXPECT_EQ(fs::path(message.Attachments[0].Path), Root / "D0001234.tif");
   // tiffinfo reads the merged file: pages 1 and 3
-  const std::string info = TPrintSpool::Run("tiffinfo " + TPrintSpool::Quote(message.Attachments[0].Path) + " 2>&1");
+  const std::string info =
+      TPrintSpool::Run("tiffinfo " + TPrintSpool::Quote(message.Attachments[0].Path) + " 2>&1");
   size_t directories = 0;
   for (size_t at = info.find("TIFF Directory"); at != std::string::npos;
        at = info.find("TIFF Directory", at + 1))
@@ -152,9 +154,10 @@ TEST_F(FrameOutput, ReportMissingImageSendsItsRequest) {
     return a;
   });
   service.Start();
-  Client.Settings.SetText("EnableMissingImage=TRUE\r\nMissingImageAddress=images@county.example\r\n"
-                          "CvlMailService=" + service.BaseURL("/cvlmail/cvlmail.dll/soap/ICvlMail") +
-                          "\r\n");
+  Client.Settings.SetText(
+      "EnableMissingImage=TRUE\r\nMissingImageAddress=images@county.example\r\n"
+      "CvlMailService=" +
+      service.BaseURL("/cvlmail/cvlmail.dll/soap/ICvlMail") + "\r\n");
   Frame->UpdateActions();
   QToolButton* button = Frame->ToolBar->Button("btnMissingImg");
   ASSERT_TRUE(button->isEnabled());  // no page shown

@@ -48,10 +48,19 @@ TEST_F(FramePrint, EveryRangePrintsItsPagesAndLogsTheirNumbers) {
     };
   };
   const TCase cases[] = {
-      {"all", 0, 0, nullptr, {"ImageId 1234 Page 1", "ImageId 1234 Page 2", "ImageId 1234 Page 3"}, 3},
+      {"all",
+       0,
+       0,
+       nullptr,
+       {"ImageId 1234 Page 1", "ImageId 1234 Page 2", "ImageId 1234 Page 3"},
+       3},
       {"pages", 1, 0, pages("1,3"), {"ImageId 1234 Page 1", "ImageId 1234 Page 3"}, 2},
-      {"reversed list", 1, 0, pages("3,1-2,2"),
-       {"ImageId 1234 Page 1", "ImageId 1234 Page 2", "ImageId 1234 Page 3"}, 3},
+      {"reversed list",
+       1,
+       0,
+       pages("3,1-2,2"),
+       {"ImageId 1234 Page 1", "ImageId 1234 Page 2", "ImageId 1234 Page 3"},
+       3},
       {"current", 2, 1, nullptr, {"ImageId 1234 Page 2"}, 1},
       {"first and last", 3, 1, nullptr, {"ImageId 1234 Page 1", "ImageId 1234 Page 3"}, 2},
       {"viewed", 4, 2, nullptr, {"ImageId 1234 Page 3"}, 1},
@@ -312,8 +321,8 @@ TEST_F(DocumentsWindow, ThreeDocumentsOfMixedPageCountsAreOneJob) {
   for (int k = 1; k <= 6; ++k) EXPECT_NEAR(tops[k - 1], 30 * k, 1);
   for (const print::TPlacement& place : job.Placements)
     EXPECT_EQ(place.Rect, QRect(0, 0, 2550, 3300));  // stretched over the sheet
-  EXPECT_TRUE(Client.Lists.empty());  // the caller sends its own event
-  EXPECT_TRUE(fs::exists(files[0]));  // the files stay
+  EXPECT_TRUE(Client.Lists.empty());                 // the caller sends its own event
+  EXPECT_TRUE(fs::exists(files[0]));                 // the files stay
 }
 
 TEST_F(DocumentsWindow, EmptyListAndEarlyStopsLeaveNoJobOpen) {

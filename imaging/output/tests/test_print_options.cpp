@@ -133,12 +133,10 @@ TEST_F(PrintOptions, EveryRunStartsOnTheDefaultPrinterAndTheAlternateOneIsTheLas
     const char* Want;
     bool PropertiesHidden;
   };
-  const TCase cases[] = {{"True", "desk", "Desk Label", true},
-                         {"1", "nowhere", "Office Laser", true},
-                         {"TRUE", "", "Office Laser", true},
-                         {"False", "desk", "Office Laser", false},
-                         {"0", "desk", "Office Laser", false},
-                         {"", "desk", "Office Laser", false}};
+  const TCase cases[] = {
+      {"True", "desk", "Desk Label", true}, {"1", "nowhere", "Office Laser", true},
+      {"TRUE", "", "Office Laser", true},   {"False", "desk", "Office Laser", false},
+      {"0", "desk", "Office Laser", false}, {"", "desk", "Office Laser", false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Switch);
     TfrmPrintOptionsImaging dialog;

@@ -45,8 +45,9 @@ class TSample : public TDispatchObject {
           .Text("SMAction", 15, &TSample::SMAction)
           .Text("HomeURI", 16, &TSample::HomeURI)
           .Integer("ImageID", 17, &TSample::ImageID)
-          .Property("LastCity", 21, [](TSample&) { return Variant(u""); },
-                    [](TSample&, const Variant&) {})
+          .Property(
+              "LastCity", 21, [](TSample&) { return Variant(u""); },
+              [](TSample&, const Variant&) {})
           .Method("Display", 18, 2,
                   [](TSample& c, TArguments& a) {
                     c.displayed.push_back(a[0].ToAnsi() + "/" + a[1].ToAnsi());
@@ -312,8 +313,7 @@ TEST(Events, NoSinkMeansNothingHappensAndAFailingSinkDoesNotStopTheOthers) {
                        cp.Unadvise(third);
                      }),
             first);
-  cp.Advise(Recorder(log, "thrower", [](TArguments&) { throw Exception("host failed"); }),
-            second);
+  cp.Advise(Recorder(log, "thrower", [](TArguments&) { throw Exception("host failed"); }), second);
   cp.Advise(Recorder(log, "third"), third);
   EXPECT_EQ(cp.Fire(5), E_UNEXPECTED);
   EXPECT_EQ(log, (std::vector<std::string>{"first:5", "thrower:5", "third:5"}));

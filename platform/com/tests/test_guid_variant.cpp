@@ -26,14 +26,11 @@ TEST(Guid, ParsesEitherCaseAndFormatsUpperCase) {
 }
 
 TEST(Guid, RefusesAnythingButTheBracedForm) {
-  for (const char* bad : {"", "{}", "6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011",
-                          "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011",
-                          "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF00111}",
-                          "{6F0A1B2C-3D4E-5F60-7A8B9-CADBECF0011}",
-                          "{6F0A1B2G-3D4E-5F60-7A8B-9CADBECF0011}",
-                          "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF001 }",
-                          "(6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011)",
-                          "{+F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011}"}) {
+  for (const char* bad :
+       {"", "{}", "6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011", "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011",
+        "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF00111}", "{6F0A1B2C-3D4E-5F60-7A8B9-CADBECF0011}",
+        "{6F0A1B2G-3D4E-5F60-7A8B-9CADBECF0011}", "{6F0A1B2C-3D4E-5F60-7A8B-9CADBECF001 }",
+        "(6F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011)", "{+F0A1B2C-3D4E-5F60-7A8B-9CADBECF0011}"}) {
     EXPECT_FALSE(Guid::TryParse(bad).has_value()) << bad;
     try {
       Guid::Parse(bad);
@@ -57,9 +54,9 @@ TEST(Variant, ComBooleansAreMinusOneAndZeroAndAnyNonZeroIsTrue) {
   struct Case {
     Variant in;
     bool out;
-  } cases[] = {{Variant(0), false},       {Variant(7), true},          {Variant(0.0), false},
-               {Variant(-0.5), true},     {Variant(u"true"), true},    {Variant(u" FALSE "), false},
-               {Variant(u"0"), false},    {Variant(u"-1"), true},      {Variant(u"2.5"), true},
+  } cases[] = {{Variant(0), false},    {Variant(7), true},       {Variant(0.0), false},
+               {Variant(-0.5), true},  {Variant(u"true"), true}, {Variant(u" FALSE "), false},
+               {Variant(u"0"), false}, {Variant(u"-1"), true},   {Variant(u"2.5"), true},
                {Variant(), false}};
   for (const Case& c : cases) EXPECT_EQ(c.in.ToBool(), c.out) << c.in.ToAnsi();
   for (const char16_t* bad : {u"yes", u"", u"T", u"1 1"}) {
@@ -71,9 +68,10 @@ TEST(Variant, NumbersRoundHalfToEvenAndRefuseWhatDoesNotFit) {
   struct Case {
     Variant in;
     std::int32_t out;
-  } cases[] = {{Variant(2.5), 2},          {Variant(3.5), 4},       {Variant(-2.5), -2},
-               {Variant(u" 42 "), 42},     {Variant(u"+7"), 7},     {Variant(u"1e3"), 1000},
-               {Variant(u"-0.5"), 0},      {Variant(std::int16_t(-3)), -3},
+  } cases[] = {{Variant(2.5), 2},     {Variant(3.5), 4},
+               {Variant(-2.5), -2},   {Variant(u" 42 "), 42},
+               {Variant(u"+7"), 7},   {Variant(u"1e3"), 1000},
+               {Variant(u"-0.5"), 0}, {Variant(std::int16_t(-3)), -3},
                {Variant(), 0}};
   for (const Case& c : cases) EXPECT_EQ(c.in.ToInt32(), c.out) << c.in.ToAnsi();
 
@@ -90,10 +88,9 @@ TEST(Variant, NumbersRoundHalfToEvenAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(code([] { Variant(u"1e400").ToDouble(); }), DISP_E_OVERFLOW);
   EXPECT_EQ(code([] { Variant(std::numeric_limits<double>::quiet_NaN()).ToInt32(); }),
             DISP_E_OVERFLOW);
-  for (const char16_t* bad : {u"", u"12abc", u"abc", u"inf", u"nan", u"+-1", u"0x10", u"1,5",
-                              u"\u0661"}) {
-    EXPECT_EQ(code([&] { Variant(bad).ToInt32(); }), DISP_E_TYPEMISMATCH)
-        << text::WideToAnsi(bad);
+  for (const char16_t* bad :
+       {u"", u"12abc", u"abc", u"inf", u"nan", u"+-1", u"0x10", u"1,5", u"\u0661"}) {
+    EXPECT_EQ(code([&] { Variant(bad).ToInt32(); }), DISP_E_TYPEMISMATCH) << text::WideToAnsi(bad);
   }
   auto sink = std::make_shared<TFunctionSink>(nullptr);
   EXPECT_EQ(code([&] { Variant(std::static_pointer_cast<IDispatch>(sink)).ToInt32(); }),

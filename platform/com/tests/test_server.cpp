@@ -42,8 +42,8 @@ TTypeLibraryInfo Library() {
   TTypeLibraryInfo lib;
   lib.name = "CorvinelLib";
   lib.libid = kLibId;
-  const char* names[] = {"SearchManager", "VelmorTiffViewer", "OrderForm",    "VelmorGrid",
-                         "PhoneBookSelect", "OrderStatus",    "AssesorDataForm", "OrderLauncher"};
+  const char* names[] = {"SearchManager",   "VelmorTiffViewer", "OrderForm",       "VelmorGrid",
+                         "PhoneBookSelect", "OrderStatus",      "AssesorDataForm", "OrderLauncher"};
   int n = 10;
   for (const char* name : names) {
     lib.coclasses.push_back({name, Id(n), Id(n + 1), std::string("I") + name, Id(n + 2),
@@ -54,7 +54,7 @@ TTypeLibraryInfo Library() {
 }
 
 std::shared_ptr<TClassFactory> Factory(const TCoClassInfo& c, int bitmap,
-                                      TThreadingModel model = TThreadingModel::Single) {
+                                       TThreadingModel model = TThreadingModel::Single) {
   return std::make_shared<TClassFactory>(
       TFactoryInfo{c.clsid, c.name, c.name + " Control", bitmap, 0x12000, model},
       [] { return std::make_shared<TControl>(); });
@@ -105,8 +105,7 @@ TEST_F(ComServerTest, FactoriesCreateTheirControlsByClassId) {
   int outer = 0;
   EXPECT_EQ(factory->CreateInstance(&outer, IID_IDispatch, obj), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(obj, nullptr);
-  EXPECT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IDispatch, factory),
-            E_NOINTERFACE);
+  EXPECT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IDispatch, factory), E_NOINTERFACE);
   EXPECT_EQ(factory, nullptr);
   EXPECT_THROW(server_.AddFactory(Factory(lib_.coclasses[0], 6)), Exception);
 }
@@ -120,18 +119,16 @@ TEST_F(ComServerTest, TheTypeLibrarysControlsWithoutAFactoryAreRefused) {
     EXPECT_EQ(factory, nullptr);
   }
   std::shared_ptr<TClassFactory> factory;
-  EXPECT_EQ(server_.GetClassObject(Id(200), IID_IClassFactory, factory),
-            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(server_.GetClassObject(Id(200), IID_IClassFactory, factory), CLASS_E_CLASSNOTAVAILABLE);
   server_.RemoveFactory(lib_.coclasses[0].clsid);
   EXPECT_EQ(server_.GetClassObject(lib_.coclasses[0].clsid, IID_IClassFactory, factory),
             CLASS_E_CLASSNOTAVAILABLE);
 }
 
 TEST_F(ComServerTest, AFailingConstructionReturnsItsStatusAndText) {
-  TClassFactory broken(TFactoryInfo{Id(201), "Broken", "Broken Control"},
-                      []() -> std::shared_ptr<TDispatchObject> {
-                        throw Exception("Cannot create the form");
-                      });
+  TClassFactory broken(
+      TFactoryInfo{Id(201), "Broken", "Broken Control"},
+      []() -> std::shared_ptr<TDispatchObject> { throw Exception("Cannot create the form"); });
   std::shared_ptr<TDispatchObject> obj;
   ExcepInfo excep;
   EXPECT_EQ(broken.CreateInstance(nullptr, IID_IDispatch, obj, &excep), E_UNEXPECTED);
@@ -259,8 +256,9 @@ TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
   TUnitList units;
   std::vector<std::string> log;
   auto add = [&](const std::string& name, TUnitStage stage) {
-    units.Add(name, stage, [&log, name] { log.push_back("init " + name); },
-              [&log, name] { log.push_back("fini " + name); });
+    units.Add(
+        name, stage, [&log, name] { log.push_back("init " + name); },
+        [&log, name] { log.push_back("fini " + name); });
   };
   // Added out of order, as units of different folders register themselves.
   add("SearchManagerImpl", TUnitStage::Controls);
@@ -272,28 +270,32 @@ TEST(UnitList, InitializesByStageAndFinalizesInReverse) {
   units.Initialize();
   units.Initialize();  // once only
   EXPECT_TRUE(units.Initialized());
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "init DataObjects", "init NickNames", "init LegalParser",
-                     "init SearchManagerImpl", "init VelmorTiffViewerImp", "init LookupService"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"init DataObjects", "init NickNames", "init LegalParser",
+                                           "init SearchManagerImpl", "init VelmorTiffViewerImp",
+                                           "init LookupService"}));
   log.clear();
   units.Finalize();
   units.Finalize();
   EXPECT_FALSE(units.Initialized());
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "fini LookupService", "fini VelmorTiffViewerImp", "fini SearchManagerImpl",
-                     "fini LegalParser", "fini NickNames", "fini DataObjects"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"fini LookupService", "fini VelmorTiffViewerImp",
+                                           "fini SearchManagerImpl", "fini LegalParser",
+                                           "fini NickNames", "fini DataObjects"}));
 }
 
 TEST(UnitList, AFailingInitUndoesTheUnitsBeforeItAndAFailingFiniStopsNoOther) {
   TUnitList units;
   std::vector<std::string> log;
-  units.Add("a", TUnitStage::CoreRecords, [&] { log.push_back("init a"); },
-            [&] { log.push_back("fini a"); });
-  units.Add("b", TUnitStage::Ocr, [&] { log.push_back("init b"); },
-            [&] { throw Exception("b cannot finish"); });
-  units.Add("c", TUnitStage::Controls, [&] { throw Exception("c cannot start"); },
-            [&] { log.push_back("fini c"); });
-  units.Add("d", TUnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
+  units.Add(
+      "a", TUnitStage::CoreRecords, [&] { log.push_back("init a"); },
+      [&] { log.push_back("fini a"); });
+  units.Add(
+      "b", TUnitStage::Ocr, [&] { log.push_back("init b"); },
+      [&] { throw Exception("b cannot finish"); });
+  units.Add(
+      "c", TUnitStage::Controls, [&] { throw Exception("c cannot start"); },
+      [&] { log.push_back("fini c"); });
+  units.Add(
+      "d", TUnitStage::LookupService, [&] { log.push_back("init d"); }, nullptr);
   try {
     units.Initialize();
     ADD_FAILURE();

@@ -175,9 +175,8 @@ QImage ReduceBilevel(const QImage& page, QSize size) {
         // and the first lanes of the next, which sit apart, so one sum of both serves.
         for (int ox = from; ox < to; ++ox) {
           const TColumn& c = columns[ox];
-          dst[ox] = level[wide[ox]][LaneSum((lanes[c.first] & c.firstLanes) |
-                                                (lanes[c.last] & c.lastLanes),
-                                            ~uint64_t(0))];
+          dst[ox] = level[wide[ox]][LaneSum(
+              (lanes[c.first] & c.firstLanes) | (lanes[c.last] & c.lastLanes), ~uint64_t(0))];
         }
       } else {
         for (int ox = from; ox < to; ++ox) dst[ox] = level[wide[ox]][columnInk(ox)];

@@ -36,7 +36,8 @@ QImage ToQImage(const TBitmap& bitmap) {
   if (bitmap.Format() == TPixelFormat::Mono) image.setColorTable(BilevelTable());
   if (bitmap.Format() == TPixelFormat::Indexed8) {
     QVector<QRgb> table;
-    for (uint32_t c : bitmap.Palette) table.push_back(qRgb(int(Red(c)), int(Green(c)), int(Blue(c))));
+    for (uint32_t c : bitmap.Palette)
+      table.push_back(qRgb(int(Red(c)), int(Green(c)), int(Blue(c))));
     image.setColorTable(table);
   }
   for (uint32_t y = 0; y < bitmap.Height(); ++y)
@@ -86,8 +87,8 @@ QImage ReadQImage(TTiffPageReader& reader, QImage reuse) {
   reader.ReadLines([&](uint32_t y) -> uint8_t* {
     if (y == 0) {
       // Taken once the page's size has been checked; the lines of a reused image are all written.
-      const bool fits = reuse.size() == size && reuse.format() == QImage::Format_Mono &&
-                        reuse.isDetached();
+      const bool fits =
+          reuse.size() == size && reuse.format() == QImage::Format_Mono && reuse.isDetached();
       image = fits ? std::move(reuse) : QImage(size, QImage::Format_Mono);
       if (image.isNull()) return nullptr;
       image.setColorTable(BilevelTable());

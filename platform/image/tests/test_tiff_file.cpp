@@ -163,20 +163,27 @@ TEST(TiffFile, ReadsEveryDepthPhotometricAndCompression) {
       {"bilevel LZW", {.compression = COMPRESSION_LZW}},
       {"bilevel none", {}},
       {"bilevel black is zero", {.photometric = PHOTOMETRIC_MINISBLACK}},
-      {"grey 4-bit LZW", {.bits = 4, .photometric = PHOTOMETRIC_MINISBLACK,
-                          .compression = COMPRESSION_LZW}},
-      {"grey 8-bit PackBits", {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK,
-                               .compression = COMPRESSION_PACKBITS}},
-      {"grey 8-bit Deflate", {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK,
-                              .compression = COMPRESSION_ADOBE_DEFLATE}},
+      {"grey 4-bit LZW",
+       {.bits = 4, .photometric = PHOTOMETRIC_MINISBLACK, .compression = COMPRESSION_LZW}},
+      {"grey 8-bit PackBits",
+       {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK, .compression = COMPRESSION_PACKBITS}},
+      {"grey 8-bit Deflate",
+       {.bits = 8,
+        .photometric = PHOTOMETRIC_MINISBLACK,
+        .compression = COMPRESSION_ADOBE_DEFLATE}},
       {"palette 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_PALETTE}},
-      {"palette 8-bit LZW", {.bits = 8, .photometric = PHOTOMETRIC_PALETTE,
-                             .compression = COMPRESSION_LZW}},
+      {"palette 8-bit LZW",
+       {.bits = 8, .photometric = PHOTOMETRIC_PALETTE, .compression = COMPRESSION_LZW}},
       {"RGB 24-bit none", {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB}},
-      {"RGB 24-bit LZW", {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB,
-                          .compression = COMPRESSION_LZW}},
-      {"RGB 24-bit tiled", {.width = 40, .height = 35, .bits = 8, .samples = 3,
-                            .photometric = PHOTOMETRIC_RGB, .tiled = true}},
+      {"RGB 24-bit LZW",
+       {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB, .compression = COMPRESSION_LZW}},
+      {"RGB 24-bit tiled",
+       {.width = 40,
+        .height = 35,
+        .bits = 8,
+        .samples = 3,
+        .photometric = PHOTOMETRIC_RGB,
+        .tiled = true}},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -221,18 +228,29 @@ TEST(TiffFile, OneOpenGivesWhatCountInfoAndReadGive) {
     RawPage page;
     bool bilevel;
   } cases[] = {
-      {"bilevel G4, one strip", {.width = 203, .height = 61,
-                                 .compression = COMPRESSION_CCITTFAX4}, true},
-      {"bilevel PackBits, strips of 5 lines", {.width = 64, .compression = COMPRESSION_PACKBITS},
+      {"bilevel G4, one strip",
+       {.width = 203, .height = 61, .compression = COMPRESSION_CCITTFAX4},
        true},
-      {"bilevel LZW, black is zero", {.photometric = PHOTOMETRIC_MINISBLACK,
-                                      .compression = COMPRESSION_LZW, .xres = 300, .yres = 300},
+      {"bilevel PackBits, strips of 5 lines",
+       {.width = 64, .compression = COMPRESSION_PACKBITS},
+       true},
+      {"bilevel LZW, black is zero",
+       {.photometric = PHOTOMETRIC_MINISBLACK,
+        .compression = COMPRESSION_LZW,
+        .xres = 300,
+        .yres = 300},
        true},
       {"bilevel G3, odd width", {.width = 13, .compression = COMPRESSION_CCITTFAX3}, true},
       {"grey 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_MINISBLACK}, false},
       {"palette 4-bit", {.bits = 4, .photometric = PHOTOMETRIC_PALETTE}, false},
-      {"RGB 24-bit tiled", {.width = 40, .height = 35, .bits = 8, .samples = 3,
-                            .photometric = PHOTOMETRIC_RGB, .tiled = true}, false},
+      {"RGB 24-bit tiled",
+       {.width = 40,
+        .height = 35,
+        .bits = 8,
+        .samples = 3,
+        .photometric = PHOTOMETRIC_RGB,
+        .tiled = true},
+       false},
   };
   std::vector<RawPage> pages;
   for (const auto& c : cases) pages.push_back(c.page);
@@ -261,8 +279,8 @@ TEST(TiffFile, OneOpenGivesWhatCountInfoAndReadGive) {
   }
   // A file of many megabytes is not read whole first: the same pages all the same.
   const fs::path large = dir / "large.tif";
-  const RawPage colour{.width = 1300, .height = 1200, .bits = 8, .samples = 3,
-                       .photometric = PHOTOMETRIC_RGB};
+  const RawPage colour{
+      .width = 1300, .height = 1200, .bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB};
   WriteRaw(large, {colour, cases[0].page});
   ASSERT_GT(fs::file_size(large), 4u << 20);
   for (int i = 0; i < 2; ++i) {
@@ -314,10 +332,17 @@ TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
   const fs::path file = dir / "doc.tif";
   const std::vector<RawPage> pages = {
       {.compression = COMPRESSION_CCITTFAX4, .xres = 200, .yres = 100},
-      {.bits = 8, .photometric = PHOTOMETRIC_MINISBLACK, .compression = COMPRESSION_LZW,
-       .xres = 300, .yres = 300},
-      {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB,
-       .compression = COMPRESSION_PACKBITS, .xres = 72, .yres = 72},
+      {.bits = 8,
+       .photometric = PHOTOMETRIC_MINISBLACK,
+       .compression = COMPRESSION_LZW,
+       .xres = 300,
+       .yres = 300},
+      {.bits = 8,
+       .samples = 3,
+       .photometric = PHOTOMETRIC_RGB,
+       .compression = COMPRESSION_PACKBITS,
+       .xres = 72,
+       .yres = 72},
   };
   WriteRaw(file, pages);
   TTiffFile tiff(file);
@@ -454,10 +479,8 @@ std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes) {
 std::string ReaderFailure(const fs::path& file, int page) {
   try {
     TTiffPageReader reader(file, page);
-    if (reader.Bilevel())
-      ReadLines(reader);
-    else
-      reader.Read();
+    if (reader.Bilevel()) ReadLines(reader);
+    else reader.Read();
     return "";
   } catch (const Exception& e) {
     return e.what();
@@ -501,8 +524,8 @@ TEST(TiffFile, APageInPiecesAndADecodeWithoutPixelsGiveWhatTheReadGives) {
       {"G4, one strip", {.width = 203, .height = 61, .compression = COMPRESSION_CCITTFAX4}},
       {"G3, odd width", {.width = 13, .compression = COMPRESSION_CCITTFAX3}},
       {"PackBits, strips of 5 lines", {.width = 64, .compression = COMPRESSION_PACKBITS}},
-      {"LZW, black is zero", {.photometric = PHOTOMETRIC_MINISBLACK,
-                              .compression = COMPRESSION_LZW}},
+      {"LZW, black is zero",
+       {.photometric = PHOTOMETRIC_MINISBLACK, .compression = COMPRESSION_LZW}},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -545,8 +568,7 @@ TEST(TiffFile, APageInPiecesAndADecodeWithoutPixelsGiveWhatTheReadGives) {
       std::string damaged = g4;
       if (value < 0)
         std::fill(damaged.begin() + long(at + offset), damaged.begin() + long(at + bytes), '\0');
-      else
-        damaged[at + offset] = char(value);
+      else damaged[at + offset] = char(value);
       if (damaged == g4) continue;
       const fs::path file = dir / "damaged.tif";
       std::ofstream(file, std::ios::binary) << damaged;
@@ -564,8 +586,7 @@ TEST(TiffFile, APageInPiecesAndADecodeWithoutPixelsGiveWhatTheReadGives) {
 
 TEST(TiffFile, HostileFilesGiveAClearException) {
   TempDir dir;
-  WriteRaw(dir / "good.tif", {{.width = 200, .height = 100,
-                               .compression = COMPRESSION_CCITTFAX4}});
+  WriteRaw(dir / "good.tif", {{.width = 200, .height = 100, .compression = COMPRESSION_CCITTFAX4}});
   std::string good;
   {
     std::ifstream in(dir / "good.tif", std::ios::binary);
@@ -607,7 +628,8 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
   }
   EXPECT_THROW(TTiffFile(dir / "missing.tif").PageCount(), Exception);
   EXPECT_THROW(TTiffFile(dir / "good.tif").ReadPage(1), Exception);
-  for (const auto& [name, page] : {std::pair{"missing.tif", 0}, {"good.tif", 1}, {"good.tif", -1}}) {
+  for (const auto& [name, page] :
+       {std::pair{"missing.tif", 0}, {"good.tif", 1}, {"good.tif", -1}}) {
     std::string message;
     try {
       TTiffFile tiff(dir / name);

@@ -44,14 +44,14 @@ std::string FrontDirectoryTiff(int pages, uint32_t nextOfLast = 0) {
       Put32(b, 1);
       Put32(b, value);  // a SHORT sits in the low bytes
     };
-    entry(256, 3, 8);       // width
-    entry(257, 3, 2);       // length
-    entry(258, 3, 1);       // bits per sample
-    entry(259, 3, 1);       // no compression
-    entry(262, 3, 0);       // white is zero
-    entry(273, 4, pixels);  // strip offset
-    entry(278, 3, 2);       // rows per strip
-    entry(279, 4, kPixels); // strip byte count
+    entry(256, 3, 8);        // width
+    entry(257, 3, 2);        // length
+    entry(258, 3, 1);        // bits per sample
+    entry(259, 3, 1);        // no compression
+    entry(262, 3, 0);        // white is zero
+    entry(273, 4, pixels);   // strip offset
+    entry(278, 3, 2);        // rows per strip
+    entry(279, 4, kPixels);  // strip byte count
     Put32(b, next);
     b += std::string(kPixels, '\x0F');
   }
@@ -128,8 +128,8 @@ TEST_F(WholePageCount, WholeFilesGiveTheirPages) {
       {"tiles", LibtiffWritten(dir_ / "tiles", "w", 1, true, 0, COMPRESSION_NONE), 1},
       {"big-endian tiles, PackBits",
        LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0, COMPRESSION_PACKBITS), 3},
-      {"G4 in strips of 7 rows", LibtiffWritten(dir_ / "g4", "w", 2, false, 7, COMPRESSION_CCITTFAX4),
-       2},
+      {"G4 in strips of 7 rows",
+       LibtiffWritten(dir_ / "g4", "w", 2, false, 7, COMPRESSION_CCITTFAX4), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,11 +155,12 @@ TEST_F(WholePageCount, FilesCutShortAreRefusedWithTheirName) {
       {"no TIFF file", "<html>Bad Gateway</html>"},
       {"big-endian tiles cut in the last",
        [this] {
-         const std::string b = LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0,
-                                              COMPRESSION_PACKBITS);
+         const std::string b =
+             LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0, COMPRESSION_PACKBITS);
          return b.substr(0, b.size() * 5 / 6);
        }()},
-      {"a chain of pages that loops", [] {
+      {"a chain of pages that loops",
+       [] {
          std::string b = FrontDirectoryTiff(2);
          b.replace(b.size() - 2 - 4, 4, std::string("\x08\0\0\0", 4));  // back to the first
          return b;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     corvinel::net::TSoapMessage message = corvinel::net::ReadEnvelope(text);
     auto m = message.Parts.ReturnAs<std::unique_ptr<corvinel::testing::Matches>>();
     auto x = message.Parts.Get<std::unique_ptr<corvinel::testing::TExchange>>("Value");
-    auto list = message.Parts.ReturnAs<std::unique_ptr<corvinel::testing::SdnMatch>>(corvinel::testing::kArrayOfSdnMatch);
+    auto list = message.Parts.ReturnAs<std::unique_ptr<corvinel::testing::SdnMatch>>(
+        corvinel::testing::kArrayOfSdnMatch);
     (void)m;
     (void)x;
     (void)list;

@@ -49,8 +49,7 @@ class AlertMatch : public net::TRemotable {
 
 class SdnMatch : public net::TRemotable {
  public:
-  net::TOptional<std::u16string> city, country, individual, name_, sanctionsProgram,
-      streetAddress;
+  net::TOptional<std::u16string> city, country, individual, name_, sanctionsProgram, streetAddress;
   static const net::TClassInfo& SoapClass() {
     static const auto info = net::TClassInfo::Of<SdnMatch>("SdnMatch", kNs)
                                  .Member("city", &SdnMatch::city)

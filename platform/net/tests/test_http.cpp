@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
@@ -259,26 +259,25 @@ TEST(Http, TransportFailuresCarryTheSocketErrorNumber) {
       {"chunked body cut off",
        [](int fd) { Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"); },
        10054, 200},
-      {"no answer within the time-out", [](int) { std::this_thread::sleep_for(1500ms); }, 10060,
-       0},
+      {"no answer within the time-out", [](int) { std::this_thread::sleep_for(1500ms); }, 10060, 0},
   };
   // The same with work of the caller's that never ends: the exchange is still looked after.
   for (const bool work : {false, true})
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (work ? ", work while waiting" : ""));
-    ScriptedServer server(c.script);
-    THttpClient client;
-    client.Timeout = 400ms;
-    if (work) client.WhileWaiting = [] { return true; };
-    try {
-      client.Post(Url(server.Port()), "request");
-      ADD_FAILURE() << "no exception";
-    } catch (const ETransportError& e) {
-      EXPECT_EQ(e.Code(), c.code);
-      EXPECT_THAT(e.what(), testing::HasSubstr(std::to_string(c.code)));
-      EXPECT_EQ(client.ResponseCode(), c.statusAfter);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (work ? ", work while waiting" : ""));
+      ScriptedServer server(c.script);
+      THttpClient client;
+      client.Timeout = 400ms;
+      if (work) client.WhileWaiting = [] { return true; };
+      try {
+        client.Post(Url(server.Port()), "request");
+        ADD_FAILURE() << "no exception";
+      } catch (const ETransportError& e) {
+        EXPECT_EQ(e.Code(), c.code);
+        EXPECT_THAT(e.what(), testing::HasSubstr(std::to_string(c.code)));
+        EXPECT_EQ(client.ResponseCode(), c.statusAfter);
+      }
     }
-  }
 }
 
 // Work done while an exchange waits changes nothing the server or the caller sees: the same
@@ -349,8 +348,7 @@ TEST(Http, RefusedConnection) {
 
 TEST(Http, FailuresWithoutSocketNumber) {
   ScriptedServer garbage([](int fd) { Send(fd, "this is not HTTP at all\r\n\r\n"); });
-  const std::string urls[] = {"ftp://127.0.0.1/x", "http://", "not a url",
-                              Url(garbage.Port())};
+  const std::string urls[] = {"ftp://127.0.0.1/x", "http://", "not a url", Url(garbage.Port())};
   for (const auto& url : urls) {
     SCOPED_TRACE(url);
     THttpClient client;

@@ -40,13 +40,14 @@ TEST(SoapAction, RulesOfEachInterfaceKind) {
       "|" + base + "/services/Multisearch" + "|" + base + "/services/SearchSdns" + "|" + base +
           "/services/Search" + "|" + base + "/services/SearchAlerts"};
   const net::TInterfaceInfo runs{"Runs", "urn:r", {"a", "b", "c", "d"}, "||x|||y|"};
-  const net::TInterfaceInfo placeholder{
-      "ICvlMail", "urn:unCvlMailIntf-ICvlMail", {"echoDebug", "SendEMail"},
-      "urn:unCvlMailIntf-ICvlMail#%operationName%"};
-  const net::TInterfaceInfo fixed{"UG", "urn:cugsoapinterface-service", {"UGDone", "UGSubmit"},
-                                   "urn:cugsoapinterface-service"};
-  const net::TInterfaceInfo byDefault{"IVelmorLookUp", "urn:unVelmorLookUpIntf-IVelmorLookUp",
-                                       {"echoVelmorLookUpExchange"}, ""};
+  const net::TInterfaceInfo placeholder{"ICvlMail",
+                                        "urn:unCvlMailIntf-ICvlMail",
+                                        {"echoDebug", "SendEMail"},
+                                        "urn:unCvlMailIntf-ICvlMail#%operationName%"};
+  const net::TInterfaceInfo fixed{
+      "UG", "urn:cugsoapinterface-service", {"UGDone", "UGSubmit"}, "urn:cugsoapinterface-service"};
+  const net::TInterfaceInfo byDefault{
+      "IVelmorLookUp", "urn:unVelmorLookUpIntf-IVelmorLookUp", {"echoVelmorLookUpExchange"}, ""};
   struct Case {
     const net::TInterfaceInfo& intf;
     std::string operation;
@@ -207,10 +208,15 @@ TEST(SoapEnvelope, TextXmlCannotCarryBecomesOneMarkPerByte) {
     const char* written;
   };
   const Case cases[] = {
-      {"a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},  // whole characters pass as they are
-      {"a\xE2\x82(b", "a?" "?(b"},                // broken sequence, next character kept
-      {"\xED\xA0\x80", "???"},                    // encoded surrogate
-      {"x\xEF\xBF\xBEy", "x???y"},                 // U+FFFE is no XML character
+      {"a\xE2\x82\xAC"
+       "b",
+       "a\xE2\x82\xAC"
+       "b"},  // whole characters pass as they are
+      {"a\xE2\x82(b",
+       "a?"
+       "?(b"},                      // broken sequence, next character kept
+      {"\xED\xA0\x80", "???"},      // encoded surrogate
+      {"x\xEF\xBF\xBEy", "x???y"},  // U+FFFE is no XML character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -266,8 +272,8 @@ TEST(SoapEnvelope, ArraysArriveInEitherForm) {
   // Declared inline, sent encoded; declared encoded, sent as plain elements.
   TSoapParts parts =
       net::ReadEnvelope(Envelope("<r><hits enc:arrayType=\"x:SdnMatch[2]\" " + enc +
-                                  "><item><name>a</name></item><item><name>b</name></item></hits>"
-                                  "<crit><i><lastName>c</lastName></i><i/></crit></r>"))
+                                 "><item><name>a</name></item><item><name>b</name></item></hits>"
+                                 "<crit><i><lastName>c</lastName></i><i/></crit></r>"))
           .Parts;
   auto hits = parts.Get<std::unique_ptr<SdnMatch>>("hits", kArrayOfSdnMatch);
   ASSERT_EQ(hits.size(), 2u);
@@ -278,7 +284,6 @@ TEST(SoapEnvelope, ArraysArriveInEitherForm) {
   EXPECT_FALSE(crit[1]->lastName.Specified());
 }
 
-
 TEST(SoapEnvelope, BadMessagesFailWithTheirReason) {
   // Each `href` level doubles: 2^40 values from a few hundred bytes.
   std::string bomb = "<r><a href=\"#n0\"/></r>";
@@ -288,8 +293,8 @@ TEST(SoapEnvelope, BadMessagesFailWithTheirReason) {
   bomb += "<x id=\"n40\">leaf</x>";
   std::string chain = "<r><a href=\"#c0\"/></r>";
   for (int i = 0; i < 400; ++i)
-    chain += "<x id=\"c" + std::to_string(i) + "\"><a href=\"#c" + std::to_string(i + 1) +
-             "\"/></x>";
+    chain +=
+        "<x id=\"c" + std::to_string(i) + "\"><a href=\"#c" + std::to_string(i + 1) + "\"/></x>";
   chain += "<x id=\"c400\">end</x>";
 
   struct Case {
@@ -415,10 +420,22 @@ class Endpoint {
     wsdl_ = std::move(text);
   }
   void Sleep() { sleep_ = true; }
-  std::vector<std::string> Paths() { std::lock_guard lock(mutex_); return paths_; }
-  std::vector<std::string> Actions() { std::lock_guard lock(mutex_); return actions_; }
-  std::vector<std::string> ContentTypes() { std::lock_guard lock(mutex_); return contentTypes_; }
-  std::vector<std::string> Bodies() { std::lock_guard lock(mutex_); return bodies_; }
+  std::vector<std::string> Paths() {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+  std::vector<std::string> Actions() {
+    std::lock_guard lock(mutex_);
+    return actions_;
+  }
+  std::vector<std::string> ContentTypes() {
+    std::lock_guard lock(mutex_);
+    return contentTypes_;
+  }
+  std::vector<std::string> Bodies() {
+    std::lock_guard lock(mutex_);
+    return bodies_;
+  }
 
  private:
   httplib::Server server_;
@@ -536,8 +553,7 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
 }
 
 TEST(SoapProxy, FactoryShapeDefaultsAndGivenObject) {
-  const net::TServiceDefaults defaults{"http://host/soap/I", "http://host/wsdl/I", "Isvc",
-                                        "IPort"};
+  const net::TServiceDefaults defaults{"http://host/soap/I", "http://host/wsdl/I", "Isvc", "IPort"};
   auto a = net::PrepareRIO(false, "", nullptr, defaults);
   EXPECT_EQ(a->URL, "http://host/soap/I");
   EXPECT_TRUE(a->WSDLLocation.empty());

@@ -347,24 +347,22 @@ TEST_F(SoapPeer, PeerClientReadsOurAnswers) {
     out.Add("return", hits, kArrayOfSdnMatch);
     return out;
   });
-  dispatcher.Add(intf, "Broken", [](const net::TSoapRequest&) -> TSoapParts {
-    throw Exception("Boom & <bust>");
-  });
+  dispatcher.Add(intf, "Broken",
+                 [](const net::TSoapRequest&) -> TSoapParts { throw Exception("Boom & <bust>"); });
   DispatchServer server(dispatcher);
 
   EXPECT_THAT(
       Lines(RunClient(server.Url())),
-      ElementsAre(
-          "Lookup=[TExchange{bFlag='0',dAmount='0',iBig='0',iRequestResult='404',"
-          "iResponseType='rrOK',sRequestData='',sRequestId='r1 \\u0416',"
-          "sResultData='caf\\u00E9 & <more>\\u000D\\u000A',sServiceVersion='1.3'}]",
-          "Matches=[Matches{alertMatches=[],currentDate='today',sdnMatches=[entry{key="
-          "SearchCriteria{lastName='Roe'},value=[matches{name='Hit'}]}]}]",
-          "Hits=[SdnMatch{name='one'},SdnMatch{name='two'}]",
-          "Broken fault=SOAP-ENV:Server|Boom & <bust>",
-          "Unknown fault=SOAP-ENV:Client|No operation \"Unknown\" in namespace "
-          "\"urn:corvinel-peer\"",
-          ""));
+      ElementsAre("Lookup=[TExchange{bFlag='0',dAmount='0',iBig='0',iRequestResult='404',"
+                  "iResponseType='rrOK',sRequestData='',sRequestId='r1 \\u0416',"
+                  "sResultData='caf\\u00E9 & <more>\\u000D\\u000A',sServiceVersion='1.3'}]",
+                  "Matches=[Matches{alertMatches=[],currentDate='today',sdnMatches=[entry{key="
+                  "SearchCriteria{lastName='Roe'},value=[matches{name='Hit'}]}]}]",
+                  "Hits=[SdnMatch{name='one'},SdnMatch{name='two'}]",
+                  "Broken fault=SOAP-ENV:Server|Boom & <bust>",
+                  "Unknown fault=SOAP-ENV:Client|No operation \"Unknown\" in namespace "
+                  "\"urn:corvinel-peer\"",
+                  ""));
 
   // What SOAP::Lite wrote, read by the dispatcher.
   ASSERT_TRUE(received);

@@ -1,8 +1,8 @@
 #include <QAbstractPrintDialog>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <cmath>
 #include <stdexcept>
 

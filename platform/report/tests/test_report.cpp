@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QFileDialog>
 
 #include "platform/print/PrintDialogs.h"
 #include "platform/report/Preview.h"
@@ -31,11 +31,12 @@ std::string Rowset(int Count) {
   std::string s =
       "<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\" xmlns:rs=\"urn:schemas-microsoft-com:rowset\" "
       "xmlns:z=\"#RowsetSchema\"><s:Schema id=\"RowsetSchema\"><s:ElementType name=\"row\">";
-  for (const char* f : {"NAME", "AMOUNT", "NOTE"}) s += std::string("<s:AttributeType name=\"") + f + "\"/>";
+  for (const char* f : {"NAME", "AMOUNT", "NOTE"})
+    s += std::string("<s:AttributeType name=\"") + f + "\"/>";
   s += "</s:ElementType></s:Schema><rs:data>";
   for (int i = 1; i <= Count; ++i)
-    s += "<z:row NAME=\"Name " + std::to_string(i) + "\" AMOUNT=\"" + std::to_string(i) + "\" NOTE=\"" +
-         (i % 3 == 0 ? "note &amp; " + std::to_string(i) : std::string()) + "\"/>";
+    s += "<z:row NAME=\"Name " + std::to_string(i) + "\" AMOUNT=\"" + std::to_string(i) +
+         "\" NOTE=\"" + (i % 3 == 0 ? "note &amp; " + std::to_string(i) : std::string()) + "\"/>";
   return s + "</rs:data></xml>";
 }
 
@@ -63,7 +64,9 @@ struct TSample {
     TReportBand& note = detail.AddChild("NoteChild", 16);
     note.AddLabel("lblNote", "Note:", 20, 1, 40);
     note.AddDataLabel("txtNote", "NOTE", 60, 1, 300);
-    note.BeforePrint = [this](TReportBand&, bool& print) { print = !report.DataSet.FieldByName("NOTE").empty(); };
+    note.BeforePrint = [this](TReportBand&, bool& print) {
+      print = !report.DataSet.FieldByName("NOTE").empty();
+    };
     TReportBand& summary = report.AddBand("Summary", TBandKind::Summary, 30);
     summary.AddLabel("lblEnd", "<< END OF SEARCH >>", 0, 8, 0).Align = TLabelAlign::Center;
     TReportBand& footer = report.AddBand("Footer", TBandKind::PageFooter, 20);
@@ -87,7 +90,8 @@ TEST(ReportDataSet, LoadsSortsAndNamesMissingFields) {
   ASSERT_EQ(data.RecordCount(), 4);
   data.SetSort("A ASC, B DESC");
   std::vector<std::string> order;
-  for (data.First(); !data.Eof(); data.Next()) order.push_back(data.FieldByName("a") + data.FieldByName("B"));
+  for (data.First(); !data.Eof(); data.Next())
+    order.push_back(data.FieldByName("a") + data.FieldByName("B"));
   EXPECT_EQ(order, (std::vector<std::string>{"\xE9", "1y", "2z", "2x"}));
   EXPECT_THROW(data.FieldByName("ISRELATED"), Exception);
   EXPECT_THROW(data.SetSort("MISSING DESC"), Exception);
@@ -102,7 +106,8 @@ TEST(ReportEngine, BandsFollowThePagesAndConditions) {
   const std::vector<std::string> first = BandNames(doc.Pages[0]);
   EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 3),
             (std::vector<std::string>{"Title", "TitleChild", "Detail"}));
-  for (size_t p = 1; p < doc.Pages.size(); ++p) EXPECT_EQ(BandNames(doc.Pages[p]).front(), "PageHeader") << p;
+  for (size_t p = 1; p < doc.Pages.size(); ++p)
+    EXPECT_EQ(BandNames(doc.Pages[p]).front(), "PageHeader") << p;
   int details = 0, notes = 0;
   for (size_t p = 0; p < doc.Pages.size(); ++p) {
     const TPage& page = doc.Pages[p];
@@ -154,7 +159,8 @@ TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   }
   EXPECT_EQ(testing::TPrintSpool::PdfPageCount(pdf), static_cast<int>(doc.Pages.size()));
   const std::string text = testing::TPrintSpool::PdfText(pdf);
-  for (const char* want : {"First Report", "Second Report", "Name 40", "Name 5", "note & 39", "<< END OF SEARCH >>", "Page:"})
+  for (const char* want : {"First Report", "Second Report", "Name 40", "Name 5", "note & 39",
+                           "<< END OF SEARCH >>", "Page:"})
     EXPECT_NE(text.find(want), std::string::npos) << want;
 
   testing::TTempRoot root;  // the print spool's root
@@ -166,7 +172,8 @@ TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   const std::string printed = testing::TPrintSpool::PdfText(testing::TPrintSpool::PdfOf(job));
   EXPECT_NE(printed.find("Second Report"), std::string::npos);
   // The page's text lands inside the sheet, not cut at the printable area's edge.
-  const testing::TGrayPage page = testing::TPrintSpool::RenderPage(testing::TPrintSpool::PdfOf(job), 1, 50);
+  const testing::TGrayPage page =
+      testing::TPrintSpool::RenderPage(testing::TPrintSpool::PdfOf(job), 1, 50);
   const QRect ink = page.InkBounds();
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_GT(ink.left(), 50 * 0.4);
@@ -206,7 +213,8 @@ TEST(ReportPreview, PagesPrintAndSave) {
       preview.resize(size);
       preview.show();
       QApplication::processEvents();
-      preview.grab().save(QString::fromStdString((folder / "shot").string()) + QString::number(size.width()) + ".png");
+      preview.grab().save(QString::fromStdString((folder / "shot").string()) +
+                          QString::number(size.width()) + ".png");
     }
     EXPECT_FALSE(preview.findChild<QPushButton*>("btnPrior")->isEnabled());
     preview.findChild<QPushButton*>("btnLast")->click();
@@ -229,9 +237,10 @@ TEST(ReportPreview, PagesPrintAndSave) {
   EXPECT_EQ(user.Pending(), 0u);
   if (const char* keep = std::getenv("CORVINEL_SHOTS"))
     for (const char* w : {"1280", "1024"})
-      std::filesystem::copy_file(folder / (std::string("shot") + w + ".png"),
-                                 std::filesystem::path(keep) / (std::string("preview") + w + ".png"),
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(
+          folder / (std::string("shot") + w + ".png"),
+          std::filesystem::path(keep) / (std::string("preview") + w + ".png"),
+          std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

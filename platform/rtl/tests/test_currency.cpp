@@ -22,9 +22,9 @@ TEST(Currency, StrToCurrReadsExactDecimalsWithBankersRounding) {
       {"+7", 70000},
       {".5", 5000},
       {"5.", 50000},
-      {"0.00005", 0},       // half: to the even neighbour 0
-      {"0.00015", 2},       // half: to the even neighbour 2
-      {"0.000051", 1},      // above half
+      {"0.00005", 0},   // half: to the even neighbour 0
+      {"0.00015", 2},   // half: to the even neighbour 2
+      {"0.000051", 1},  // above half
       {"1.23445", 12344},
       {"1.23455", 12346},
       {"-1.23455", -12346},

@@ -45,9 +45,9 @@ TEST(DateSerial, DayZeroIsThirtiethOfDecember1899) {
     int y, m, d;
     double serial;
   };
-  const Case cases[] = {{1899, 12, 30, 0},     {1899, 12, 29, -1},        {1899, 12, 31, 1},
-                        {1900, 1, 1, 2},       {1900, 3, 1, 61},          {2000, 1, 1, 36526},
-                        {2004, 2, 29, 38046},  {1, 1, 1, -693593},        {9999, 12, 31, 2958465},
+  const Case cases[] = {{1899, 12, 30, 0},    {1899, 12, 29, -1}, {1899, 12, 31, 1},
+                        {1900, 1, 1, 2},      {1900, 3, 1, 61},   {2000, 1, 1, 36526},
+                        {2004, 2, 29, 38046}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
                         {1800, 1, 1, -36522}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
@@ -128,11 +128,11 @@ TEST(DateSerial, LeapYearsAndWeekdays) {
   EXPECT_EQ(DaysInMonth(2003, 2), 28);
   EXPECT_EQ(DaysInMonth(2003, 13), 0);
 
-  EXPECT_EQ(DayOfWeek(0), 7);                         // Saturday
-  EXPECT_EQ(DayOfWeek(EncodeDate(2004, 1, 1)), 5);    // Thursday
-  EXPECT_EQ(DayOfWeek(EncodeDate(2004, 3, 7)), 1);    // Sunday
-  EXPECT_EQ(DayOfWeek(-1.5), 6);                      // Friday 29 December 1899
-  EXPECT_EQ(DayOfWeek(EncodeDate(1, 1, 1)), 2);       // Monday
+  EXPECT_EQ(DayOfWeek(0), 7);                       // Saturday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2004, 1, 1)), 5);  // Thursday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2004, 3, 7)), 1);  // Sunday
+  EXPECT_EQ(DayOfWeek(-1.5), 6);                    // Friday 29 December 1899
+  EXPECT_EQ(DayOfWeek(EncodeDate(1, 1, 1)), 2);     // Monday
 }
 
 TEST(DateSerial, IncMonthClipsToTheMonthEnd) {
@@ -142,18 +142,12 @@ TEST(DateSerial, IncMonthClipsToTheMonthEnd) {
     Ymd to;
   };
   const Case cases[] = {
-      {{2003, 1, 31}, 14, {2004, 3, 31}},
-      {{2003, 1, 31}, 1, {2003, 2, 28}},
-      {{2004, 1, 31}, 1, {2004, 2, 29}},
-      {{2004, 3, 31}, -1, {2004, 2, 29}},
-      {{2003, 1, 15}, -1, {2002, 12, 15}},
-      {{2003, 1, 15}, -13, {2001, 12, 15}},
-      {{2003, 1, 15}, -12, {2002, 1, 15}},
-      {{2003, 12, 31}, 2, {2004, 2, 29}},
-      {{2000, 2, 29}, 12, {2001, 2, 28}},
-      {{2003, 5, 31}, 0, {2003, 5, 31}},
-      {{2003, 12, 15}, 1, {2004, 1, 15}},
-      {{2003, 1, 31}, -25, {2000, 12, 31}},
+      {{2003, 1, 31}, 14, {2004, 3, 31}},  {{2003, 1, 31}, 1, {2003, 2, 28}},
+      {{2004, 1, 31}, 1, {2004, 2, 29}},   {{2004, 3, 31}, -1, {2004, 2, 29}},
+      {{2003, 1, 15}, -1, {2002, 12, 15}}, {{2003, 1, 15}, -13, {2001, 12, 15}},
+      {{2003, 1, 15}, -12, {2002, 1, 15}}, {{2003, 12, 31}, 2, {2004, 2, 29}},
+      {{2000, 2, 29}, 12, {2001, 2, 28}},  {{2003, 5, 31}, 0, {2003, 5, 31}},
+      {{2003, 12, 15}, 1, {2004, 1, 15}},  {{2003, 1, 31}, -25, {2000, 12, 31}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from.y) + "-" + std::to_string(c.from.m) + "-" +
@@ -186,12 +180,12 @@ TEST(DateFormat, FormatLetters) {
       {"yyyy-mm-dd", "2004-03-05"},
       {"y", "04"},
       {"hh:nn", "14:07"},
-      {"hh:mm", "14:07"},            // "m" after "h" is minutes
+      {"hh:mm", "14:07"},  // "m" after "h" is minutes
       {"h:mm:ss AMPM", "2:07:09 PM"},
-      {"h:mm am/pm", "2:07 pm"},     // the marker takes the format's case
+      {"h:mm am/pm", "2:07 pm"},  // the marker takes the format's case
       {"h:mm AM/PM", "2:07 PM"},
       {"h:mm a/p", "2:07 p"},
-      {"hh 'h' mm", "14 h 07"},      // quoted text between does not end the hour
+      {"hh 'h' mm", "14 h 07"},  // quoted text between does not end the hour
       {"d mm", "5 03"},
       {"mmm", "Mar"},
       {"mmmm", "March"},
@@ -211,9 +205,9 @@ TEST(DateFormat, FormatLetters) {
       {"s.zzz", "9.045"},
       {"'at' hh", "at 14"},
       {"\"d\"d", "d5"},
-      {"h 'AMPM'", "14 AMPM"},        // a quoted marker does not make a 12-hour clock
+      {"h 'AMPM'", "14 AMPM"},  // a quoted marker does not make a 12-hour clock
       {"h a", "14 a"},
-      {"'open", "open"},              // an unclosed quote runs to the end
+      {"'open", "open"},  // an unclosed quote runs to the end
       {"q!", "q!"},
   };
   for (const Case& c : cases) {
@@ -253,11 +247,11 @@ TEST_F(DateParse, StrToDateReadsMonthDayYear) {
       {"2/3/2004", {2004, 2, 3}},
       {"02/03/04", {2004, 2, 3}},
       {" 1 / 2 / 2004 ", {2004, 1, 2}},
-      {"1/1/75", {1975, 1, 1}},    // the window starts at 2025 - 50
+      {"1/1/75", {1975, 1, 1}},  // the window starts at 2025 - 50
       {"1/1/74", {2074, 1, 1}},
       {"1/1/00", {2000, 1, 1}},
-      {"1/2", {2025, 1, 2}},       // no year: the current one
-      {"1/2/100", {100, 1, 2}},    // three digits stand as they are
+      {"1/2", {2025, 1, 2}},     // no year: the current one
+      {"1/2/100", {100, 1, 2}},  // three digits stand as they are
       {"12/29/1899", {1899, 12, 29}},
   };
   for (const Case& c : cases) {
@@ -266,8 +260,8 @@ TEST_F(DateParse, StrToDateReadsMonthDayYear) {
     ASSERT_TRUE(TryStrToDate(c.text, dt));
     EXPECT_EQ(dt, EncodeDate(c.date.y, c.date.m, c.date.d));
   }
-  for (const char* bad : {"2/30/2004", "abc", "", "1/2/2004x", "1-2-2004", "13/1/2004",
-                          "1/2/3/4", "1//2004", "1/2/12345", "1/2/"}) {
+  for (const char* bad : {"2/30/2004", "abc", "", "1/2/2004x", "1-2-2004", "13/1/2004", "1/2/3/4",
+                          "1//2004", "1/2/12345", "1/2/"}) {
     SCOPED_TRACE(bad);
     rtl::TDateTime dt = 42;
     EXPECT_FALSE(TryStrToDate(bad, dt));
@@ -309,8 +303,7 @@ TEST_F(DateParse, StrToTimeAndStrToDateTime) {
   }
   EXPECT_THROW(StrToTime("25:00"), EConvertError);
 
-  EXPECT_EQ(StrToDateTime("1/5/2004 2:07:09 PM"),
-            EncodeDate(2004, 1, 5) + EncodeTime(14, 7, 9, 0));
+  EXPECT_EQ(StrToDateTime("1/5/2004 2:07:09 PM"), EncodeDate(2004, 1, 5) + EncodeTime(14, 7, 9, 0));
   EXPECT_EQ(StrToDateTime("1/5/2004"), EncodeDate(2004, 1, 5));
   EXPECT_EQ(StrToDateTime("2:07 PM"), EncodeTime(14, 7, 0, 0));  // a time alone
   EXPECT_EQ(StrToDateTime("12/29/1899 6:00 AM"), -1.25);
@@ -383,13 +376,13 @@ TEST_F(TimeZone, UtcOffsetFollowsTheZoneRulesWithDaylightSaving) {
 
 TEST(DateFields, IsValidDateTable) {
   const std::pair<const char*, bool> cases[] = {
-      {"2/29/2000", true},   {"2/29/1900", false},  {"13/01/2000", false}, {"1/1/100", false},
-      {"01/01/31", true},    {"01/01/30", true},    {"01/01/2101", false}, {"1-2-03", true},
-      {"12/31/1999", true},  {"4/31/2000", false},  {"1/32/2000", false},  {"0/1/2000", false},
-      {"2/29/04", true},     {"2/29/2001", false},  {"12/1/1700", true},   {"12/31/1699", false},
-      {"1/1/2100", true},    {"1 /1/2000", false},  {"1/1/2000x", false},  {"1/1/2000/", false},
-      {"01/01/031", false},  {"1/1/5", false},      {"01/01/5", true},     {"1//2000", false},
-      {"a/1/2000", false},   {"/1/1/2000", false},  {"1/1-2000", true},    {"", false},
+      {"2/29/2000", true},    {"2/29/1900", false}, {"13/01/2000", false}, {"1/1/100", false},
+      {"01/01/31", true},     {"01/01/30", true},   {"01/01/2101", false}, {"1-2-03", true},
+      {"12/31/1999", true},   {"4/31/2000", false}, {"1/32/2000", false},  {"0/1/2000", false},
+      {"2/29/04", true},      {"2/29/2001", false}, {"12/1/1700", true},   {"12/31/1699", false},
+      {"1/1/2100", true},     {"1 /1/2000", false}, {"1/1/2000x", false},  {"1/1/2000/", false},
+      {"01/01/031", false},   {"1/1/5", false},     {"01/01/5", true},     {"1//2000", false},
+      {"a/1/2000", false},    {"/1/1/2000", false}, {"1/1-2000", true},    {"", false},
       {"12/25/20041", false}, {"2004/1/1", false},  {"1.1.2000", false},   {"-1/1/2000", false},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(IsValidDate(text), value) << text;

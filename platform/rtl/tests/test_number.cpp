@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "tests/support/TempFolder.h"
@@ -31,12 +31,12 @@ TEST(Val, Int32ValuesAndErrorPositions) {
       {"007", 7, 0},
       {"12abc", 0, 3},
       {" -7 days", 0, 4},
-      {"12 ", 0, 3},         // trailing blanks are not skipped
+      {"12 ", 0, 3},  // trailing blanks are not skipped
       {"1.5", 0, 2},
-      {"\t5", 0, 1},         // only blanks are skipped, not tabs
+      {"\t5", 0, 1},  // only blanks are skipped, not tabs
       {"- 5", 0, 2},
       {"", 0, 1},
-      {" ", 0, 2},           // the end of the text is the position after it
+      {" ", 0, 2},  // the end of the text is the position after it
       {"-", 0, 2},
       {"abc", 0, 1},
       {"$1F", 31, 0},
@@ -98,11 +98,14 @@ TEST(Val, FloatValuesAndErrorPositions) {
     int code;
   };
   const Case cases[] = {
-      {"12.5", 12.5L, 0},   {" -1.5e3", -1500.0L, 0}, {"+2E-2", 0.02L, 0},
-      {".5", 0.5L, 0},      {"5.", 5.0L, 0},          {"0", 0.0L, 0},
-      {"12.5kg", 0, 5},     {"1e", 0, 3},             {"1e+", 0, 4},
-      {"1.2.3", 0, 4},      {"abc", 0, 1},            {"", 0, 1},
-      {".", 0, 2},          {"$1", 0, 1},             {"1,5", 0, 2},
+      {"12.5", 12.5L, 0},  {" -1.5e3", -1500.0L, 0},
+      {"+2E-2", 0.02L, 0}, {".5", 0.5L, 0},
+      {"5.", 5.0L, 0},     {"0", 0.0L, 0},
+      {"12.5kg", 0, 5},    {"1e", 0, 3},
+      {"1e+", 0, 4},       {"1.2.3", 0, 4},
+      {"abc", 0, 1},       {"", 0, 1},
+      {".", 0, 2},         {"$1", 0, 1},
+      {"1,5", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -212,8 +215,8 @@ TEST(NumberText, FloatToStrCurrencyGroupsRoundsAndBracketsNegatives) {
       {1234.5L, 2, "$1,234.50"},
       {0, 2, "$0.00"},
       {-1234.5L, 2, "($1,234.50)"},
-      {0.125L, 2, "$0.13"},      // halves away from zero, not to even
-      {-0.004L, 2, "$0.00"},     // rounds to zero: no sign
+      {0.125L, 2, "$0.13"},   // halves away from zero, not to even
+      {-0.004L, 2, "$0.00"},  // rounds to zero: no sign
       {999.995L, 2, "$1,000.00"},
       {1234567.891L, 0, "$1,234,568"},
       {12, 2, "$12.00"},
@@ -231,7 +234,6 @@ TEST(NumberText, FormatIsPrintfWithDotDecimals) {
   EXPECT_EQ(Format("%s-%d", "a", 7), "a-7");
   const std::string longText(5000, 'x');
   EXPECT_EQ(Format("<%s>", longText.c_str()), "<" + longText + ">");
-
 }
 
 // A host program may switch the process to a comma-decimal locale (Qt does at start-up).
@@ -241,8 +243,8 @@ TEST(NumberText, FormatAndValFloatKeepTheDotUnderACommaLocale) {
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
     // Most build machines carry only the C locale: compile one for this test.
     built.emplace("corvinel-locale");
-    const std::string command = "localedef -c -i de_DE -f UTF-8 " + built->Path().string() +
-                                "/de_DE.UTF-8 >/dev/null 2>&1";
+    const std::string command =
+        "localedef -c -i de_DE -f UTF-8 " + built->Path().string() + "/de_DE.UTF-8 >/dev/null 2>&1";
     [[maybe_unused]] const int rc = std::system(command.c_str());
     setenv("LOCPATH", built->Path().c_str(), 1);
   }
@@ -273,9 +275,10 @@ TEST(Rounding, RoundSendsHalvesToTheEvenNeighbour) {
     long double value;
     int64_t rounded;
   };
-  const Case cases[] = {{0.5L, 0},   {1.5L, 2},    {2.5L, 2},      {3.5L, 4},   {-0.5L, 0},
-                        {-1.5L, -2}, {-2.5L, -2},  {2.4999L, 2},   {2.5001L, 3}, {-2.5001L, -3},
-                        {0, 0},      {1e15L + 0.5L, 1000000000000000LL}};
+  const Case cases[] = {{0.5L, 0},      {1.5L, 2},    {2.5L, 2},
+                        {3.5L, 4},      {-0.5L, 0},   {-1.5L, -2},
+                        {-2.5L, -2},    {2.4999L, 2}, {2.5001L, 3},
+                        {-2.5001L, -3}, {0, 0},       {1e15L + 0.5L, 1000000000000000LL}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.value));
     EXPECT_EQ(Round(c.value), c.rounded);

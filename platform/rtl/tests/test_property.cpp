@@ -27,8 +27,9 @@ class Generated : public ::testing::Test {
     std::string s;
     const int n = Below(maxLength + 1);
     for (int i = 0; i < n; ++i) {
-      s += Below(4) == 0 ? static_cast<char>(Below(256))
-                         : kInteresting[static_cast<size_t>(Below(static_cast<int>(kInteresting.size())))];
+      s += Below(4) == 0
+               ? static_cast<char>(Below(256))
+               : kInteresting[static_cast<size_t>(Below(static_cast<int>(kInteresting.size())))];
     }
     return s;
   }
@@ -106,8 +107,8 @@ TEST_F(Generated, HostileTextNeverBreaksTheParsersOrTheFormatter) {
     TryStrToDateTime(s, dt);
     TryStrToDate(s, dt);
     TryStrToTime(s, dt);
-    const rtl::TDateTime any = std::ldexp(static_cast<double>(random_() >> 11), Below(80) - 40) *
-                          (Below(2) ? 1 : -1);
+    const rtl::TDateTime any =
+        std::ldexp(static_cast<double>(random_() >> 11), Below(80) - 40) * (Below(2) ? 1 : -1);
     FormatDateTime(s, any);
 
     const std::string ansi = text::Utf8ToAnsi(s);

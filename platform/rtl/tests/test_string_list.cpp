@@ -41,7 +41,7 @@ TEST(StringListSorted, AddKeepsTheCaseInsensitiveOrder) {
   list.Add("b");
   list.Add("A");
   list.Add("c");
-  list.Add("_x");  // '_' sorts after the letters once they are folded to upper case
+  list.Add("_x");               // '_' sorts after the letters once they are folded to upper case
   EXPECT_EQ(list.Add("a"), 0);  // dupIgnore: the index of the equal item
   EXPECT_EQ(Items(list), (Strings{"A", "b", "c", "_x"}));
 
@@ -212,9 +212,15 @@ TEST(StringListText, JoinsWithCrLfAndSplitsOnAnyLineEnd) {
     Strings items;
   };
   const Case cases[] = {
-      {"a\r\nb", {"a", "b"}},     {"a\nb\r\n", {"a", "b"}}, {"a\rb", {"a", "b"}},
-      {"a\n\nb", {"a", "", "b"}}, {"\r\n", {""}},           {"", {}},
-      {"a\r\r\nb", {"a", "", "b"}}, {"a\n\r", {"a", ""}},   {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"", {}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\r", {"a", ""}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
     rtl::TStringList list;

@@ -9,9 +9,7 @@ using Strings = std::vector<std::string>;
 
 class IniFile : public testing::TTempRootTest {
  protected:
-  void SetUp() override {
-    path_ = root_.Path() / "corvnl.ini";
-  }
+  void SetUp() override { path_ = root_.Path() / "corvnl.ini"; }
   void Write(const std::string& bytes) { WriteFileAtomic(path_, bytes); }
   fs::path path_;
 };
@@ -80,9 +78,9 @@ TEST_F(IniFile, IntegersAndBooleans) {
 TEST_F(IniFile, WritesKeepTheRestOfTheFile) {
   Write("; keep me\r\n[Main]\r\nKey1=old\r\n\r\n[Other]\r\nx=1\r\n");
   TIniFile ini(path_);
-  ini.WriteString("MAIN", "KEY1", "new");   // replaced in place, spelling of the file kept
-  ini.WriteString("main", "Key2", "two");   // after the last key of the section
-  ini.WriteInteger("Third", "n", -3);       // a new section at the end
+  ini.WriteString("MAIN", "KEY1", "new");  // replaced in place, spelling of the file kept
+  ini.WriteString("main", "Key2", "two");  // after the last key of the section
+  ini.WriteInteger("Third", "n", -3);      // a new section at the end
   ini.WriteBool("Third", "b", true);
   EXPECT_EQ(Contents(path_),
             "; keep me\r\n[Main]\r\nKey1=new\r\nKey2=two\r\n\r\n[Other]\r\nx=1\r\n"
@@ -93,7 +91,8 @@ TEST_F(IniFile, WritesKeepTheRestOfTheFile) {
   ini.DeleteKey("main", "key1");
   ini.EraseSection("OTHER");
   EXPECT_EQ(Contents(path_), "; keep me\r\n[Main]\r\nKey2=two\r\n\r\n[Third]\r\nn=-3\r\nb=1\r\n");
-  EXPECT_EQ(Entries(root_.Path()), (Strings{"corvnl.ini"}));  // written atomically, no temporary left
+  EXPECT_EQ(Entries(root_.Path()),
+            (Strings{"corvnl.ini"}));  // written atomically, no temporary left
 }
 
 TEST_F(IniFile, ANewFileAndBlanksAroundValues) {

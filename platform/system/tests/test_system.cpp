@@ -83,10 +83,18 @@ TEST_F(RootFolder, MapsWindowsPathsUnderTheRoot) {
 }
 
 TEST_F(RootFolder, RefusesPathsThatCouldLeaveTheRoot) {
-  const std::string hostile[] = {"C:\\..\\..\\etc",   "C:\\a\\..\\b",      "C:\\.\\a",
-                                 "C:/../etc/passwd",  "..\\x",             "relative\\path",
-                                 "",                  "C:foo",             "\\\\server",
-                                 "C:\\a:b",           std::string("C:\\a\0b", 6), "\\\\..\\x\\y"};
+  const std::string hostile[] = {"C:\\..\\..\\etc",
+                                 "C:\\a\\..\\b",
+                                 "C:\\.\\a",
+                                 "C:/../etc/passwd",
+                                 "..\\x",
+                                 "relative\\path",
+                                 "",
+                                 "C:foo",
+                                 "\\\\server",
+                                 "C:\\a:b",
+                                 std::string("C:\\a\0b", 6),
+                                 "\\\\..\\x\\y"};
   for (const std::string& path : hostile) {
     SCOPED_TRACE(path);
     try {
@@ -114,8 +122,8 @@ TEST_F(RootFolder, TheWindowsFoldersExistUnderTheRoot) {
   EXPECT_EQ(WindowsFolder(), root_.Path() / "c" / "Windows");
   EXPECT_EQ(ProfileFolder(), root_.Path() / "c" / "Users" / "examiner");
   EXPECT_EQ(TempFolder(), root_.Path() / "tmp");
-  for (const fs::path& p : {MakerFolder(), HostProgramFolder(), WindowsFolder(), ProfileFolder(),
-                            TempFolder()}) {
+  for (const fs::path& p :
+       {MakerFolder(), HostProgramFolder(), WindowsFolder(), ProfileFolder(), TempFolder()}) {
     EXPECT_TRUE(fs::is_directory(p)) << p;
   }
   env.Set("USER", "..");  // a user name never walks out of the profile folder
@@ -223,8 +231,8 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
       {root_.Path() / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + live + "-0"), false, {}},
       {county / ("100_1.tif.~" + live), false, {}},
       {tmp / "DT0Zz9999", false, recent},
-      {root_.Path() / "DT0aB12x9", false, old},        // not in the temporary folder
-      {tmp / "DT0aB12x", false, old},          // too short for a mkstemp name
+      {root_.Path() / "DT0aB12x9", false, old},  // not in the temporary folder
+      {tmp / "DT0aB12x", false, old},            // too short for a mkstemp name
       {tmp / "DT0aB1.x9", false, old},
       {county / "notes.~txt", false, {}},
       {county / ("notes.~" + dead + "a"), false, {}},

@@ -32,7 +32,7 @@ TEST(TextConversion, CodePageCharactersMapToTheirUnicode) {
       {0x93, 0x201C, "\xE2\x80\x9C"},  // left double quote
       {0x9F, 0x0178, "\xC5\xB8"},      // Y diaeresis
       {0xA0, 0x00A0, "\xC2\xA0"},
-      {0xE9, 0x00E9, "\xC3\xA9"},      // e acute
+      {0xE9, 0x00E9, "\xC3\xA9"},  // e acute
       {0xFF, 0x00FF, "\xC3\xBF"},
   };
   for (const Case& c : cases) {
@@ -50,9 +50,11 @@ TEST(TextConversion, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(CodePointToAnsi(0x0100), '?');  // A macron
   EXPECT_EQ(CodePointToAnsi(0x0085), '?');  // a C1 control that 1252 uses for an ellipsis
   EXPECT_EQ(CodePointToAnsi(0x1F600), '?');
-  EXPECT_EQ(Utf8ToAnsi("a\xE4\xB8\xAD" "b"), "a?b");            // CJK ideograph
-  EXPECT_EQ(Utf8ToAnsi("\xF0\x9F\x98\x80"), "?");               // one emoji, one mark
-  EXPECT_EQ(WideToAnsi(u"x\U0001F600y"), "x?y");                // surrogate pair: one mark
+  EXPECT_EQ(Utf8ToAnsi("a\xE4\xB8\xAD"
+                       "b"),
+            "a?b");                                // CJK ideograph
+  EXPECT_EQ(Utf8ToAnsi("\xF0\x9F\x98\x80"), "?");  // one emoji, one mark
+  EXPECT_EQ(WideToAnsi(u"x\U0001F600y"), "x?y");   // surrogate pair: one mark
   EXPECT_EQ(WideToAnsi(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");  // lone
   EXPECT_EQ(WideToAnsi(u"\u20AC\u0100"), Bytes({0x80, '?'}));
 }
@@ -90,13 +92,13 @@ TEST(TextConversion, DecodeUtf8TakesWholeCharactersAndMeasuresBrokenOnes) {
       {"a\xC3\xA9", 1, 0xE9, 2, true},
       {"\xE2\x82\xAC", 0, 0x20AC, 3, true},
       {"\xF0\x9F\x98\x80", 0, 0x1F600, 4, true},
-      {"\xEF\xBF\xBF", 0, 0xFFFF, 3, true},   // a non-character is still a character here
-      {"\xE2\x82", 0, 0, 2, false},           // truncated: up to the end
-      {"\xE2(x", 0, 0, 1, false},              // breaks at the second byte
-      {"\xE0\x80\xAF", 0, 0, 3, false},       // overlong: the whole sequence
-      {"\xED\xA0\x80", 0, 0, 3, false},       // surrogate
-      {"\xF4\x90\x80\x80", 0, 0, 4, false},   // beyond U+10FFFF
-      {"\xC0\xAF", 0, 0, 1, false},           // a lead no valid sequence starts with
+      {"\xEF\xBF\xBF", 0, 0xFFFF, 3, true},  // a non-character is still a character here
+      {"\xE2\x82", 0, 0, 2, false},          // truncated: up to the end
+      {"\xE2(x", 0, 0, 1, false},            // breaks at the second byte
+      {"\xE0\x80\xAF", 0, 0, 3, false},      // overlong: the whole sequence
+      {"\xED\xA0\x80", 0, 0, 3, false},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0, 4, false},  // beyond U+10FFFF
+      {"\xC0\xAF", 0, 0, 1, false},          // a lead no valid sequence starts with
       {"\x80", 0, 0, 1, false},
   };
   for (const Case& c : cases) {
@@ -113,7 +115,7 @@ TEST(TextCase, AnsiCaseCoversTheLatinLettersOfTheCodePage) {
     int lower;
     int upper;
   };
-  const Case pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0x9A, 0x8A}, {0x9C, 0x8C},
+  const Case pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0x9A, 0x8A}, {0x9C, 0x8C},
                         {0x9E, 0x8E}, {0xFF, 0x9F}, {0xE0, 0xC0}, {0xFE, 0xDE}};
   for (const Case& p : pairs) {
     SCOPED_TRACE(p.lower);
@@ -126,7 +128,8 @@ TEST(TextCase, AnsiCaseCoversTheLatinLettersOfTheCodePage) {
     EXPECT_EQ(AnsiUpper(static_cast<char>(b)), static_cast<char>(b));
     EXPECT_EQ(AnsiLower(static_cast<char>(b)), static_cast<char>(b));
   }
-  EXPECT_EQ(AnsiUpperCase(Bytes({'m', 0xFC, 'l', 'l', 'e', 'r'})), Bytes({'M', 0xDC, 'L', 'L', 'E', 'R'}));
+  EXPECT_EQ(AnsiUpperCase(Bytes({'m', 0xFC, 'l', 'l', 'e', 'r'})),
+            Bytes({'M', 0xDC, 'L', 'L', 'E', 'R'}));
   EXPECT_EQ(AnsiLowerCase("ABC def"), "abc def");
 }
 
@@ -156,12 +159,12 @@ TEST(TextCompare, CompareTextFoldsWithAnsiUpperThenComparesBytes) {
       {"ab", "abc", -1},
       {"", "", 0},
       {"", "a", -1},
-      {"_", "a", 1},                              // '_' (0x5F) sorts after the folded 'A' (0x41)
+      {"_", "a", 1},  // '_' (0x5F) sorts after the folded 'A' (0x41)
       {"[", "b", 1},
-      {Bytes({0xE9}), Bytes({0xC9}), 0},          // e acute = E acute
-      {Bytes({0xC9}), "Z", 1},                    // accented letters after the ASCII ones
-      {Bytes({0xFF}), Bytes({0x9F}), 0},          // y diaeresis folds to 0x9F ...
-      {Bytes({0xFF}), Bytes({0xA0}), -1},         // ... and so sorts before 0xA0
+      {Bytes({0xE9}), Bytes({0xC9}), 0},   // e acute = E acute
+      {Bytes({0xC9}), "Z", 1},             // accented letters after the ASCII ones
+      {Bytes({0xFF}), Bytes({0x9F}), 0},   // y diaeresis folds to 0x9F ...
+      {Bytes({0xFF}), Bytes({0xA0}), -1},  // ... and so sorts before 0xA0
       {"Smith", "smithe", -1},
   };
   for (const Case& c : cases) {
@@ -183,8 +186,8 @@ TEST(TextCompare, CompareStrIsOrdinalOverUnsignedBytes) {
 TEST(TextSearch, StringReplaceAndPos) {
   EXPECT_EQ(StringReplace("aXbxc", "x", "-"), "aXb-c");
   EXPECT_EQ(StringReplace("aXbxc", "x", "-", true), "a-b-c");
-  EXPECT_EQ(StringReplace("aaa", "aa", "b"), "ba");         // left to right, no overlap
-  EXPECT_EQ(StringReplace("a", "a", "aa"), "aa");           // the result is not searched again
+  EXPECT_EQ(StringReplace("aaa", "aa", "b"), "ba");  // left to right, no overlap
+  EXPECT_EQ(StringReplace("a", "a", "aa"), "aa");    // the result is not searched again
   EXPECT_EQ(StringReplace("abc", "", "x"), "abc");
   EXPECT_EQ(StringReplace(Bytes({'C', 0xC9, 'Z'}), Bytes({0xE9}), "e", true), "CeZ");
   EXPECT_EQ(StringReplace("line\r\nnext\r\n", "\r\n", "!**!"), "line!**!next!**!");

@@ -6,9 +6,9 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QScrollBar>
-#include <QWidget>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,8 @@ class TSeeThroughBars : public QProxyStyle {
   using QProxyStyle::QProxyStyle;
   void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option,
                           QPainter* Painter, const QWidget* Widget) const override {
-    if (Control != CC_ScrollBar) return QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
+    if (Control != CC_ScrollBar)
+      return QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
     Painter->fillRect(Option->rect, QColor(20, 200, 90, 101));
     Painter->fillRect(Option->rect.adjusted(3, 3, -3, -3), QColor(250, 250, 10, 77));
   }

@@ -203,7 +203,9 @@ TEST(GridShapeTest, HeadersAndScrollBarsFitTheShapeHiddenOrShown) {
     std::vector<Placed> placed;
     enum TWhen { NeverShown, HiddenAgain, Shown };
     for (const TWhen when : {NeverShown, HiddenAgain, Shown}) {
-      SCOPED_TRACE(when == Shown ? "changed while shown" : when == NeverShown ? "never shown" : "hidden again");
+      SCOPED_TRACE(when == Shown        ? "changed while shown"
+                   : when == NeverShown ? "never shown"
+                                        : "hidden again");
       const bool shownFirst = when == Shown;
       TUiGrid view;
       view.resize(300, 200);
@@ -216,7 +218,8 @@ TEST(GridShapeTest, HeadersAndScrollBarsFitTheShapeHiddenOrShown) {
       grid.BeginUpdate();
       grid.SetColCount(c.Columns);
       grid.SetRowCount(c.Rows);
-      for (int col = 0; col < c.Columns; ++col) grid.SetCell(col, 0, "Heading " + std::to_string(col));
+      for (int col = 0; col < c.Columns; ++col)
+        grid.SetCell(col, 0, "Heading " + std::to_string(col));
       grid.EndUpdate();
       view.show();
       const Placed atShow = placedOf(view);
@@ -229,7 +232,8 @@ TEST(GridShapeTest, HeadersAndScrollBarsFitTheShapeHiddenOrShown) {
       EXPECT_GT(header.height(), 0);
       EXPECT_EQ(header.height(), header.sizeHint().height());
       EXPECT_EQ(view.viewport()->geometry().top(), header.geometry().bottom() + 1);
-      EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, header.length() > view.viewport()->width());
+      EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0,
+                header.length() > view.viewport()->width());
       EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, c.Columns > 3);
       const int tall = view.verticalHeader()->length() - view.viewport()->height();
       EXPECT_EQ(view.verticalScrollBar()->maximum(), std::max(0, tall));  // by pixel
@@ -301,9 +305,9 @@ TEST(GridHeadingsTest, EmptyColumnsTakeTheirHeadingsMeasure) {
                        header.style()->pixelMetric(QStyle::PM_HeaderMargin, &option, &header);
     std::vector<int> expected;
     for (int col = 0; col < c.Columns; ++col) {
-      const int caption = QFontMetrics(header.font()).horizontalAdvance(
-                              QString::fromStdString(grid.Cell(col, 0))) +
-                          2 * view.TextBorder + 8;
+      const int caption =
+          QFontMetrics(header.font()).horizontalAdvance(QString::fromStdString(grid.Cell(col, 0))) +
+          2 * view.TextBorder + 8;
       expected.push_back(std::max(header.sectionSizeHint(col) + indicator, caption));
     }
     view.FitColumnWidths();
@@ -409,7 +413,8 @@ TEST(GridShapeTest, FittedWhileHiddenScrollsAsFittedWhileShown) {
     view.show();
     QApplication::processEvents();
     const Placed settled{view.horizontalHeader()->geometry(), view.viewport()->geometry(),
-                         view.horizontalScrollBar()->maximum(), view.verticalScrollBar()->maximum()};
+                         view.horizontalScrollBar()->maximum(),
+                         view.verticalScrollBar()->maximum()};
     EXPECT_GT(view.columnWidth(0), view.viewport()->width());
     EXPECT_GT(view.rowHeight(0), view.DefaultRowHeight);
     return settled;
@@ -433,10 +438,14 @@ TEST(GridColoursTest, CellsTakeTheirGridsColoursAndTheOtherPartsTheApplications)
     yellow.setBrush(role, Qt::yellow);
   pane.setPalette(yellow);
   const TUiGrid::TCellColors cases[] = {
-      {.Background = Qt::white, .Lines = QColor(0x80, 0x80, 0x80),
-       .Selection = QColor(0x00, 0x80, 0x80), .SelectedText = Qt::black},
+      {.Background = Qt::white,
+       .Lines = QColor(0x80, 0x80, 0x80),
+       .Selection = QColor(0x00, 0x80, 0x80),
+       .SelectedText = Qt::black},
       {.Background = Qt::cyan, .Lines = Qt::red, .Selection = Qt::blue, .SelectedText = Qt::white},
-      {.Background = Qt::lightGray, .Lines = QColor(), .Selection = Qt::darkGreen,
+      {.Background = Qt::lightGray,
+       .Lines = QColor(),
+       .Selection = Qt::darkGreen,
        .SelectedText = Qt::white},
   };
   std::vector<TUiGrid*> grids;
@@ -479,8 +488,9 @@ TEST(GridColoursTest, CellsTakeTheirGridsColoursAndTheOtherPartsTheApplications)
     EXPECT_EQ(image.pixelColor(right - 2, selected), colors.Selection) << "selected cell";
     EXPECT_EQ(image.pixelColor(right - 2, plain), colors.Background) << "cell not selected";
     EXPECT_EQ(image.pixelColor(right - 2, below), colors.Background) << "below the rows";
-    for (QWidget* part : std::initializer_list<QWidget*>{view.horizontalHeader(), view.verticalHeader(),
-                                                         view.horizontalScrollBar(), view.verticalScrollBar()}) {
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{view.horizontalHeader(), view.verticalHeader(),
+                                         view.horizontalScrollBar(), view.verticalScrollBar()}) {
       SCOPED_TRACE(part->metaObject()->className());
       const QPalette application = QApplication::palette(part);
       for (int group = 0; group < QPalette::NColorGroups; ++group)

@@ -41,8 +41,7 @@ TEST_F(ScriptedResponderTest, AnswersByObjectNameBeforeAnyAndRecordsEveryQuestio
   Script.Answer("any", mrNo);
   Script.Answer("dlgSave", mrYes);
   // "dlgSave" takes its own answer although "any" was scripted first.
-  EXPECT_EQ(Ui().MessageDlg("Save changes?", TMsgDlgType::mtConfirmation, mbYesNoCancel,
-                            "dlgSave"),
+  EXPECT_EQ(Ui().MessageDlg("Save changes?", TMsgDlgType::mtConfirmation, mbYesNoCancel, "dlgSave"),
             mrYes);
   EXPECT_EQ(Ui().MessageDlg("Overwrite?", TMsgDlgType::mtWarning, mbYesNo), mrNo);
   EXPECT_EQ(Script.Pending(), 0u);

@@ -24,7 +24,8 @@ TEST(ToolIconTest, EveryNameOfTheTableHasAnIconWithoutADesktopTheme) {
   ASSERT_FALSE(ToolIconNames().empty());
   for (const std::string& name : ToolIconNames()) {
     EXPECT_FALSE(ToolIconName(name).empty()) << name;
-    EXPECT_FALSE(ToolIcon(name).pixmap(16, 16).isNull()) << name << " (" << ToolIconName(name) << ")";
+    EXPECT_FALSE(ToolIcon(name).pixmap(16, 16).isNull())
+        << name << " (" << ToolIconName(name) << ")";
   }
   EXPECT_TRUE(ToolIcon("actNoSuchAction").isNull());
 
@@ -90,9 +91,9 @@ class NarrowBarTest : public ::testing::Test {
     bar_ = new TUiToolBar(window_.get());
     row->addWidget(bar_);
     bar_->SetButtonSize(78, 26);
-    const char* names[] = {"actSaveAs", "actPrint", "actZoomIn", "actZoomOut", "actRot90",
-                           "actFirst", "actPageBack", "actPageNext", "actLast", "actGotoPage",
-                           "actShowThumbs"};
+    const char* names[] = {"actSaveAs", "actPrint",    "actZoomIn",    "actZoomOut",
+                           "actRot90",  "actFirst",    "actPageBack",  "actPageNext",
+                           "actLast",   "actGotoPage", "actShowThumbs"};
     for (const char* name : names) {
       QAction* action = MakeAction(bar_, name, std::string(name).substr(3), "",
                                    [this, n = std::string(name)] { ++counts_[n]; });
@@ -113,8 +114,8 @@ class NarrowBarTest : public ::testing::Test {
     QAction* legal = MakeAction(bar_, "actLegalIndexView", "View Index Legal", "",
                                 [this] { ++counts_["actLegalIndexView"]; });
     legals_->addAction(legal);
-    legals_->addAction(
-        MakeAction(legals_, "actLegalView", "View Order Legal", "", [this] { ++counts_["actLegalView"]; }));
+    legals_->addAction(MakeAction(legals_, "actLegalView", "View Order Legal", "",
+                                  [this] { ++counts_["actLegalView"]; }));
     bar_->AddButton(legal, "tbLegal");
     bar_->Button("tbLegal")->setText("Legal");
     bar_->SetDropDown("tbLegal", legals_, false);
@@ -164,11 +165,10 @@ class NarrowBarTest : public ::testing::Test {
 
 TEST_F(NarrowBarTest, EveryShownActionIsReachedOnTheBarOrInTheOverflowMenu) {
   const std::map<std::string, int> everything = {
-      {"actSaveAs", 1}, {"actPrint", 1}, {"actZoomIn", 1}, {"actRot90", 1},
-      {"actFirst", 1}, {"actPageBack", 1}, {"actPageNext", 1}, {"actLast", 1},
-      {"actGotoPage", 1}, {"actShowThumbs", 1}, {"mnuAll", 1}, {"mnuSelected", 1},
-      {"actLegalIndexView", 1},
-      {"actLegalView", 1}, {"btnMissingImg", 1}};
+      {"actSaveAs", 1},         {"actPrint", 1},      {"actZoomIn", 1},    {"actRot90", 1},
+      {"actFirst", 1},          {"actPageBack", 1},   {"actPageNext", 1},  {"actLast", 1},
+      {"actGotoPage", 1},       {"actShowThumbs", 1}, {"mnuAll", 1},       {"mnuSelected", 1},
+      {"actLegalIndexView", 1}, {"actLegalView", 1},  {"btnMissingImg", 1}};
   for (int width : {2600, 1024, 640, 300}) {
     SCOPED_TRACE("width " + std::to_string(width));
     ShowAt(width);
@@ -200,7 +200,8 @@ TEST_F(NarrowBarTest, TheOverflowButtonPopsUpTheMenuOfTheCutOffButtons) {
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->isVisible());
   bool lastShown = false;
-  for (QAction* item : shown->actions()) lastShown = lastShown || item->text() == "Report Missing Image";
+  for (QAction* item : shown->actions())
+    lastShown = lastShown || item->text() == "Report Missing Image";
   EXPECT_TRUE(lastShown);
   shown->hide();
 }

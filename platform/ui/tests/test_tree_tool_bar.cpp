@@ -1,8 +1,8 @@
 #include <QApplication>
-#include <algorithm>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ class TreeTest : public ::testing::Test {
 TEST_F(TreeTest, NodesAreNumberedDepthFirst) {
   std::vector<std::string> texts;
   for (TTreeNode* n : Tree.Nodes()) texts.push_back(n->Text());
-  EXPECT_EQ(texts, (std::vector<std::string>{"All", "Parties", "SMITH", "Properties", "Tax Report"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"All", "Parties", "SMITH", "Properties", "Tax Report"}));
   EXPECT_EQ(Leaf->AbsoluteIndex(), 2);
   EXPECT_EQ(Tax->AbsoluteIndex(), 4);
   EXPECT_EQ(Leaf->Parent(), Parties);
@@ -132,8 +133,8 @@ TEST_F(TreeTest, RightClickSelectsTheNodeUnderTheMouseThenCallsOnMouseDown) {
     downs.push_back(b);
     EXPECT_EQ(Tree.Selected(), Tax);  // already selected when the handler runs
   };
-  QMouseEvent press(QEvent::MouseButtonPress, at, Tree.viewport()->mapToGlobal(at),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, Tree.viewport()->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(Tree.viewport(), &press);
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0], Qt::RightButton);
@@ -311,8 +312,8 @@ TEST(ToolBarTest, ButtonsSeparatorsAndVisibilityByName) {
   bar.AddButton(mail);
   bar.AddSeparator("tbLegalSep");
   bar.AddButton("tlbScanOnDemand", "Scan On Demand", "", [&] { ++scans; });
-  EXPECT_EQ(bar.Layout(), (std::vector<std::string>{"tbSave", "|", "actMail", "tbLegalSep",
-                                                    "tlbScanOnDemand"}));
+  EXPECT_EQ(bar.Layout(),
+            (std::vector<std::string>{"tbSave", "|", "actMail", "tbLegalSep", "tlbScanOnDemand"}));
   EXPECT_EQ(bar.Button("tbSave")->text(), "Save");
   EXPECT_EQ(bar.Button("tbSave")->toolTip(), "Save searches.");
   EXPECT_EQ(bar.Button("tbSave")->size(), QSize(115, 30));

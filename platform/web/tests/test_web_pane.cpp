@@ -13,8 +13,8 @@
 #include <QWebEngineView>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,13 +24,13 @@
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
 #include "platform/web/ReportText.h"
+#include "platform/web/UrlOpener.h"
+#include "platform/web/WebPane.h"
 #include "platform/web/WebPrint.h"
+#include "platform/web/tests/WebWait.h"
 #include "tests/support/PrintSpool.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tests/support/TempFolder.h"
-#include "platform/web/UrlOpener.h"
-#include "platform/web/WebPane.h"
-#include "platform/web/tests/WebWait.h"
 
 namespace corvinel::web {
 namespace {
@@ -52,9 +52,7 @@ class WebPaneTest : public ::testing::Test {
     pane_.resize(800, 600);
     pane_.show();
   }
-  void TearDown() override {
-    SetUrlOpener(previous_);
-  }
+  void TearDown() override { SetUrlOpener(previous_); }
   // Clicks the middle of the element with this id with the mouse, as the examiner would.
   void Click(const std::string& id) {
     const std::optional<QVariant> xy = testing::RunScript(
@@ -75,9 +73,10 @@ class WebPaneTest : public ::testing::Test {
 
 TEST_F(WebPaneTest, ReportHtmlShowsWithScriptsOffAndWindows1252Text) {
   // "Café" in system text (0xE9); a script that would rewrite the page if it ran.
-  pane_.ShowHtml("<html><body><p id=t>Caf\xE9 report</p>"
-                 "<script>document.getElementById('t').textContent='SCRIPT RAN';</script>"
-                 "</body></html>");
+  pane_.ShowHtml(
+      "<html><body><p id=t>Caf\xE9 report</p>"
+      "<script>document.getElementById('t').textContent='SCRIPT RAN';</script>"
+      "</body></html>");
   EXPECT_THAT(WaitForText(pane_, "report"), HasSubstr("Caf\xE9 report"));
   EXPECT_THAT(RenderedText(pane_), Not(HasSubstr("SCRIPT RAN")));
   EXPECT_FALSE(pane_.ScriptsEnabled());
@@ -85,20 +84,23 @@ TEST_F(WebPaneTest, ReportHtmlShowsWithScriptsOffAndWindows1252Text) {
 }
 
 TEST_F(WebPaneTest, WebPagesRunScriptsAndReportsTurnThemOffAgain) {
-  pane_.Navigate("data:text/html,<p id=t>static</p><script>document.getElementById('t')"
-                 ".textContent='APP%20RUNS';</script>");
+  pane_.Navigate(
+      "data:text/html,<p id=t>static</p><script>document.getElementById('t')"
+      ".textContent='APP%20RUNS';</script>");
   EXPECT_THAT(WaitForText(pane_, "APP RUNS"), HasSubstr("APP RUNS"));
   EXPECT_TRUE(pane_.ScriptsEnabled());
   EXPECT_TRUE(pane_.ReportHtml().empty());
 
-  pane_.ShowHtml("<p id=t>static</p><script>document.getElementById('t').textContent='RAN';</script>");
+  pane_.ShowHtml(
+      "<p id=t>static</p><script>document.getElementById('t').textContent='RAN';</script>");
   EXPECT_EQ(WaitForText(pane_, "static"), "static");
   EXPECT_FALSE(pane_.ScriptsEnabled());
 }
 
 TEST_F(WebPaneTest, AReportOfMoreThanTwoMegabytesShowsToItsEnd) {
   std::string html = "<html><body>";
-  const std::string row = "<p>Match 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ</p>\r\n";
+  const std::string row =
+      "<p>Match 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ</p>\r\n";
   while (html.size() < 3 * 1024 * 1024) html += row;
   html += "<p>END OF REPORT</p></body></html>";
   pane_.ShowHtml(html);
@@ -114,12 +116,22 @@ TEST_F(WebPaneTest, FileLinksGoToTheDesktopOpenerAndAreNeverRead) {
   picture.save(QString::fromStdString((folder_ / "picture.png").string()));
   const std::string image = "file://" + (folder_ / "picture.png").string();
   const std::string url = "file://" + QUrl::fromLocalFile(QString::fromStdString(secret.string()))
-                                          .toString(QUrl::FullyEncoded).toStdString().substr(7);
-  pane_.ShowHtml("<html><body><p>Linked report</p>"
-                 "<iframe src=\"" + url + "\"></iframe><object data=\"" + url + "\"></object>"
-                 "<img id=i src=\"" + image + "\">"
-                 "<a id=f href=\"" + url + "\">the file</a>"
-                 "<a id=w target=_blank href=\"" + url + "\">new window</a></body></html>");
+                                          .toString(QUrl::FullyEncoded)
+                                          .toStdString()
+                                          .substr(7);
+  pane_.ShowHtml(
+      "<html><body><p>Linked report</p>"
+      "<iframe src=\"" +
+      url + "\"></iframe><object data=\"" + url +
+      "\"></object>"
+      "<img id=i src=\"" +
+      image +
+      "\">"
+      "<a id=f href=\"" +
+      url +
+      "\">the file</a>"
+      "<a id=w target=_blank href=\"" +
+      url + "\">new window</a></body></html>");
   ASSERT_THAT(WaitForText(pane_, "Linked report"), HasSubstr("the file"));
   const std::string location = pane_.LocationURL();
   const std::int64_t loads = pane_.CompletedLoads();
@@ -237,7 +249,8 @@ TEST_F(WebPaneTest, PrintsThePageAndShowsIt) {
   pane_.ShowHtml("<html><body style='font-size:40px'><h1>Printed tax page</h1></body></html>");
   ASSERT_THAT(WaitForText(pane_, "Printed"), HasSubstr("Printed tax page"));
   // The pane is not blank to the eye (the engine paints a moment after the load).
-  EXPECT_TRUE(WaitUntil([this] { return testing::InkedPixels(pane_.View().grab().toImage()) > 20; }));
+  EXPECT_TRUE(
+      WaitUntil([this] { return testing::InkedPixels(pane_.View().grab().toImage()) > 20; }));
 
   // Through the print layer, after the print dialog: one job, its PDF in the spool.
   testing::TScriptedGuiResponder script;

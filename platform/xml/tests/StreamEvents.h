@@ -30,8 +30,9 @@ class TRecorder final : public TStreamHandler {
 // The same lines from the tree's reader.
 inline void Describe(TNode element, std::string& out) {
   out += element.Name();
-  element.ForEachAttribute(
-      [&](std::string_view n, std::string_view v) { out.append(" ").append(n).append("=").append(v); });
+  element.ForEachAttribute([&](std::string_view n, std::string_view v) {
+    out.append(" ").append(n).append("=").append(v);
+  });
   out += "\n";
   for (TNode child = element.FirstChildElement(); child; child = child.NextSiblingElement())
     Describe(child, out);

@@ -175,7 +175,7 @@ TEST(DataBinding, WithoutAutoCreateAbsentNodesAreNotFound) {
   EXPECT_EQ(root->ChildValue("b"), u"x");
   EXPECT_EQ(root->Attribute("a"), u"1");
   for (auto call : std::vector<std::function<void()>>{[&] { root->ChildValue("missing"); },
-                                                       [&] { root->Attribute("missing"); }}) {
+                                                      [&] { root->Attribute("missing"); }}) {
     try {
       call();
       ADD_FAILURE();
@@ -194,10 +194,10 @@ TEST(DataBinding, WithoutAutoCreateAbsentNodesAreNotFound) {
 }
 
 TEST(DataBinding, TypedValuesAndTheirConversionErrors) {
-  auto root = TXMLDocument::LoadFromXML(std::string_view(
-                                            "<r n=\"12\" bad=\"12A\" t=\"true\"><i>-7</i><e/>"
-                                            "<big>3000000000</big><b>False</b></r>"))
-                  ->DocumentElement();
+  auto root =
+      TXMLDocument::LoadFromXML(std::string_view("<r n=\"12\" bad=\"12A\" t=\"true\"><i>-7</i><e/>"
+                                                 "<big>3000000000</big><b>False</b></r>"))
+          ->DocumentElement();
   EXPECT_EQ(root->AttributeAsInteger("n"), 12);
   EXPECT_EQ(root->ChildValueAsInteger("i"), -7);
   EXPECT_TRUE(root->AttributeAsBoolean("t"));
@@ -241,8 +241,9 @@ TEST(DataBinding, RootOfAnotherNameIsNotSupported) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Interface not supported");
   }
-  auto root = TXMLDocument::LoadFromXML(std::string_view("<IdentityReport><Party/></IdentityReport>"))
-                  ->GetDocBinding<TReport>("IdentityReport");
+  auto root =
+      TXMLDocument::LoadFromXML(std::string_view("<IdentityReport><Party/></IdentityReport>"))
+          ->GetDocBinding<TReport>("IdentityReport");
   EXPECT_THROW(TXMLNode::As<TMatches>(root->ChildNode("Party")), Exception);
   EXPECT_TRUE(TXMLNode::Supports<TParty>(root->ChildNode("Party")));
 }
@@ -292,7 +293,7 @@ TEST(WideText, ConversionsKeepEveryCharacterAndMarkBrokenOnes) {
   EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
   EXPECT_EQ(WideToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf8ToWide("x\xC3"), u"x\uFFFD");
-  EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong form
+  EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong form
   EXPECT_EQ(Utf8ToWide("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
 }
 

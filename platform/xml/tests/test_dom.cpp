@@ -23,7 +23,8 @@ std::string AllBytes() {
 }
 
 // Writes `value` as attribute "v" and as the text of a child, serialises, parses back.
-std::pair<std::string, std::string> RoundTrip(const std::string& value, std::string* xml = nullptr) {
+std::pair<std::string, std::string> RoundTrip(const std::string& value,
+                                              std::string* xml = nullptr) {
   auto doc = TDocument::Create("Body");
   TNode item = doc->Root().AppendElement("Item");
   item.SetAttribute("v", value);
@@ -76,11 +77,11 @@ TEST(XmlBytes, RoundTripTable) {
 TEST(XmlBytes, MappingFunctions) {
   EXPECT_EQ(Latin1ToUtf8("A\xE9"), "A\xC3\xA9");
   EXPECT_EQ(Utf8ToLatin1("A\xC3\xA9"), "A\xE9");
-  EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), "?");         // euro sign is beyond ISO-8859-1
-  EXPECT_EQ(Utf8ToLatin1("\xC3"), "?");                 // truncated sequence
-  EXPECT_EQ(Utf8ToLatin1("\xFFx"), "?x");               // invalid lead byte
+  EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), "?");  // euro sign is beyond ISO-8859-1
+  EXPECT_EQ(Utf8ToLatin1("\xC3"), "?");          // truncated sequence
+  EXPECT_EQ(Utf8ToLatin1("\xFFx"), "?x");        // invalid lead byte
   EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(AllBytes())), AllBytes());
-  EXPECT_EQ(Utf8ToLatin1("\xEE\x80\xA0"), "?");         // U+E020 is not a mapped control byte
+  EXPECT_EQ(Utf8ToLatin1("\xEE\x80\xA0"), "?");  // U+E020 is not a mapped control byte
 }
 
 TEST(XmlSerialize, DeclarationAndExactEscaping) {
@@ -99,7 +100,7 @@ TEST(XmlSerialize, EscapedApostrophesStayEscapedEverywhere) {
   TNode e = doc->Root().AppendElement("Rec");
   e.SetAttribute("v", "old");
   e.SetAttributeEscaped("v", "&apos;O&apos;Neil&apos;s x&apos;");  // replaces the old value
-  e.SetAttributeEscaped("w", "it's");                               // a plain one stays plain
+  e.SetAttributeEscaped("w", "it's");                              // a plain one stays plain
   e.SetAttributeEscaped("z", "&apos;&apos;");
   const std::string attrs = "v=\"&apos;O&apos;Neil&apos;s x&apos;\" w=\"it's\" z=\"&apos;&apos;\"";
   EXPECT_EQ(e.GetAttribute("v"), "'O'Neil's x'");
@@ -235,7 +236,8 @@ TEST(XmlParse, EncodingsMapToBytes) {
       {"<a v=\"&#233;&#8364;&#57345;\"/>", "\xE9?\x01"},
       {"\xEF\xBB\xBF<a v=\"\xC3\xA9\"/>", "\xE9"},  // UTF-8 byte order mark
   };
-  for (const auto& c : cases) EXPECT_EQ(TDocument::Parse(c.text)->Root().GetAttribute("v"), c.value) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(TDocument::Parse(c.text)->Root().GetAttribute("v"), c.value) << c.text;
 }
 
 TEST(XmlNodes, ChildElementLookupIsExactAndDirect) {
@@ -288,7 +290,7 @@ TEST(XmlNodes, BadTreeOperationsThrow) {
   auto doc = TDocument::Create("r");
   TNode r = doc->Root();
   TNode child = r.AppendElement("c");
-  EXPECT_THROW(child.AppendChild(r), Exception);     // ancestor into descendant
+  EXPECT_THROW(child.AppendChild(r), Exception);  // ancestor into descendant
   EXPECT_THROW(child.AppendChild(child), Exception);
   EXPECT_THROW(r.AppendChild(TNode()), Exception);
   EXPECT_THROW(TNode().AppendChild(child), Exception);
@@ -420,8 +422,9 @@ TEST(XmlNodes, OutputDocumentTakesNodesInButLetsNoneOut) {
   EXPECT_THROW(other->Root().InsertBefore(own, other->Root().AppendElement("x")), Exception);
   EXPECT_EQ(own.Parent(), out->Root());
   other.reset();  // the node that moved in lives on with its new document
-  EXPECT_EQ(out->Serialize(),
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Body><In a=\"1\"/><Own b=\"2\"/></Body>\n");
+  EXPECT_EQ(
+      out->Serialize(),
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Body><In a=\"1\"/><Own b=\"2\"/></Body>\n");
   in.Remove();
   EXPECT_EQ(out->Root().FirstChild(), own);
   EXPECT_THROW(TDocument::CreateForOutput("no good"), Exception);
@@ -444,8 +447,9 @@ TEST(XmlParse, InputDocumentReadsLikeParseAndKeepsItsNodes) {
   c.SetAttribute("b", "2");
   c.NextSiblingElement("c").Remove();
   in->Root().AppendChild(in->CreateTextNode("tail"));  // merges into the shared "\n"
-  EXPECT_EQ(in->Serialize(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                             "<r a=\"caf\xE9\">\n  <c b=\"2\"/>\n  \ntail</r>\n");
+  EXPECT_EQ(in->Serialize(),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+            "<r a=\"caf\xE9\">\n  <c b=\"2\"/>\n  \ntail</r>\n");
   in->Root().SetText("new");
   EXPECT_EQ(in->Root().Text(), "new");
 }

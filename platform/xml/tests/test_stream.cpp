@@ -121,8 +121,9 @@ TEST(XmlStreamRead, EveryByteUnderEveryEightBitNameAsTheTreeReadsIt) {
 TEST(XmlStreamRead, PlainTextIsReadWithoutLibxml2AsTheTreeReadsIt) {
   const std::string plain[] = {
       "<a/>",
-      kDecl + "<Body>\n  <Index ID=\"1\" Comment=\"BK &lt;A&gt; &amp; PG &quot;B&quot;\" "
-              "Name=\"O&apos;BRIEN\" N=\"MU\xD1OZ\" x=\"\x7F\x80\xFF\"/>\n</Body>\n",
+      kDecl +
+          "<Body>\n  <Index ID=\"1\" Comment=\"BK &lt;A&gt; &amp; PG &quot;B&quot;\" "
+          "Name=\"O&apos;BRIEN\" N=\"MU\xD1OZ\" x=\"\x7F\x80\xFF\"/>\n</Body>\n",
       "<?xml version='1.0'?><a b='say \"hi\"' c=\"it's\"></a>",
       "<?xml version=\"1.0\" encoding=\"Windows-1252\" standalone=\"yes\" ?>\r\n<a/>\n",
       "<?xml version=\"1.0\"   standalone='no'?><a/>",
@@ -143,18 +144,52 @@ TEST(XmlStreamRead, PlainTextIsReadWithoutLibxml2AsTheTreeReadsIt) {
   for (int i = 0; i < 201; ++i) deep += "<a>";
   for (int i = 0; i < 201; ++i) deep += "</a>";
   const std::string others[] = {
-      "<a><!-- c --></a>", "<a>text</a>", "<a><![CDATA[x]]></a>", "<?pi x?><a/>", "<a/><?pi x?>",
-      "<a/><!-- c -->", "<p:a xmlns:p=\"urn:p\"/>", "<a xmlns=\"urn:d\"/>", "<a p:b=\"1\"/>",
-      "<a b=\"x\ty\"/>", "<a b=\"x\ny\"/>", "<a b=\"&#256;\"/>", "<a b=\"&#8364;\"/>",
-      "<a b=\"&#57345;\"/>", "<a caf\xE9=\"1\"/>", "<\xE9/>", "\xEF\xBB\xBF<a/>",
-      "<?xml version=\"1.1\"?><a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
-      "<?xml version=\"1.0\" encoding=\"latin-9\"?><a/>", " <?xml version=\"1.0\"?><a/>",
-      "<?xml encoding=\"latin1\" version=\"1.0\"?><a/>", "<?xml version=\"1.0\"?>x<a/>",
-      "<a><b></a>", "<a", "<a x=\"1\" x=\"2\"/>", "<a x=\"1\"y=\"2\"/>", "<a v=\"&#0;\"/>",
-      "<a v=\"&u;\"/>", "<a v=\"<\"/>", "<!DOCTYPE a><a/>", "", "just text", "<a/><b/>",
-      std::string("<a/>\0", 5), std::string("<a\0/>", 5), "<a></b>", "<a>\x01</a>", "<a v=\"&#x;\"/>", "<a v=\"&#12345678;\"/>",
-      "<a v=\"&#X41;\"/>", "<a v=\"&amp\"/>", "<a v='1\"/>", deep,
-      "<a " + std::string(2000, 'n') + "=\"1\"/>", "<a v=\"" + std::string(1 << 21, 'v') + "\"/>",
+      "<a><!-- c --></a>",
+      "<a>text</a>",
+      "<a><![CDATA[x]]></a>",
+      "<?pi x?><a/>",
+      "<a/><?pi x?>",
+      "<a/><!-- c -->",
+      "<p:a xmlns:p=\"urn:p\"/>",
+      "<a xmlns=\"urn:d\"/>",
+      "<a p:b=\"1\"/>",
+      "<a b=\"x\ty\"/>",
+      "<a b=\"x\ny\"/>",
+      "<a b=\"&#256;\"/>",
+      "<a b=\"&#8364;\"/>",
+      "<a b=\"&#57345;\"/>",
+      "<a caf\xE9=\"1\"/>",
+      "<\xE9/>",
+      "\xEF\xBB\xBF<a/>",
+      "<?xml version=\"1.1\"?><a/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
+      "<?xml version=\"1.0\" encoding=\"latin-9\"?><a/>",
+      " <?xml version=\"1.0\"?><a/>",
+      "<?xml encoding=\"latin1\" version=\"1.0\"?><a/>",
+      "<?xml version=\"1.0\"?>x<a/>",
+      "<a><b></a>",
+      "<a",
+      "<a x=\"1\" x=\"2\"/>",
+      "<a x=\"1\"y=\"2\"/>",
+      "<a v=\"&#0;\"/>",
+      "<a v=\"&u;\"/>",
+      "<a v=\"<\"/>",
+      "<!DOCTYPE a><a/>",
+      "",
+      "just text",
+      "<a/><b/>",
+      std::string("<a/>\0", 5),
+      std::string("<a\0/>", 5),
+      "<a></b>",
+      "<a>\x01</a>",
+      "<a v=\"&#x;\"/>",
+      "<a v=\"&#12345678;\"/>",
+      "<a v=\"&#X41;\"/>",
+      "<a v=\"&amp\"/>",
+      "<a v='1\"/>",
+      deep,
+      "<a " + std::string(2000, 'n') + "=\"1\"/>",
+      "<a v=\"" + std::string(1 << 21, 'v') + "\"/>",
   };
   for (const std::string& text : others) {
     TRecorder recorder;
@@ -215,7 +250,8 @@ TEST(XmlStreamRead, RefusesWhatTheTreeRefusesWithItsMessage) {
       {"<r>\n" + many + "</r><r/>", "Extra content at the end of the document"},
       {"<r>\n" + many, "Premature end of data in tag r line 1"},
       // The message quotes the unfinished comment as the parser holds it.
-      {"<r>\n" + many + "<!-- " + std::string(60, '\xAA'), "Comment not terminated \n<!-- \xC2\xAA"},
+      {"<r>\n" + many + "<!-- " + std::string(60, '\xAA'),
+       "Comment not terminated \n<!-- \xC2\xAA"},
       {std::string(100000, '<'), "StartTag: invalid element name"},
   };
   for (const auto& c : cases) {
@@ -255,8 +291,8 @@ TEST(XmlStreamRead, HandlerExceptionStopsTheParseAndPassesOn) {
 TEST(XmlStreamWrite, WritesWhatTheIndentedSerialiserWrites) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  const std::string values[] = {"", "plain", "a&b<c>d\"e'f", "tab\there\r\nline", all,
-                                "caf\xE9 \x80\xFF", "&amp; &apos;"};
+  const std::string values[] = {
+      "", "plain", "a&b<c>d\"e'f", "tab\there\r\nline", all, "caf\xE9 \x80\xFF", "&amp; &apos;"};
   auto doc = TDocument::Create("Body");
   TStreamWriter writer;
   writer.StartElement("Body");

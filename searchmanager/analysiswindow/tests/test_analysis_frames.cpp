@@ -170,7 +170,8 @@ TEST(AnalysisLists, RowsGrowWithTheirTextUpTo255Pixels) {
   const QFontMetrics metrics(rows.font());
   const int first = rows.itemDelegate()->sizeHint({}, rows.model()->index(0, 0)).height();
   EXPECT_EQ(first, metrics.boundingRect(QRect(0, 0, rows.viewport()->width(), 1000),
-                                        Qt::TextWordWrap, "One line").height() +
+                                        Qt::TextWordWrap, "One line")
+                           .height() +
                        metrics.height());
   EXPECT_EQ(rows.itemDelegate()->sizeHint({}, rows.model()->index(1, 0)).height(), 255);
 }

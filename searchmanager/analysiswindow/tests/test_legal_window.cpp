@@ -1,8 +1,8 @@
 // The legal window: what it gives back on OK with and without a selection, and on Cancel.
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 
 #include <string>

@@ -40,12 +40,12 @@ inline std::unique_ptr<TLFOptions> Layout(std::initializer_list<TEntry> entries)
 
 // The land's field of each land-field type.
 inline const std::map<int, std::string& (TLand::*)()> kLandFields = {
-    {0, &TLand::Units},         {1, &TLand::Lots},          {2, &TLand::Arbs},
-    {3, &TLand::Blocks},        {4, &TLand::PreviousArb},   {5, &TLand::Addition},
-    {6, &TLand::Subdivision},   {7, &TLand::PlatBookType},  {8, &TLand::PlatBookNo},
-    {9, &TLand::PlatPageNo},    {10, &TLand::AbstractNo},   {11, &TLand::PID},
-    {12, &TLand::LandComment},  {13, &TLand::Township},     {14, &TLand::Range},
-    {16, &TLand::AbstractName}, {19, &TLand::Parcel},       {20, &TLand::PreviousParcel},
+    {0, &TLand::Units},         {1, &TLand::Lots},         {2, &TLand::Arbs},
+    {3, &TLand::Blocks},        {4, &TLand::PreviousArb},  {5, &TLand::Addition},
+    {6, &TLand::Subdivision},   {7, &TLand::PlatBookType}, {8, &TLand::PlatBookNo},
+    {9, &TLand::PlatPageNo},    {10, &TLand::AbstractNo},  {11, &TLand::PID},
+    {12, &TLand::LandComment},  {13, &TLand::Township},    {14, &TLand::Range},
+    {16, &TLand::AbstractName}, {19, &TLand::Parcel},      {20, &TLand::PreviousParcel},
 };
 
 }  // namespace corvinel::testing

@@ -21,9 +21,7 @@ struct TSampleCounty {
     Client.County = tools::kSampleCounty;
     Client.UserID = tools::kDemoUser;
   }
-  ~TSampleCounty() {
-    Service->Stop();
-  }
+  ~TSampleCounty() { Service->Stop(); }
   TSampleCounty(const TSampleCounty&) = delete;
   TSampleCounty& operator=(const TSampleCounty&) = delete;
 

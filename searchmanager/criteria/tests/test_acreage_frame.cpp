@@ -124,7 +124,7 @@ TEST_F(AcreageTest, TownshipShowsFullWordsBlackPartWordsGreyAndNumbersOverEither
     uint16_t word;
     QColor colour;
   } cases[] = {
-      {{0, 0, 0}, 0xFFFF, Qt::black},          // NW of NW of section 1: top right section
+      {{0, 0, 0}, 0xFFFF, Qt::black},  // NW of NW of section 1: top right section
       {{0, 0, 0}, 0x0001, QColor(128, 128, 128)},
       {{35, 3, 3}, 0x8000, QColor(128, 128, 128)},
       {{17, 2, 1}, 0xFFFF, Qt::black},
@@ -267,7 +267,7 @@ TEST_F(AcreageTest, ZoomedMenuCaptionsAndItsFiveLevels) {
   const size_t word = 4 * 3 + 2;
   struct Case {
     const char* item;
-    bool fromFull;  // deselecting starts from a full section
+    bool fromFull;                     // deselecting starts from a full section
     std::map<size_t, uint16_t> words;  // the words that differ from the start
   } cases[] = {
       {"mnuSelectQ4", false, {{word, 1u << 3}}},
@@ -357,8 +357,16 @@ TEST_F(AcreageTest, SelectionsRoundTripThroughTheSectionsText) {
     std::function<void()> pick;
     const char* sections;
   } cases[] = {
-      {"NE quarter of 12", [&] { township({11, 1, 0}, "mnuSelQ1"); }, "12NE; "},
-      {"all of 3", [&] { township({2, 0, 0}, "mnuSelWholeSect"); }, "03ALL; "},
+      {"NE quarter of 12",
+       [&] {
+         township({11, 1, 0}, "mnuSelQ1");
+       },
+       "12NE; "},
+      {"all of 3",
+       [&] {
+         township({2, 0, 0}, "mnuSelWholeSect");
+       },
+       "03ALL; "},
       {"13 without its SW quarter",
        [&] {
          township({12, 0, 0}, "mnuSelWholeSect");
@@ -377,7 +385,8 @@ TEST_F(AcreageTest, SelectionsRoundTripThroughTheSectionsText) {
          frame_.btnUnzoomClick();
        },
        "05N2NESW; "},
-      {"two sections", [&] {
+      {"two sections",
+       [&] {
          township({2, 0, 0}, "mnuSelWholeSect");
          township({11, 1, 0}, "mnuSelQ1");
        },

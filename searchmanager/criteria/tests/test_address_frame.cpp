@@ -225,9 +225,9 @@ TEST(AddressFrame, TypedLettersArriveInUpperCaseWithinEachEditsLimit) {
 TEST(AddressFrame, TabOrderAndCaptions) {
   TfraAddress frame;
   const std::vector<QWidget*> order = {
-      &frame.edtStreetNo(),   &frame.cbStreetDirection(), &frame.edtStreetName(),
-      &frame.cbStreetType(),  &frame.cbUnitType(),        &frame.edtUnitNumber(),
-      &frame.edtCity(),       &frame.cbState(),           &frame.edtZip()};
+      &frame.edtStreetNo(),  &frame.cbStreetDirection(), &frame.edtStreetName(),
+      &frame.cbStreetType(), &frame.cbUnitType(),        &frame.edtUnitNumber(),
+      &frame.edtCity(),      &frame.cbState(),           &frame.edtZip()};
   auto NextTabStop = [](QWidget* w) {
     do w = w->nextInFocusChain();
     while (!(w->focusPolicy() & Qt::TabFocus));

@@ -46,8 +46,8 @@
 #include "searchmanager/criteria/NameVariationsWindow.h"
 #include "searchmanager/criteria/PhoneBookSelectWindow.h"
 #include "searchmanager/criteria/SearchWindow.h"
-#include "searchmanager/criteria/tests/LandLayout.h"
 #include "searchmanager/criteria/UberControl.h"
+#include "searchmanager/criteria/tests/LandLayout.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
@@ -87,7 +87,8 @@ std::string QuartersText(std::initializer_list<std::pair<int, int>> quarters) {
 }
 
 TUberControl* LandControl(const TfraLand& frame, int tab, int type) {
-  const TLF* field = frame.FindField(*frame.Tabs.at(static_cast<size_t>(tab)), static_cast<uint8_t>(type));
+  const TLF* field =
+      frame.FindField(*frame.Tabs.at(static_cast<size_t>(tab)), static_cast<uint8_t>(type));
   return field ? field->Control.data() : nullptr;
 }
 
@@ -258,8 +259,8 @@ TEST_F(CriteriaEditorTest, FormComponentsCaptionsAndPages) {
   EXPECT_TRUE(dialog.chkSearchAllTabs->isHidden());
 
   const Strings captions{"Name", "Land", "Address", "Book", "Doc #", "Related", "Tax", "Arb"};
-  const Strings names{"tsName", "tsLand", "tsAddress", "tsBook", "tsDoc", "tsRelated", "tsDTAPN",
-                      "tsDTArb"};
+  const Strings names{"tsName", "tsLand",    "tsAddress", "tsBook",
+                      "tsDoc",  "tsRelated", "tsDTAPN",   "tsDTArb"};
   ASSERT_EQ(f.tabSearch->count(), 8);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(f.tabSearch->tabText(i).toStdString(), captions[i]);
@@ -271,14 +272,18 @@ TEST_F(CriteriaEditorTest, FormComponentsCaptionsAndPages) {
   } hints[] = {
       {f.memNames,
        "Type in last name (JONES) or full name (JONES, CORBIN).  Use \"%\" as a wildcard."},
-      {f.edtBook, "Type in the volume number.  Use commas to select multiples, double-dash to "
-                  "select a range"},
-      {f.edtRPage, "Type in the page number.  Use commas to select multiples, double-dash to "
-                   "select a range"},
-      {f.edtRDoc, "Type in the page number.  Use commas to select multiples, double-dash to "
-                  "select a range"},
-      {f.edtDoc, "Type in the document number.  Use commas to select multiples, double-dash to "
-                 "select a range"},
+      {f.edtBook,
+       "Type in the volume number.  Use commas to select multiples, double-dash to "
+       "select a range"},
+      {f.edtRPage,
+       "Type in the page number.  Use commas to select multiples, double-dash to "
+       "select a range"},
+      {f.edtRDoc,
+       "Type in the page number.  Use commas to select multiples, double-dash to "
+       "select a range"},
+      {f.edtDoc,
+       "Type in the document number.  Use commas to select multiples, double-dash to "
+       "select a range"},
   };
   for (const Hint& h : hints) EXPECT_EQ(h.control->toolTip().toStdString(), h.text);
   EXPECT_EQ(f.rgpDocTypes->title(), "Types");
@@ -317,8 +322,9 @@ TEST_F(CriteriaEditorTest, EveryPageFitsTheDialogWithTheAdvancedPanelShown) {
         EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->text().toStdString();
       }
     }
-    for (QWidget* w : {static_cast<QWidget*>(f.rgpAandRs), static_cast<QWidget*>(f.rgpDocTypes),
-                       static_cast<QWidget*>(f.cbExactLegal), static_cast<QWidget*>(f.cbIncludeOrders)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.rgpAandRs), static_cast<QWidget*>(f.rgpDocTypes),
+          static_cast<QWidget*>(f.cbExactLegal), static_cast<QWidget*>(f.cbIncludeOrders)}) {
       EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
       EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
     }
@@ -468,12 +474,12 @@ TEST_F(CriteriaEditorTest, NamePageWritesItsOptionsAndEveryPageTheDatesAndTypes)
   }));
   const TSearchOptions& o = *criteria->SearchOptions();
   const std::pair<const std::string*, const char*> expected[] = {
-      {&o.UseSoundex(), "TRUE"},     {&o.SoundexMatchingPercent(), "80"},
-      {&o.UseNickName(), "TRUE"},    {&o.UseInitial(), "FALSE"},
-      {&o.UseLegacy(), "TRUE"},      {&o.SearchBlanks(), "TRUE"},
-      {&o.UsePhoneBook(), "FALSE"},  {&o.NameTypes(), "GRANTOR"},
-      {&o.Source(), "LAND"},         {&o.DateFrom(), "01/02/2003"},
-      {&o.DateTo(), "02/03/2004"},   {&o.UseAR(), "3"},
+      {&o.UseSoundex(), "TRUE"},      {&o.SoundexMatchingPercent(), "80"},
+      {&o.UseNickName(), "TRUE"},     {&o.UseInitial(), "FALSE"},
+      {&o.UseLegacy(), "TRUE"},       {&o.SearchBlanks(), "TRUE"},
+      {&o.UsePhoneBook(), "FALSE"},   {&o.NameTypes(), "GRANTOR"},
+      {&o.Source(), "LAND"},          {&o.DateFrom(), "01/02/2003"},
+      {&o.DateTo(), "02/03/2004"},    {&o.UseAR(), "3"},
       {&o.IncludeNullArbs(), "TRUE"}, {&o.ExactLegal(), "TRUE"},
       {&o.bIncludeOrders(), "FALSE"}, {&o.DocTypes(), "ALL"},
       {&o.DocTypeList(), "WD"},
@@ -622,15 +628,14 @@ TEST_F(CriteriaEditorTest, EachKindOfCriteriaSurvivesAnUnchangedEdit) {
       return PressSearch(d);
     }));
     EXPECT_EQ(criteria->ToXMLString(), before);
-    EXPECT_EQ(opened,
-              std::string(c.type) == "NAME" ? "tsName"
-              : std::string(c.type) == "ADDRESS" ? "tsAddress"
-              : std::string(c.type) == "BOOK" ? "tsBook"
-              : std::string(c.type) == "DOC" ? "tsDoc"
-              : std::string(c.type) == "RELATED" ? "tsRelated"
-              : std::string(c.type) == "DATA TREE APN" ? "tsDTAPN"
-              : std::string(c.type) == "DATA TREE ARB" ? "tsDTArb"
-                                                       : "tsLand");
+    EXPECT_EQ(opened, std::string(c.type) == "NAME"            ? "tsName"
+                      : std::string(c.type) == "ADDRESS"       ? "tsAddress"
+                      : std::string(c.type) == "BOOK"          ? "tsBook"
+                      : std::string(c.type) == "DOC"           ? "tsDoc"
+                      : std::string(c.type) == "RELATED"       ? "tsRelated"
+                      : std::string(c.type) == "DATA TREE APN" ? "tsDTAPN"
+                      : std::string(c.type) == "DATA TREE ARB" ? "tsDTArb"
+                                                               : "tsLand");
   }
 }
 
@@ -697,15 +702,26 @@ TEST_F(CriteriaEditorTest, DisplayWritesItsLogLines) {
       continue;
     lines.push_back(message);
   }
-  const Strings expected{
-      "Entering fraCriteria.display", "tsName.TabVisible TRUE", "tsLand.TabVisible TRUE",
-      "tsAddress.TabVisible TRUE", "tsBook.TabVisible TRUE", "tsDoc.TabVisible TRUE",
-      "tsRelated.TabVisible TRUE", "tsDTAPN.TabVisible TRUE", "tsDTArb.TabVisible TRUE",
-      "Loading LandGrid", "Exiting LandGrid", "cbNullArbs.Checked: TRUE",
-      "cbExactLegal.checked: ", "rgpAandRs.ItemIndex: 1", "cbIncludeOrders.visible: FALSE",
-      "cbIncludeOrders.checked: FALSE", "Entering GetPickList BookType",
-      "Exiting GetPickList BookType", "Entering GetPickList RDocType",
-      "Exiting GetPickList RDocType"};
+  const Strings expected{"Entering fraCriteria.display",
+                         "tsName.TabVisible TRUE",
+                         "tsLand.TabVisible TRUE",
+                         "tsAddress.TabVisible TRUE",
+                         "tsBook.TabVisible TRUE",
+                         "tsDoc.TabVisible TRUE",
+                         "tsRelated.TabVisible TRUE",
+                         "tsDTAPN.TabVisible TRUE",
+                         "tsDTArb.TabVisible TRUE",
+                         "Loading LandGrid",
+                         "Exiting LandGrid",
+                         "cbNullArbs.Checked: TRUE",
+                         "cbExactLegal.checked: ",
+                         "rgpAandRs.ItemIndex: 1",
+                         "cbIncludeOrders.visible: FALSE",
+                         "cbIncludeOrders.checked: FALSE",
+                         "Entering GetPickList BookType",
+                         "Exiting GetPickList BookType",
+                         "Entering GetPickList RDocType",
+                         "Exiting GetPickList RDocType"};
   EXPECT_EQ(lines, expected);
 }
 
@@ -768,8 +784,8 @@ TEST_F(CriteriaEditorTest, SearchIsEnabledByWhatTheActivePageHolds) {
       &TfraCriteria::tsBook,    &TfraCriteria::tsBook,    &TfraCriteria::tsDoc,
       &TfraCriteria::tsRelated, &TfraCriteria::tsRelated, &TfraCriteria::tsDTAPN,
       &TfraCriteria::tsDTArb,   &TfraCriteria::tsDTArb,   &TfraCriteria::tsDTArb};
-  const bool enables[] = {true, false, true, true, true, true, true,
-                          false, true, true, true, true, true, false, false};
+  const bool enables[] = {true, false, true, true, true, true,  true, false,
+                          true, true,  true, true, true, false, false};
   auto criteria = NewCriteria("NAME");
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -842,8 +858,7 @@ TEST_F(CriteriaEditorTest, LandPageEnablesSearchOnAnyFieldButTheTypeAndQuarters)
        false},
       {"auto chain only", [](TLand&) {},
        [](TfraLand& land) { LandControl(land, 0, lftAutoChain)->SetText("False"); }, false},
-      {"picked acreage",
-       [](TLand& l) { l.LandType() = "1"; },
+      {"picked acreage", [](TLand& l) { l.LandType() = "1"; },
        [](TfraLand& land) {
          TfraAcreage& acreage = *land.FindAcreage(*land.Tabs[1]);
          acreage.Section = 4;
@@ -870,7 +885,8 @@ TEST_F(CriteriaEditorTest, LandPageEnablesSearchOnAnyFieldButTheTypeAndQuarters)
 TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
   // Every land-field type on one page, the auto-chain choice and the acreage drawing with them:
   // taller than the page, so it scrolls.
-  layout_ = Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0}, {15, 280, 8, 300, 280, "Acreage", "TRUE", 0}});
+  layout_ =
+      Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0}, {15, 280, 8, 300, 280, "Acreage", "TRUE", 0}});
   int row = 0;
   for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 19, 20, 21}) {
     TLFOption* o = layout_->NewItem();
@@ -890,7 +906,8 @@ TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
     auto criteria = NewCriteria("LEGAL");
     criteria->SearchOptions()->UseAutoChain() = "True";
     TLand& loaded = *criteria->Indexes().NewItem()->Lands().NewItem();
-    for (const auto& [other, otherField] : kLandFields) (loaded.*otherField)() = "V" + std::to_string(other);
+    for (const auto& [other, otherField] : kLandFields)
+      (loaded.*otherField)() = "V" + std::to_string(other);
     loaded.Sections() = QuartersText({{1, qNE}});
     loaded.LandID() = "77";  // not a field of the page: a new land is written
     loaded.Quarters() = "NE";
@@ -906,11 +923,13 @@ TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
     EXPECT_EQ(criteria->SearchOptions()->UseAutoChain(), "False");
     ASSERT_EQ(criteria->Indexes().Items(0)->Lands().Count(), 1);
     TLand expected;
-    for (const auto& [other, otherField] : kLandFields) (expected.*otherField)() = "V" + std::to_string(other);
+    for (const auto& [other, otherField] : kLandFields)
+      (expected.*otherField)() = "V" + std::to_string(other);
     (expected.*field)() = typed;
     expected.LandType() = "0";
     expected.Sections() = QuartersText({{1, qNE}});
-    EXPECT_EQ(criteria->Indexes().Items(0)->Lands().Items(0)->ToXMLString(), expected.ToXMLString());
+    EXPECT_EQ(criteria->Indexes().Items(0)->Lands().Items(0)->ToXMLString(),
+              expected.ToXMLString());
   }
 
   // The page reaches every field: the frame is as large as its fields and scrolls.
@@ -919,7 +938,8 @@ TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
     d.show();
     QApplication::processEvents();
     QRect reach;
-    for (QWidget* w : f.fraLand->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) reach |= w->geometry();
+    for (QWidget* w : f.fraLand->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      reach |= w->geometry();
     EXPECT_GE(f.fraLand->height(), reach.bottom());
     EXPECT_GE(f.fraLand->width(), reach.right());
     EXPECT_GT(f.sbxLand->verticalScrollBar()->maximum(), 0);

@@ -30,8 +30,8 @@
 #include "searchmanager/criteria/AcreageFrame.h"
 #include "searchmanager/criteria/LandFrame.h"
 #include "searchmanager/criteria/LandFrameVL.h"
-#include "searchmanager/criteria/tests/LandLayout.h"
 #include "searchmanager/criteria/UberControl.h"
+#include "searchmanager/criteria/tests/LandLayout.h"
 #include "tests/support/ControlHarness.h"
 #include "tools/service/Service.h"
 
@@ -47,8 +47,8 @@ using testing::TEntry;
 // Every field type on one tab, one row each.
 std::unique_ptr<TLFOptions> EveryType(int tab, const char* visible = "TRUE") {
   std::unique_ptr<TLFOptions> layout = Layout({{255, 0, 0, 0, 0, "Land", "TRUE", tab}});
-  const int types[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                       21, 22, 100, 254};
+  const int types[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11, 12,
+                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 100, 254};
   int row = 0;
   for (int type : types) {
     TLFOption* o = layout->NewItem();
@@ -103,7 +103,8 @@ class LandFrameTest : public ::testing::Test {
   }
 
   TUberControl* Control(const TfraLand& frame, int tab, int type) const {
-    const TLF* field = frame.FindField(*frame.Tabs.at(static_cast<size_t>(tab)), static_cast<uint8_t>(type));
+    const TLF* field =
+        frame.FindField(*frame.Tabs.at(static_cast<size_t>(tab)), static_cast<uint8_t>(type));
     return field ? field->Control.data() : nullptr;
   }
 
@@ -151,8 +152,8 @@ TEST_F(LandFrameTest, OneTabPutsEveryFieldOnTheFrameExceptTypes17And18) {
       EXPECT_EQ(field->Control->Caption(), "F" + std::to_string(field->FieldType));
     }
   }
-  EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19,
-                                     20, 21, 22, 100, 254}));
+  EXPECT_EQ(types, (std::vector<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10, 11,
+                                     12, 13, 14, 15, 16, 19, 20, 21, 22, 100, 254}));
   EXPECT_EQ(frame.findChildren<TUberControl*>().size(), 22u);
 
   // Editors and captions by type.
@@ -163,13 +164,14 @@ TEST_F(LandFrameTest, OneTabPutsEveryFieldOnTheFrameExceptTypes17And18) {
     TUberControl& c = *field->Control;
     EXPECT_EQ(c.CaptionWidth(), type <= 3 || type == 12 ? 104 : 80);
     EXPECT_EQ(c.toolTip().isEmpty(), type > 3);
-    const uint8_t kind = type == 12 ? TUberControl::ekMemo
+    const uint8_t kind = type == 12                             ? TUberControl::ekMemo
                          : type == 5 || type == 6 || type == 21 ? TUberControl::ekCombo
-                                                                 : TUberControl::ekMaskEdit;
+                                                                : TUberControl::ekMaskEdit;
     EXPECT_EQ(c.EditorKind(), kind);
     EXPECT_EQ(c.CharCase, ecUpperCase);
   }
-  EXPECT_EQ(Control(frame, 0, 2)->toolTip(), "Type in the arb number.  Use double-dash to select a range");
+  EXPECT_EQ(Control(frame, 0, 2)->toolTip(),
+            "Type in the arb number.  Use double-dash to select a range");
 
   for (const char* landType : {"", "0", "SUBDIVISION", "-3"}) {
     TLand land;
@@ -190,7 +192,8 @@ TEST_F(LandFrameTest, ALandGoesThroughEveryFieldBothWays) {
   frame.Build(*EveryType(0), client_, nullptr);
   TLand land;
   land.LandType() = "0";
-  for (const auto& [type, field] : kLandFields) (land.*field)() = "  V" + std::to_string(type) + " ";
+  for (const auto& [type, field] : kLandFields)
+    (land.*field)() = "  V" + std::to_string(type) + " ";
   land.Sections() = "12NE; +13ALL; ";
   land.Action() = "REPLAT";
   land.PlatDate() = "01/02/2003";
@@ -249,13 +252,13 @@ TEST_F(LandFrameTest, TwoTabsMakeAPageControlAndTheLandChoosesItsPage) {
   TfraLand frame;
   frame.resize(640, 420);
   frame.Build(*Layout({{255, 0, 0, 0, 0, "Plat", "TRUE", 0},
-                      {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
-                      {6, 120, 40, 300, 24, "Subdivision", "TRUE", 0},
-                      {255, 0, 0, 0, 0, "Survey", "TRUE", 1},
-                      {13, 120, 8, 100, 24, "Township", "TRUE", 1},
-                      {1, 120, 40, 100, 24, "Lot", "TRUE", 1},
-                      {15, 300, 8, 300, 300, "Acreage", "TRUE", 1},
-                      {6, 120, 72, 300, 24, "Subdivision", "TRUE", 1}}),
+                       {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
+                       {6, 120, 40, 300, 24, "Subdivision", "TRUE", 0},
+                       {255, 0, 0, 0, 0, "Survey", "TRUE", 1},
+                       {13, 120, 8, 100, 24, "Township", "TRUE", 1},
+                       {1, 120, 40, 100, 24, "Lot", "TRUE", 1},
+                       {15, 300, 8, 300, 300, "Acreage", "TRUE", 1},
+                       {6, 120, 72, 300, 24, "Subdivision", "TRUE", 1}}),
               client_, nullptr);
   ASSERT_NE(frame.PageControl, nullptr);
   ASSERT_EQ(frame.PageControl->count(), 2);
@@ -313,9 +316,9 @@ TEST_F(LandFrameTest, TwoTabsMakeAPageControlAndTheLandChoosesItsPage) {
 TEST_F(LandFrameTest, TabsAreFoundByTheirNumberNotTheirPlace) {
   TfraLand frame;
   frame.Build(*Layout({{255, 0, 0, 0, 0, "Three", "TRUE", 3},
-                      {1, 120, 8, 200, 24, "Lot", "TRUE", 3},
-                      {255, 0, 0, 0, 0, "One", "TRUE", 1},
-                      {1, 120, 8, 200, 24, "Lot", "TRUE", 1}}),
+                       {1, 120, 8, 200, 24, "Lot", "TRUE", 3},
+                       {255, 0, 0, 0, 0, "One", "TRUE", 1},
+                       {1, 120, 8, 200, 24, "Lot", "TRUE", 1}}),
               client_, nullptr);
   TLand land;
   land.Lots() = "5";
@@ -336,13 +339,13 @@ TEST_F(LandFrameTest, TabsAreFoundByTheirNumberNotTheirPlace) {
 TEST_F(LandFrameTest, HiddenEntriesMakeNoFieldAndAHiddenTabNoPage) {
   TfraLand frame;
   frame.Build(*Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0},
-                      {1, 120, 8, 200, 24, "Lot", "FALSE", 0},
-                      {3, 120, 40, 200, 24, "Block", "0", 0},
-                      {15, 300, 8, 300, 300, "Acreage", "false", 0},
-                      {13, 120, 72, 200, 24, "Township", "1", 0},
-                      {14, 120, 104, 200, 24, "Range", "-1", 0},
-                      {255, 0, 0, 0, 0, "Hidden", "FALSE", 1},
-                      {2, 120, 8, 200, 24, "Arb", "TRUE", 1}}),
+                       {1, 120, 8, 200, 24, "Lot", "FALSE", 0},
+                       {3, 120, 40, 200, 24, "Block", "0", 0},
+                       {15, 300, 8, 300, 300, "Acreage", "false", 0},
+                       {13, 120, 72, 200, 24, "Township", "1", 0},
+                       {14, 120, 104, 200, 24, "Range", "-1", 0},
+                       {255, 0, 0, 0, 0, "Hidden", "FALSE", 1},
+                       {2, 120, 8, 200, 24, "Arb", "TRUE", 1}}),
               client_, nullptr);
   ASSERT_EQ(frame.Tabs.size(), 1u);
   EXPECT_EQ(frame.PageControl, nullptr);
@@ -392,8 +395,8 @@ TEST_F(LandFrameTest, BoundsComeFromTwelfthsWithTheCaptionLeftOfTheEditor) {
     const char *left, *top, *width, *height;
     TLF::TRect bounds;
   } cases[] = {
-      {4, "1206", "300", "1200", "300", {20, 25, 200, 50}},   // 100.5 rounds to 100
-      {4, "1218", "306", "1206", "294", {22, 26, 202, 50}},   // 101.5 to 102, 25.5 to 26, 24.5 to 24
+      {4, "1206", "300", "1200", "300", {20, 25, 200, 50}},  // 100.5 rounds to 100
+      {4, "1218", "306", "1206", "294", {22, 26, 202, 50}},  // 101.5 to 102, 25.5 to 26, 24.5 to 24
       {12, "1206", "300", "1200", "600", {100, 25, 200, 75}},  // the memo's caption is above
       {15, "2400", "120", "3600", "3600", {200, 10, 500, 310}},
       {22, "960", "0", "1200", "288", {0, 0, 180, 24}},
@@ -424,7 +427,8 @@ TEST_F(LandFrameTest, BoundsComeFromTwelfthsWithTheCaptionLeftOfTheEditor) {
       EXPECT_EQ(field.Control->y() % 4, 0);
       EXPECT_EQ(field.Control->x(), (b.Left + 4) / 8 * 8);  // (-80 + 4) / 8 rounds toward zero
     } else {
-      EXPECT_EQ(field.Acreage->geometry(), QRect(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top));
+      EXPECT_EQ(field.Acreage->geometry(),
+                QRect(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top));
     }
   }
 }
@@ -439,8 +443,10 @@ TEST_F(LandFrameTest, PickListsComeThroughTheClientSortedAndTakeTypedText) {
     EXPECT_TRUE(combo->isEditable());
     return out;
   };
-  EXPECT_EQ(entries(Control(frame, 0, 5)), (std::vector<std::string>{"ELM ADDITION", "OAK HILLS ADDITION"}));
-  EXPECT_EQ(entries(Control(frame, 0, 6)), (std::vector<std::string>{"ASPEN", "EAGLE BROOK", "FOX MILL"}));
+  EXPECT_EQ(entries(Control(frame, 0, 5)),
+            (std::vector<std::string>{"ELM ADDITION", "OAK HILLS ADDITION"}));
+  EXPECT_EQ(entries(Control(frame, 0, 6)),
+            (std::vector<std::string>{"ASPEN", "EAGLE BROOK", "FOX MILL"}));
   EXPECT_EQ(PickListRequests("4"), 1);
   EXPECT_EQ(PickListRequests("5"), 1);
   TLand land;
@@ -495,19 +501,20 @@ TEST_F(LandFrameTest, ValidatedFieldsAreTakenOverOnlyWhenNamed) {
   for (const auto& [type, field] : kLandFields) (validated.*field)() = " OK" + std::to_string(type);
   validated.Sections() = "01ALL; ";
   rtl::TStringList names;
-  for (const char* name : {"idxVL_PreviousArb", "idxVL_Addition", "idxVL_Subdivision", "idxVL_Type",
-                           "idxVL_Book", "idxVL_Page", "idxVL_Abstract", "idxVL_PID", "idxVL_Township",
-                           "idxVL_Range", "idxVL_AbstractName", "idxVL_Parcel", "idxVL_PreviousParcel",
-                           "idxVL_Lots", "idxVL_Units"})
+  for (const char* name :
+       {"idxVL_PreviousArb", "idxVL_Addition", "idxVL_Subdivision", "idxVL_Type", "idxVL_Book",
+        "idxVL_Page", "idxVL_Abstract", "idxVL_PID", "idxVL_Township", "idxVL_Range",
+        "idxVL_AbstractName", "idxVL_Parcel", "idxVL_PreviousParcel", "idxVL_Lots", "idxVL_Units"})
     names.Add(std::string(name) + "=1");
   names.SetValues("idxVL_Range", "");  // named without a value: not taken
   frame.SetValidatedLand(validated, names);
-  const std::map<int, bool> taken = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true},
-                                     {5, true},  {6, true},  {7, true},  {8, true},  {9, true},
+  const std::map<int, bool> taken = {{0, false}, {1, false}, {2, false},  {3, false}, {4, true},
+                                     {5, true},  {6, true},  {7, true},   {8, true},  {9, true},
                                      {10, true}, {11, true}, {12, false}, {13, true}, {14, false},
                                      {16, true}, {19, true}, {20, true}};
   for (const auto& [type, expected] : taken)
-    EXPECT_EQ(Control(frame, 0, type)->Text(), expected ? "OK" + std::to_string(type) : "TYPED") << type;
+    EXPECT_EQ(Control(frame, 0, type)->Text(), expected ? "OK" + std::to_string(type) : "TYPED")
+        << type;
   EXPECT_TRUE(frame.FindAcreage(*frame.Tabs[0])->Masks == TSectionMasks{});
 }
 
@@ -538,9 +545,9 @@ TEST_F(LandFrameTest, ChangesReachTheOwnerFormOnlyWhenNotQuiet) {
 TEST_F(LandFrameTest, TypedLettersBecomeCapitalsAndCtrlEnterMovesOn) {
   TfraLand frame;
   frame.Build(*Layout({{255, 0, 0, 0, 0, "Land", "TRUE", 0},
-                      {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
-                      {6, 120, 40, 300, 24, "Subdivision", "TRUE", 0},
-                      {13, 120, 72, 200, 24, "Township", "TRUE", 0}}),
+                       {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
+                       {6, 120, 40, 300, 24, "Subdivision", "TRUE", 0},
+                       {13, 120, 72, 200, 24, "Township", "TRUE", 0}}),
               client_, nullptr);
   frame.show();
   frame.activateWindow();
@@ -563,10 +570,11 @@ TEST_F(LandFrameTest, TypedLettersBecomeCapitalsAndCtrlEnterMovesOn) {
 
 TEST_F(LandFrameTest, BuildingAgainReplacesEverythingOfTheEarlierBuild) {
   TfraLand frame;
-  const std::unique_ptr<TLFOptions> twoTabs = Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0},
-                                     {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
-                                     {255, 0, 0, 0, 0, "B", "TRUE", 1},
-                                     {15, 300, 8, 300, 300, "Acreage", "TRUE", 1}});
+  const std::unique_ptr<TLFOptions> twoTabs =
+      Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0},
+              {1, 120, 8, 200, 24, "Lot", "TRUE", 0},
+              {255, 0, 0, 0, 0, "B", "TRUE", 1},
+              {15, 300, 8, 300, 300, "Acreage", "TRUE", 1}});
   frame.Build(*twoTabs, client_, nullptr);
   QPointer<QTabWidget> pages = frame.PageControl;
   QPointer<TUberControl> lot = Control(frame, 0, 1);
@@ -585,8 +593,9 @@ TEST_F(LandFrameTest, BuildingAgainReplacesEverythingOfTheEarlierBuild) {
 
   // One tab after two: the fields stand on the frame and the pages are gone.
   QPointer<TfraAcreage> second = frame.FindAcreage(*frame.Tabs[1]);
-  frame.Build(*Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0}, {15, 0, 0, 300, 300, "Acreage", "TRUE", 0}}),
-              client_, nullptr);
+  frame.Build(
+      *Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0}, {15, 0, 0, 300, 300, "Acreage", "TRUE", 0}}),
+      client_, nullptr);
   EXPECT_EQ(frame.PageControl, nullptr);
   EXPECT_TRUE(frame.findChildren<QTabWidget*>().isEmpty());
   EXPECT_TRUE(second.isNull());
@@ -602,27 +611,28 @@ TEST_F(LandFrameTest, BuildingAgainReplacesEverythingOfTheEarlierBuild) {
 TEST_F(LandFrameTest, TheViewHasSixViewFieldsPerTabAndItsLayoutFields35Lower) {
   TfraLandVL view;
   view.Build(*Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0},
-                     {0, 100, 25, 200, 24, "Unit", "TRUE", 0},
-                     {1, 100, 60, 200, 24, "Lot", "TRUE", 0},
-                     {15, 300, 100, 200, 200, "Acreage", "TRUE", 0},
-                     {255, 0, 0, 0, 0, "B", "TRUE", 1},
-                     {13, 100, 25, 200, 24, "Township", "TRUE", 1}}),
+                      {0, 100, 25, 200, 24, "Unit", "TRUE", 0},
+                      {1, 100, 60, 200, 24, "Lot", "TRUE", 0},
+                      {15, 300, 100, 200, 200, "Acreage", "TRUE", 0},
+                      {255, 0, 0, 0, 0, "B", "TRUE", 1},
+                      {13, 100, 25, 200, 24, "Township", "TRUE", 1}}),
              client_, nullptr);
   ASSERT_EQ(view.Tabs.size(), 2u);
   for (const auto& tab : view.Tabs) {
     std::vector<int> extras;
     for (const auto& field : tab->Fields) extras.push_back(field->Extra);
-    const std::vector<int> expected = tab->TabIndex == 0 ? std::vector<int>{1, 2, 0, 0, 0, 3, 4, 5, 6}
-                                                         : std::vector<int>{1, 2, 0, 3, 4, 5, 6};
+    const std::vector<int> expected = tab->TabIndex == 0
+                                          ? std::vector<int>{1, 2, 0, 0, 0, 3, 4, 5, 6}
+                                          : std::vector<int>{1, 2, 0, 3, 4, 5, 6};
     EXPECT_EQ(extras, expected);
     struct View {
       uint8_t kind;
       const char* caption;
       int left, top;
       bool shown;
-    } views[] = {{1, "Action", 15, 10, true},           {2, "Date", 285, 10, true},
-                 {3, "Arbs (Replat)", 15, 450, false},  {4, "Units (Replat)", 285, 450, false},
-                 {5, "Lots (Replat)", 15, 482, false},  {6, "Blocks (Replat)", 285, 482, false}};
+    } views[] = {{1, "Action", 15, 10, true},          {2, "Date", 285, 10, true},
+                 {3, "Arbs (Replat)", 15, 450, false}, {4, "Units (Replat)", 285, 450, false},
+                 {5, "Lots (Replat)", 15, 482, false}, {6, "Blocks (Replat)", 285, 482, false}};
     for (const View& v : views) {
       TUberControl* field = view.ViewField(*tab, v.kind);
       ASSERT_NE(field, nullptr);
@@ -653,13 +663,14 @@ TEST_F(LandFrameTest, TheViewHasSixViewFieldsPerTabAndItsLayoutFields35Lower) {
 TEST_F(LandFrameTest, TheViewShowsActionDateAndReplatFieldsOfAReplat) {
   TfraLandVL view;
   view.Build(*Layout({{255, 0, 0, 0, 0, "A", "TRUE", 0},
-                     {0, 100, 25, 200, 24, "Unit", "TRUE", 0},
-                     {15, 300, 60, 200, 200, "Acreage", "TRUE", 0}}),
+                      {0, 100, 25, 200, 24, "Unit", "TRUE", 0},
+                      {15, 300, 60, 200, 200, "Acreage", "TRUE", 0}}),
              client_, nullptr);
   struct Case {
     const char* action;
     bool replat;
-  } cases[] = {{" replat ", true}, {"REPLAT", true}, {"vacate", false}, {"", false}, {"REPLATTED", false}};
+  } cases[] = {
+      {" replat ", true}, {"REPLAT", true}, {"vacate", false}, {"", false}, {"REPLATTED", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
     TVLand land;

@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,11 +33,11 @@
 #include "platform/ui/QtUi.h"
 #include "searchmanager/criteria/LandFrameVL.h"
 #include "searchmanager/criteria/LandSelectWindow.h"
-#include "searchmanager/criteria/tests/SampleCounty.h"
 #include "searchmanager/criteria/UberControl.h"
-#include "searchmanager/criteria/ValidateFailSelectWindow.h"
 #include "searchmanager/criteria/VLMainFrame.h"
 #include "searchmanager/criteria/VLMainWindow.h"
+#include "searchmanager/criteria/ValidateFailSelectWindow.h"
+#include "searchmanager/criteria/tests/SampleCounty.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
@@ -47,7 +47,6 @@
 namespace corvinel {
 namespace {
 
-
 // With CORVINEL_GRAB_DIR set, the dialog as shown is written there as <name>-<screen>.png.
 void Grab(QWidget& dialog, const std::string& name) {
   const char* dir = std::getenv("CORVINEL_GRAB_DIR");
@@ -55,9 +54,9 @@ void Grab(QWidget& dialog, const std::string& name) {
   dialog.show();
   QApplication::processEvents();
   const QSize screen = QApplication::primaryScreen()->size();
-  const QString file = QDir(dir).filePath(QString::fromStdString(name) + QString("-%1x%2.png")
-                                                                          .arg(screen.width())
-                                                                          .arg(screen.height()));
+  const QString file =
+      QDir(dir).filePath(QString::fromStdString(name) +
+                         QString("-%1x%2.png").arg(screen.width()).arg(screen.height()));
   EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
 }
 
@@ -152,7 +151,8 @@ TEST_F(ValidateFailSelectTest, CaptionsMessageAndShape) {
   dialog.btnViewInfo().setEnabled(false);
   for (const char* screen : {"ValidateFailSelect"}) Grab(dialog, screen);
   dialog.show();
-  for (QPushButton* b : {&dialog.btnOK(), &dialog.Button1(), &dialog.btnViewInfo(), &dialog.btnLocates()})
+  for (QPushButton* b :
+       {&dialog.btnOK(), &dialog.Button1(), &dialog.btnViewInfo(), &dialog.btnLocates()})
     EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
         << b->objectName().toStdString();
   dialog.hide();
@@ -190,15 +190,16 @@ std::vector<std::string> Headers(const QTableWidget& list) {
 
 std::vector<std::string> Row(const QTableWidget& list, int row) {
   std::vector<std::string> cells;
-  for (int c = 0; c < list.columnCount(); ++c) cells.push_back(list.item(row, c)->text().toStdString());
+  for (int c = 0; c < list.columnCount(); ++c)
+    cells.push_back(list.item(row, c)->text().toStdString());
   return cells;
 }
 
 using LandSelectTest = DialogTest;
 
 TEST_F(LandSelectTest, OnlyTheDifferingColumnsAreShownAndTheChosenRowIsReturned) {
-  std::unique_ptr<TDuplicateLands> owned = Lands({[](TLand& l) { l.PlatPageNo() = "12"; },
-                                 [](TLand& l) { l.PlatPageNo() = "13"; }});
+  std::unique_ptr<TDuplicateLands> owned =
+      Lands({[](TLand& l) { l.PlatPageNo() = "12"; }, [](TLand& l) { l.PlatPageNo() = "13"; }});
   TDuplicateLands& lands = *owned;
   TLandSelect dialog;
   std::vector<std::string> headers;
@@ -218,10 +219,20 @@ TEST_F(LandSelectTest, OnlyTheDifferingColumnsAreShownAndTheChosenRowIsReturned)
 }
 
 TEST_F(LandSelectTest, ColumnsFollowTheirOrderAndRowsTheLands) {
-  std::unique_ptr<TDuplicateLands> owned = Lands({[](TLand& l) { l.PID() = "09-27-101-001"; l.Addition() = "FIRST"; },
-                                 [](TLand& l) { l.PID() = "09-27-101-002"; l.Addition() = "FIRST"; },
-                                 [](TLand& l) { l.PID() = "09-27-101-003"; l.Addition() = "SECOND";
-                                                l.Parcel() = "7"; l.Lots() = "9"; }});
+  std::unique_ptr<TDuplicateLands> owned = Lands({[](TLand& l) {
+                                                    l.PID() = "09-27-101-001";
+                                                    l.Addition() = "FIRST";
+                                                  },
+                                                  [](TLand& l) {
+                                                    l.PID() = "09-27-101-002";
+                                                    l.Addition() = "FIRST";
+                                                  },
+                                                  [](TLand& l) {
+                                                    l.PID() = "09-27-101-003";
+                                                    l.Addition() = "SECOND";
+                                                    l.Parcel() = "7";
+                                                    l.Lots() = "9";
+                                                  }});
   TDuplicateLands& lands = *owned;
   TLandSelect dialog;
   std::vector<std::string> headers;
@@ -238,8 +249,8 @@ TEST_F(LandSelectTest, ColumnsFollowTheirOrderAndRowsTheLands) {
   EXPECT_EQ(dialog.SelectLand(lands), nullptr);
   EXPECT_EQ(headers, (std::vector<std::string>{"Addition", "PID", "Parcel"}));
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"FIRST", "09-27-101-001", ""},
-                                                        {"FIRST", "09-27-101-002", ""},
-                                                        {"SECOND", "09-27-101-003", "7"}}));
+                                                         {"FIRST", "09-27-101-002", ""},
+                                                         {"SECOND", "09-27-101-003", "7"}}));
   EXPECT_EQ(dialog.SelectedIndex, -1);
   EXPECT_EQ(dialog.Act, "CANCEL");
   EXPECT_FALSE(dialog.Chosen);
@@ -252,10 +263,18 @@ TEST_F(LandSelectTest, NoQuestionWhenNoComparedColumnDiffers) {
     int index;
   };
   std::vector<Case> cases;
-  cases.push_back({"lots only", Lands({[](TLand& l) { l.Lots() = "1"; }, [](TLand& l) { l.Lots() = "2"; }}), 0});
+  cases.push_back({"lots only",
+                   Lands({[](TLand& l) { l.Lots() = "1"; }, [](TLand& l) { l.Lots() = "2"; }}), 0});
   cases.push_back({"arbs, units, comment, sections",
-                   Lands({[](TLand& l) { l.Arbs() = "2701"; l.Units() = "A"; },
-                          [](TLand& l) { l.LandComment() = "X"; l.Sections() = "27NE;"; }}), 0});
+                   Lands({[](TLand& l) {
+                            l.Arbs() = "2701";
+                            l.Units() = "A";
+                          },
+                          [](TLand& l) {
+                            l.LandComment() = "X";
+                            l.Sections() = "27NE;";
+                          }}),
+                   0});
   cases.push_back({"one land", Lands({[](TLand&) {}}), 0});
   cases.push_back({"no lands", Lands({}), -1});
   for (Case& c : cases) {
@@ -270,8 +289,9 @@ TEST_F(LandSelectTest, NoQuestionWhenNoComparedColumnDiffers) {
 }
 
 TEST_F(LandSelectTest, OkNeedsARowAndADoubleClickOnOneChoosesIt) {
-  std::unique_ptr<TDuplicateLands> owned = Lands({[](TLand& l) { l.PID() = "1"; }, [](TLand& l) { l.PID() = "2"; },
-                                 [](TLand& l) { l.PID() = "3"; }});
+  std::unique_ptr<TDuplicateLands> owned =
+      Lands({[](TLand& l) { l.PID() = "1"; }, [](TLand& l) { l.PID() = "2"; },
+             [](TLand& l) { l.PID() = "3"; }});
   TDuplicateLands& lands = *owned;
   TLandSelect dialog;
   // OK taken with no row selected: the first land.
@@ -379,8 +399,11 @@ class VLMainTest : public DialogTest {
     std::string lot;
   };
   static TState State(TfrmVLMain& form) {
-    return {form.lblRecords().text().toStdString(), form.btnFirst().isEnabled(),
-            form.btnPrev().isEnabled(), form.btnNext().isEnabled(), form.btnLast().isEnabled(),
+    return {form.lblRecords().text().toStdString(),
+            form.btnFirst().isEnabled(),
+            form.btnPrev().isEnabled(),
+            form.btnNext().isEnabled(),
+            form.btnLast().isEnabled(),
             Lot(form)};
   }
   static void ExpectState(TfrmVLMain& form, const TState& want) {
@@ -516,16 +539,23 @@ TEST_F(VLMainTest, ShowingAndSteppingWriteTheirLogLines) {
     lines.push_back(message);
   }
   const std::vector<std::string> enableDisable = {
-      "Entering EnableDisalble.", "EnableDisalble before label set", "EnableDisalble after label set",
-      "Enable disable before d.free", "Leaving EnableDisable"};
-  std::vector<std::string> expected = {
-      "Before VLmain Assign Criteria", "After VLmain Assign Criteria", "Entering fraVLMain.display",
-      "tsLand.TabVisible FALSE", "Loading LandGrid", "Exiting LandGrid", "Indexes.Count=1",
-      "fraLand Before DisplayLand", "fraLand After DisplayLand"};
+      "Entering EnableDisalble.", "EnableDisalble before label set",
+      "EnableDisalble after label set", "Enable disable before d.free", "Leaving EnableDisable"};
+  std::vector<std::string> expected = {"Before VLmain Assign Criteria",
+                                       "After VLmain Assign Criteria",
+                                       "Entering fraVLMain.display",
+                                       "tsLand.TabVisible FALSE",
+                                       "Loading LandGrid",
+                                       "Exiting LandGrid",
+                                       "Indexes.Count=1",
+                                       "fraLand Before DisplayLand",
+                                       "fraLand After DisplayLand"};
   expected.insert(expected.end(), enableDisable.begin(), enableDisable.end());
-  expected.insert(expected.end(), {"Before VLmain ShowModal", "Entering TfraVLMain.btnNextLandClick"});
+  expected.insert(expected.end(),
+                  {"Before VLmain ShowModal", "Entering TfraVLMain.btnNextLandClick"});
   expected.insert(expected.end(), enableDisable.begin(), enableDisable.end());
-  expected.insert(expected.end(), {"Leaving TfraVLMain.btnNextLandClick", "After VLmain ShowModal"});
+  expected.insert(expected.end(),
+                  {"Leaving TfraVLMain.btnNextLandClick", "After VLmain ShowModal"});
   EXPECT_EQ(lines, expected);
 }
 

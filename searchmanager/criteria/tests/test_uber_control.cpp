@@ -89,11 +89,14 @@ TEST(UberControl, TextOfEveryEditorKindInAndOut) {
   } cases[] = {
       {"plain", uftString, false, false, false, csDropDown, "LOT 5", "LOT 5"},
       {"memo", uftMemo, false, false, false, csDropDown, "LINE 1\nLINE 2", "LINE 1\nLINE 2"},
-      {"combo, an entry in another case", uftString, true, false, false, csDropDown, "beta", "beta"},
-      {"list, an entry in another case", uftString, true, false, false, csDropDownList, "beta", "Beta"},
+      {"combo, an entry in another case", uftString, true, false, false, csDropDown, "beta",
+       "beta"},
+      {"list, an entry in another case", uftString, true, false, false, csDropDownList, "beta",
+       "Beta"},
       {"combo, typed text", uftString, true, false, false, csDropDown, "GAMMA", "GAMMA"},
       {"list, not in it", uftString, true, false, false, csDropDownList, "GAMMA", ""},
-      {"list box, list order", uftString, true, true, false, csDropDown, "Alpha|Delta", "Delta|Alpha"},
+      {"list box, list order", uftString, true, true, false, csDropDown, "Alpha|Delta",
+       "Delta|Alpha"},
       {"list box, unknown part", uftString, true, true, false, csDropDown, "Beta|Zeta", "Beta"},
       {"range", uftString, false, false, true, csDropDown, "1--5", "1--5"},
       {"range, only from", uftString, false, false, true, csDropDown, "7", "7--"},
@@ -215,9 +218,9 @@ TEST(UberControl, KeystrokeFilterByFieldTypeAndCase) {
     };
     Type(control.Editor(), c.typed);
     if (c.type == uftMemo)
-      EXPECT_EQ(static_cast<QPlainTextEdit*>(control.Editor())->toPlainText().toStdString(), c.kept);
-    else
-      EXPECT_EQ(static_cast<QLineEdit*>(control.Editor())->text().toStdString(), c.kept);
+      EXPECT_EQ(static_cast<QPlainTextEdit*>(control.Editor())->toPlainText().toStdString(),
+                c.kept);
+    else EXPECT_EQ(static_cast<QLineEdit*>(control.Editor())->text().toStdString(), c.kept);
     EXPECT_EQ(passed, c.kept);  // OnKeyPress sees the changed key; discarded keys arrive as 0
   }
   // Control characters always pass: Backspace still deletes in an integer field.
@@ -240,7 +243,9 @@ TEST(UberControl, F5EntersTodayInAnEditableDateField) {
     control.SetFieldType(c.type);
     control.SetReadOnly(c.readOnly);
     std::vector<uint16_t> keys;
-    control.OnKeyDown = [&](TUberControl&, uint16_t& key, Qt::KeyboardModifiers) { keys.push_back(key); };
+    control.OnKeyDown = [&](TUberControl&, uint16_t& key, Qt::KeyboardModifiers) {
+      keys.push_back(key);
+    };
     Key(control.Editor(), Qt::Key_F5);
     EXPECT_EQ(control.Text(), c.text);
     EXPECT_EQ(keys, std::vector<uint16_t>{116});
@@ -265,7 +270,7 @@ TEST(UberControl, MasksReadEmptyWithOnlyLiteralsAndValidateRequiredPositions) {
       {uftDate, "!99/99/0000;1;_", "", "", false, true},
       {uftDate, "!99/99/0000;1;_", "", "", true, false},
       {uftDate, "!99/99/0000;1;_", "12312024", "12/31/2024", false, true},
-      {uftDate, "!99/99/0000;1;_", "1231", "12/31/    ", false, false},  // the year is required
+      {uftDate, "!99/99/0000;1;_", "1231", "12/31/    ", false, false},      // the year is required
       {uftDate, "!99/99/0000;1;_", "13452024", "13/45/2024", false, false},  // no such date
       {uftString, "!99/99/0000;1;_", "13452024", "13/45/2024", false, true},  // not a date field
       {uftString, "000-00-0000;0;_", "123456789", "123456789", false, true},  // literals not kept
@@ -339,7 +344,7 @@ TEST(UberControl, PositionAndSizeSnapToTheGrid) {
   TUberControl control(&parent);
   control.SetBounds(0, 0, 300, 24);
   EXPECT_EQ(control.CaptionWidth(), 104);  // 100 on the 8-pixel grid
-  EXPECT_EQ(control.height(), 25);          // the minimum height holds
+  EXPECT_EQ(control.height(), 25);         // the minimum height holds
   EXPECT_EQ(control.CaptionLabel().width(), 104);
   EXPECT_EQ(control.width(), 304);
   EXPECT_EQ(control.Editor()->geometry(), QRect(104, 0, 304 - 104, 25));

@@ -29,10 +29,10 @@
 #include "searchmanager/criteria/LandFrame.h"
 #include "searchmanager/criteria/LandSelectWindow.h"
 #include "searchmanager/criteria/SearchWindow.h"
-#include "searchmanager/criteria/tests/SampleCounty.h"
 #include "searchmanager/criteria/UberControl.h"
-#include "searchmanager/criteria/ValidateFailSelectWindow.h"
 #include "searchmanager/criteria/VLMainWindow.h"
+#include "searchmanager/criteria/ValidateFailSelectWindow.h"
+#include "searchmanager/criteria/tests/SampleCounty.h"
 #include "tests/support/GrabDialog.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/SamplePlant.h"
@@ -44,8 +44,16 @@ namespace {
 
 // Field types of the sample county's "Subdivision" page.
 enum : uint8_t {
-  kUnit = 0, kLot = 1, kBlock = 3, kAddition = 5, kSubdivision = 6, kPlatType = 7, kPlatBook = 8,
-  kPlatPage = 9, kPID = 11, kComment = 12
+  kUnit = 0,
+  kLot = 1,
+  kBlock = 3,
+  kAddition = 5,
+  kSubdivision = 6,
+  kPlatType = 7,
+  kPlatBook = 8,
+  kPlatPage = 9,
+  kPID = 11,
+  kComment = 12
 };
 
 std::string Field(const TfraCriteria& f, uint8_t type) {
@@ -233,7 +241,8 @@ TEST_F(ValidateRoadTest, DuplicatesAskForALandAndWriteThePickedOne) {
     EXPECT_FALSE(pickedPID.empty());
     EXPECT_EQ(failure.shown, c.cancel);
     if (c.cancel) {
-      EXPECT_NE(failure.message.find("lands of the county fit"), std::string::npos) << failure.message;
+      EXPECT_NE(failure.message.find("lands of the county fit"), std::string::npos)
+          << failure.message;
       EXPECT_TRUE(failure.viewInfo);
     }
     EXPECT_EQ(script_.Pending(), 0u);
@@ -291,31 +300,23 @@ TEST_F(ValidateRoadTest, EachFailingAnswerShowsItsMessage) {
   const std::string subdivision = known_->Subdivision();
   std::vector<Case> cases = {
       {"single match problem",
-       [&](TLand& l) { l.Subdivision() = subdivision; l.Lots() = "999"; },
-       nullptr,
-       "LOT 999 " + subdivision + " is not a land of the plat of " + subdivision + ".",
+       [&](TLand& l) {
+         l.Subdivision() = subdivision;
+         l.Lots() = "999";
+       },
+       nullptr, "LOT 999 " + subdivision + " is not a land of the plat of " + subdivision + ".",
        true},
-      {"no match",
-       [](TLand& l) { l.Subdivision() = "NO SUCH PLACE"; },
-       nullptr,
-       "No land of the county fits NO SUCH PLACE.",
-       false},
-      {"no match without a message",
-       [](TLand& l) { l.Subdivision() = "NO SUCH PLACE"; },
+      {"no match", [](TLand& l) { l.Subdivision() = "NO SUCH PLACE"; }, nullptr,
+       "No land of the county fits NO SUCH PLACE.", false},
+      {"no match without a message", [](TLand& l) { l.Subdivision() = "NO SUCH PLACE"; },
        [](TValidationSearchSet& s) { s.ValidationMessage() = "   "; },
-       "Land information not found.",
-       false},
-      {"error message",
-       [](TLand& l) { l.Lots() = "5"; },
-       nullptr,
-       "The criteria hold no subdivision or PID to validate.",
-       false},
+       "Land information not found.", false},
+      {"error message", [](TLand& l) { l.Lots() = "5"; }, nullptr,
+       "The criteria hold no subdivision or PID to validate.", false},
       // An error outweighs the service's claim of a single match.
-      {"error with a single match",
-       [this](TLand& l) { WholeKnownLand(l); },
+      {"error with a single match", [this](TLand& l) { WholeKnownLand(l); },
        [](TValidationSearchSet& s) { s.ErrMessage() = "  The plant is closed.  "; },
-       "The plant is closed.",
-       true},
+       "The plant is closed.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,7 +469,8 @@ TEST_F(ValidateRoadTest, ValidateWritesItsLogLines) {
     return l.find("<ValidationSearchSet") != std::string::npos;
   });
   EXPECT_NE(answer, lines.end());
-  EXPECT_EQ(lines[lines.size() - 2].rfind("ValidationType = SINGLEMATCH, IsLandValidated = TRUE", 0), 0u)
+  EXPECT_EQ(
+      lines[lines.size() - 2].rfind("ValidationType = SINGLEMATCH, IsLandValidated = TRUE", 0), 0u)
       << lines[lines.size() - 2];
 }
 

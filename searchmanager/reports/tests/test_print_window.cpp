@@ -29,7 +29,8 @@ struct TPrintWindowTest : ::testing::Test {
   std::unique_ptr<testing::TPrintSpool> spool;
   TPrintWindowTest() {
     sys::SetRoot(root.Path());
-    spool = std::make_unique<testing::TPrintSpool>(std::vector<std::string>{"Office Laser", "Legal Tray"});
+    spool = std::make_unique<testing::TPrintSpool>(
+        std::vector<std::string>{"Office Laser", "Legal Tray"});
   }
   ~TPrintWindowTest() override {
     spool.reset();
@@ -41,7 +42,9 @@ struct TPrintWindowTest : ::testing::Test {
     if (!w) throw std::runtime_error(std::string("no ") + name);
     return *w;
   }
-  static std::string Text(QDialog& d, const char* edit) { return ui::FromQString(Find<QLineEdit>(d, edit).text()); }
+  static std::string Text(QDialog& d, const char* edit) {
+    return ui::FromQString(Find<QLineEdit>(d, edit).text());
+  }
   // Answers the save dialog with a name and a filter item.
   void AnswerSave(const std::string& name, const char* filter, int result = ui::mrOK) {
     user.AnswerModal("SaveDialog1", [=](QDialog& d) {
@@ -55,7 +58,8 @@ struct TPrintWindowTest : ::testing::Test {
     sys::TRegistry reg;
     reg.OpenKey("VelmorOptions\\Printing", true);
     reg.WriteInteger("Spacing", spacing);
-    for (const char* m : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"}) reg.WriteFloat(m, margin);
+    for (const char* m : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
+      reg.WriteFloat(m, margin);
   }
 };
 
@@ -63,7 +67,8 @@ TEST_F(TPrintWindowTest, FirstUseOffersDefaultsAndOkStoresTheChoices) {
   TfrmPrint form;
   user.AnswerModal("frmPrint", [&](QDialog& d) {
     EXPECT_TRUE(Find<QRadioButton>(d, "grpSpacing0").isChecked());
-    for (const char* e : {"edtLeft", "edtRight", "edtTop", "edtBottom"}) EXPECT_EQ(Text(d, e), "0.00") << e;
+    for (const char* e : {"edtLeft", "edtRight", "edtTop", "edtBottom"})
+      EXPECT_EQ(Text(d, e), "0.00") << e;
     EXPECT_EQ(Text(d, "edtPrinter"), "Office Laser");
     EXPECT_TRUE(Find<QRadioButton>(d, "grpReport0").isChecked());
     EXPECT_FALSE(Find<QRadioButton>(d, "optAltPrinter").isVisibleTo(&d));
@@ -121,13 +126,15 @@ TEST_F(TPrintWindowTest, FileDisablesTheRowGroupsAndNamesTheFile) {
     Find<QPushButton>(d, "btnFile").click();
     EXPECT_TRUE(Find<QRadioButton>(d, "optFile").isChecked());
     EXPECT_TRUE(Text(d, "edtFile").ends_with("/Results.doc")) << Text(d, "edtFile");
-    for (const char* g : {"grpSelection", "grpSpacing", "grpMargins"}) EXPECT_FALSE(Find<QGroupBox>(d, g).isEnabled()) << g;
+    for (const char* g : {"grpSelection", "grpSpacing", "grpMargins"})
+      EXPECT_FALSE(Find<QGroupBox>(d, g).isEnabled()) << g;
     EXPECT_TRUE(Find<QRadioButton>(d, "grpSelection0").isChecked());
     // A typed name that already ends in .doc gets a second one.
     Find<QPushButton>(d, "btnFile").click();
     EXPECT_TRUE(Text(d, "edtFile").ends_with("/Mine.doc.doc")) << Text(d, "edtFile");
     Find<QRadioButton>(d, "optPrinter").click();
-    for (const char* g : {"grpSelection", "grpSpacing", "grpMargins"}) EXPECT_TRUE(Find<QGroupBox>(d, g).isEnabled()) << g;
+    for (const char* g : {"grpSelection", "grpSpacing", "grpMargins"})
+      EXPECT_TRUE(Find<QGroupBox>(d, g).isEnabled()) << g;
     Find<QRadioButton>(d, "optFile").click();
     Find<QPushButton>(d, "btnOK").click();
     return d.result();
@@ -193,14 +200,17 @@ TEST_F(TPrintWindowTest, LegacyAndBaseHideTheDestination) {
     Find<QRadioButton>(d, "optFile").click();
     Find<QRadioButton>(d, "grpReport1").click();
     QApplication::processEvents();
-    for (const char* g : {"grpPrintTo", "grpSpacing", "grpMargins"}) EXPECT_FALSE(Find<QGroupBox>(d, g).isVisible()) << g;
+    for (const char* g : {"grpPrintTo", "grpSpacing", "grpMargins"})
+      EXPECT_FALSE(Find<QGroupBox>(d, g).isVisible()) << g;
     EXPECT_TRUE(Find<QRadioButton>(d, "optPrinter").isChecked());
     EXPECT_LT(d.height(), 300);
     Find<QRadioButton>(d, "grpReport0").click();
     QApplication::processEvents();
-    for (const char* g : {"grpPrintTo", "grpSpacing", "grpMargins"}) EXPECT_TRUE(Find<QGroupBox>(d, g).isVisible()) << g;
+    for (const char* g : {"grpPrintTo", "grpSpacing", "grpMargins"})
+      EXPECT_TRUE(Find<QGroupBox>(d, g).isVisible()) << g;
     EXPECT_EQ(d.height(), 410);
-    if (const char* keep = std::getenv("CORVINEL_SHOTS")) d.grab().save(QString(keep) + "/print_window.png");
+    if (const char* keep = std::getenv("CORVINEL_SHOTS"))
+      d.grab().save(QString(keep) + "/print_window.png");
     Find<QRadioButton>(d, "grpReport2").click();
     Find<QPushButton>(d, "btnOK").click();
     return d.result();

@@ -19,13 +19,15 @@ namespace {
 using report::TRenderedBand;
 
 // A rowset of the given fields (ISRELATED added) and rows of values in that order.
-std::string Rowset(std::vector<std::string> fields, const std::vector<std::vector<std::string>>& rows) {
+std::string Rowset(std::vector<std::string> fields,
+                   const std::vector<std::vector<std::string>>& rows) {
   std::string s = "<xml xmlns:s=\"s\" xmlns:rs=\"rs\" xmlns:z=\"z\"><s:Schema><s:ElementType>";
   for (const std::string& f : fields) s += "<s:AttributeType name=\"" + f + "\"/>";
   s += "</s:ElementType></s:Schema><rs:data>";
   for (const auto& row : rows) {
     s += "<z:row";
-    for (size_t i = 0; i < fields.size(); ++i) s += " " + fields[i] + "=\"" + (i < row.size() ? row[i] : "") + "\"";
+    for (size_t i = 0; i < fields.size(); ++i)
+      s += " " + fields[i] + "=\"" + (i < row.size() ? row[i] : "") + "\"";
     s += "/>";
   }
   return s + "</rs:data></xml>";
@@ -55,13 +57,13 @@ std::string Joined(const std::vector<const TRenderedBand*>& bands) {
 
 TEST(LegacyReport, RowsAndTheirLines) {
   TfrmLegacyReport report;
-  report.DataSet.LoadFromText(Rowset(
-      {"Index.DocType", "Index.DocNo", "Grantor.Full", "Grantee.Full", "Index.Consideration", "Related.RDocType",
-       "Related.RDocNo", "Index.BookNo", "Index.PageNo", "ISRELATED"},
-      {{"WD", "1", "SMITH", "JONES", "$10.00; ", "WD; MTG", "123; 456", "12", ""},
-       {"chain info", "2", "DOE", "", "", "WARRANTY DEED", "", "", "", ""},
-       {"REL", "3", "", "", "", "", "", "", "", "R"},
-       {"", "4", "", "", "", "", "", "", "", ""}}));
+  report.DataSet.LoadFromText(
+      Rowset({"Index.DocType", "Index.DocNo", "Grantor.Full", "Grantee.Full", "Index.Consideration",
+              "Related.RDocType", "Related.RDocNo", "Index.BookNo", "Index.PageNo", "ISRELATED"},
+             {{"WD", "1", "SMITH", "JONES", "$10.00; ", "WD; MTG", "123; 456", "12", ""},
+              {"chain info", "2", "DOE", "", "", "WARRANTY DEED", "", "", "", ""},
+              {"REL", "3", "", "", "", "", "", "", "", "R"},
+              {"", "4", "", "", "", "", "", "", "", ""}}));
   const report::TReportDocument doc = report.Render();
   const auto rows = Rows(doc);
   ASSERT_EQ(rows.size(), 4u);
@@ -82,14 +84,18 @@ TEST(LegacyReport, RowsAndTheirLines) {
   // white and thick; no rule above chain info.
   const report::TPage& page = doc.Pages[0];
   std::vector<std::pair<QColor, double>> boxes;
-  for (size_t i = 0; i < page.Boxes.size(); i += 2) boxes.emplace_back(page.Boxes[i].Fill, page.Boxes[i].FrameWidth);
+  for (size_t i = 0; i < page.Boxes.size(); i += 2)
+    boxes.emplace_back(page.Boxes[i].Fill, page.Boxes[i].FrameWidth);
   const double thick = 3 * 72.0 / 96, thin = 72.0 / 96;
-  const std::vector<std::pair<QColor, double>> want = {
-      {QColor(192, 192, 192), thick}, {QColor(192, 192, 192), thick}, {Qt::white, thin}, {Qt::white, thick}};
+  const std::vector<std::pair<QColor, double>> want = {{QColor(192, 192, 192), thick},
+                                                       {QColor(192, 192, 192), thick},
+                                                       {Qt::white, thin},
+                                                       {Qt::white, thick}};
   EXPECT_EQ(boxes, want);
   int thickRules = 0;
   for (const report::TDrawLine& l : page.Lines) thickRules += l.Width == thick;
-  EXPECT_EQ(thickRules, 2);  // rows 1 and 4; none above chain info, a thin one above the related row
+  EXPECT_EQ(thickRules,
+            2);  // rows 1 and 4; none above chain info, a thin one above the related row
 }
 
 TEST(LegacyReport, MissingIsRelatedStopsThePrint) {
@@ -100,10 +106,11 @@ TEST(LegacyReport, MissingIsRelatedStopsThePrint) {
 }
 
 TEST(BaseReport, GroupsPrintWhenTickedAndFilled) {
-  const std::vector<std::string> fields = {"Index.DocType", "Index.DocNo", "Land.Lots", "Grantor.Full",
-                                           "Index.CaseNo",  "Address.City", "ISRELATED"};
-  const std::vector<std::vector<std::string>> rows = {{"WD", "1", "5", "SMITH", "C-1", "AUSTIN", ""},
-                                                      {"chain info", "2", "", "DOE", "", "", ""}};
+  const std::vector<std::string> fields = {"Index.DocType", "Index.DocNo",  "Land.Lots",
+                                           "Grantor.Full",  "Index.CaseNo", "Address.City",
+                                           "ISRELATED"};
+  const std::vector<std::vector<std::string>> rows = {
+      {"WD", "1", "5", "SMITH", "C-1", "AUSTIN", ""}, {"chain info", "2", "", "DOE", "", "", ""}};
   struct Case {
     bool legal, party, recording, user, address;
     std::string first, second;
@@ -149,11 +156,13 @@ TEST(BaseReportOptions, AllAndClearLeaveShading) {
   TfrmBaseReportOptions options;
   options.cbDoNotShade->setChecked(true);
   options.findChild<QPushButton*>("btnClear")->click();
-  for (QCheckBox* c : {options.cbLegal, options.cbParty, options.cbRecording, options.cbUserFields, options.cbAddress})
+  for (QCheckBox* c : {options.cbLegal, options.cbParty, options.cbRecording, options.cbUserFields,
+                       options.cbAddress})
     EXPECT_FALSE(c->isChecked());
   EXPECT_TRUE(options.cbDoNotShade->isChecked());
   options.findChild<QPushButton*>("btnAll")->click();
-  for (QCheckBox* c : {options.cbLegal, options.cbParty, options.cbRecording, options.cbUserFields, options.cbAddress})
+  for (QCheckBox* c : {options.cbLegal, options.cbParty, options.cbRecording, options.cbUserFields,
+                       options.cbAddress})
     EXPECT_TRUE(c->isChecked());
   EXPECT_TRUE(options.cbDoNotShade->isChecked());
 }

@@ -37,7 +37,8 @@ TEST(CompleteIndex, RecordTextHasTheHeaderAndTheSortedSections) {
   record.Consideration() = "0";  // no item, the empty line stays
   record.DocDate() = "01/20/2020";
   record.Comment() = "CORRECTS 2019-5";
-  for (const char* name : {"smith, john", "JONES, BOB", "", "Smith, John"}) record.Grantors().NewItem()->Full() = name;
+  for (const char* name : {"smith, john", "JONES, BOB", "", "Smith, John"})
+    record.Grantors().NewItem()->Full() = name;
   TLand* land = record.Lands().NewItem();
   land->Lots() = "5";
   land->Blocks() = "2";
@@ -55,18 +56,46 @@ TEST(CompleteIndex, RecordTextHasTheHeaderAndTheSortedSections) {
   related->RPageNo() = "3";
   related->RDocType() = "MORTGAGE";
 
-  EXPECT_EQ(TfrmCompleteIndex::IndexText(record),
-            Join({"Book Type: ", "  OR", "", "Book No: ", "  812", "", "", "Document No: ",
-                  "  2023-117", "", "Filed Date: ", "  01/24/2020", "", "Instrument Type: ",
-                  "  DEED", "", "", "Instrument Date: ", "  01/20/2020", "",
-                  "Grantors: ", "  JONES, BOB", "  smith, john", "",
-                  "Grantees: ", "",
-                  "Legals: ",
-                  "  Lot(s): 5  Block(s): 2  \r\n  Addition: OAK HILLS\r\nSection: 12  Township: 39N  "
-                  "Range: 10E  \r\n  PID: 12-34-567\r\n  ",
-                  "", "Addresses: ", "  Property Address: 1 MAIN ST", "  Return Address: PO BOX 9",
-                  "", "Relateds: ", "  Book #: 700 Page #: 3 \r\n  Instrument Type: MORTGAGE\r\n  ",
-                  "", " General Comment: CORRECTS 2019-5"}));
+  EXPECT_EQ(
+      TfrmCompleteIndex::IndexText(record),
+      Join({"Book Type: ",
+            "  OR",
+            "",
+            "Book No: ",
+            "  812",
+            "",
+            "",
+            "Document No: ",
+            "  2023-117",
+            "",
+            "Filed Date: ",
+            "  01/24/2020",
+            "",
+            "Instrument Type: ",
+            "  DEED",
+            "",
+            "",
+            "Instrument Date: ",
+            "  01/20/2020",
+            "",
+            "Grantors: ",
+            "  JONES, BOB",
+            "  smith, john",
+            "",
+            "Grantees: ",
+            "",
+            "Legals: ",
+            "  Lot(s): 5  Block(s): 2  \r\n  Addition: OAK HILLS\r\nSection: 12  Township: 39N  "
+            "Range: 10E  \r\n  PID: 12-34-567\r\n  ",
+            "",
+            "Addresses: ",
+            "  Property Address: 1 MAIN ST",
+            "  Return Address: PO BOX 9",
+            "",
+            "Relateds: ",
+            "  Book #: 700 Page #: 3 \r\n  Instrument Type: MORTGAGE\r\n  ",
+            "",
+            " General Comment: CORRECTS 2019-5"}));
 }
 
 // The connection of the plant database as a test sees it: every statement, and the rows of the
@@ -89,9 +118,15 @@ TEST(CompleteIndex, ShowRecordSendsItsStatementsAndShowsThePlantsRows) {
   ui::TScopedUi scoped(script);
   RecordingConnection plant;
   plant.Rows = {
-      {{"irecordid", "42"}, {"Book #", "812"}, {"Filed Date", "2020-01-24 00:00:00"},
-       {"Consideration", "1250.5"}, {"Grantor", "SMITH, JOHN"}, {"Grantee", "OAK BANK"},
-       {"Lot", "5"}, {"PID", "12-34-567"}, {"RDoc #", "2019-5"}},
+      {{"irecordid", "42"},
+       {"Book #", "812"},
+       {"Filed Date", "2020-01-24 00:00:00"},
+       {"Consideration", "1250.5"},
+       {"Grantor", "SMITH, JOHN"},
+       {"Grantee", "OAK BANK"},
+       {"Lot", "5"},
+       {"PID", "12-34-567"},
+       {"RDoc #", "2019-5"}},
       {{"irecordid", "42"}, {"Grantor", "SMITH, JOHN"}, {"Grantee", "ADAMS, AMY"}, {"Lot", "6"}},
   };
   std::string shown;
@@ -109,20 +144,43 @@ TEST(CompleteIndex, ShowRecordSendsItsStatementsAndShowsThePlantsRows) {
   EXPECT_EQ(table.find_first_not_of("0123456789ABCDEF", 4), std::string::npos);
   EXPECT_EQ(plant.Statements[0],
             std::make_pair("EXEC('USC_SEARCH_5 ''Select DISTINCT iRecordID from tbldocumentinfo "
-                           "where irecordid = 42'', NULL, NULL, NULL, ''" + table +
-                               "'', 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, 1')",
+                           "where irecordid = 42'', NULL, NULL, NULL, ''" +
+                               table + "'', 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, 1')",
                            120));
-  EXPECT_EQ(plant.Statements[1], std::make_pair("Select * from " + table + " where irecordid = 42", -1));
+  EXPECT_EQ(plant.Statements[1],
+            std::make_pair("Select * from " + table + " where irecordid = 42", -1));
   EXPECT_EQ(plant.Statements[2].first, "Drop table " + table);
 
-  EXPECT_EQ(shown, text::StringReplace(
-                       Join({"", "Book No: ", "  812", "", "", "", "Filed Date: ", "  1/24/2020", "",
-                             "", "Consideration: ", "  $1,250.50", "", "", "Grantors: ",
-                             "  SMITH, JOHN", "", "Grantees: ", "  ADAMS, AMY", "  OAK BANK", "",
-                             "Legals: ", "  Lot(s): 5  \r\n  PID: 12-34-567\r\n  ",
-                             "  Lot(s): 6  \r\n  ", "", "Addresses: ", "", "Relateds: ",
-                             "  Document #: 2019-5 \r\n  "}),
-                       "\r\n", "\n"));
+  EXPECT_EQ(shown, text::StringReplace(Join({"",
+                                             "Book No: ",
+                                             "  812",
+                                             "",
+                                             "",
+                                             "",
+                                             "Filed Date: ",
+                                             "  1/24/2020",
+                                             "",
+                                             "",
+                                             "Consideration: ",
+                                             "  $1,250.50",
+                                             "",
+                                             "",
+                                             "Grantors: ",
+                                             "  SMITH, JOHN",
+                                             "",
+                                             "Grantees: ",
+                                             "  ADAMS, AMY",
+                                             "  OAK BANK",
+                                             "",
+                                             "Legals: ",
+                                             "  Lot(s): 5  \r\n  PID: 12-34-567\r\n  ",
+                                             "  Lot(s): 6  \r\n  ",
+                                             "",
+                                             "Addresses: ",
+                                             "",
+                                             "Relateds: ",
+                                             "  Document #: 2019-5 \r\n  "}),
+                                       "\r\n", "\n"));
 
   // A record the plant does not know: only the consideration, as $0.00.
   EXPECT_EQ(TfrmCompleteIndex::RecordText({}),

@@ -17,12 +17,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <optional>
-#include <tuple>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/SearchManagerClient.h"
@@ -104,8 +103,8 @@ QPoint RowCentre(const QListWidget& list, int row) {
 
 void RightClick(QListWidget& list, int row) {
   const QPointF at = RowCentre(list, row);
-  QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at),
-                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(list.viewport(), &press);
   QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at),
                       Qt::RightButton, Qt::NoButton, Qt::NoModifier);
@@ -206,16 +205,24 @@ TEST_F(LayoutDesignerTest, LoadsTheListsAndTheSortMemo) {
     Strings available;  // empty: not checked
     std::string memo;
   } cases[] = {
-      {"the built-in layout when the server has none", "", defaultShown, {}, R"("Filed Date=DESC")"},
-      {"hidden columns before the known ones", SmallLayout(),
+      {"the built-in layout when the server has none",
+       "",
+       defaultShown,
+       {},
+       R"("Filed Date=DESC")"},
+      {"hidden columns before the known ones",
+       SmallLayout(),
        {"Filed Date", "Grantor", "Instr Type"},
-       Captions(Join({{kBook}, KnownRest(kSmallNames)})), R"("Filed Date=DESC")"},
+       Captions(Join({{kBook}, KnownRest(kSmallNames)})),
+       R"("Filed Date=DESC")"},
       // A lower-case name keeps the known column out; a sort item of a column the layout lacks
       // is dropped, even a known one; the direction is kept as it came.
-      {"names matched without case", LayoutText({{"index.fileddate", "Recorded", "", "", true}},
-                                                {{"Index.DocType", "ASC"}, {"INDEX.FILEDDATE", " DESC"}},
-                                                {}),
-       {"Recorded"}, Captions(KnownRest({"Index.FiledDate"})), R"("Recorded= DESC")"},
+      {"names matched without case",
+       LayoutText({{"index.fileddate", "Recorded", "", "", true}},
+                  {{"Index.DocType", "ASC"}, {"INDEX.FILEDDATE", " DESC"}}, {}),
+       {"Recorded"},
+       Captions(KnownRest({"Index.FiledDate"})),
+       R"("Recorded= DESC")"},
       {"no sort items", LayoutText({kGrantor}, {}, {}), {"Grantor"}, {}, ""},
   };
   for (const auto& c : cases) {
@@ -297,9 +304,10 @@ TEST_F(LayoutDesignerTest, ListControlsMoveRowsAndSaveTheirOrder) {
   const TLayoutCol page{"Index.PageNo", "Page #", "", "", false};
   const auto rest = KnownRest({"Index.FiledDate", "Grantor.Full", "Index.DocType", "Index.BookNo",
                                "Index.Changed", "Grantee.Full", "Index.PageNo"});
-  EXPECT_EQ(Saved(), Strings{LayoutText(Join({{changed, kGrantor, kFiled, grantee, page, kBook},
-                                              rest, {Hidden(kType)}}),
-                                        {{"Index.FiledDate", "DESC"}}, {kImageLink})});
+  EXPECT_EQ(Saved(),
+            Strings{LayoutText(
+                Join({{changed, kGrantor, kFiled, grantee, page, kBook}, rest, {Hidden(kType)}}),
+                {{"Index.FiledDate", "DESC"}}, {kImageLink})});
   EXPECT_EQ(BoxTexts(script_), Strings{"Layout Saved."});
 }
 
@@ -384,9 +392,9 @@ TEST_F(LayoutDesignerTest, WidthsCaptionsAndSortAreSavedExactly) {
   const TLayoutCol filed{"Index.FiledDate", renamed, "5", "70", true};
   const TLayoutCol grantor{"Grantor.Full", "Grantor", "15", "90", true};
   const TLayoutCol type{"Index.DocType", "Instr Type", "5", "70", true};
-  EXPECT_EQ(Saved(), Strings{LayoutText(Join({{filed, grantor, type, kBook}, KnownRest(kSmallNames)}),
-                                        {{"Index.FiledDate", "ASC"}, {"Grantor.Full", "ASC"}},
-                                        {kImageLink})});
+  EXPECT_EQ(Saved(), Strings{LayoutText(
+                         Join({{filed, grantor, type, kBook}, KnownRest(kSmallNames)}),
+                         {{"Index.FiledDate", "ASC"}, {"Grantor.Full", "ASC"}}, {kImageLink})});
   // What was saved loads back as it was edited.
   Design(store_.Text(), [&](TfrmLayoutDesign&, TfraLayoutDesign& f) {
     EXPECT_EQ(Rows(f.lstFieldsSel()), (Strings{renamed, "Grantor", "Instr Type"}));
@@ -401,7 +409,7 @@ TEST_F(LayoutDesignerTest, RenamedColumnsKeepTheirSortEntriesOnOK) {
   Design("", [&](TfrmLayoutDesign& w, TfraLayoutDesign& f) {
     const Strings available = Rows(f.lstFieldsAvail());
     const int row = static_cast<int>(std::find(available.begin(), available.end(), "Book Type") -
-                                      available.begin());
+                                     available.begin());
     if (row >= static_cast<int>(available.size())) {
       ADD_FAILURE() << "no Book Type column";
       return int(ui::mrCancel);
@@ -491,9 +499,9 @@ TEST_F(LayoutDesignerTest, LoadedIconLinksAreKeptAndALayoutWithoutGetsTheImageLi
       f.butFieldUp().click();  // at the top: nothing moves, but the layout counts as edited
       return Press(w, f.butOK());
     });
-    EXPECT_EQ(Saved(), Strings{LayoutText(Join({{kFiled, kGrantor, kType, kBook},
-                                                KnownRest(kSmallNames)}),
-                                          {{"Index.FiledDate", "DESC"}}, c.saved)});
+    EXPECT_EQ(Saved(),
+              Strings{LayoutText(Join({{kFiled, kGrantor, kType, kBook}, KnownRest(kSmallNames)}),
+                                 {{"Index.FiledDate", "DESC"}}, c.saved)});
   }
 }
 
@@ -551,8 +559,7 @@ TEST_F(LayoutDesignerTest, AFailedSaveShowsTheErrorAndKeepsTheWindowOpen) {
     EXPECT_EQ(Press(w, f.butOK()), 0);
     return Press(w, f.butCancel());
   });
-  EXPECT_EQ(BoxTexts(script_),
-            Strings{"Layout store down (SAVELAYOUT)"});
+  EXPECT_EQ(BoxTexts(script_), Strings{"Layout store down (SAVELAYOUT)"});
 }
 
 TEST_F(LayoutDesignerTest, AVisibleThatIsNoBooleanStopsTheLoad) {
@@ -653,7 +660,10 @@ TEST(CaptionEditor, ConfirmsOnlyAChangedCaptionThatIsNotBlank) {
     std::string caption;
     Strings messages;
   } cases[] = {
-      {"blank, then a caption", {"  ", " New Caption "}, true, "New Caption",
+      {"blank, then a caption",
+       {"  ", " New Caption "},
+       true,
+       "New Caption",
        {"You cannot have a blank caption."}},
       {"OK without a change", {}, false, "Old", {}},
       {"changed, then Cancel", {"Other", nullptr}, false, "Old", {}},

@@ -49,14 +49,22 @@ TEST(PickList, GivesBackTheTickedLinesInOrderOrNothingOnCancel) {
       {"nothing ticked", [](TfrmPickList&) {}, false, false, {"A", "B", "C"}},
       {"first and last", tick(std::vector<int>{2, 0}), true, true, {"A", "C"}},
       {"All", [](TfrmPickList& p) { p.btnAll().click(); }, true, true, {"A", "B", "C"}},
-      {"All then None", [](TfrmPickList& p) { p.btnAll().click(); p.btnNone().click(); }, false,
-       false, {"A", "B", "C"}},
+      {"All then None",
+       [](TfrmPickList& p) {
+         p.btnAll().click();
+         p.btnNone().click();
+       },
+       false,
+       false,
+       {"A", "B", "C"}},
       {"ticked then cleared",
        [](TfrmPickList& p) {
          p.lstPickList().item(1)->setCheckState(Qt::Checked);
          p.lstPickList().item(1)->setCheckState(Qt::Unchecked);
        },
-       false, false, {"A", "B", "C"}},
+       false,
+       false,
+       {"A", "B", "C"}},
       {"cancel after ticks", tick(std::vector<int>{1}), false, true, {"A", "B", "C"}},
   };
   for (const PickCase& c : cases) {

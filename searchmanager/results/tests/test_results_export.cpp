@@ -15,8 +15,9 @@ namespace {
 using testing::TResultsPrintFixture;
 
 std::string ReadBack(const std::string& kind, const std::filesystem::path& file) {
-  const std::string command = "python3 " CORVINEL_SOURCE_DIR "/searchmanager/results/tests/read_export.py " + kind +
-                              " '" + file.string() + "' 2>&1";
+  const std::string command = "python3 " CORVINEL_SOURCE_DIR
+                              "/searchmanager/results/tests/read_export.py " +
+                              kind + " '" + file.string() + "' 2>&1";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "popen failed";
@@ -91,7 +92,11 @@ TEST(ResultsExport, TablesOfTheVisibleColumnsReadBack) {
 TEST(ResultsExport, HtmlTableIsOneLine) {
   TExportFixture f;
   const std::string html = testing::ReadAll(f.Export("Results.htm"));
-  EXPECT_EQ(html.rfind("<table  border=1 cellspacing=0 cellpadding=0><tr bgcolor=\"#E5E5E5\" ><td valign=\"top\">Doc&nbsp;No</td><td valign=\"top\">", 0), 0u);
+  EXPECT_EQ(
+      html.rfind(
+          "<table  border=1 cellspacing=0 cellpadding=0><tr bgcolor=\"#E5E5E5\" ><td valign=\"top\">Doc&nbsp;No</td><td valign=\"top\">",
+          0),
+      0u);
   EXPECT_EQ(html.substr(html.size() - 10), "</table>\r\n");
   EXPECT_EQ(html.find("\r\n"), html.size() - 2);
 }

@@ -38,7 +38,8 @@ TIndex* AddRecord(TSearchSet& set, const std::string& id, const std::string& doc
   return record;
 }
 
-void AddColumn(TLayout& layout, const char* name, const char* caption, const char* visible = "TRUE") {
+void AddColumn(TLayout& layout, const char* name, const char* caption,
+               const char* visible = "TRUE") {
   auto* column = new TColumn(&layout.Columns());
   column->Name() = name;
   column->Caption() = caption;
@@ -110,7 +111,7 @@ TEST(ResultsFrame, ColumnsFollowTheLayout) {
   EXPECT_EQ(f.grid.Cell(1, 0), "");
   EXPECT_EQ(f.grid.Cell(2, 0), "Doc No");
   EXPECT_EQ(f.grid.Column(2).HeadingObject, f.layout.Columns().Items(0));
-  EXPECT_TRUE(f.grid.Column(f.Col("Comment")).WordWrap);     // memo
+  EXPECT_TRUE(f.grid.Column(f.Col("Comment")).WordWrap);  // memo
   EXPECT_FALSE(f.grid.Column(f.Col("Doc No")).WordWrap);
   EXPECT_EQ(f.grid.Column(f.Col("Changed")).FontColor, ui::clRed);
   // The icon shows because the record has a DocNo; its object is 1.
@@ -130,7 +131,8 @@ TEST(ResultsFrame, BlocksSplitByMaxCellHeight) {
   };
   const Case cases[] = {{2, 3, 2}, {2, 2, 1}, {0, 2, 2}, {-5, 3, 3}, {38, 3, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
+    SCOPED_TRACE(testing::Message()
+                 << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
     Fixture f;
     f.LoadGrantorsThenOther(c.maxCellHeight, c.grantors);
     EXPECT_EQ(f.grid.RowCount(), 1 + c.blockRows + 1);
@@ -181,7 +183,8 @@ TEST(ResultsFrame, RowHeightsFitTheLinesOfABlockRow) {
   };
   const Case cases[] = {{38, 2, 2}, {2, 3, 2}, {38, 3, 3}, {1, 3, 1}, {38, 1, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
+    SCOPED_TRACE(testing::Message()
+                 << "MaxCellHeight " << c.maxCellHeight << ", grantors " << c.grantors);
     Fixture f;
     f.LoadGrantorsThenOther(c.maxCellHeight, c.grantors);
     ASSERT_GE(f.grid.RowCount(), 3);
@@ -241,8 +244,8 @@ TEST(ResultsFrame, ColumnOfBlanksAndControlCharactersHides) {
   const struct {
     const char* comment;
     bool shown;
-  } cases[] = {{"", false},        {" \t\r\n ", false}, {"\x01\x1f", false},
-               {" \xA0 ", true},  {"\x7f", true},       {"  x", true}};
+  } cases[] = {{"", false},      {" \t\r\n ", false}, {"\x01\x1f", false},
+               {" \xA0 ", true}, {"\x7f", true},      {"  x", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.comment)));
     Fixture f;
@@ -299,9 +302,12 @@ TEST(ResultsFrame, DocTypesOptionSetsFilterKindAtEveryLoad) {
     uint8_t before;
     uint8_t after;
   };
-  const Case cases[] = {{"CONVEYANCES", false, 0, 2}, {"ENCUMBRANCES", true, 0, 3},
-                        {"ALL", true, 4, 0},          {"conveyances", false, 4, 4},
-                        {"", true, 0, 1},             {"SOMETHING", false, 5, 5}};
+  const Case cases[] = {{"CONVEYANCES", false, 0, 2},
+                        {"ENCUMBRANCES", true, 0, 3},
+                        {"ALL", true, 4, 0},
+                        {"conveyances", false, 4, 4},
+                        {"", true, 0, 1},
+                        {"SOMETHING", false, 5, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.docTypes);
     Fixture f;

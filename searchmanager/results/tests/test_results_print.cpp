@@ -79,7 +79,8 @@ struct TPrintRoad : testing::TResultsPrintFixture {
           preview.resize(size);
           preview.show();
           QApplication::processEvents();
-          preview.grab().save(QString(keep) + "/results_preview" + QString::number(size.width()) + ".png");
+          preview.grab().save(QString(keep) + "/results_preview" + QString::number(size.width()) +
+                              ".png");
         }
       d.findChild<QPushButton*>("btnPrint")->click();
       return int(ui::mrOK);
@@ -100,7 +101,9 @@ struct TPrintRoad : testing::TResultsPrintFixture {
   }
 };
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+bool Has(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
 
 // The number printed after the last "Page:" of a page's text (0 when none).
 int PageNumberAfter(const std::string& text) {
@@ -119,9 +122,10 @@ TEST(ResultsPrint, LegacyReportOfOneSearch) {
   ASSERT_EQ(static_cast<int>(printed.size()), pages);
   ASSERT_GE(pages, 3);
   const std::string& first = printed.front();
-  for (const char* want : {"SearchManager Other Search Results", "Travis", "Order #:", "3003", "Jane Examiner",
-                           "Eff Date:", "01/10/2024", "Printed:", "ALL", "Doc Type", "Rec Date", "Document#",
-                           "GR:", "GRANTOR", "Amount:", "Searched by:", "Page:"})
+  for (const char* want :
+       {"SearchManager Other Search Results", "Travis", "Order #:", "3003", "Jane Examiner",
+        "Eff Date:", "01/10/2024", "Printed:", "ALL", "Doc Type", "Rec Date", "Document#",
+        "GR:", "GRANTOR", "Amount:", "Searched by:", "Page:"})
     EXPECT_TRUE(Has(first, want)) << want;
   // A book search blanks the name-search lines.
   EXPECT_FALSE(Has(first, "Soundexed:"));

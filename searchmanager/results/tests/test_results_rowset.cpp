@@ -62,18 +62,21 @@ TEST(ResultsRowset, LegacyFileByteForByte) {
   EXPECT_EQ(path, ReportFolder + "SMGrid.xml");
 
   const std::string sorting = kZ + Pad("2", 50) + Pad("5", 50) + kZ + kZ + kZ + kZ + kZ;
-  const std::string datesort = "2004/03/15" + Pad("123", 20) + Pad("45", 20) + Pad("2004001", 20) + "O";
+  const std::string datesort =
+      "2004/03/15" + Pad("123", 20) + Pad("45", 20) + Pad("2004001", 20) + "O";
   std::string want =
       "<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\" "
       "xmlns:dt=\"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882\" "
       "xmlns:rs=\"urn:schemas-microsoft-com:rowset\" xmlns:z=\"#RowsetSchema\">\r\n"
       "<s:Schema id=\"RowsetSchema\">\r\n"
       "    <s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">\r\n";
-  const char* names[] = {"Index.DocType", "Index.FiledDate", "Index.BookNo", "Index.PageNo", "Index.DocNo",
-                         "Field1",        "Field2",          "Grantor.Full", "Index.Consideration"};
+  const char* names[] = {"Index.DocType", "Index.FiledDate", "Index.BookNo",
+                         "Index.PageNo",  "Index.DocNo",     "Field1",
+                         "Field2",        "Grantor.Full",    "Index.Consideration"};
   int n = 0;
   for (const char* name : names) want += Attr(name, ++n, false);
-  for (const char* key : {"RELATED", "SORTING", "DATESORT", "ISRELATED"}) want += Attr(key, ++n, true);
+  for (const char* key : {"RELATED", "SORTING", "DATESORT", "ISRELATED"})
+    want += Attr(key, ++n, true);
   want +=
       "        <s:extends type=\"rs:rowbase\" />\r\n"
       "    </s:ElementType>\r\n"
@@ -82,7 +85,9 @@ TEST(ResultsRowset, LegacyFileByteForByte) {
       "    <z:row Index.DocType=\"WD\" Index.FiledDate=\"03/15/2004\" Index.BookNo=\"123\" "
       "Index.PageNo=\"45\" Index.DocNo=\"2004001\" Field1=\"5\" Field2=\"2\" "
       "Grantor.Full=\"SMITH &amp; &lt;JONES&gt; ''JR''\" Index.Consideration=\"$1,500.00; \" "
-      "RELATED=\"\" SORTING=\"" + sorting + "\" DATESORT=\"" + datesort + "\" ISRELATED=\"\"/>\r\n"
+      "RELATED=\"\" SORTING=\"" +
+      sorting + "\" DATESORT=\"" + datesort +
+      "\" ISRELATED=\"\"/>\r\n"
       "</rs:data>\r\n"
       "</xml>\r\n";
   EXPECT_EQ(testing::ReadAll(path), want);
@@ -110,7 +115,8 @@ TEST(ResultsRowset, ChainRowsFollowTheirRootAndChainInfoAddsTheLastRow) {
   auto doc = xml::TDocument::Parse("<xml xmlns:rs=\"r\" xmlns:z=\"z\">" + lines.Text() + "</xml>");
   std::map<std::string, xml::TNode> rows;
   std::vector<xml::TNode> order;
-  for (xml::TNode r = doc->Root().FirstChildElement().FirstChildElement(); r; r = r.NextSiblingElement()) {
+  for (xml::TNode r = doc->Root().FirstChildElement().FirstChildElement(); r;
+       r = r.NextSiblingElement()) {
     rows[r.GetAttribute("Index.DocNo")] = r;
     order.push_back(r);
   }
@@ -121,8 +127,10 @@ TEST(ResultsRowset, ChainRowsFollowTheirRootAndChainInfoAddsTheLastRow) {
   EXPECT_EQ(rows["2004002"].GetAttribute("SORTING"), rootSorting + "R");
   EXPECT_EQ(rows["2004002"].GetAttribute("DATESORT"), rootDate + "2004/04/01");
   // "Chain Info" has no leading Z part: 50 blanks, then seven empty land parts.
-  EXPECT_EQ(rows["CI"].GetAttribute("SORTING"), std::string(50, ' ') + kZ + kZ + kZ + kZ + kZ + kZ + kZ);
-  EXPECT_EQ(rows["CI"].GetAttribute("DATESORT"), std::string(40, ' ') + "CI" + std::string(18, ' ') + "O");
+  EXPECT_EQ(rows["CI"].GetAttribute("SORTING"),
+            std::string(50, ' ') + kZ + kZ + kZ + kZ + kZ + kZ + kZ);
+  EXPECT_EQ(rows["CI"].GetAttribute("DATESORT"),
+            std::string(40, ' ') + "CI" + std::string(18, ' ') + "O");
   // The last row: every column empty except SORTING.
   EXPECT_EQ(order.back().GetAttribute("SORTING"), std::string(50, '1') + std::string(350, ' '));
   EXPECT_EQ(order.back().GetAttribute("Index.DocNo"), "");
@@ -150,7 +158,9 @@ TEST(ResultsRowset, ConsiderationValues) {
     if (c.legacy) f.frame.WriteLegacyRows(lines, false);
     else f.frame.WriteBaseRows(lines, false);
     auto doc = xml::TDocument::Parse("<d xmlns:rs=\"r\" xmlns:z=\"z\">" + lines.Text() + "</d>");
-    EXPECT_EQ(doc->Root().FirstChildElement().FirstChildElement().GetAttribute("Index.Consideration"), c.want)
+    EXPECT_EQ(
+        doc->Root().FirstChildElement().FirstChildElement().GetAttribute("Index.Consideration"),
+        c.want)
         << c.amount;
   }
   TLegacyFixture bad;
@@ -175,7 +185,8 @@ TEST(ResultsRowset, SelectedOnlyWritesWholeTickedRecords) {
   f.frame.WriteLegacyRows(lines, true);
   auto doc = xml::TDocument::Parse("<d xmlns:rs=\"r\" xmlns:z=\"z\">" + lines.Text() + "</d>");
   std::vector<std::string> docs, grantors;
-  for (xml::TNode r = doc->Root().FirstChildElement().FirstChildElement(); r; r = r.NextSiblingElement()) {
+  for (xml::TNode r = doc->Root().FirstChildElement().FirstChildElement(); r;
+       r = r.NextSiblingElement()) {
     docs.push_back(r.GetAttribute("Index.DocNo"));
     grantors.push_back(r.GetAttribute("Grantor.Full"));
   }
@@ -196,16 +207,19 @@ TEST(ResultsRowset, BaseSchemaTakesTheLayoutAndRowsTheGrid) {
 
   rtl::TStringList schema;
   f.frame.WriteBaseSchema(schema);
-  std::string want = "<s:Schema id=\"RowsetSchema\">\r\n"
-                     "    <s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">\r\n" +
-                     Attr("Index.DocNo", 1, false) + Attr("Index.Comment", 2, false) +
-                     Attr("Index.BookType", 3, false) + Attr("ISRELATED", 4, true) +
-                     "        <s:extends type=\"rs:rowbase\" />\r\n    </s:ElementType>\r\n</s:Schema>\r\n";
+  std::string want =
+      "<s:Schema id=\"RowsetSchema\">\r\n"
+      "    <s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">\r\n" +
+      Attr("Index.DocNo", 1, false) + Attr("Index.Comment", 2, false) +
+      Attr("Index.BookType", 3, false) + Attr("ISRELATED", 4, true) +
+      "        <s:extends type=\"rs:rowbase\" />\r\n    </s:ElementType>\r\n</s:Schema>\r\n";
   EXPECT_EQ(schema.Text(), want);
 
   rtl::TStringList rows;
   f.frame.WriteBaseRows(rows, false);
-  EXPECT_EQ(rows.Text(), "<rs:data>\r\n    <z:row Doc_No=\"1\" Index.BookType=\"OR\" ISRELATED=\"\"/>\r\n</rs:data>\r\n");
+  EXPECT_EQ(
+      rows.Text(),
+      "<rs:data>\r\n    <z:row Doc_No=\"1\" Index.BookType=\"OR\" ISRELATED=\"\"/>\r\n</rs:data>\r\n");
 }
 
 TEST(ResultsRowset, EmptyGridGivesSchemaAndEmptyData) {

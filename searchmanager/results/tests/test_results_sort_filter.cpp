@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QItemSelectionModel>
-#include <QMouseEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include <map>
 #include <string>
@@ -145,7 +145,8 @@ TEST(ResultsFilter, EachKindShowsItsRows) {
       {5, true, {}},                                    // Other with nothing ticked
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.classifier ? "" : " unclassified"));
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << int(c.kind) << (c.classifier ? "" : " unclassified"));
     Fixture f;
     AddFilterRecords(f);
     if (c.classifier) f.frame.Filter.OnClassify = Classify;
@@ -172,7 +173,8 @@ TEST(ResultsFilter, OtherShowsTheTypesTickedInTheDialog) {
     for (int i = 0; i < list.count(); ++i) {
       offered.push_back(list.item(i)->text().toStdString());
       EXPECT_EQ(list.item(i)->checkState(), Qt::Unchecked);
-      if (offered.back() == "MORTGAGE" || offered.back() == "DEED") list.item(i)->setCheckState(Qt::Checked);
+      if (offered.back() == "MORTGAGE" || offered.back() == "DEED")
+        list.item(i)->setCheckState(Qt::Checked);
     }
     return int(ui::mrOK);
   });
@@ -187,7 +189,8 @@ TEST(ResultsFilter, OtherShowsTheTypesTickedInTheDialog) {
   bool sawTicks = false;
   f.script.AnswerModal("frmFilter", [&](QDialog& d) {
     QListWidget& list = static_cast<TfrmFilter&>(d).lstDocTypes();
-    sawTicks = list.item(2)->checkState() == Qt::Checked && list.item(4)->checkState() == Qt::Checked;
+    sawTicks =
+        list.item(2)->checkState() == Qt::Checked && list.item(4)->checkState() == Qt::Checked;
     for (int i = 0; i < list.count(); ++i) list.item(i)->setCheckState(Qt::Unchecked);
     return int(ui::mrCancel);
   });
@@ -250,7 +253,10 @@ TEST(ResultsSort, DefaultSortGivesTheLayoutsOrder) {
        {{"Index.FiledDate", "DESC"}},
        {"2", "9", "10", "1", "3"},
        "Filed Date"},
-      {"filed date ascending", {{"Index.FiledDate", "ASC"}}, {"1", "3", "10", "9", "2"}, "Filed Date"},
+      {"filed date ascending",
+       {{"Index.FiledDate", "ASC"}},
+       {"1", "3", "10", "9", "2"},
+       "Filed Date"},
       {"doc numbers by number", {{"Index.DocNo", "ASC"}}, {"10", "9", "1", "3", "2"}, "Doc #"},
       {"names byte by byte", {{"Grantor.Full", "ASC"}}, {"1", "3", "10", "9", "2"}, "Grantor"},
       {"first item's column hidden: the second sorts",
@@ -399,7 +405,7 @@ TEST(ResultsColumns, WidthsFitTheirContentWithinTheLayoutsBounds) {
   Fixture f;
   AddSortRecords(f);
   f.set.Indexes().Items(0)->DocNo() = "2023-000117";
-  f.layout.Columns().Items(2)->MaxWidth() = "40";  // Grantor
+  f.layout.Columns().Items(2)->MaxWidth() = "40";   // Grantor
   f.layout.Columns().Items(3)->MinWidth() = "300";  // Instr Type
   f.Load();
   for (const char* heading : {"Filed Date", "Doc #"}) {
@@ -458,7 +464,8 @@ TEST(ResultsTags, SelectAndDeselectAllUnderAFilter) {
       {0, false, {}, {"1", "2", "3", "4", "5", "6", "7"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.select ? " select" : " deselect"));
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << int(c.kind) << (c.select ? " select" : " deselect"));
     Fixture f;
     AddFilterRecords(f);
     f.frame.Filter.OnClassify = Classify;
@@ -509,7 +516,8 @@ TEST(ResultsTags, RightButtonOpensTheResultsMenu) {
   EXPECT_EQ(menu.LastPopupPos, viewport.mapToGlobal(at).toPoint());
   menu.hide();
   std::vector<std::string> items;
-  for (QAction* item : menu.actions()) items.push_back(item->isSeparator() ? "|" : item->text().toStdString());
+  for (QAction* item : menu.actions())
+    items.push_back(item->isSeparator() ? "|" : item->text().toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Select All", "Deselect All", "|", "Default Sort"}));
 }
 
@@ -588,10 +596,8 @@ TEST(ResultsDuplicates, MatchingEntryMovesFirstBySearchType) {
   const Case cases[] = {
       {"LOT", "7", "second"},  // "17" holds "7"
       {"LOT", " ", "first"},   // a blank criteria value matches the first
-      {"SECTION", "4", "third"},
-      {"LEGAL", "oak", "third"},
-      {"RELATED", "77-1", "rel 77-1"},
-      {"BOOK", "7", "first"},  // other search types move nothing
+      {"SECTION", "4", "third"},       {"LEGAL", "oak", "third"},
+      {"RELATED", "77-1", "rel 77-1"}, {"BOOK", "7", "first"},  // other search types move nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.wanted);
@@ -606,7 +612,8 @@ TEST(ResultsDuplicates, MatchingEntryMovesFirstBySearchType) {
     wanted->Relateds().NewItem()->RDocNo() = type == "RELATED" ? c.wanted : "";
 
     TIndex* record = f.Add({"1", "DEED"});
-    auto addLand = [&](const char* lots, const char* sections, const char* subdivision, const char* comment) {
+    auto addLand = [&](const char* lots, const char* sections, const char* subdivision,
+                       const char* comment) {
       TLand* land = record->Lands().NewItem();
       land->Lots() = lots;
       land->Sections() = sections;

@@ -30,8 +30,8 @@ class TSample : public com::TDispatchObject {
   std::vector<com::TMemberInfo> Members() const {
     std::vector<com::TMemberInfo> list;
     for (const com::TDispMember& m : Table().Members())
-      list.push_back({m.name, m.id, m.isMethod, !m.isMethod && bool(m.get),
-                      !m.isMethod && bool(m.put)});
+      list.push_back(
+          {m.name, m.id, m.isMethod, !m.isMethod && bool(m.get), !m.isMethod && bool(m.put)});
     return list;
   }
 
@@ -40,22 +40,36 @@ class TSample : public com::TDispatchObject {
     static const com::TDispatchTable table = [] {
       com::TDispatchTable t("ISample");
       com::TDispatchBuilder<TSample>(t)
-          .Property("Caption", 1, [](TSample& o) { return Variant::FromAnsi(o.Caption); },
-                    [](TSample& o, const Variant& v) { o.Caption = v.ToAnsi(); ++o.Puts; })
-          .Property("Count", 2, [](TSample& o) { return Variant(o.Count); },
-                    [](TSample& o, const Variant& v) { o.Count = v.ToInt32(); ++o.Puts; })
-          .Property("Enabled", 3, [](TSample& o) { return Variant(o.Enabled); },
-                    [](TSample& o, const Variant& v) { o.Enabled = v.ToBool(); ++o.Puts; })
+          .Property(
+              "Caption", 1, [](TSample& o) { return Variant::FromAnsi(o.Caption); },
+              [](TSample& o, const Variant& v) {
+                o.Caption = v.ToAnsi();
+                ++o.Puts;
+              })
+          .Property(
+              "Count", 2, [](TSample& o) { return Variant(o.Count); },
+              [](TSample& o, const Variant& v) {
+                o.Count = v.ToInt32();
+                ++o.Puts;
+              })
+          .Property(
+              "Enabled", 3, [](TSample& o) { return Variant(o.Enabled); },
+              [](TSample& o, const Variant& v) {
+                o.Enabled = v.ToBool();
+                ++o.Puts;
+              })
           .Text("Locked", 4, &TSample::Locked, true)
           // Keeps codes in capitals and refuses long ones.
-          .Property("Code", 5, [](TSample& o) { return Variant::FromAnsi(o.Code); },
-                    [](TSample& o, const Variant& v) {
-                      std::string s = v.ToAnsi();
-                      if (s.size() > 4) throw Exception("Code is at most 4 characters");
-                      for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                      o.Code = s;
-                      ++o.Puts;
-                    })
+          .Property(
+              "Code", 5, [](TSample& o) { return Variant::FromAnsi(o.Code); },
+              [](TSample& o, const Variant& v) {
+                std::string s = v.ToAnsi();
+                if (s.size() > 4) throw Exception("Code is at most 4 characters");
+                for (char& c : s)
+                  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                o.Code = s;
+                ++o.Puts;
+              })
           .Method("Refresh", 6, 0, [](TSample&, com::TArguments&) { return Variant(); });
       return t;
     }();
@@ -72,7 +86,8 @@ TEST(PropertiesDialog, ListsThePropertiesWithTheirValues) {
   Sheet s;
   const QTableWidget& table = s.dialog.tblProperties();
   std::vector<std::string> names;
-  for (int r = 0; r < table.rowCount(); ++r) names.push_back(table.item(r, 0)->text().toStdString());
+  for (int r = 0; r < table.rowCount(); ++r)
+    names.push_back(table.item(r, 0)->text().toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{"Caption", "Code", "Count", "Enabled", "Locked"}));
   EXPECT_EQ(s.dialog.Value("caption"), "Start");
   EXPECT_EQ(s.dialog.Value("Count"), "3");

@@ -54,7 +54,9 @@ class SampleModeTest : public ::testing::Test {
   // The plant is posted through its last filing (mm/dd/yyyy).
   std::string LatestFiling() const {
     std::string latest;
-    auto key = [](const std::string& d) { return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2); };
+    auto key = [](const std::string& d) {
+      return d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2);
+    };
     for (int i = 0; i < plant_.Records().Count(); ++i) {
       const std::string& filed = plant_.Records().Items(i)->FiledDate();
       if (latest.empty() || key(filed) > key(latest)) latest = filed;

@@ -54,8 +54,8 @@ TEST(ConcurrentClients, ManyClientsAtOnceAreAllAnsweredWithTheirOwnBodies) {
         const auto start = std::chrono::steady_clock::now();
         const bool layout = i % 2 == 0;
         const std::string body = "<Layout Client=\"" + std::to_string(t) + "\" Round=\"" +
-                           std::to_string(i) + "\">" + std::string(size_t(40 + 7 * i), 'x') +
-                           "</Layout>";
+                                 std::to_string(i) + "\">" + std::string(size_t(40 + 7 * i), 'x') +
+                                 "</Layout>";
         std::string answer;
         try {
           client.SendRequest(layout ? acSaveLayout : acGetCompanyID, body, answer, true);
@@ -69,8 +69,8 @@ TEST(ConcurrentClients, ManyClientsAtOnceAreAllAnsweredWithTheirOwnBodies) {
         const bool ok = answer == expected;
         if (!ok) {
           std::lock_guard lock(mutex);
-          failures.push_back("client " + std::to_string(t) + " round " + std::to_string(i) +
-                             ": " + answer.substr(0, 200));
+          failures.push_back("client " + std::to_string(t) + " round " + std::to_string(i) + ": " +
+                             answer.substr(0, 200));
         }
         const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - start)

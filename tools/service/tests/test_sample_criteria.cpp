@@ -37,8 +37,8 @@ std::string Lower(std::string text) {
 }
 
 bool AnyParty(const TIndex& r, const std::function<bool(const TParty&)>& test) {
-  for (const TParties* list : {static_cast<const TParties*>(&r.Grantors()),
-                               static_cast<const TParties*>(&r.Grantees())})
+  for (const TParties* list :
+       {static_cast<const TParties*>(&r.Grantors()), static_cast<const TParties*>(&r.Grantees())})
     for (int i = 0; i < list->Count(); ++i)
       if (test(*list->Items(i))) return true;
   return false;
@@ -90,7 +90,7 @@ TEST_F(SampleCriteriaTest, LandFieldLayoutHasTheCountysPagesAndAnyOtherCountyNon
   auto client = Client();
   std::unique_ptr<TLFOptions> options = client->GetLFOptions();
   ASSERT_NE(options, nullptr);
-  std::map<int, std::string> tabs;  // tab number -> caption
+  std::map<int, std::string> tabs;     // tab number -> caption
   std::map<int, std::set<int>> types;  // tab number -> visible field types
   int hidden = 0;
   for (int i = 0; i < options->Count(); ++i) {
@@ -216,15 +216,19 @@ TEST_F(SampleCriteriaTest, PhoneBookListsEachMatchingPartyOnce) {
       {last, [&](const TParty& p) { return p.Last() == last; }},
       {Lower(last), [&](const TParty& p) { return p.Last() == last; }},
       {last + ", " + first.substr(0, 2),
-       [&](const TParty& p) { return p.Last() == last && StartsWith(p.First(), first.substr(0, 2)); }},
-      {last.substr(0, 3) + "%", [&](const TParty& p) { return StartsWith(p.Last(), last.substr(0, 3)); }},
+       [&](const TParty& p) {
+         return p.Last() == last && StartsWith(p.First(), first.substr(0, 2));
+       }},
+      {last.substr(0, 3) + "%",
+       [&](const TParty& p) { return StartsWith(p.Last(), last.substr(0, 3)); }},
       {"%" + last.substr(1) + ", " + first,
        [&](const TParty& p) {
          return p.Last().size() >= last.size() &&
                 p.Last().substr(p.Last().size() - last.size() + 1) == last.substr(1) &&
                 StartsWith(p.First(), first);
        }},
-      {bank.substr(0, 6) + "%", [&](const TParty& p) { return StartsWith(p.Last(), bank.substr(0, 6)); }},
+      {bank.substr(0, 6) + "%",
+       [&](const TParty& p) { return StartsWith(p.Last(), bank.substr(0, 6)); }},
       {"ZZZNOBODY", nobody, false},
       {"%", nobody, false},  // wildcards alone list nobody
       {"% , %", nobody, false},
@@ -314,9 +318,12 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
          });
        }},
       {"template grantee with a wildcard", "NAME",
-       [&](TIndex& w, TCriteria&) { w.Grantees().NewItem()->Last() = owner.Last().substr(0, 3) + "%"; },
+       [&](TIndex& w, TCriteria&) {
+         w.Grantees().NewItem()->Last() = owner.Last().substr(0, 3) + "%";
+       },
        [&](const TIndex& r) {
-         return AnyParty(r, [&](const TParty& p) { return StartsWith(p.Last(), owner.Last().substr(0, 3)); });
+         return AnyParty(
+             r, [&](const TParty& p) { return StartsWith(p.Last(), owner.Last().substr(0, 3)); });
        }},
       withLand("lot, block and subdivision", "LEGAL", {"Lots", "Blocks", "Subdivision"}),
       {"street number and name", "ADDRESS",
@@ -337,7 +344,9 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
          w.BookNo() = target->BookNo();
          w.PageNo() = target->PageNo();
        },
-       [&](const TIndex& r) { return r.BookNo() == target->BookNo() && r.PageNo() == target->PageNo(); }},
+       [&](const TIndex& r) {
+         return r.BookNo() == target->BookNo() && r.PageNo() == target->PageNo();
+       }},
       {"whole book", "BOOK", [&](TIndex& w, TCriteria&) { w.BookNo() = target->BookNo(); },
        [&](const TIndex& r) { return r.BookNo() == target->BookNo(); }},
       {"document number", "DOC", [&](TIndex& w, TCriteria&) { w.DocNo() = target->DocNo(); },
@@ -433,8 +442,8 @@ TEST_F(SampleCriteriaTest, RowCountsTellEveryMatchPastTheRowLimit) {
 
 TEST_F(SampleCriteriaTest, CriteriaWithNothingToLookForAreAnInvalidSearch) {
   auto client = Client();
-  for (const char* type : {"NAME", "LEGAL", "ADDRESS", "BOOK", "DOC", "RELATED", "DATA TREE APN",
-                           "DATA TREE ARB"}) {
+  for (const char* type :
+       {"NAME", "LEGAL", "ADDRESS", "BOOK", "DOC", "RELATED", "DATA TREE APN", "DATA TREE ARB"}) {
     SCOPED_TRACE(type);
     TCriteria criteria;
     criteria.SearchType() = type;
@@ -475,8 +484,8 @@ TEST_F(SampleCriteriaTest, HostileCriteriaGetAClearErrorOrNothing) {
   for (uint8_t action : {acSearch, acPhoneBook}) {
     SCOPED_TRACE(ActionNames[action]);
     std::string answer;
-    for (const std::string& body : {std::string("<SearchCriteria"), std::string("\x01\xff<<>"),
-                                    huge.ToXMLString()}) {
+    for (const std::string& body :
+         {std::string("<SearchCriteria"), std::string("\x01\xff<<>"), huge.ToXMLString()}) {
       try {
         client->SendRequest(action, body, answer, true);
         ADD_FAILURE() << "answered " << answer.substr(0, 80);
@@ -539,8 +548,8 @@ TEST(SamplePlantTest, ParcelNumbersAndSurveyFollowTheRecordsOwnLand) {
     const TIndex& r = *fresh.Records().Items(i);
     ASSERT_EQ(r.UserFields().Count(), 1) << r.DocNo();
     const TLand& land = *r.Lands().Items(0);
-    const std::string place = land.Township() + "/" + land.Range() + "/" + land.Sections() + "/" +
-                              land.Arbs();
+    const std::string place =
+        land.Township() + "/" + land.Range() + "/" + land.Sections() + "/" + land.Arbs();
     const std::string both = r.UserFields().Items(0)->sUserField5() + " " + place;
     auto [it, added] = byPid.emplace(land.PID(), both);
     EXPECT_EQ(it->second, both) << r.DocNo();
@@ -567,7 +576,8 @@ TEST(SamplePlantTest, ParcelNumbersAndSurveyFollowTheRecordsOwnLand) {
   kept.Lands().Items(0)->Township() = "12";
   const corvinel::testing::TTempFolder plantFolder{"corvinel-plant"};
   const fs::path& folder = plantFolder.Path();
-  std::ofstream(folder / (std::string(kSampleCounty) + ".xml"), std::ios::binary) << stripped.ToXMLString();
+  std::ofstream(folder / (std::string(kSampleCounty) + ".xml"), std::ios::binary)
+      << stripped.ToXMLString();
   std::unique_ptr<TSamplePlant> read = TSamplePlant::Open(folder);
   const TIndex& keptRead = *read->Records().Items(3);
   EXPECT_EQ(keptRead.UserFields().Items(0)->sUserField5(), "KEPT-1");

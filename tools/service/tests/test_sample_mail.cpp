@@ -17,7 +17,7 @@ TEST_F(SampleModeTest, MailIsAnsweredWithTheEventOfWhatWasMailed) {
   const struct {
     const char* name;
     std::string to, includeImages, selectedOnly;
-    int selected;  // of the three records
+    int selected;             // of the three records
     std::string description;  // empty: refused
     std::string error;
   } cases[] = {

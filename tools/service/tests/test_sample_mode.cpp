@@ -3,9 +3,9 @@
 #include <tiffio.h>
 
 #include <atomic>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -92,8 +92,9 @@ TEST_F(SampleModeTest, EachSearchTypeFindsThePlantRecord) {
     }
     return client->Search(c);
   };
-  const std::pair<const char*, int> table[] = {{"NAME", 0}, {"NAME", 1}, {"DOC", 0}, {"BOOK", 0},
-                                                {"RELATED", 0}, {"LEGAL", 0}, {"ADDRESS", 0}};
+  const std::pair<const char*, int> table[] = {{"NAME", 0},   {"NAME", 1},    {"DOC", 0},
+                                               {"BOOK", 0},   {"RELATED", 0}, {"LEGAL", 0},
+                                               {"ADDRESS", 0}};
   for (const auto& [type, variant] : table) {
     SCOPED_TRACE(std::string(type) + " " + std::to_string(variant));
     std::unique_ptr<TSearchSet> set = run(type, variant);
@@ -110,8 +111,10 @@ TEST_F(SampleModeTest, EachSearchTypeFindsThePlantRecord) {
       }
       if (std::string(type) == "NAME") {
         bool named = false;
-        for (int g = 0; g < r.Grantors().Count(); ++g) named |= r.Grantors().Items(g)->First() == owner.First();
-        for (int g = 0; g < r.Grantees().Count(); ++g) named |= r.Grantees().Items(g)->First() == owner.First();
+        for (int g = 0; g < r.Grantors().Count(); ++g)
+          named |= r.Grantors().Items(g)->First() == owner.First();
+        for (int g = 0; g < r.Grantees().Count(); ++g)
+          named |= r.Grantees().Items(g)->First() == owner.First();
         EXPECT_TRUE(named) << r.DocNo();
       }
     }
@@ -282,7 +285,8 @@ TEST_F(SampleModeTest, PagesAreG4TiffImagesOfTheDocument) {
 
   const fs::path file = root_ / "page.tif";
   for (int page : {1, pages}) {
-    ASSERT_EQ(client->GetImagePage(image, page, file.string(), nullptr), 1) << client->LastPageError;
+    ASSERT_EQ(client->GetImagePage(image, page, file.string(), nullptr), 1)
+        << client->LastPageError;
     TIFF* tif = TIFFOpen(file.c_str(), "r");
     ASSERT_NE(tif, nullptr);
     uint32_t width = 0, height = 0;

@@ -40,8 +40,9 @@ TEST_F(SampleOutsideLinksTest, TheDemoOrderHasItsPropertyAndTheSettingsPointAtTh
   rtl::TStringList& settings = client->GetSettings();
   EXPECT_EQ(settings.Values("ShowTaxLink"), "TRUE");
   EXPECT_EQ(settings.Values("ShowPatriotLink"), "TRUE");
-  EXPECT_EQ(settings.Values("VelmorDataCollector"),
-            service_->BaseURL("/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
+  EXPECT_EQ(
+      settings.Values("VelmorDataCollector"),
+      service_->BaseURL("/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
   EXPECT_EQ(settings.Values("PatriotURL"), service_->BaseURL("/services/Search"));
 }
 
@@ -69,21 +70,24 @@ TEST_F(SampleOutsideLinksTest, AnOlderStoresDemoOrderGainsItsAddressAndKeepsTheR
 }
 
 TEST_F(SampleOutsideLinksTest, TheCollectorAnswersATaxRequestWithTheAddressesReport) {
-  auto proxy = CreateDataCollectorProxy(false, service_->BaseURL(
-      "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
+  auto proxy = CreateDataCollectorProxy(
+      false,
+      service_->BaseURL("/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector"));
   struct Case {
     std::u16string type;
     int result;
     std::string has;
-  } cases[] = {{u"TAX", 200, "12 N ELM &amp; OAK ST, DOVER 19901"}, {u"DEED", 400, "Only TAX requests"}};
+  } cases[] = {{u"TAX", 200, "12 N ELM &amp; OAK ST, DOVER 19901"},
+               {u"DEED", 400, "Only TAX requests"}};
   for (const Case& c : cases) {
     auto request = NewDataRequest();
     request->Set_sRequestType(c.type);
     request->Set_iCountyFIPS(89);
     request->Set_iStateFIPS(17);
-    for (auto [name, value] : {std::pair{u"STREET_NUMBER_1", u"12"}, std::pair{u"STREET_DIR", u"N"},
-                               std::pair{u"STREET_1", u"ELM+%26+OAK"}, std::pair{u"STREET_TYPE", u"ST"},
-                               std::pair{u"CITY", u"DOVER"}, std::pair{u"ZIP", u"19901"}}) {
+    for (auto [name, value] :
+         {std::pair{u"STREET_NUMBER_1", u"12"}, std::pair{u"STREET_DIR", u"N"},
+          std::pair{u"STREET_1", u"ELM+%26+OAK"}, std::pair{u"STREET_TYPE", u"ST"},
+          std::pair{u"CITY", u"DOVER"}, std::pair{u"ZIP", u"19901"}}) {
       auto p = request->Add();
       p->Set_sName(name);
       p->SetNodeValue(value);
@@ -95,8 +99,9 @@ TEST_F(SampleOutsideLinksTest, TheCollectorAnswersATaxRequestWithTheAddressesRep
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->iRequestResult, c.result);
     EXPECT_EQ(answer->sRequestId, u"09:30");
-    EXPECT_THAT(text::WideToAnsi(c.result == 200 ? answer->sResultData : answer->sRequestResultMessage),
-                HasSubstr(c.has));
+    EXPECT_THAT(
+        text::WideToAnsi(c.result == 200 ? answer->sResultData : answer->sRequestResultMessage),
+        HasSubstr(c.has));
   }
 }
 
@@ -108,8 +113,8 @@ TEST_F(SampleOutsideLinksTest, TheSanctionsSearchListsTheDemoOwnerAndNoOneElse) 
     size_t hits;
   } cases[] = {{owner.First(), owner.Last(), 1}, {"NOBODY", "ATALL", 0}};
   for (const Case& c : cases) {
-    auto answer = proxy->Search(text::AnsiToWide(c.first), text::AnsiToWide(c.last), u"",
-                                SearchScope::BOTH);
+    auto answer =
+        proxy->Search(text::AnsiToWide(c.first), text::AnsiToWide(c.last), u"", SearchScope::BOTH);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->sdnMatches.size(), 1u);
     EXPECT_EQ(answer->sdnMatches[0]->key.Value()->lastName.Value(), text::AnsiToWide(c.last));

@@ -65,7 +65,8 @@ TEST_F(SampleValidationTest, OneFittingLandIsASingleMatchWithItsConfirmedFields)
   EXPECT_EQ(found.LandType(), "SUBDIVISION");
   rtl::TStringList fields;
   fields.SetCommaText(set->ValidateFields());
-  for (const char* name : {"idxVL_Addition", "idxVL_Subdivision", "idxVL_Type", "idxVL_Book", "idxVL_PID"})
+  for (const char* name :
+       {"idxVL_Addition", "idxVL_Subdivision", "idxVL_Type", "idxVL_Book", "idxVL_PID"})
     EXPECT_EQ(fields.Values(name), "TRUE") << name;
   EXPECT_EQ(fields.Values("idxVL_Page"), "") << "the plant keeps no plat page";
   ASSERT_EQ(set->Indexes().Count(), 1);
@@ -108,11 +109,20 @@ TEST_F(SampleValidationTest, FailuresCarryTheirKindMessageAndLandsToLookAt) {
     std::string message;
     int indexLands;  // -1: no validation index record
   } cases[] = {
-      {"lot not in the plat", [&](TLand& l) { l.Lots() = "999"; l.Subdivision() = want.Subdivision(); },
+      {"lot not in the plat",
+       [&](TLand& l) {
+         l.Lots() = "999";
+         l.Subdivision() = want.Subdivision();
+       },
        "SINGLEMATCHPROBLEM",
-       "LOT 999 " + want.Subdivision() + " is not a land of the plat of " + want.Subdivision() + ".",
+       "LOT 999 " + want.Subdivision() + " is not a land of the plat of " + want.Subdivision() +
+           ".",
        PlantLots(want.Subdivision())},
-      {"unknown subdivision", [](TLand& l) { l.Lots() = "1"; l.Subdivision() = "NO SUCH PLACE"; },
+      {"unknown subdivision",
+       [](TLand& l) {
+         l.Lots() = "1";
+         l.Subdivision() = "NO SUCH PLACE";
+       },
        "NOMATCH", "No land of the county fits LOT 1 NO SUCH PLACE.", -1},
       {"unknown PID", [](TLand& l) { l.PID() = "00-00-000-000"; }, "NOMATCH",
        "No land of the county fits PID 00-00-000-000.", -1},

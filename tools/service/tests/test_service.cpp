@@ -105,7 +105,7 @@ TEST_F(ServiceTest, FixtureLookupOrder) {
       {"SEARCH", "2002", "answer for any order"},
       {"SEARCH", "", "answer for any order"},
       {"SEARCH", "x%2F..%2F..%2Fsecret", "answer for any order"},  // no way out of the folder
-      {"SEARCH", "x", "answer for any order"},                      // a folder is no answer
+      {"SEARCH", "x", "answer for any order"},                     // a folder is no answer
       {"LOADORDER", "1001", AllBytes()},
       {"LOADORDER", "2002", ""},
       {"PING", "1001", ""},
@@ -144,7 +144,9 @@ TEST_F(ServiceTest, AnswersAreCompressedWhenAsked) {
 
 TEST_F(ServiceTest, BaseAddressesShareAPortAndAreToldApart) {
   TService& svc = Start();
-  svc.SetHandler("PING", [](const TServiceRequest& r) { return TServiceAnswer{200, "", "at " + r.Base}; });
+  svc.SetHandler("PING", [](const TServiceRequest& r) {
+    return TServiceAnswer{200, "", "at " + r.Base};
+  });
   for (std::string prefix : {"/home", "/link", "", "/deep/er/path"}) {
     Call call;
     call.prefix = prefix;
@@ -230,11 +232,11 @@ TEST_F(ServiceTest, TheChunkStoreStaysUnderItsLimit) {
     size_t bytes;
     int status;
   } chunks[] = {
-      {"1", 60, 200},   // 1084 in the store
-      {"2", 10, 200},   // 2118
-      {"2", 40, 413},   // 2158 would pass: order 2 is dropped, 1084
-      {"3", 10, 200},   // 2118
-      {"4", 1, 413},    // a third order's entry would pass
+      {"1", 60, 200},  // 1084 in the store
+      {"2", 10, 200},  // 2118
+      {"2", 40, 413},  // 2158 would pass: order 2 is dropped, 1084
+      {"3", 10, 200},  // 2118
+      {"4", 1, 413},   // a third order's entry would pass
   };
   for (const auto& c : chunks) {
     SCOPED_TRACE(std::string(c.order) + " " + std::to_string(c.bytes));
@@ -428,9 +430,9 @@ TEST_F(ServiceTest, StopEndsAHeldRequest) {
 }
 
 TEST(ServiceRules, BadFailRulesAreRefused) {
-  for (const char* text : {"", "boom", "slow", "slow:", "slow:-1", "slow:abc", "slow:9999999",
-                           "status:", "status:99", "status:1000", "status:abc:Reason",
-                           "Reset", "empty:1"}) {
+  for (const char* text :
+       {"", "boom", "slow", "slow:", "slow:-1", "slow:abc", "slow:9999999", "status:", "status:99",
+        "status:1000", "status:abc:Reason", "Reset", "empty:1"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ParseFailRule(text), Exception);
   }
@@ -479,9 +481,10 @@ TEST_F(ServiceTest, GarbageRequestsLeaveItServing) {
   WriteFixture("PING", "pong");
   TService& svc = Start();
   // Raw garbage on a socket.
-  for (std::string junk : {std::string("\x16\x03\x01\x02\x00garbage", 12),
-                           std::string("POST /x.dll HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"),
-                           std::string("GET /\xff\xfe HTTP/9.9\r\n\r\n")}) {
+  for (std::string junk :
+       {std::string("\x16\x03\x01\x02\x00garbage", 12),
+        std::string("POST /x.dll HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"),
+        std::string("GET /\xff\xfe HTTP/9.9\r\n\r\n")}) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -499,10 +502,10 @@ TEST_F(ServiceTest, GarbageRequestsLeaveItServing) {
     std::string url, body;
     int status;
   } cases[] = {
-      {dll, "", 400},                                    // no query, no action
-      {dll + "?Action=../../PING", "", 400},             // not an action name
+      {dll, "", 400},                         // no query, no action
+      {dll + "?Action=../../PING", "", 400},  // not an action name
       {dll + "?Action=PING&Compression=COMPRESSION_UZIP", "not zlib", 400},
-      {dll + "?%zz=%&&=&Action=PING%", "", 400},         // broken escapes kept as they are
+      {dll + "?%zz=%&&=&Action=PING%", "", 400},  // broken escapes kept as they are
       {dll + "?Action=PING&OrderID=%00", "", 200},
   };
   for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
-#include "tools/service/Service.h"
 #include "tests/support/SoapServiceTest.h"
+#include "tools/service/Service.h"
 
 namespace corvinel::tools {
 namespace {
@@ -24,8 +24,8 @@ const std::string kSearchPath = "/services/Search";
 std::string SearchRequest(const std::string& lastName, const std::string& ns = kSanctionsNs,
                           const std::string& operation = "Search") {
   return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\""
-         " xmlns:x=\"http://www.w3.org/2001/XMLSchema-instance\"><s:Body><m:" + operation +
-         " xmlns:m=\"" + ns + "\"><firstName>JOHN</firstName><lastName>" + lastName +
+         " xmlns:x=\"http://www.w3.org/2001/XMLSchema-instance\"><s:Body><m:" +
+         operation + " xmlns:m=\"" + ns + "\"><firstName>JOHN</firstName><lastName>" + lastName +
          "</lastName><alternateIdentity/><scope>BOTH</scope></m:" + operation +
          "></s:Body></s:Envelope>";
 }
@@ -33,7 +33,7 @@ std::string SearchRequest(const std::string& lastName, const std::string& ns = k
 class SoapEndpointTest : public testing::SoapServiceTest {
  protected:
   net::THttpResponse Post(const std::string& path, const std::string& body,
-                         const std::string& soapAction = "\"\"") {
+                          const std::string& soapAction = "\"\"") {
     return client_.Post(Url(path), body,
                         {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", soapAction}});
   }
@@ -127,8 +127,8 @@ TEST_F(SoapEndpointTest, BadRequestsGetClientFaults) {
        AnswerEnvelope("<soapenv:Fault><faultcode>x</faultcode><faultstring>boom</faultstring>"
                       "</soapenv:Fault>"),
        "A fault is no request: boom"},
-      {"operation of another service", "/cvlmail/cvlmail.dll/soap/ICvlMail",
-       SearchRequest("SMITH"), "No operation \"Search\" in namespace \"" + kSanctionsNs + "\""},
+      {"operation of another service", "/cvlmail/cvlmail.dll/soap/ICvlMail", SearchRequest("SMITH"),
+       "No operation \"Search\" in namespace \"" + kSanctionsNs + "\""},
       {"wrong namespace", kSearchPath, SearchRequest("SMITH", "urn:other"),
        "No operation \"Search\" in namespace \"urn:other\""},
       {"unknown operation", kSearchPath, SearchRequest("SMITH", kSanctionsNs, "Delete"),
@@ -161,8 +161,8 @@ TEST_F(SoapEndpointTest, FaultRule) {
   auto r = Post(kSearchPath, SearchRequest("SMITH"));
   EXPECT_EQ(r.StatusCode, 500);
   EXPECT_EQ(r.ContentType, "text/xml; charset=\"utf-8\"");
-  EXPECT_EQ(FaultOf(r), (std::pair<std::string, std::string>{"SOAP-ENV:Server",
-                                                             "List down: try later"}));
+  EXPECT_EQ(FaultOf(r),
+            (std::pair<std::string, std::string>{"SOAP-ENV:Server", "List down: try later"}));
   EXPECT_EQ(LastRequest().Failure, "fault:List down: try later");
   // The rule names the operation: the other services answer.
   EXPECT_EQ(Post("/cvlmail/cvlmail.dll/soap/ICvlMail",

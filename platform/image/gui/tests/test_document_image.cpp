@@ -14,9 +14,9 @@
 #include <fstream>
 #include <random>
 
+#include "platform/image/TiffFile.h"
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/DocumentImage.h"
-#include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,9 +34,9 @@ TEST(DisplayScale, FitArithmetic) {
     QSize area, page;
     double scale;
   } cases[] = {
-      {{500, 400}, {1000, 400}, 50},   // width decides
-      {{500, 400}, {250, 800}, 50},    // height decides
-      {{500, 400}, {100, 100}, 400},   // small pages are enlarged
+      {{500, 400}, {1000, 400}, 50},  // width decides
+      {{500, 400}, {250, 800}, 50},   // height decides
+      {{500, 400}, {100, 100}, 400},  // small pages are enlarged
       {{500, 400}, {0, 100}, 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(BestFitScale(c.area, c.page), c.scale);
@@ -80,8 +80,8 @@ TEST(DisplayScale, ReducedGreyIsTheShareOfInkWhateverTheWidthOrTable) {
     bool blackFirst;
     bool ink;
     int grey;
-  } cases[] = {{13, false, true, 0}, {13, false, false, 255}, {13, true, true, 0},
-               {13, true, false, 255}, {64, false, true, 0}, {61, true, false, 255}};
+  } cases[] = {{13, false, true, 0},   {13, false, false, 255}, {13, true, true, 0},
+               {13, true, false, 255}, {64, false, true, 0},    {61, true, false, 255}};
   for (const auto& c : cases) {
     QImage page(c.width, 9, QImage::Format_Mono);
     page.setColorTable(c.blackFirst ? QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}
@@ -144,7 +144,7 @@ TEST(DisplayScale, ReducedGreyAgreesWithAPixelByPixelCount) {
           for (int y = 0; y < page.height(); ++y) {
             uchar* line = page.scanLine(y);
             for (int b = 0; b < page.bytesPerLine(); ++b)
-              line[b] = density == 100                     ? uchar(~white)
+              line[b] = density == 100                  ? uchar(~white)
                         : int(random() % 100) < density ? uchar(random())
                                                         : white;
             if (y % 5 == 0) line[page.bytesPerLine() - 1] = uchar(~white);
@@ -204,7 +204,8 @@ QImage TextPage(int w, int h, bool blackFirst, unsigned seed) {
   for (int x = 0; x < w; ++x) page.setPixel(x, h / 3, ink);
   for (int i = 0; i < w * h / 500; ++i) page.setPixel(int(random() % w), int(random() % h), ink);
   if (w % 8)
-    for (int y = 0; y < h; y += 3) page.scanLine(y)[page.bytesPerLine() - 1] ^= uchar(0xFF >> (w % 8));
+    for (int y = 0; y < h; y += 3)
+      page.scanLine(y)[page.bytesPerLine() - 1] ^= uchar(0xFF >> (w % 8));
   return page;
 }
 
@@ -225,8 +226,9 @@ TEST(DisplayScale, ReducedGreyOfWholePagesAgreesWithACount) {
       const QImage expected = ReducedByCount(page, ScaledSize(page.size(), c.percent));
       ASSERT_EQ(shown.size(), expected.size());
       for (int y = 0; y < shown.height(); ++y)
-        ASSERT_EQ(std::memcmp(shown.constScanLine(y), expected.constScanLine(y),
-                              size_t(shown.width())), 0)
+        ASSERT_EQ(
+            std::memcmp(shown.constScanLine(y), expected.constScanLine(y), size_t(shown.width())),
+            0)
             << c.w << " x " << c.h << " at " << c.percent << " %, line " << y;
     }
   }
@@ -295,10 +297,8 @@ TEST_F(DocumentImageTest, LoadedFittedIsShownAsLoadedThenFitted) {
   for (auto fit : {TDocumentImage::TFit::BestFit, TDocumentImage::TFit::FitWidth}) {
     control.LoadPageFitted(file, 0, fit);
     other.LoadPage(file, 0, 100);
-    if (fit == TDocumentImage::TFit::BestFit)
-      other.BestFit();
-    else
-      other.FitWidth();
+    if (fit == TDocumentImage::TFit::BestFit) other.BestFit();
+    else other.FitWidth();
     EXPECT_DOUBLE_EQ(control.ScalePercent(), other.ScalePercent());
     EXPECT_EQ(control.ScrollRange(), other.ScrollRange());
     EXPECT_EQ(control.viewport()->grab().toImage(), other.viewport()->grab().toImage());
@@ -315,8 +315,8 @@ class ShownPageTest : public ::testing::Test {
   void SetUp() override {
     file = dir / "pages.tif";
     TTiffFile tiff(file);
-    tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 11)), {.XResolution = 200,
-                                                                 .YResolution = 200});
+    tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 11)),
+                    {.XResolution = 200, .YResolution = 200});
     tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 12)),
                     {.Compression = TTiffCompression::PackBits});
     tiff.AppendPage(FromQImage(TextPage(1700, 2200, false, 13)),
@@ -353,7 +353,7 @@ TEST_F(ShownPageTest, FittedPageIsThePageReadInFullThenReduced) {
       for (int page = 0; page < 6; ++page)
         for (auto fit : {TDocumentImage::TFit::BestFit, TDocumentImage::TFit::FitWidth}) {
           SCOPED_TRACE(::testing::Message() << window.width() << " x " << window.height()
-                                          << ", page " << page << ", fit " << int(fit));
+                                            << ", page " << page << ", fit " << int(fit));
           control.LoadPageFitted(file, page, fit);
           const QImage full = ReadInFull(page);
           ASSERT_EQ(control.Page(), full);
