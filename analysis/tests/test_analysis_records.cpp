@@ -251,9 +251,9 @@ TEST(ExceptRecordText, MissingTypeUUidGetsANewOneEachRead) {
 
 TEST(ExceptRecordText, HostileTextNeverFails) {
   std::mt19937 random(3);
-  const std::string pieces[] = {"||",       "|",           "=",    "Apply", "Position", "Score",
-                                "TypeUUid", "Description", "\r",   "\n",    "-",        "$",
-                                "x",        "9",           "\xFF", "\0"};
+  const std::string pieces[] = {
+      "||", "|",  "=", "Apply", "Position", "Score", "TypeUUid", "Description",
+      "\r", "\n", "-", "$",     "x",        "9",     "\xFF",     std::string(1, '\0')};
   for (int n = 0; n < 500; ++n) {
     std::string text;
     const int count = static_cast<int>(random() % 40);
