@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCORVINEL_FUZZ=ON -DCORVINEL_TESTS=OFF -DCORVINEL_GUI=OFF -DCMAKE_BUILD_TYPE= \
-      -DCMAKE_CXX_FLAGS="-O1 -g"
+      -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only"
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 findings=build-fuzz/findings

@@ -35,9 +35,11 @@ asan_build() {
     cmake --build build -j "$jobs"
 }
 
+# Twice as many tests as cores: most of a test's time is its process starting and waiting on the
+# in-process service, so the cores stay busy and a two-core machine keeps within its hour.
 asan_tests() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure "$@"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$((jobs * 2))" --output-on-failure "$@"
 }
 
 step "build (ASan + UBSan)" asan_build

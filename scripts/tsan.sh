@@ -29,5 +29,5 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/s
 # Left out: the --help tests (they need the programs, which this build leaves out, and run no
 # threads) and the tests of time limits, which do not hold at ThreadSanitizer's speed (they run in
 # the ASan build).
-ctest --test-dir build-tsan -j "$jobs" -L "$label_regex" -E '_help$|^AnswerLimits\.HugeAnswersFailFastWithBoundedMemory$' \
+ctest --test-dir build-tsan -j "$((jobs * 2))" -L "$label_regex" -E '_help$|^AnswerLimits\.HugeAnswersFailFastWithBoundedMemory$' \
       --output-on-failure "$@"
