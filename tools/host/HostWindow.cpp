@@ -148,9 +148,12 @@ void THostWindow::BuildWindow() {
   // A property sheet per control, as a form designer offers one.
   QMenu* controls = window_.menuBar()->addMenu("&Controls");
   controls->setObjectName("mnuControls");
-  for (auto [control, name] :
+  for (const auto& entry :
        {std::pair{&orders_, "OrderForm"}, std::pair{&searchManager_, "SearchManager"},
         std::pair{&viewer_, "VelmorTiffViewer"}}) {
+    // Named, not structured, bindings: a lambda captures them.
+    auto* control = entry.first;
+    const char* name = entry.second;
     if (!*control) continue;
     QAction* action = controls->addAction(QString("%1 &Properties...").arg(name));
     action->setObjectName(QString("actProperties%1").arg(name));

@@ -900,7 +900,10 @@ TEST_F(CriteriaEditorTest, LandPageMovesALandFieldByField) {
     o->Tab() = "0";
   }
 
-  for (const auto& [type, field] : kLandFields) {
+  for (const auto& landField : kLandFields) {
+    // Named, not structured, bindings: the editing lambda captures them.
+    const int type = landField.first;
+    const auto field = landField.second;
     SCOPED_TRACE(type);
     const std::string shown = "V" + std::to_string(type), typed = "N" + std::to_string(type);
     auto criteria = NewCriteria("LEGAL");

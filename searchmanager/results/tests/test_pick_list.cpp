@@ -40,7 +40,7 @@ struct PickCase {
 TEST(PickList, GivesBackTheTickedLinesInOrderOrNothingOnCancel) {
   testing::TScriptedGuiResponder script;
   ui::TScopedUi scoped(script);
-  auto tick = [](std::vector<int> rows) {
+  auto tick = [](const std::vector<int>& rows) {
     return [rows](TfrmPickList& p) {
       for (int r : rows) p.lstPickList().item(r)->setCheckState(Qt::Checked);
     };
