@@ -3,6 +3,7 @@
 # its seed corpus for FUZZ_SECONDS (20) seconds, as many at once as there are cores. New inputs
 # go to a scratch folder, never into the repository. Any finding (a crash, a leak, an abort, a
 # time-out of one input) fails the run; its input and log stay in build-fuzz/findings.
+# --build-only builds the targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
       -DCORVINEL_FUZZ=ON -DCORVINEL_TESTS=OFF -DCORVINEL_GUI=OFF -DCMAKE_BUILD_TYPE= \
       -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only"
 cmake --build build-fuzz -j "$jobs" --target fuzzers
+[ "${1:-}" = --build-only ] && exit 0
 
 findings=build-fuzz/findings
 rm -rf "$findings" build-fuzz/corpus

@@ -47,13 +47,35 @@ if ((${#failed[@]})); then
   echo "test: the build failed" >&2
   exit 1
 fi
+# The ThreadSanitizer programs and the fuzz targets build at the lowest priority while the ASan
+# tests run: they take only what the tests leave idle. Their steps below wait for them.
+mkdir -p build
+nice -n 19 bash scripts/tsan.sh --build-only >build/tsan-build.log 2>&1 &
+tsan_build=$!
+fuzz_build=
+if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  nice -n 19 bash scripts/fuzz.sh --build-only >build/fuzz-build.log 2>&1 &
+  fuzz_build=$!
+fi
+# waited NAME PID LOG COMMAND...: waits for a background build, shows its log if it failed, then
+# runs the step.
+waited() {
+  local pid=$2 log=$3
+  if ! wait "$pid"; then
+    cat "$log"
+    echo "test: building for $1 failed" >&2
+    return 1
+  fi
+  shift 3
+  "$@"
+}
 step "tests (ASan + UBSan)" asan_tests "$@"
 step "formatting" bash scripts/format.sh --check
 step "layering" bash scripts/check-layers.sh build
 step "clang-tidy (latest commit)" bash scripts/tidy.sh HEAD~1
-step "ThreadSanitizer tests" bash scripts/tsan.sh
+step "ThreadSanitizer tests" waited tsan "$tsan_build" build/tsan-build.log bash scripts/tsan.sh
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
-  step "fuzzing" bash scripts/fuzz.sh
+  step "fuzzing" waited fuzz "$fuzz_build" build/fuzz-build.log bash scripts/fuzz.sh
 fi
 
 echo

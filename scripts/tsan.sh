@@ -3,7 +3,7 @@
 # build-tsan with -fsanitize=thread and runs their tests. A data race, a lock-order inversion or a
 # thread leak fails the run. Findings inside third-party libraries are suppressed in
 # scripts/tsan.supp, each with its reason.
-#   scripts/tsan.sh [CTEST ARGUMENTS...]
+#   scripts/tsan.sh [CTEST ARGUMENTS...]   (--build-only: build the programs and stop)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,7 @@ label_regex="^($(IFS='|'; echo "${labels[*]}"))\$"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DCORVINEL_GUI=OFF -DCORVINEL_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+[ "${1:-}" = --build-only ] && exit 0
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 # Left out: the --help tests (they need the programs, which this build leaves out, and run no
