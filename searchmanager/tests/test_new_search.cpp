@@ -38,7 +38,7 @@
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/criteria/AcreageFrame.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/SearchManagerHarness.h"
 #include "tools/service/SampleService.h"
 
 namespace corvinel {
