@@ -4,8 +4,8 @@
 #include <fstream>
 #include <functional>
 
-#include "imaging/tests/ViewerHarness.h"
 #include "tests/support/UndecodableTiff.h"
+#include "tests/support/ViewerHarness.h"
 
 namespace corvinel::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "imaging/frame/Thumbnails.h"
-#include "imaging/tests/ViewerHarness.h"
 #include "platform/image/gui/DisplayScale.h"
 #include "platform/image/gui/QtBitmap.h"
+#include "tests/support/ViewerHarness.h"
 
 namespace corvinel::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/com/ComAdapter.h"
 #include "platform/com/Server.h"
 #include "platform/system/System.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::com {
 namespace {
@@ -43,13 +44,7 @@ int Find(const std::vector<std::string>& lines, const std::string& prefix) {
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("corvinel-library-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    setenv("CORVINEL_ROOT", root_.c_str(), 1);
-    sys::SetRoot(root_);
+    setenv("CORVINEL_ROOT", root_.Path().c_str(), 1);
     trace_ = root_ / "load.trace";
     setenv("CORVINEL_LOAD_TRACE", trace_.c_str(), 1);
     cache_ = root_ / "c" / "Program Files" / "Velmor" / "Internet Cache";
@@ -59,9 +54,7 @@ class LibraryTest : public ::testing::Test {
   }
   void TearDown() override {
     Unload();
-    sys::SetRoot({});
     unsetenv("CORVINEL_LOAD_TRACE");
-    fs::remove_all(root_);
   }
 
   void Load() {
@@ -88,7 +81,8 @@ class LibraryTest : public ::testing::Test {
     return AdoptHandle<IClassFactoryHandle>(raw);
   }
 
-  fs::path root_, trace_, cache_;
+  testing::TTempRoot root_{"corvinel-library"};
+  fs::path trace_, cache_;
   void* handle_ = nullptr;
   TDllGetClassObjectProc getClassObject_ = nullptr;
   TDllCanUnloadNowProc canUnloadNow_ = nullptr;

@@ -9,7 +9,7 @@
 #include "platform/ui/Grid.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel::testing {
 
@@ -46,13 +46,6 @@ class ResultsOverServiceTest : public SearchManagerTest {
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(View().viewport(), &release);
-  }
-  // The requests of one action the service received.
-  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
-    std::vector<tools::TServiceRequest> found;
-    for (const auto& r : service_->Requests())
-      if (r.Action == action) found.push_back(r);
-    return found;
   }
 
   TfraSMResults* results_ = nullptr;

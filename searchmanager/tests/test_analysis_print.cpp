@@ -22,8 +22,8 @@
 #include "searchmanager/analysiswindow/AnalysisFrames.h"
 #include "searchmanager/analysiswindow/AnalysisPrint.h"
 #include "searchmanager/analysiswindow/AnalysisWindow.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/PrintSpool.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel::testing {
 namespace {
@@ -161,8 +161,8 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
              record("1", "10", true) + record("2", "11", true) + record("3", "12", false) +
              record("4", "0", true) + "</Indexes></SearchSet></SearchSets></ORDER></Body>");
   Display("3003");
-  const std::string single = TiffBytes(root_ / "single.tif", 1);
-  const std::string multi = TiffBytes(root_ / "multi.tif", 3);
+  const std::string single = TiffBytes(root_->Path() / "single.tif", 1);
+  const std::string multi = TiffBytes(root_->Path() / "multi.tif", 3);
   service_->SetHandler("GETIMAGEPAGE", [&](const tools::TServiceRequest& r) {
     tools::TServiceAnswer a;
     const std::string id = r.Param("ImageID"), page = r.Param("PageNo");

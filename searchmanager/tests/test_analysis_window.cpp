@@ -30,7 +30,7 @@
 #include "searchmanager/analysiswindow/AnalysisWindow.h"
 #include "searchmanager/analysiswindow/LegalWindow.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel::testing {
 namespace {
@@ -112,12 +112,6 @@ class AnalysisWindowTest : public SearchManagerTest {
     });
     Frame().actAnalyzeExecute();
     EXPECT_EQ(ui_.Pending(), 0u);
-  }
-  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
-    std::vector<tools::TServiceRequest> found;
-    for (const auto& r : service_->Requests())
-      if (r.Action == action) found.push_back(r);
-    return found;
   }
   TAnalysis& Analysis() { return *Frame().AnalysisManager->Analysis; }
 

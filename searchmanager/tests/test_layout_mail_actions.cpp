@@ -26,9 +26,9 @@
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/LayoutDesignWindow.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/GrabDialog.h"
 #include "tests/support/LayoutStore.h"
+#include "tests/support/SearchManagerHarness.h"
 #include "tools/service/SampleMail.h"
 
 namespace corvinel::testing {
@@ -66,12 +66,6 @@ class LayoutMailActionsTest : public SearchManagerTest {
     for (int i = 0; i < layout.Columns().Count(); ++i)
       captions.push_back(layout.Columns().Items(i)->Caption());
     return captions;
-  }
-  std::vector<tools::TServiceRequest> Requests(const std::string& action) {
-    std::vector<tools::TServiceRequest> found;
-    for (const auto& r : service_->Requests())
-      if (r.Action == action) found.push_back(r);
-    return found;
   }
   Strings Boxes() const {
     Strings texts;

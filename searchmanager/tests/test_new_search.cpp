@@ -3,8 +3,6 @@
 // and the searches answered by the sample county of the service program.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -38,7 +36,8 @@
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/criteria/AcreageFrame.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/SearchManagerHarness.h"
+#include "tests/support/TempFolder.h"
 #include "tools/service/SampleService.h"
 
 namespace corvinel {
@@ -155,16 +154,12 @@ class NewSearchTest : public testing::SearchManagerTest {
  protected:
   // One sample county for the whole suite: its records are only read.
   static void SetUpTestSuite() {
-    sampleRoot_ = new fs::path(fs::temp_directory_path() /
-                               ("corvinel-newsearch-" + std::to_string(::getpid())));
-    fs::remove_all(*sampleRoot_);
-    sample_ = new tools::TSampleMode(*sampleRoot_);
+    sampleRoot_ = new testing::TTempFolder("corvinel-newsearch");
+    sample_ = new tools::TSampleMode(sampleRoot_->Path());
   }
   static void TearDownTestSuite() {
     delete sample_;
     sample_ = nullptr;
-    std::error_code ignored;
-    fs::remove_all(*sampleRoot_, ignored);
     delete sampleRoot_;
     sampleRoot_ = nullptr;
   }
@@ -267,12 +262,12 @@ class NewSearchTest : public testing::SearchManagerTest {
     return "(" + sample_->PlantStartDate() + " - " + sample_->EffectiveDate() + ")";
   }
 
-  static fs::path* sampleRoot_;
+  static testing::TTempFolder* sampleRoot_;
   static tools::TSampleMode* sample_;
   std::optional<TLimits> limits_;
 };
 
-fs::path* NewSearchTest::sampleRoot_ = nullptr;
+testing::TTempFolder* NewSearchTest::sampleRoot_ = nullptr;
 tools::TSampleMode* NewSearchTest::sample_ = nullptr;
 
 // ---- New Search on every page ----

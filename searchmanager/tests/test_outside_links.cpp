@@ -29,10 +29,10 @@
 #include "platform/web/tests/WebWait.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
 #include "services/DataCollector.h"
 #include "services/SearchWS.h"
 #include "tests/support/PrintSpool.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel::testing {
 namespace {
@@ -197,7 +197,7 @@ class OutsideLinksTest : public SearchManagerTest {
 };
 
 TEST_F(OutsideLinksTest, TheTaxRequestReachesTheCollectorAndItsAnswerOrMessageIsThePage) {
-  const fs::path secretFile = root_ / "secret.txt";
+  const fs::path secretFile = root_->Path() / "secret.txt";
   std::ofstream(secretFile) << "SECRET TAX FILE";
   const std::string secret = "file://" + secretFile.string();
   const std::string big = [] {

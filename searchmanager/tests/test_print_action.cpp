@@ -12,8 +12,8 @@
 #include "platform/ui/Tree.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/PrintSpool.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel {
 namespace {

@@ -23,7 +23,7 @@
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
+#include "tests/support/SearchManagerHarness.h"
 
 namespace corvinel {
 namespace {

@@ -40,9 +40,9 @@
 #include "searchmanager/SearchManagerImpl.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
-#include "searchmanager/tests/SearchManagerFixture.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
+#include "tests/support/SearchManagerHarness.h"
 #include "tools/service/Service.h"
 
 namespace corvinel {

@@ -3,8 +3,6 @@
 // look, in a fresh root folder with the scripted UI, with the extensions a test gives them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QLabel>
 
 #include <filesystem>
@@ -76,7 +74,6 @@ class FrameTest : public ::testing::Test {
  protected:
   virtual TImageFrameExtensions Extensions() { return {}; }
   void SetUp() override {
-    sys::SetRoot(Root.Path());
     scoped_ = std::make_unique<ui::TScopedUi>(Ui);
     Client.Settings.SetText("EnableMissingImage=TRUE\r\n");
     Client.County = "Velmor";
@@ -90,7 +87,6 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     Frame.reset();
     scoped_.reset();
-    sys::SetRoot({});
   }
   // Three single-page files (marks 1, 2, 3), the frame showing page Current.
   void ShowThreePages(int Current = 0) {
@@ -107,7 +103,7 @@ class FrameTest : public ::testing::Test {
     return said;
   }
 
-  TTempFolder Root;
+  TTempRoot Root;
   TScriptedGuiResponder Ui;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TRecordingClient Client;
@@ -130,12 +126,6 @@ class ImageFrameTest : public ::testing::Test {
  protected:
   virtual TImageFrameExtensions Extensions() { return {}; }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvinel-frame-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    sys::SetRoot(dir_);
     scoped_ = std::make_unique<ui::TScopedUi>(ui_);
     client_.Settings.SetText("EnableMissingImage=TRUE\r\n");
     frame_ = std::make_unique<TfraImage>(nullptr, Extensions());
@@ -148,12 +138,9 @@ class ImageFrameTest : public ::testing::Test {
   void TearDown() override {
     frame_.reset();
     scoped_.reset();
-    sys::SetRoot({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   std::string File(const std::string& name, int mark, int pages = 1) {
-    const fs::path file = dir_ / name;
+    const fs::path file = root_ / name;
     image::TTiffFile tiff(file);
     for (int p = 0; p < pages; ++p)
       tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark + p)), {});
@@ -163,7 +150,7 @@ class ImageFrameTest : public ::testing::Test {
   std::string Message() { return ui::FromQString(frame_->lblMessage->text()); }
   std::string PageLabel() { return ui::FromQString(frame_->lblPage->text()); }
 
-  fs::path dir_;
+  TTempRoot root_{"corvinel-frame"};
   TScriptedGuiResponder ui_;
   std::unique_ptr<ui::TScopedUi> scoped_;
   TSearchManagerClient client_;

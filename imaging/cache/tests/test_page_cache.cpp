@@ -12,6 +12,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/ClientTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/UndecodableTiff.h"
 
 namespace corvinel {
@@ -70,8 +71,8 @@ void Touch(const fs::path& file, const std::string& bytes = "x") {
 }
 
 TEST(PageCachePurge, EveryPageFileOfEveryCountyFolder) {
-  const fs::path root = fs::temp_directory_path() / ("corvinel-purge-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  const testing::TTempFolder folder("corvinel-purge");
+  const fs::path& root = folder.Path();
   const std::vector<fs::path> gone = {root / "Cook" / "D0001234.001",
                                       root / "Cook" / "D0001234.1000",
                                       root / "Lake" / "DA000000.12345"};
@@ -87,7 +88,6 @@ TEST(PageCachePurge, EveryPageFileOfEveryCountyFolder) {
   for (const auto& f : gone) EXPECT_FALSE(fs::exists(f)) << f;
   for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
   PurgeImageCache(root / "missing");  // nothing to do, no failure
-  fs::remove_all(root);
 }
 
 TEST(PageCacheFetchOrder, ByMode) {
@@ -598,13 +598,14 @@ TEST_F(PageFetch, RequestFailuresAndHostileNamesAreShown) {
 
 TEST(PageCacheMove, AcrossFileSystems) {
   const fs::path shm = "/dev/shm";
-  const fs::path tmp = fs::temp_directory_path();
+  const testing::TTempFolder folder("corvinel-moved");
+  const fs::path& tmp = folder.Path();
   struct stat a {
   }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(tmp.c_str(), &b) != 0 || a.st_dev == b.st_dev)
     GTEST_SKIP() << "no second file system here";
   const fs::path source = shm / ("corvinel-move-" + std::to_string(getpid()));
-  const fs::path target = tmp / ("corvinel-moved-" + std::to_string(getpid()));
+  const fs::path target = tmp / "page";
   Touch(source, "page bytes");
   MoveIntoCache(source, target);
   EXPECT_FALSE(fs::exists(source));

@@ -1,7 +1,6 @@
 // The read of a downloaded page made aside, a piece at a time in the fetch's waits: its outcome
 // is the read of the file as it was when the read began, the same as the read made at once.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "imaging/cache/PageReads.h"
 #include "platform/image/TiffFile.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/UndecodableTiff.h"
 
 namespace corvinel {
@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 class PageReadsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("corvinel-page-reads-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // A TIFF file of `pages` bilevel pages of `width` x `height` pixels, as bytes.
   std::string Tiff(int pages, int width, image::TTiffCompression compression,
                    uint32_t height = 40) {
@@ -60,7 +53,7 @@ class PageReadsTest : public ::testing::Test {
     return reads.Done();
   }
 
-  fs::path root_;
+  testing::TTempFolder root_{"corvinel-page-reads"};
 };
 
 TEST_F(PageReadsTest, TheReadAsideGivesWhatTheReadHereGives) {

@@ -119,7 +119,7 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
 }
 
 TEST_F(ImageFrame, AnUnreadablePageFileIsToldAndNotShown) {
-  const fs::path bad = dir_ / "bad.001";
+  const fs::path bad = root_ / "bad.001";
   { std::ofstream(bad) << "not a tiff"; }
   frame_->PageFiles = {bad.string()};
   frame_->DisplayPage();

@@ -8,18 +8,13 @@
 #include <QClipboard>
 #include <QMouseEvent>
 
-#include <unistd.h>
-
 #include <filesystem>
 
-#include "client/SearchManagerClient.h"
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/SelectionRect.h"
 #include "platform/image/TiffFile.h"
 #include "platform/image/gui/DocumentImage.h"
-#include "platform/system/System.h"
-#include "platform/ui/UiServices.h"
-#include "tests/support/ScriptedGuiResponder.h"
+#include "tests/support/ImageFrameFixture.h"
 
 namespace corvinel {
 namespace {
@@ -181,38 +176,24 @@ bool Ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 
   return ::testing::AssertionSuccess();
 }
 
-class SelectMode : public ::testing::Test {
+// The image frame of ImageFrameTest with only Save allowed and no settings, showing a page of
+// noise at 100%.
+class SelectMode : public testing::ImageFrameTest {
  protected:
   static constexpr int kWidth = 1600, kHeight = 2000;
 
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvinel-select-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    sys::SetRoot(dir_);
-    scoped_ = std::make_unique<ui::TScopedUi>(ui_);
+    ImageFrameTest::SetUp();
+    frame_->CanPrintImage = frame_->CanEmailImage = frame_->CanShowThumbs = false;
+    client_.Settings.Clear();
     page_ = NoisePage(kWidth, kHeight);
-    const fs::path file = dir_ / "page.001";
+    const fs::path file = root_ / "page.001";
     image::TTiffFile(file).AppendPage(image::FromQImage(page_), {});
-    frame_ = std::make_unique<TfraImage>();
-    frame_->resize(700, 900);
-    frame_->show();
-    frame_->Client = &client_;
-    frame_->CanSaveImage = true;
     frame_->PageFiles = {file.string()};
     frame_->DisplayPage();
     ASSERT_TRUE(frame_->HasImage());
     frame_->SetZoomType(ztZoom1);
     QGuiApplication::clipboard()->clear();
-  }
-  void TearDown() override {
-    frame_.reset();
-    scoped_.reset();
-    sys::SetRoot({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
@@ -237,12 +218,7 @@ class SelectMode : public ::testing::Test {
   }
   QImage Clipboard() { return QGuiApplication::clipboard()->image(); }
 
-  fs::path dir_;
   QImage page_;
-  corvinel::testing::TScriptedGuiResponder ui_;
-  std::unique_ptr<ui::TScopedUi> scoped_;
-  TSearchManagerClient client_;
-  std::unique_ptr<TfraImage> frame_;
 };
 
 TEST_F(SelectMode, CopyIsThePageAreaUnderTheRectangleAtTheScaleAndScrollPosition) {

@@ -21,7 +21,7 @@ class ImageFrame : public testing::ImageFrameTest {
 };
 
 TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
-  const std::string gone = (dir_ / "gone.002").string();
+  const std::string gone = (root_ / "gone.002").string();
   frame_->PageFiles = {File("a.001", 1), gone, File("c.003", 3), " "};
   frame_->DisplayPage();
   EXPECT_TRUE(frame_->HasImage());

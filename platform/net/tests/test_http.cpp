@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/TempFolder.h"
+
 using namespace std::chrono_literals;
 using corvinel::net::ETransportError;
 using corvinel::net::THttpClient;
@@ -408,10 +410,11 @@ TEST(Http, ABodySinkTakesTheAnswerAsItArrives) {
 
 TEST(Http, UntrustedCertificateIsRefused) {
   // A self-signed certificate made on the spot; the client must not accept it.
-  const std::string dir = testing::TempDir() + "corvinel-net-tls-" + std::to_string(getpid());
-  const std::string make = "mkdir -p '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes " +
-                           "-subj /CN=127.0.0.1 -days 1 -keyout '" + dir + "/key.pem' -out '" +
-                           dir + "/cert.pem' >/dev/null 2>&1";
+  const corvinel::testing::TTempFolder folder("corvinel-net-tls");
+  const std::string dir = folder.Path().string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 " +
+                           std::string("-days 1 -keyout '") + dir + "/key.pem' -out '" + dir +
+                           "/cert.pem' >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a certificate here";
   httplib::SSLServer server((dir + "/cert.pem").c_str(), (dir + "/key.pem").c_str());
   ASSERT_TRUE(server.is_valid());
@@ -432,7 +435,6 @@ TEST(Http, UntrustedCertificateIsRefused) {
   }
   server.stop();
   thread.join();
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Http, ExtraHeadersGoOutAndTheAnswerContentTypeComesBack) {

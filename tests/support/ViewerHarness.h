@@ -1,6 +1,7 @@
 #pragma once
-// The image viewer control made through its class factory, its Display road against the
-// service in this process in sample mode (real G4 pages), with scripted UI services.
+// The image viewer control on the control harness: its Display road against the service in
+// sample mode on the test's root folder (real G4 pages); the test's settings are laid over the
+// county options sent ("<none>" removes one).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,10 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +43,7 @@ namespace corvinel::testing {
 
 namespace fs = std::filesystem;
 
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public TControlHarness<TVelmorTiffViewer> {
  protected:
   static void SetUpTestSuite() {
     RegisterViewerUnit();
@@ -67,49 +65,17 @@ class ViewerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = rootFolder_.emplace("corvinel-viewer").Path();
-    scoped_ = std::make_unique<ui::TScopedUi>(ui_);
-    ui_.Clear();
-    settings_.clear();
-
-    tools::TServiceOptions options;
-    options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<tools::TService>(options);
-    tools::InstallSampleMode(*service_, root_);
+    TControlHarness::SetUp();
+    tools::TService& service = MakeService(ServiceOptions());
+    tools::InstallSampleMode(service, root_->Path());
     // The county options come back as sent, overlaid with the test's values.
-    service_->SetHandler("LOADCOUNTYOPTIONS", [this](const tools::TServiceRequest& r) {
-      rtl::TStringList list;
-      list.SetText(r.Body);
-      std::lock_guard<std::mutex> hold(lock_);
-      for (const auto& [name, value] : settings_) {
-        if (value == "<none>") {
-          const int i = list.IndexOfName(name);
-          if (i >= 0) list.Delete(i);
-        } else {
-          list.SetValues(name, value);
-        }
-      }
-      return tools::TServiceAnswer{200, "", list.Text()};
-    });
-    service_->Start();
+    service.SetHandler("LOADCOUNTYOPTIONS", SettingsOverlay("<none>"));
+    StartService();
 
-    control_ = CreateControl<TVelmorTiffViewer>(CLSID_VelmorTiffViewer, IID_IVelmorTiffViewer);
+    MakeControl(CLSID_VelmorTiffViewer, IID_IVelmorTiffViewer);
     ASSERT_TRUE(control_);
     control_->Widget()->resize(700, 800);
     control_->Widget()->show();
-  }
-
-  void TearDown() override {
-    control_.reset();
-    if (service_) service_->Stop();
-    service_.reset();
-    scoped_.reset();
-    rootFolder_.reset();
-  }
-
-  void Setting(const std::string& name, const std::string& value) {
-    std::lock_guard<std::mutex> hold(lock_);
-    settings_[name] = value;
   }
 
   // Display through the dispatch interface; the status it returned.
@@ -151,9 +117,8 @@ class ViewerTest : public ::testing::Test {
   fs::path CacheFolder() { return PageCacheRoot() / tools::kSampleCounty; }
   std::vector<std::string> PagesAsked() {
     std::vector<std::string> pages;
-    for (const auto& r : service_->Requests())
-      if (r.Action == "GETIMAGEPAGE" && r.Param("PageNo") != "-1")
-        pages.push_back(r.Param("PageNo"));
+    for (const auto& r : Requests("GETIMAGEPAGE"))
+      if (r.Param("PageNo") != "-1") pages.push_back(r.Param("PageNo"));
     return pages;
   }
   std::vector<std::string> PageNames() {
@@ -161,15 +126,6 @@ class ViewerTest : public ::testing::Test {
     for (const auto& f : Frame().PageFiles) names.push_back(fs::path(f).filename().string());
     return names;
   }
-
-  std::optional<testing::TTempRoot> rootFolder_;
-  fs::path root_;
-  TScriptedGuiResponder ui_;
-  std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<tools::TService> service_;
-  std::shared_ptr<TVelmorTiffViewer> control_;
-  std::mutex lock_;
-  std::map<std::string, std::string> settings_;
 };
 
 }  // namespace corvinel::testing

@@ -1,25 +1,24 @@
 #pragma once
-// The SearchManager control made through its factory, its host's event sink, and the service
-// program in-process with the overlays each test lays over the settings lists.
+// The search-manager control on the control harness: made through its factory over the service's
+// search-manager fixtures, configured as a host would, with the test's texts laid over the
+// settings lists the client sends (masterSettings_, countySettings_) and every event the host
+// sees kept in events_.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Tree.h"
-#include "platform/ui/UiServices.h"
 #include "searchmanager/ClassIds.h"
 #include "searchmanager/SearchManagerFrame.h"
 #include "searchmanager/SearchManagerImpl.h"
 #include "tests/support/ControlHarness.h"
-#include "tests/support/ScriptedGuiResponder.h"
 #include "tools/service/Service.h"
 
 namespace corvinel::testing {
@@ -35,46 +34,29 @@ struct FiredEvent {
   std::string LinkURI;
 };
 
-class SearchManagerTest : public ::testing::Test {
+class SearchManagerTest : public TControlHarness<TSearchManager> {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    root_ = rootFolder_.emplace("corvinel-sm").Path();
-    scoped_ = std::make_unique<ui::TScopedUi>(ui_);
+    TControlHarness::SetUp();
 
-    tools::TServiceOptions options;
+    tools::TServiceOptions options = ServiceOptions();
     options.Fixtures = fs::path(CORVINEL_FIXTURES) / "searchmanager";
-    options.HoldLimit = std::chrono::milliseconds(2000);
-    service_ = std::make_unique<tools::TService>(options);
-    service_->Start();
+    tools::TService& service = MakeService(options);
+    service.SetHandler("LOADCOUNTYMASTEROPTIONS", Overlay(&masterSettings_));
+    service.SetHandler("LOADCOUNTYOPTIONS", Overlay(&countySettings_));
+    StartService();
 
-    control_ =
-        testing::CreateControl<TSearchManager>(*MakeSearchManagerFactory(), IID_ISearchManager);
+    MakeControl(*MakeSearchManagerFactory(), IID_ISearchManager);
     ASSERT_TRUE(control_);
-    // The service lays its overlays over the settings list the client sends.
-    auto overlay = [](std::string* extra) {
-      return [extra](const tools::TServiceRequest& r) {
-        rtl::TStringList list;
-        list.SetText(r.Body);
-        rtl::TStringList more;
-        more.SetText(*extra);
-        for (int i = 0; i < more.Count(); ++i)
-          list.SetValues(more.Names(i), more.ValueFromIndex(i));
-        tools::TServiceAnswer a;
-        a.Body = list.Text();
-        return a;
-      };
-    };
-    service_->SetHandler("LOADCOUNTYMASTEROPTIONS", overlay(&masterSettings_));
-    service_->SetHandler("LOADCOUNTYOPTIONS", overlay(&countySettings_));
     Set("HomeURI", service_->BaseURL("/home"));
     Set("LinkURI", service_->BaseURL("/link"));
     Set("UserId", "u17");
     Set("UserName", "Jane Examiner");
     Set("CompanyName", "Acme Title");
 
-    auto handler = [this](com::DispId id, com::TArguments&) {
+    Advise(DIID_ISearchManagerEvents, [this](com::DispId id, com::TArguments&) {
       // The host reads the request's properties inside its handler.
       if (id != evOnDblClick) {
         events_.push_back({id, "", 0, "", ""});
@@ -82,22 +64,15 @@ class SearchManagerTest : public ::testing::Test {
       }
       events_.push_back({id, Get("SMAction"), com::GetProperty(*control_, "ImageID").ToInt32(),
                          Get("Pages"), Get("LinkURI")});
-    };
-    testing::AdviseSink(*control_, DIID_ISearchManagerEvents, handler, cookie_);
+    });
   }
 
+  // The host unadvises before it lets the control go: no event of its going reaches the sink.
   void TearDown() override {
     if (control_) control_->Events().Unadvise(cookie_);
-    control_.reset();
-    service_->Stop();
-    scoped_.reset();
-    rootFolder_.reset();
+    TControlHarness::TearDown();
   }
 
-  void Set(const std::string& name, const std::string& value) {
-    com::SetProperty(*control_, name, Variant::FromAnsi(value));
-  }
-  std::string Get(const std::string& name) { return com::GetProperty(*control_, name).ToAnsi(); }
   void Display(const std::string& order, const std::string& county = "Du Page") {
     com::CallMethod(*control_, "Display", {Variant::FromAnsi(order), Variant::FromAnsi(county)});
   }
@@ -119,27 +94,30 @@ class SearchManagerTest : public ::testing::Test {
     }
     return lines;
   }
-  std::vector<std::string> Actions() {
-    std::vector<std::string> actions;
-    for (const auto& r : service_->Requests()) actions.push_back(r.Action);
-    return actions;
-  }
   ui::TTreeNode* NodeNamed(const std::string& text) {
     for (ui::TTreeNode* node : Frame().tvSearches().Nodes())
       if (node->Text().rfind(text, 0) == 0) return node;
     return nullptr;
   }
 
-  std::optional<testing::TTempRoot> rootFolder_;
-  fs::path root_;
-  TScriptedGuiResponder ui_;
-  std::unique_ptr<ui::TScopedUi> scoped_;
-  std::unique_ptr<tools::TService> service_;
-  std::shared_ptr<TSearchManager> control_;
-  std::uint32_t cookie_ = 0;
   std::string masterSettings_ = "EffectiveDate=01/10/2024\r\n";
   std::string countySettings_;
   std::vector<FiredEvent> events_;
+
+ private:
+  // A settings list comes back as the client sent it with the lines of *extra laid over it.
+  static tools::TActionHandler Overlay(const std::string* extra) {
+    return [extra](const tools::TServiceRequest& r) {
+      rtl::TStringList list;
+      list.SetText(r.Body);
+      rtl::TStringList more;
+      more.SetText(*extra);
+      for (int i = 0; i < more.Count(); ++i) list.SetValues(more.Names(i), more.ValueFromIndex(i));
+      tools::TServiceAnswer a;
+      a.Body = list.Text();
+      return a;
+    };
+  }
 };
 
 }  // namespace corvinel::testing
