@@ -106,7 +106,7 @@ class AnalysisWindowTest : public SearchManagerTest {
   }
 
   // Runs Analyze with Work answering the window; Work gives the window's modal result.
-  void Analyze(std::function<int(TfrmSearchAnalysis&)> work) {
+  void Analyze(const std::function<int(TfrmSearchAnalysis&)>& work) {
     ui_.AnswerModal("frmSearchAnalysis", [work](QDialog& dialog) {
       return work(static_cast<TfrmSearchAnalysis&>(dialog));
     });

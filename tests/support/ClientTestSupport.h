@@ -90,7 +90,7 @@ class ClientTest : public ::testing::Test {
   }
 
   // Answers one action with a fixed text.
-  void Answer(const std::string& action, std::string body) {
+  void Answer(const std::string& action, const std::string& body) {
     service_->SetHandler(action, [body](const tools::TServiceRequest&) {
       tools::TServiceAnswer a;
       a.Body = body;

@@ -137,7 +137,7 @@ class RecordingView : public IPageFetchView {
 class PageFetch : public ClientTest {
  protected:
   // A document of `pages` pages (the count answer as given); page n's body is "page n".
-  TSearchManagerClient& Document(std::string count) {
+  TSearchManagerClient& Document(const std::string& count) {
     auto& client = Start();
     client.County = "Cook";
     client.Compression = 0;

@@ -34,7 +34,7 @@ class PageReadsTest : public ::testing::Test {
     return bytes;
   }
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path file = root_ / name;
+    fs::path file = root_ / name;
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }

@@ -383,7 +383,7 @@ TEST_F(SelectMode, LeavingSelectModeOrThePageClearsTheRectangle) {
   frame_->Action("actModeSelect")->trigger();
   Drag({100, 100}, {200, 150});
   ASSERT_TRUE(frame_->Selection());
-  frame_->PageFiles.push_back(" ");
+  frame_->PageFiles.emplace_back(" ");
   frame_->Action("actPageNext")->trigger();
   ASSERT_FALSE(frame_->HasImage());
   EXPECT_FALSE(frame_->Selection());
