@@ -252,7 +252,7 @@ int CompareStr(std::string_view a, std::string_view b) {
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           bool ignoreCase) {
   if (from.empty()) return std::string(s);
-  // Folding keeps lengths, so positions found in the folded copy hold in the original.
+  // Folding keeps lengths, so positions found in the folded copy hold in the unfolded text.
   const std::string foldedS = ignoreCase ? AnsiUpperCase(s) : std::string();
   const std::string foldedFrom = ignoreCase ? AnsiUpperCase(from) : std::string();
   const std::string_view hay = ignoreCase ? std::string_view(foldedS) : s;
