@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
@@ -94,7 +95,13 @@ void TfrmMagnify::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TfrmMagnify::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::MouseButtonDblClick && frame_) frame_->ImageHandlerDblClick();
+  if (Event->type() != QEvent::MouseButtonDblClick || !frame_)
+    return QWidget::eventFilter(Watched, Event);
+  // The page leaves its double clicks to the control, which sees them again: a double click
+  // on the control counts only off the page (between its scroll bars).
+  const QWidget* view = frame_->ImageHandler->viewport();
+  const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
+  if (Watched == view || !view->geometry().contains(at)) frame_->ImageHandlerDblClick();
   return QWidget::eventFilter(Watched, Event);
 }
 

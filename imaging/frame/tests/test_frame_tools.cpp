@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <cmath>
 
 #include "imaging/frame/Deskew.h"
@@ -15,11 +18,25 @@ namespace {
 
 // ---- Magnifier
 
+// The mouse as the user moves it over the page: a double click is a click followed by the
+// double-click press and its release; a move carries no button.
+void DoubleClick(QWidget* Target, QPoint At) {
+  QTest::mouseClick(Target, Qt::LeftButton, {}, At);
+  QTest::mouseDClick(Target, Qt::LeftButton, {}, At);
+  QTest::mouseRelease(Target, Qt::LeftButton, {}, At);
+}
+
+void Move(QWidget* Target, QPoint At) {
+  QMouseEvent move(QEvent::MouseMove, At, Target->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(Target, &move);
+}
+
 class Magnifier : public FrameTest {
  protected:
   void Open(int Scale) {
     sys::TIniFile(Frame->IniFile()).WriteString("CORVINEL", "ScalePercent", std::to_string(Scale));
-    Frame->ImageHandlerDblClick();
+    DoubleClick(View(), QPoint(20, 20));
     ASSERT_EQ(Frame->MagnifyClicks, 1);
   }
   TfrmMagnify& Window() { return *Frame->Magnifier(); }
@@ -35,7 +52,8 @@ TEST_F(Magnifier, ShowsThePageAroundThePointerAtItsIniScale) {
   ASSERT_EQ(Window().size(), QSize(373, 150));
   // the block of page 1 covers rows 100-199 left of column 425
   const QPoint at = Frame->ImageHandler->ToPage(QPoint(0, 0)).toPoint();
-  ASSERT_TRUE(Frame->MagnifierMouseMove(250 - at.x(), 150 - at.y()));
+  Move(View(), QPoint(250 - at.x(), 150 - at.y()));
+  ASSERT_TRUE(Window().isVisible());
   EXPECT_EQ(Window().SourceRect(), QRect(250 - 93, 150 - 37, 186, 75));
   EXPECT_EQ(Window().Drawing().pixelColor(186, 75), QColor(Qt::black));
   // the window follows just below the pointer
@@ -43,13 +61,14 @@ TEST_F(Magnifier, ShowsThePageAroundThePointerAtItsIniScale) {
   EXPECT_EQ(Window().pos(), QPoint(TfraImage::ClampInt(0, p.x() - 373 / 2, 100000),
                                    TfraImage::ClampInt(0, p.y() + 20, 100000)));
   // at the page's left edge the area starts at column 0
-  ASSERT_TRUE(Frame->MagnifierMouseMove(2 - at.x(), 400 - at.y()));
+  Move(View(), QPoint(2 - at.x(), 400 - at.y()));
   EXPECT_EQ(Window().SourceRect().left(), 0);
-  // outside the control it hides and the move ends there
-  EXPECT_FALSE(Frame->MagnifierMouseMove(-5, 10));
+  // outside the control it hides, and it comes back with the pointer
+  Move(View(), QPoint(-5, 10));
   EXPECT_FALSE(Window().isVisible());
-  EXPECT_TRUE(Frame->MagnifierMouseMove(20, 20));
+  Move(View(), QPoint(20, 20));
   EXPECT_TRUE(Window().isVisible());
+  EXPECT_EQ(Window().SourceRect().left(), 0);
 }
 
 TEST_F(Magnifier, ScaleZeroIsAHundredAndSmallPagesAreFilledWhite) {
@@ -61,7 +80,7 @@ TEST_F(Magnifier, ScaleZeroIsAHundredAndSmallPagesAreFilledWhite) {
   small.AppendPage(image::FromQImage(page), {});
   Frame->DisplayPage();
   Open(0);
-  Frame->MagnifierMouseMove(10, 10);
+  Move(View(), QPoint(10, 10));
   EXPECT_EQ(Window().SourceRect(), QRect(0, 0, 373, 150));  // no read before the page
   EXPECT_EQ(Window().Drawing().pixelColor(10, 10), QColor(Qt::black));
   EXPECT_EQ(Window().Drawing().pixelColor(300, 120), QColor(Qt::white));  // past the page
@@ -70,18 +89,26 @@ TEST_F(Magnifier, ScaleZeroIsAHundredAndSmallPagesAreFilledWhite) {
 TEST_F(Magnifier, DoubleClicksCycleOnHeldOffAndTheScaleIsWrittenBack) {
   ShowThreePages();
   Open(150);
+  Move(View(), QPoint(100, 100));
+  const QRect following = Window().SourceRect();
   sys::TIniFile ini(Frame->IniFile());
   ini.WriteString("CORVINEL", "ScalePercent", "300");  // changed behind its back
-  Frame->ImageHandlerDblClick();                       // held
+  DoubleClick(View(), QPoint(100, 100));               // held
   EXPECT_EQ(Frame->MagnifyClicks, 2);
   EXPECT_TRUE(Window().isVisible());
-  const QRect held = Window().SourceRect();
-  Frame->MagnifierMouseMove(300, 300);
-  EXPECT_EQ(Window().SourceRect(), held);  // no longer follows
-  Frame->ImageHandlerDblClick();           // off
+  Move(View(), QPoint(300, 300));
+  EXPECT_EQ(Window().SourceRect(), following);  // no longer follows
+  DoubleClick(View(), QPoint(300, 300));        // off
   EXPECT_EQ(Frame->MagnifyClicks, 0);
   EXPECT_FALSE(Window().isVisible());
   EXPECT_EQ(ini.ReadInteger("CORVINEL", "ScalePercent", 0), 150);
+  // the control's own double clicks, off the page (between its scroll bars), count as well
+  Frame->SetZoomType(ztZoom1);
+  QApplication::processEvents();  // the bars are laid out
+  const QPoint corner(Frame->ImageHandler->width() - 2, Frame->ImageHandler->height() - 2);
+  ASSERT_FALSE(View()->geometry().contains(corner));
+  DoubleClick(Frame->ImageHandler, corner);
+  EXPECT_EQ(Frame->MagnifyClicks, 1);
 }
 
 TEST(ClampInt, KeepsInsideUnlessTheUpperBoundIsNegative) {
