@@ -306,11 +306,7 @@ void TImageFrameOutput::PrintFileList(const std::vector<std::string>& Files) {
   print::TPrintJob job(printer, print::TPrintJob::TOnUnwind::End);
   for (size_t i = 0; i < Files.size(); ++i) {
     if (i > 0) printer.NewPage();
-    if (Trimmed(Files[i]).empty()) {
-      ui::Ui().ShowMessage(kNoDocument);
-      break;
-    }
-    PrintImage->LoadPage(Files[i], 0);
+    PrintImage->LoadPage(Files[i], 0);  // a missing file or an empty name ends the run here
     if (PrintImage->TiffPageCount() == 0) {
       ui::Ui().ShowMessage(kNoDocument);
       break;

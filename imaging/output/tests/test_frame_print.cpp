@@ -340,17 +340,23 @@ TEST_F(DocumentsWindow, EmptyListAndEarlyStopsLeaveNoJobOpen) {
   EXPECT_FALSE(stopped.Aborted);  // what was printed goes out
   EXPECT_EQ(stopped.Placements.size(), 1u);
 
-  EXPECT_THROW(
-      {
-        try {
-          window.fraImage->PrintFileList({good, (Root / "gone.tif").string()});
-        } catch (const Exception& e) {
-          EXPECT_STREQ(e.what(), "Input filename isn't valid");
-          throw;
-        }
-      },
-      Exception);
-  EXPECT_FALSE(print::Printer().Printing());
+  // A missing file and an empty name end the run with the load's error, and say nothing.
+  for (const std::string& bad : {(Root / "gone.tif").string(), std::string(), std::string("  ")}) {
+    SCOPED_TRACE(bad);
+    Ui.Clear();
+    EXPECT_THROW(
+        {
+          try {
+            window.fraImage->PrintFileList({good, bad});
+          } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Input filename isn't valid");
+            throw;
+          }
+        },
+        Exception);
+    EXPECT_TRUE(Said().empty());
+    EXPECT_FALSE(print::Printer().Printing());
+  }
 }
 
 TEST_F(DocumentsWindow, ShownWindowsCascade) {
