@@ -166,6 +166,27 @@ bool TUMaskEdit::IsValid() const {
 
 // ---- TUComboBox ----
 
+namespace {
+// The keys a read-only pick discards: those that move the selection (in the drop-down list
+// also the caret keys, which move it there too) and every typed character. Tab, Return,
+// Escape and the edit's own shortcuts (select all, copy) still do their work.
+bool Discarded(const QKeyEvent& Key, TComboBoxStyle Style) {
+  switch (Key.key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right: return Style == csDropDownList;
+    default: break;
+  }
+  const QString text = Key.text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+}  // namespace
+
 TUComboBox::TUComboBox(QWidget* parent) : QComboBox(parent) { SetStyle(csDropDown); }
 
 void TUComboBox::SetStyle(TComboBoxStyle Value) {
@@ -183,12 +204,13 @@ void TUComboBox::SetStyle(TComboBoxStyle Value) {
 void TUComboBox::SetReadOnly(bool Value) {
   if (style_ == csDropDown && lineEdit()) lineEdit()->setReadOnly(Value);
   readOnly_ = Value;
-  setFocusPolicy(Value ? Qt::NoFocus : Qt::StrongFocus);
+  // Only the mouse may not focus it: Tab still reaches it.
+  setFocusPolicy(Value ? Qt::TabFocus : Qt::StrongFocus);
 }
 
 void TUComboBox::keyPressEvent(QKeyEvent* event) {
-  if (readOnly_) {
-    event->accept();  // neither typing nor the keys that move the selection
+  if (readOnly_ && Discarded(*event, style_)) {
+    event->accept();
     return;
   }
   QComboBox::keyPressEvent(event);
@@ -211,6 +233,8 @@ bool TUComboBox::eventFilter(QObject* watched, QEvent* event) {
   if (readOnly_ && watched == lineEdit()) {
     switch (event->type()) {
       case QEvent::KeyPress:
+        if (Discarded(*static_cast<QKeyEvent*>(event), style_)) return true;
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel: return true;

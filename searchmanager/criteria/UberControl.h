@@ -72,7 +72,8 @@ class TUMaskEdit : public QLineEdit {
   std::string literals_;  // per display position: the literal character, or 0 for input
 };
 
-// The pick-list drop-down; ReadOnly makes it ignore typing, arrow and page keys and the mouse.
+// The pick-list drop-down; ReadOnly makes it ignore typing, the keys that move the selection
+// and the mouse, which can neither drop it down nor focus it (Tab still does).
 class TUComboBox : public QComboBox {
   Q_OBJECT
 

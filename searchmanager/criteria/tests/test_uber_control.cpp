@@ -2,10 +2,12 @@
 // of every kind, masks, currency entry, the keystroke filter, validity and the grid.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -377,34 +379,75 @@ TEST(UberControl, RangeLayoutPutsFromAndToBetweenTheEditors) {
   EXPECT_EQ(memo.Editor()->geometry(), QRect(0, 20, 200, 80));
 }
 
+// A read-only pick in a window with a plain edit before it, the window active.
+struct TReadOnlyPick {
+  explicit TReadOnlyPick(TComboBoxStyle Style) {
+    window.resize(400, 100);
+    before.setGeometry(0, 0, 100, 25);
+    control.setGeometry(0, 40, 300, 25);
+    control.SetItems({"Alpha", "Bravo", "Charlie"});
+    control.SetPickList(true);
+    control.SetPickListType(Style);
+    control.SetText("Bravo");
+    control.SetReadOnly(true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before.setFocus();
+  }
+  TUComboBox* Combo() { return static_cast<TUComboBox*>(control.Editor()); }
+  QWidget window;
+  QLineEdit before{&window};
+  TUberControl control{&window};
+};
+
 TEST(UberControl, ReadOnlyComboIgnoresTypingKeysAndTheMouse) {
   for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
     SCOPED_TRACE(int(style));
-    TUberControl control;
-    control.SetItems({"A", "B", "C"});
-    control.SetPickList(true);
-    control.SetPickListType(style);
-    control.SetText("B");
-    control.SetReadOnly(true);
-    TEvents events(control);
-    auto* combo = static_cast<TUComboBox*>(control.Editor());
+    TReadOnlyPick pick(style);
+    TEvents events(pick.control);
+    TUComboBox* combo = pick.Combo();
     EXPECT_TRUE(combo->ReadOnly());
-    for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_PageDown), int(Qt::Key_End),
-                    int(Qt::Key_Home)})
+    for (int key : {int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_PageDown), int(Qt::Key_PageUp),
+                    int(Qt::Key_End), int(Qt::Key_Home), int(Qt::Key_Left), int(Qt::Key_Right)})
       Key(combo, key);
     Type(combo, "C");
     if (combo->lineEdit()) Type(combo->lineEdit(), "ZZ");
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(pick.control.Text(), "Bravo");
+    // The mouse neither drops the list down nor focuses the box.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(combo, &click);
-    EXPECT_EQ(control.Text(), "B");
+    EXPECT_EQ(pick.control.Text(), "Bravo");
     EXPECT_EQ(events.changes, 0);
-    EXPECT_EQ(combo->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &pick.before);
+    // Tab still reaches it.
+    Key(&pick.before, Qt::Key_Tab, "\t");
+    EXPECT_EQ(QApplication::focusWidget(), combo);
 
-    control.SetReadOnly(false);
+    pick.control.SetReadOnly(false);
     Key(combo, Qt::Key_Down);
-    EXPECT_EQ(control.Text(), "C");
+    EXPECT_EQ(pick.control.Text(), "Charlie");
     EXPECT_EQ(events.changes, 1);
+  }
+}
+
+TEST(UberControl, ReadOnlyEditableComboStillMovesItsCaret) {
+  TReadOnlyPick pick(csDropDown);
+  TUComboBox* combo = pick.Combo();
+  Key(&pick.before, Qt::Key_Tab, "\t");
+  ASSERT_EQ(QApplication::focusWidget(), combo);
+  const QLineEdit& edit = *combo->lineEdit();
+  const struct {
+    int key;
+    int caret;
+  } steps[] = {{Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_End, 5},
+               {Qt::Key_Left, 4}, {Qt::Key_Down, 4},  {Qt::Key_PageUp, 4}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    Key(combo, step.key);
+    EXPECT_EQ(edit.cursorPosition(), step.caret);
+    EXPECT_EQ(pick.control.Text(), "Bravo");
   }
 }
 
