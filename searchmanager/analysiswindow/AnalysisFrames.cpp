@@ -125,6 +125,27 @@ void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
 
 // ---- TfraAnalysisGrid ----
 
+namespace {
+// Rows dated before the active prior are cyan. Checking a prior moves the cutoff without a
+// refill, so the colour is decided as each row is drawn. The list's grid-line style sheet
+// draws no item background of its own, so the cyan goes under the cell first.
+class TCutoffDelegate : public QStyledItemDelegate {
+ public:
+  explicit TCutoffDelegate(TfraAnalysisGrid& Grid) : QStyledItemDelegate(&Grid), grid_(Grid) {}
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    const auto* r = PointerOf<TAnalysisIndex>(Index.siblingAtColumn(0).data(Qt::UserRole));
+    if (r && grid_.Analysis && r->Date < grid_.Analysis->GetCutoffDate() && !r->IsSpecial)
+      Painter->fillRect(Option.rect, Qt::cyan);
+    QStyledItemDelegate::paint(Painter, Option, Index);
+  }
+
+ private:
+  const TfraAnalysisGrid& grid_;
+};
+}  // namespace
+
 TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(Parent) {
   setObjectName(Name);
   lvMain_ = MakeListView(this, {"Book", "Page", "Doc #", "Instr Type", "Grantors", "Grantees",
@@ -167,6 +188,7 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
   connect(lvMain_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
     if (!filling_ && column == 0) PriorClicked(row);
   });
+  lvMain_->setItemDelegate(new TCutoffDelegate(*this));
   lvMain_->viewport()->installEventFilter(this);
 }
 
@@ -236,11 +258,9 @@ void TfraAnalysisGrid::FillItem(QTreeWidgetItem& Row) {
       rtl::Format("%.2f", static_cast<double>(r.Consideration.ToDouble())),
       CommentOf(r)};
   const QColor text = TextColor(r.DisplayColor(), *lvMain_);
-  const bool cyan = Analysis && r.Date < Analysis->GetCutoffDate() && !r.IsSpecial;
   for (int c = 0; c < 9; ++c) {
     Row.setText(c, ui::ToQString(texts[c]));
     Row.setForeground(c, text);
-    Row.setBackground(c, cyan ? QBrush(Qt::cyan) : QBrush());
   }
   Row.setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
   if (CheckBoxes) Row.setCheckState(0, r.IsActivePrior ? Qt::Checked : Qt::Unchecked);

@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -65,6 +68,16 @@ class AnalysisFrames : public ::testing::Test {
       texts.push_back(ui::FromQString(grid.lvMain().topLevelItem(i)->text(column)));
     return texts;
   }
+  // Which rows are drawn on cyan (the Book column, right of its text).
+  static std::vector<bool> DrawnCyan(const TfraAnalysisGrid& grid) {
+    const QImage shot = grid.lvMain().viewport()->grab().toImage();
+    std::vector<bool> cyan;
+    for (int i = 0; i < grid.RowCount(); ++i) {
+      const QRect row = grid.lvMain().visualItemRect(grid.lvMain().topLevelItem(i));
+      cyan.push_back(shot.pixelColor(row.left() + 55, row.center().y()) == QColor(Qt::cyan));
+    }
+    return cyan;
+  }
   static void Click(TfraAnalysisGrid& grid, int row, Qt::KeyboardModifiers keys) {
     QWidget* viewport = grid.lvMain().viewport();
     const QPoint at = grid.lvMain().visualItemRect(grid.lvMain().topLevelItem(row)).center();
@@ -95,8 +108,7 @@ TEST_F(AnalysisFrames, GridShowsRecordsNewestFirstWithReleasesAndCutoffColours) 
   EXPECT_EQ(Column(grid, 7)[0], "0.00");
   // Before the active prior's date: cyan; the open mortgage in its finding's colour.
   const QTreeWidget& view = grid.lvMain();
-  EXPECT_EQ(view.topLevelItem(2)->background(3).color(), QColor(Qt::cyan));
-  EXPECT_EQ(view.topLevelItem(0)->background(3).style(), Qt::NoBrush);
+  EXPECT_EQ(DrawnCyan(grid), (std::vector<bool>{false, false, true, true}));
   EXPECT_EQ(view.topLevelItem(0)->foreground(3).color(), QColor(Qt::red));
 }
 
@@ -130,6 +142,50 @@ TEST_F(AnalysisFrames, PriorsCheckOneActivePriorAtMost) {
   check(0, false);  // no active prior
   EXPECT_EQ(active(), (std::vector<bool>{false, false}));
   EXPECT_EQ(refreshes, 3);
+}
+
+// Checking a prior with the mouse moves the cutoff: the other grids draw the rows before the
+// new active prior's date cyan, and none once it is cleared.
+TEST_F(AnalysisFrames, TheActivePriorDecidesTheCyanRowsWhenTheyAreDrawn) {
+  Add(1, "WD", 2001, "D1");
+  Add(2, "POL", 2003, "P1");
+  Add(3, "WD", 2005, "D3");
+  analysis.Analyze(false);
+  QWidget window;
+  window.resize(1000, 400);
+  TfraAnalysisGrid full(&window, "fraFull");
+  full.setGeometry(0, 0, 1000, 200);
+  ShowEveryRecord(full);
+  TfraAnalysisGrid priors(&window, "fraPriors");
+  priors.setGeometry(0, 200, 1000, 200);
+  priors.Analysis = &analysis;
+  priors.Items = &analysis.PriorIndexes;
+  priors.CheckBoxes = true;
+  int refreshes = 0;
+  priors.OnChange = [&](int32_t) { ++refreshes; };
+  full.Fill();
+  priors.Fill();
+  window.show();
+  auto clickCheck = [&] {
+    QTreeWidget& view = priors.lvMain();
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = view.visualItemRect(view.topLevelItem(0));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QPoint at = view.style()
+                          ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view)
+                          .center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+  };
+  // rows newest first: D3, P1, D1
+  EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
+  clickCheck();
+  ASSERT_TRUE(analysis.PriorIndexes[0]->IsActivePrior);
+  EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, true}));
+  clickCheck();
+  ASSERT_FALSE(analysis.PriorIndexes[0]->IsActivePrior);
+  EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(AnalysisFrames, AltClickViewsAllPagesAndAltShiftClickHides) {
