@@ -236,7 +236,10 @@ void TfrmExceptions::AddManuals() {
     showing_ = true;
     row->setCheckState(Qt::Checked);
     showing_ = false;
-    ItemOf(lstExceptions_->currentRow())->SetIgnore(false);
+    TExcept* item = ItemOf(lstExceptions_->currentRow());
+    // An ignored item comes back and loses its place: the caller must refresh and store it.
+    if (item->Ignore() || item->Position != 0) Modified = true;
+    item->SetIgnore(false);
   }
 }
 

@@ -264,6 +264,48 @@ TEST_F(AnalysisFrames, ExceptionsDialogShowsTheRecordsItemsAndItsManualOnes) {
   EXPECT_EQ(record->Exceptions[0]->GetText(), "Pay the [special entry] now");
 }
 
+// "&Add" cancelled still checks the selected row: an ignored item that comes back (and loses
+// its place) is a change the caller must hear of; an item already in use is none.
+TEST_F(AnalysisFrames, ExceptionsDialogReportsTheRowThatAddBringsBack) {
+  const struct {
+    bool ignored;
+    int position;
+    bool modified;
+  } cases[] = {{true, 3, true}, {false, 0, false}};
+  Add(5, "MTG", 2001, "M1");
+  analysis.Analyze(false);
+  TAnalysisIndex* record = analysis.Indexes[0].get();
+  ASSERT_EQ(record->Exceptions.size(), 1u);
+  TExcept& item = *record->Exceptions[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ignored);
+    item.SetIgnore(c.ignored);
+    item.Position = c.position;
+    int manualsShown = 0;
+    ui.AnswerModal("frmManuals", [&](QDialog&) {
+      ++manualsShown;
+      return int(ui::mrCancel);
+    });
+    ui.AnswerModal("frmExceptions", [&](QDialog& d) {
+      auto& dialog = static_cast<TfrmExceptions&>(d);
+      QListWidget& rows = dialog.lstExceptions();
+      QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                        rows.visualItemRect(rows.item(0)).center());
+      QTest::mouseClick(&dialog.btnAdd(), Qt::LeftButton);
+      EXPECT_EQ(rows.item(0)->checkState(), Qt::Checked);
+      return int(ui::mrCancel);
+    });
+    TfrmExceptions dialog(nullptr);
+    dialog.Analysis = &analysis;
+    dialog.Index = record;
+    EXPECT_EQ(dialog.Execute({&item}), c.modified);
+    EXPECT_EQ(manualsShown, 1);
+    EXPECT_FALSE(item.Ignore());
+    EXPECT_EQ(item.Position, 0);
+    EXPECT_TRUE(analysis.AddedManually.empty());
+  }
+}
+
 TEST(AnalysisDialogs, MessageShowsItsAmpersandAndCaption) {
   TfrmMessage message;
   message.ShowText("Searching SMITH & JONES", "Lien Searching");
