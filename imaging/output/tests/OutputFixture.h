@@ -34,7 +34,7 @@ class OutputTest : public FrameTest {
   // The frame's output extension.
   TImageFrameOutput& Output() const { return *Frame->Extension<TImageFrameOutput>(); }
   // Answers the print options dialog: Setup picks the choices, then OK is pressed.
-  void AnswerOptions(std::function<void(TfrmPrintOptionsImaging&)> Setup) {
+  void AnswerOptions(const std::function<void(TfrmPrintOptionsImaging&)>& Setup) {
     Ui.AnswerModal("frmPrintOptionsImaging", [Setup](QDialog& d) {
       auto& dialog = dynamic_cast<TfrmPrintOptionsImaging&>(d);
       if (Setup) Setup(dialog);
