@@ -128,7 +128,8 @@ void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
 namespace {
 // Rows dated before the active prior are cyan. Checking a prior moves the cutoff without a
 // refill, so the colour is decided as each row is drawn. The list's grid-line style sheet
-// draws no item background of its own, so the cyan goes under the cell first.
+// draws no item background of its own, so the cyan, or the highlight of a selected row, goes
+// under the cell first.
 class TCutoffDelegate : public QStyledItemDelegate {
  public:
   explicit TCutoffDelegate(TfraAnalysisGrid& Grid) : QStyledItemDelegate(&Grid), grid_(Grid) {}
@@ -136,8 +137,15 @@ class TCutoffDelegate : public QStyledItemDelegate {
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
              const QModelIndex& Index) const override {
     const auto* r = PointerOf<TAnalysisIndex>(Index.siblingAtColumn(0).data(Qt::UserRole));
-    if (r && grid_.Analysis && r->Date < grid_.Analysis->GetCutoffDate() && !r->IsSpecial)
+    if (Option.state & QStyle::State_Selected) {
+      const QPalette::ColorGroup group =
+          !(Option.state & QStyle::State_Enabled) ? QPalette::Disabled
+          : (Option.state & QStyle::State_Active) ? QPalette::Active
+                                                  : QPalette::Inactive;
+      Painter->fillRect(Option.rect, Option.palette.brush(group, QPalette::Highlight));
+    } else if (r && grid_.Analysis && r->Date < grid_.Analysis->GetCutoffDate() && !r->IsSpecial) {
       Painter->fillRect(Option.rect, Qt::cyan);
+    }
     QStyledItemDelegate::paint(Painter, Option, Index);
   }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,7 @@ TEST_F(AnalysisFrames, TheActivePriorDecidesTheCyanRowsWhenTheyAreDrawn) {
   full.Fill();
   priors.Fill();
   window.show();
+  QApplication::setActiveWindow(&window);
   auto clickCheck = [&] {
     QTreeWidget& view = priors.lvMain();
     QStyleOptionViewItem option;
@@ -182,6 +184,26 @@ TEST_F(AnalysisFrames, TheActivePriorDecidesTheCyanRowsWhenTheyAreDrawn) {
   clickCheck();
   ASSERT_TRUE(analysis.PriorIndexes[0]->IsActivePrior);
   EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, true}));
+  // Selected rows, cyan or not, are drawn in the highlight colour.
+  QTreeWidget& rows = full.lvMain();
+  QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                    rows.visualItemRect(rows.topLevelItem(2)).center());
+  QTest::mouseClick(rows.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    rows.visualItemRect(rows.topLevelItem(0)).center());
+  const QImage shot = rows.viewport()->grab().toImage();
+  const QColor highlight = rows.palette().color(QPalette::Active, QPalette::Highlight);
+  for (int row : {0, 2}) {
+    const QRect at = rows.visualItemRect(rows.topLevelItem(row));
+    const QColor drawn = shot.pixelColor(at.left() + 55, at.center().y());
+    // the current row's focus frame tints it by a shade
+    EXPECT_LE(std::abs(drawn.red() - highlight.red()) +
+                  std::abs(drawn.green() - highlight.green()) +
+                  std::abs(drawn.blue() - highlight.blue()),
+              6)
+        << row << " " << drawn.name().toStdString();
+  }
+  EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
+  rows.clearSelection();
   clickCheck();
   ASSERT_FALSE(analysis.PriorIndexes[0]->IsActivePrior);
   EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
