@@ -66,8 +66,42 @@ QColor TextColor(int32_t color, const QWidget& widget) {
   return ui::ToQColor(static_cast<ui::TColor>(color));
 }
 
-QTreeWidget* MakeListView(QWidget* parent, const QStringList& captions) {
+// The grid-line style sheet of the lists paints no item background of its own: the rows'
+// colour goes under each cell first, the highlight for a selected row. In a record grid
+// (Grid set) rows dated before the active prior are cyan; checking a prior moves the cutoff
+// without a refill, so the colour is decided as each row is drawn.
+class TRowDelegate : public QStyledItemDelegate {
+ public:
+  TRowDelegate(QTreeWidget& View, const TfraAnalysisGrid* Grid)
+      : QStyledItemDelegate(&View), grid_(Grid) {}
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+             const QModelIndex& Index) const override {
+    if (Option.state & QStyle::State_Selected) {
+      const QPalette::ColorGroup group =
+          !(Option.state & QStyle::State_Enabled) ? QPalette::Disabled
+          : (Option.state & QStyle::State_Active) ? QPalette::Active
+                                                  : QPalette::Inactive;
+      Painter->fillRect(Option.rect, Option.palette.brush(group, QPalette::Highlight));
+    } else if (BeforeCutoff(Index)) {
+      Painter->fillRect(Option.rect, Qt::cyan);
+    }
+    QStyledItemDelegate::paint(Painter, Option, Index);
+  }
+
+ private:
+  bool BeforeCutoff(const QModelIndex& Index) const {
+    if (!grid_ || !grid_->Analysis) return false;
+    const auto* r = PointerOf<TAnalysisIndex>(Index.siblingAtColumn(0).data(Qt::UserRole));
+    return r && r->Date < grid_->Analysis->GetCutoffDate() && !r->IsSpecial;
+  }
+  const TfraAnalysisGrid* grid_;
+};
+
+QTreeWidget* MakeListView(QWidget* parent, const QStringList& captions,
+                          const TfraAnalysisGrid* grid = nullptr) {
   auto* view = new QTreeWidget(parent);
+  view->setItemDelegate(new TRowDelegate(*view, grid));
   view->setObjectName("lvMain");
   view->setRootIsDecorated(false);
   view->setUniformRowHeights(true);
@@ -125,39 +159,12 @@ void SetTabImage(QWidget& Frame, bool HasRows, bool ClearWhenEmpty) {
 
 // ---- TfraAnalysisGrid ----
 
-namespace {
-// Rows dated before the active prior are cyan. Checking a prior moves the cutoff without a
-// refill, so the colour is decided as each row is drawn. The list's grid-line style sheet
-// draws no item background of its own, so the cyan, or the highlight of a selected row, goes
-// under the cell first.
-class TCutoffDelegate : public QStyledItemDelegate {
- public:
-  explicit TCutoffDelegate(TfraAnalysisGrid& Grid) : QStyledItemDelegate(&Grid), grid_(Grid) {}
-
-  void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
-             const QModelIndex& Index) const override {
-    const auto* r = PointerOf<TAnalysisIndex>(Index.siblingAtColumn(0).data(Qt::UserRole));
-    if (Option.state & QStyle::State_Selected) {
-      const QPalette::ColorGroup group =
-          !(Option.state & QStyle::State_Enabled) ? QPalette::Disabled
-          : (Option.state & QStyle::State_Active) ? QPalette::Active
-                                                  : QPalette::Inactive;
-      Painter->fillRect(Option.rect, Option.palette.brush(group, QPalette::Highlight));
-    } else if (r && grid_.Analysis && r->Date < grid_.Analysis->GetCutoffDate() && !r->IsSpecial) {
-      Painter->fillRect(Option.rect, Qt::cyan);
-    }
-    QStyledItemDelegate::paint(Painter, Option, Index);
-  }
-
- private:
-  const TfraAnalysisGrid& grid_;
-};
-}  // namespace
-
 TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(Parent) {
   setObjectName(Name);
-  lvMain_ = MakeListView(this, {"Book", "Page", "Doc #", "Instr Type", "Grantors", "Grantees",
-                                "Date", "Consideration", "Comment"});
+  lvMain_ = MakeListView(this,
+                         {"Book", "Page", "Doc #", "Instr Type", "Grantors", "Grantees", "Date",
+                          "Consideration", "Comment"},
+                         this);
   lvMain_->headerItem()->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
   lvMain_->setContextMenuPolicy(Qt::CustomContextMenu);
   StackLayout(*this, 0)->addWidget(lvMain_);
@@ -196,7 +203,6 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
   connect(lvMain_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
     if (!filling_ && column == 0) PriorClicked(row);
   });
-  lvMain_->setItemDelegate(new TCutoffDelegate(*this));
   lvMain_->viewport()->installEventFilter(this);
 }
 

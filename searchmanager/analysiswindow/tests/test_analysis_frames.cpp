@@ -69,15 +69,24 @@ class AnalysisFrames : public ::testing::Test {
       texts.push_back(ui::FromQString(grid.lvMain().topLevelItem(i)->text(column)));
     return texts;
   }
+  // The colour row Row of View is drawn in at X.
+  static QColor Drawn(const QTreeWidget& View, int Row, int X) {
+    const QRect row = View.visualItemRect(View.topLevelItem(Row));
+    return View.viewport()->grab().toImage().pixelColor(row.left() + X, row.center().y());
+  }
   // Which rows are drawn on cyan (the Book column, right of its text).
   static std::vector<bool> DrawnCyan(const TfraAnalysisGrid& grid) {
-    const QImage shot = grid.lvMain().viewport()->grab().toImage();
     std::vector<bool> cyan;
-    for (int i = 0; i < grid.RowCount(); ++i) {
-      const QRect row = grid.lvMain().visualItemRect(grid.lvMain().topLevelItem(i));
-      cyan.push_back(shot.pixelColor(row.left() + 55, row.center().y()) == QColor(Qt::cyan));
-    }
+    for (int i = 0; i < grid.RowCount(); ++i)
+      cyan.push_back(Drawn(grid.lvMain(), i, 55) == QColor(Qt::cyan));
     return cyan;
+  }
+  // The active highlight, give or take the shade of the current row's focus frame.
+  static bool Highlighted(const QTreeWidget& View, const QColor& Colour) {
+    const QColor highlight = View.palette().color(QPalette::Active, QPalette::Highlight);
+    return std::abs(Colour.red() - highlight.red()) + std::abs(Colour.green() - highlight.green()) +
+               std::abs(Colour.blue() - highlight.blue()) <=
+           6;
   }
   static void Click(TfraAnalysisGrid& grid, int row, Qt::KeyboardModifiers keys) {
     QWidget* viewport = grid.lvMain().viewport();
@@ -190,24 +199,31 @@ TEST_F(AnalysisFrames, TheActivePriorDecidesTheCyanRowsWhenTheyAreDrawn) {
                     rows.visualItemRect(rows.topLevelItem(2)).center());
   QTest::mouseClick(rows.viewport(), Qt::LeftButton, Qt::ControlModifier,
                     rows.visualItemRect(rows.topLevelItem(0)).center());
-  const QImage shot = rows.viewport()->grab().toImage();
-  const QColor highlight = rows.palette().color(QPalette::Active, QPalette::Highlight);
-  for (int row : {0, 2}) {
-    const QRect at = rows.visualItemRect(rows.topLevelItem(row));
-    const QColor drawn = shot.pixelColor(at.left() + 55, at.center().y());
-    // the current row's focus frame tints it by a shade
-    EXPECT_LE(std::abs(drawn.red() - highlight.red()) +
-                  std::abs(drawn.green() - highlight.green()) +
-                  std::abs(drawn.blue() - highlight.blue()),
-              6)
-        << row << " " << drawn.name().toStdString();
-  }
+  for (int row : {0, 2}) EXPECT_TRUE(Highlighted(rows, Drawn(rows, row, 55))) << row;
   EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
   rows.clearSelection();
   clickCheck();
   ASSERT_FALSE(analysis.PriorIndexes[0]->IsActivePrior);
   EXPECT_EQ(DrawnCyan(full), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(AnalysisFrames, RuleGridDrawsItsSelectedRowHighlighted) {
+  auto first = analysis.ManualExceptions.Items(0)->CloneFor(nullptr);
+  auto second = analysis.ManualExceptions.Items(0)->CloneFor(nullptr);
+  TfraRuleGrid grid(nullptr, "fraRules");
+  grid.resize(400, 200);
+  grid.Items = {first.get(), second.get()};
+  grid.Filled = true;
+  grid.Fill();
+  grid.show();
+  QApplication::setActiveWindow(&grid);
+  QTreeWidget& rows = grid.lvMain();
+  const int x = rows.viewport()->width() - 10;  // past the text
+  QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                    rows.visualItemRect(rows.topLevelItem(1)).center());
+  EXPECT_TRUE(Highlighted(rows, Drawn(rows, 1, x)));
+  EXPECT_EQ(Drawn(rows, 0, x), rows.palette().color(QPalette::Base));
 }
 
 TEST_F(AnalysisFrames, AltClickViewsAllPagesAndAltShiftClickHides) {
