@@ -174,8 +174,8 @@ class DeedTest : public FormTest {
   static void Anchors(TOCRFormTemplate& T, std::vector<std::string> Texts) {
     for (std::string& t : Texts) T.Anchors.push_back({{}, std::move(t)});
   }
-  static void Field(TOCRFormTemplate& T, int Number, std::vector<std::string> Start,
-                    std::vector<std::string> End) {
+  static void Field(TOCRFormTemplate& T, int Number, const std::vector<std::string>& Start,
+                    const std::vector<std::string>& End) {
     TOCRFormField& f = T.Fields[size_t(Number - 1)];
     for (const std::string& s : Start) f.StartMarkers.Add(s);
     for (const std::string& s : End) f.EndMarkers.Add(s);
@@ -281,6 +281,10 @@ TEST_F(DeedTest, FormScoreByTextFollowsTheAnchorsInOrder) {
       {"NoAnchors", {}, 0},
       // six misses stop the search before the seventh, which would have matched
       {"EarlyStop", {"XQ", "XQ", "XQ", "XQ", "XQ", "XQ", "QUITCLAIM DEED"}, 0},
+      // 288 after six anchors: by the index 5 that is 57, so the seventh still counts
+      {"RunningSumByIndex",
+       {"QUITCLAIM DEED", "JOHN SMYTH", "GRANTEE", "XQ", "XQ", "XQ", "LOT"},
+       55},
   };
   for (const auto& c : cases) {
     TOCRFormTemplate t;
