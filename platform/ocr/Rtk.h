@@ -68,6 +68,79 @@ using TRTKClientValueSet = TRtkStatus (*)(TRtkHandle client, int32_t value);
 using TRTKPageREPageGet = const uint8_t* (*)(TRtkHandle page);
 }
 
+// The entry points the system binds but never calls (X-macro: X(name) for each).
+#define CORVINEL_RTK_UNCALLED(X)    \
+  X(RTKAbout)                       \
+  X(RTKTerm)                        \
+  X(RTKClientCodePageGet)           \
+  X(RTKClientCodePageSet)           \
+  X(RTKClientLanguageGet)           \
+  X(RTKClientLanguageSet)           \
+  X(RTKClientDictUserGet)           \
+  X(RTKClientExport)                \
+  X(RTKClientIllegibleGet)          \
+  X(RTKClientLocateMethodGet)       \
+  X(RTKClientLocateMethodSet)       \
+  X(RTKClientPageReorder)           \
+  X(RTKClientRecognizeMethodGet)    \
+  X(RTKImageBandNGet)               \
+  X(RTKImageBandBottomGet)          \
+  X(RTKImageBandFirstByteGet)       \
+  X(RTKImageBandTopGet)             \
+  X(RTKImageBandTotalBytesGet)      \
+  X(RTKImageBandTotalGet)           \
+  X(RTKImageDiscard)                \
+  X(RTKImageLock)                   \
+  X(RTKImageLockCountGet)           \
+  X(RTKImageUnlock)                 \
+  X(RTKImageRectCopy)               \
+  X(RTKImageSizeGet)                \
+  X(RTKImageSizeSet)                \
+  X(RTKLineStyleRunNGet)            \
+  X(RTKLineStyleRunTotalGet)        \
+  X(RTKLineSuspectNGet)             \
+  X(RTKLineSuspectTotalGet)         \
+  X(RTKLineTextGet)                 \
+  X(RTKLineTextLenGet)              \
+  X(RTKPageLocateStatusGet)         \
+  X(RTKPageLockCountGet)            \
+  X(RTKPageRecognizeStatusGet)      \
+  X(RTKPageRgnNGet)                 \
+  X(RTKPageRgnTotalGet)             \
+  X(RTKPageSizeGet)                 \
+  X(RTKPageTextRgnDelete)           \
+  X(RTKPageTextRgnInsert)           \
+  X(RTKPageTextRgnModify)           \
+  X(RTKPageTextRgnNGet)             \
+  X(RTKPageTextRgnStyleGet)         \
+  X(RTKPageTextRgnStyleSet)         \
+  X(RTKPageTextRgnTotalGet)         \
+  X(RTKRgnLineNGet)                 \
+  X(RTKRgnLineTotalGet)             \
+  X(RTKRgnRectGet)                  \
+  X(RTKLineRectGet)                 \
+  X(RTKStyleAttrGet)                \
+  X(RTKStyleFontGet)                \
+  X(RTKStylePtSizeGet)              \
+  X(RTKSuspectConfidenceGet)        \
+  X(RTKSuspectIsIllegible)          \
+  X(RTKSuspectPositionGet)          \
+  X(RTKSuspectRectGet)              \
+  X(RTKClientFileOpen)              \
+  X(RTKClientImageTmpFileSet)       \
+  X(RTKPageDeskew)                  \
+  X(RTKPageDeskewCancel)            \
+  X(RTKPageDeskewStatusGet)         \
+  X(RTKPageAutoRotate)              \
+  X(RTKPageAutoRotateCancel)        \
+  X(RTKPageAutoRotateStatusGet)     \
+  X(RTKPageStyleGet)                \
+  X(RTKPageStyleSet)                \
+  X(RTKPageInfoExport)              \
+  X(RTKPageBWImageConvertStatusGet) \
+  X(RTKClientLocatePicturesGet)     \
+  X(RTKClientLocatePicturesSet)
+
 // Every entry point of the toolkit, in the order they are bound.
 inline constexpr std::array<const char*, 92> kRtkEntryPoints = {"RTKAbout",
                                                                 "RTKInit",
