@@ -16,6 +16,7 @@
 #include "imaging/ocr/gui/RTK.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/OCRToolkit.h"
 #include "tests/support/RenderedPage.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tests/support/TempFolder.h"
@@ -25,20 +26,12 @@ namespace {
 
 using testing::TScriptedGuiResponder;
 
-constexpr const char* kFolder = "C:\\Program Files\\Velmor\\OCR";
+using testing::kOCRFolder;
 
 // A root of its own with the toolkit folder in the registry and `library` there as the toolkit.
 class OCREngineTest : public ::testing::Test {
  protected:
-  void Install(const char* library) {
-    sys::TRegistry registry(sys::TRootKey::LocalMachine);
-    ASSERT_TRUE(registry.OpenKey("\\Software\\Velmor\\OCR", true));
-    registry.WriteString("Path", std::string(kFolder) + "\\");
-    std::filesystem::path folder = sys::MapWindowsPath(kFolder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::remove(folder / kOCRToolkitFile);
-    std::filesystem::create_symlink(library, folder / kOCRToolkitFile);
-  }
+  void Install(const char* library) { testing::InstallOCRToolkit(library); }
 
   // The stand-in, held open by the test so that its record outlives the engine's unloading.
   void InstallFake() {
@@ -94,7 +87,7 @@ TEST_F(OCREngineTest, ARunCallsTheToolkitInOrderAndReportsProgressBySlices) {
                        "RTKPageREPageGet;" + kEnd);
   EXPECT_EQ(progress, (std::vector<int>{0, 0, 0, 33, 43, 53, 66, 77, 87, 100}));
   EXPECT_EQ(
-      dlopen((sys::MapWindowsPath(kFolder) / kOCRToolkitFile).c_str(), RTLD_NOLOAD | RTLD_NOW),
+      dlopen((sys::MapWindowsPath(kOCRFolder) / kOCRToolkitFile).c_str(), RTLD_NOLOAD | RTLD_NOW),
       fake_)
       << "only the test holds the toolkit after a run";
 
@@ -181,7 +174,7 @@ TEST_F(OCREngineTest, FailuresRaiseTheirMessageOrShowItBehindErrorOCRing) {
        "RTKClientCreate;RTKClientDictUserSet;RTKClientDestroy;"},
   };
   InstallFake();
-  std::filesystem::path dictionary = sys::MapWindowsPath(kFolder) / "OCR Dictionary.txt";
+  std::filesystem::path dictionary = sys::MapWindowsPath(kOCRFolder) / "OCR Dictionary.txt";
   for (bool window : {false, true}) {
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.Entry) + (window ? " with the window" : ""));
@@ -247,7 +240,7 @@ TEST_F(OCREngineTest, NoToolkitNoFileOrNoRegistryValueOnlyGivesFalse) {
   TOCRFormPage page;
   EXPECT_FALSE(engine.OCRFile("", page));
   EXPECT_FALSE(engine.OCRFile((root_.Path() / "none.tif").string(), page));
-  std::filesystem::remove(sys::MapWindowsPath(kFolder) / kOCRToolkitFile);
+  std::filesystem::remove(sys::MapWindowsPath(kOCRFolder) / kOCRToolkitFile);
   EXPECT_FALSE(engine.OCRFile(Image(), page));
   EXPECT_EQ(Log(), "");
 }
