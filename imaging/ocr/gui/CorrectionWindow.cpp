@@ -142,7 +142,8 @@ int TfrmOCRCorrection::EditorPos(const QString& Text, int32_t TextPos) const {
 }
 
 int32_t TfrmOCRCorrection::CaretTextPos() const {
-  return ToTextPos(edtCorrect->toPlainText(), edtCorrect->textCursor().position());
+  // Where the selection starts, as the caret of a selection is read.
+  return ToTextPos(edtCorrect->toPlainText(), edtCorrect->textCursor().selectionStart());
 }
 
 bool TfrmOCRCorrection::FindNextSuspect() {

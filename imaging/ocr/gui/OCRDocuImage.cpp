@@ -133,6 +133,18 @@ bool TOCRDocuImage::SelectionMouseEvent(QMouseEvent& Event) {
   }
 }
 
+bool TOCRDocuImage::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (SelectionMouseEvent(*static_cast<QMouseEvent*>(event))) return true;
+      break;
+    default: break;
+  }
+  return image::TDocumentImage::viewportEvent(event);
+}
+
 void TOCRDocuImage::BeginSelection(QPoint P) {
   ClearSelection();
   SelStartPoint = P;

@@ -66,6 +66,8 @@ class TOCRDocuImage : public image::TDocumentImage {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Without a frame in front, the control takes its page's mouse events itself.
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
