@@ -76,7 +76,8 @@ class FrameOCR : public FrameTest {
     QFontMetricsF metrics(font);
     left = kParties.Left + metrics.horizontalAdvance("GRANTEE: ");
     right = kParties.Left + metrics.horizontalAdvance(kParties.Lines[1]);
-    middle = kParties.Top + font.pixelSize() + font.pixelSize() * 3 / 2 - font.pixelSize() * 0.35;
+    const int lineHeight = font.pixelSize() * 3 / 2;  // as the page was typed
+    middle = kParties.Top + font.pixelSize() + lineHeight - font.pixelSize() * 0.35;
   }
 
   void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers held = Qt::ShiftModifier) {
