@@ -11,6 +11,8 @@ packages=(
   liblua5.4-dev nlohmann-json3-dev qt6-base-dev libtiff-dev
   # the web pane and its XSL-made reports, deskew, spreadsheet export, the mail hand-off
   qt6-webengine-dev libxslt1-dev libleptonica-dev libxlsxwriter-dev xdg-utils
+  # OCR: the engine and its English model; the command for the OCR benchmark's comparison
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr
   # the tests: xmllint, the SOAP peer, tiffinfo, a self-signed certificate, a comma-decimal
   # locale; the tool bars' SVG icons; a font for captions offscreen
   libxml2-utils libsoap-lite-perl libtiff-tools openssl locales libqt6svg6 fonts-dejavu-core

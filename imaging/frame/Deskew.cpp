@@ -112,7 +112,7 @@ QImage DeskewPage(const QImage& Page) {
 
 void TfraImage::actDeskewExecute() {
   if (!ImageHandler->HasPage()) return;
-  ImageHandler->ReplacePage(DeskewPage(ImageHandler->Page()));
+  ImageHandler->ReplacePage(DeskewPage(ImageHandler->PageImage()));
   Enable("actSave", true);
   actSaveExecute();
 }

@@ -84,7 +84,7 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   panDownloading->setFont(big);
   grid->addWidget(panDownloading, 0, 0);
 
-  ImageHandler = new image::TDocumentImage(client);
+  ImageHandler = new TOCRDocuImage(client);
   ImageHandler->setObjectName("ImageHandler");
   ImageHandler->setFocusPolicy(Qt::StrongFocus);
   ImageHandler->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -133,6 +133,14 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   connect(ImageHandler, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { mnuPopUp->Popup(ImageHandler->mapToGlobal(at)); });
   ImageHandler->viewport()->installEventFilter(this);
+  ImageHandler->OnOCRStatusChange = [this](QObject* Sender, TOCRStatus Status) {
+    RefreshOCRMenu();
+    if (OnOCRStatusChange) OnOCRStatusChange(Sender, Status);
+  };
+  ImageHandler->OnCopy = [this](QObject*) {
+    if (OnCopy) OnCopy(*this);
+  };
+  ImageHandler->OnSelectModeChange = [this](QObject*) { SelectModeChanged(); };
   ImageHandler->SetOverlay([this](QPainter& Canvas) {
     PaintSelection(Canvas);
     for (const auto& e : extensions_) e->PaintPage(*this, Canvas);

@@ -20,6 +20,7 @@
 
 #include "imaging/cache/PageCache.h"
 #include "imaging/frame/ImageFrameExtension.h"
+#include "imaging/ocr/gui/OCRDocuImage.h"
 
 class QAction;
 class QLabel;
@@ -74,7 +75,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   ~TfraImage() override;
 
   // ---- components ----
-  image::TDocumentImage* ImageHandler = nullptr;
+  TOCRDocuImage* ImageHandler = nullptr;
   QLabel* lblMessage = nullptr;
   QLabel* lblPage = nullptr;
   ui::TUiToolBar* ToolBar = nullptr;
@@ -145,6 +146,17 @@ class TfraImage : public QWidget, private IPageFetchView {
   TPageEvent OnPageChange, OnPageDelete, OnPageAdd;
   TPagePairEvent OnPageMove, OnPageSwap;
   TNotifyEvent OnHasImageChange, OnPageShow, OnCopy;
+  // After an OCR run and its form recognition both returned.
+  TNotifyEvent OnOCRDone;
+  TOCRStatusChange OnOCRStatusChange;
+
+  // ---- OCR ----
+  // The frame's switch for the OCR menu; it does not switch the image control's OCR.
+  bool OCREnabled() const { return ocrEnabled_; }
+  void SetOCREnabled(bool Value);
+  void RefreshOCRMenu();
+  void SelectModeChanged();
+  void actDoOCRExecute();
 
   // ---- page fetch ----
   // Runs the whole fetch of ImageID in PageSelection through Client; shows its own errors.
@@ -312,6 +324,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   std::string cacheFolder_;
   std::string currentFile_;
   std::string workFile_;
+  bool ocrEnabled_ = false;
   bool hasImage_ = false;
   bool changed_ = false;
   bool destroying_ = false;

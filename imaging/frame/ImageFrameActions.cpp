@@ -134,10 +134,13 @@ void TfraImage::BuildActions() {
     actCopyExecute();
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   Act("actSave", "Save", "Save Image.", [this] { actSaveExecute(); })->setEnabled(false);
-  Act("actDoOCR", "OCR (Shift-F2)", "", later)->setVisible(false);
-  Act("actOCRCopy", "Copy To Clipboard (Shift-C)", "", later);
-  Act("actOCRCopyPaste", "Copy && Paste (Shift-V)", "", later);
-  Act("actOCRCopyPasteName", "Copy && Paste Name (Shift-N)", "", later);
+  Act("actDoOCR", "OCR (Shift-F2)", "", [this] { actDoOCRExecute(); })->setVisible(false);
+  Act("actOCRCopy", "Copy To Clipboard (Shift-C)", "",
+      [this] { ImageHandler->CopySelection(false, 0); });
+  Act("actOCRCopyPaste", "Copy && Paste (Shift-V)", "",
+      [this] { ImageHandler->CopySelection(true, 0); });
+  Act("actOCRCopyPasteName", "Copy && Paste Name (Shift-N)", "",
+      [this] { ImageHandler->CopySelection(true, 1); });
   for (const char* n : {"actOCRCopy", "actOCRCopyPaste", "actOCRCopyPasteName"}) {
     Action(n)->setEnabled(false);
     Action(n)->setVisible(false);
@@ -355,6 +358,52 @@ void TfraImage::mnuAboutClick() {
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// OCR
+
+void TfraImage::SetOCREnabled(bool Value) {
+  ocrEnabled_ = Value;
+  RefreshOCRMenu();
+}
+
+void TfraImage::RefreshOCRMenu() {
+  const bool on = ocrEnabled_ && (ShowOCRPaste || ShowOCR);
+  if (auto* menu = mnuImage->findChild<QMenu*>("mnuOCR")) {
+    menu->menuAction()->setVisible(on);
+    menu->setEnabled(on);
+  }
+  Enable("actDoOCR", on && ImageHandler->HasOCREngine() && ShowOCR);
+  SelectModeChanged();
+}
+
+void TfraImage::SelectModeChanged() {
+  const bool complete = ImageHandler->SelectMode == 3;
+  Enable("actOCRCopy", complete && ShowOCR);
+  Enable("actOCRCopyPaste", complete && ShowOCRPaste);
+  Enable("actOCRCopyPasteName", complete && ShowOCRPaste);
+}
+
+void TfraImage::actDoOCRExecute() {
+  // The host's other actions wait while the engine's progress window pumps messages.
+  QWidget* top = this;
+  while (top->parentWidget()) top = top->parentWidget();
+  ui::TBusyCursor busy;
+  top->setEnabled(false);
+  bool done = false;
+  try {
+    ImageHandler->DoOCR();
+    ImageHandler->RecognizeForm();
+    done = true;
+  } catch (...) {
+    top->setEnabled(true);
+    top->raise();
+    throw;
+  }
+  top->setEnabled(true);
+  top->raise();
+  if (done && OnOCRDone) OnOCRDone(*this);
 }
 
 }  // namespace corvinel

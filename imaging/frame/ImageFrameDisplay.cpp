@@ -64,7 +64,7 @@ void TfraImage::ClearPage() {
   lblMessage->show();
   if (hasImage_) SetHasImage(false);
   if (thumbsShown_) lblPage->clear();
-  ImageHandler->Clear();
+  ImageHandler->ClearImage();
   Enable("actSave", false);
 }
 
@@ -378,6 +378,8 @@ bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
       // handles the event takes it from both.
       const auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint at = mouse->position().toPoint();
+      // A text selection on the recognised page takes the event from everyone else.
+      if (ImageHandler->SelectionMouseEvent(*static_cast<QMouseEvent*>(event))) return true;
       if (ExtensionMouse(*mouse, at)) return true;
       if (event->type() == QEvent::MouseButtonPress)
         ImageHandlerMouseDown(mouse->button(), at.x(), at.y());

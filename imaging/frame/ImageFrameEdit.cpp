@@ -86,7 +86,7 @@ void TfraImage::MarkChanged(bool Value) {
   changed_ = Value;
   if (Value && thumbsShown_ && ThumbNails && CanShowThumbs && ImageHandler->HasPage()) {
     try {
-      ThumbNails->ReplaceThumb(CurrentPage, ImageHandler->Page());
+      ThumbNails->ReplaceThumb(CurrentPage, ImageHandler->PageImage());
     } catch (const std::exception&) {
       // A strip that holds fewer pages than the list has nothing to redraw.
     }
@@ -108,7 +108,7 @@ void TfraImage::SaveChanges() {
 
 void TfraImage::SaveImage() {
   const image::TTiffCompression compression =
-      image::IsBilevel(ImageHandler->Page()) || ImageHandler->PageInfo().BitsPerPixel() <= 2
+      image::IsBilevel(ImageHandler->PageImage()) || ImageHandler->PageInfo().BitsPerPixel() <= 2
           ? image::TTiffCompression::Group4
           : image::TTiffCompression::PackBits;
   // The page is written into the file it was read from, another page of a multi-page file

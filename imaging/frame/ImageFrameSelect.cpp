@@ -193,7 +193,7 @@ void TfraImage::ClearSelection() {
 
 void TfraImage::actCopyExecute() {
   if (!selection_) return;
-  const QImage& page = ImageHandler->Page();
+  const QImage& page = ImageHandler->PageImage();
   if (!page.isNull()) {
     // The rectangle is in the control's client pixels. Mapping its corners through the control
     // adds the scroll position (and the margin of a page centred in a wider control), so the

@@ -56,7 +56,7 @@ void TfrmMagnify::MagnifyAt(int32_t X, int32_t Y) {
     const int h = height() * 100 / Scale;
     LastX = X;
     LastY = Y;
-    const QImage& page = Image->Page();
+    const QImage& page = Image->PageImage();
     const QPointF at = Image->ToPage(QPoint(X, Y));
     int sx = int(std::trunc(at.x())) - w / 2;
     int sy = int(std::trunc(at.y())) - h / 2;

@@ -231,7 +231,7 @@ bool TImageFrameOutput::PrintPlaced() {
 
 void TImageFrameOutput::PrintVisibleArea() {
   image::TDocumentImage* ImageHandler = Frame().ImageHandler;
-  const QImage& page = ImageHandler->Page();
+  const QImage& page = ImageHandler->PageImage();
   const double s = ImageHandler->ScalePercent() / 100.0;
   if (page.isNull() || s <= 0) return;
   const QSize view = ImageHandler->viewport()->size();  // without the scroll bars

@@ -56,7 +56,7 @@ TEST_F(DamagedCache, APageCutShortOrUndecodableIsFetchedAgainAndShown) {
     const std::string body = plant.PageImage(id, c.page);
     ASSERT_EQ(ReadBytes(CacheFolder() / name), body);
     for (int p = 1; p < c.page; ++p) Run("actPageNext");
-    const QImage right = Frame().ImageHandler->Page();
+    const QImage right = Frame().ImageHandler->PageImage();
     ASSERT_FALSE(right.isNull());
     std::ofstream(CacheFolder() / name, std::ios::binary | std::ios::trunc) << c.damage(body);
 
@@ -71,7 +71,7 @@ TEST_F(DamagedCache, APageCutShortOrUndecodableIsFetchedAgainAndShown) {
     EXPECT_TRUE(Frame().HasImage());
     EXPECT_EQ(ShownFile(), name);
     EXPECT_EQ(PageLabel(), page + "/4");
-    EXPECT_TRUE(Frame().ImageHandler->Page() == right);
+    EXPECT_TRUE(Frame().ImageHandler->PageImage() == right);
     EXPECT_EQ(ReadBytes(CacheFolder() / name), body);
   }
 }

@@ -216,11 +216,11 @@ TEST_F(ViewerDisplay, RotationIsWrittenIntoTheCachedPage) {
 
   // Shown again, the page comes from the file rotated; a second Display takes it from the cache.
   Run("actFirst");
-  EXPECT_EQ(Frame().ImageHandler->Page().width(), int(before.Height));
+  EXPECT_EQ(Frame().ImageHandler->PageImage().width(), int(before.Height));
   service_->ClearRequests();
   ASSERT_EQ(Display(id, "FIRST"), com::S_OK);
   EXPECT_TRUE(PagesAsked().empty());
-  EXPECT_EQ(Frame().ImageHandler->Page().width(), int(before.Height));
+  EXPECT_EQ(Frame().ImageHandler->PageImage().width(), int(before.Height));
 
   Run("actRot270");
   after = image::TTiffFile(file).PageInfo(0);
@@ -569,8 +569,9 @@ class NewDocument : public ViewerTest {
     image::TDocumentImage& control = *Frame().ImageHandler;
     ASSERT_TRUE(control.HasPage());
     const int bar = control.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &control);
-    EXPECT_DOUBLE_EQ(Scale(), image::FitWidthScale(control.width(), bar, control.Page().width()));
-    EXPECT_GT(Scale() * control.Page().width() / 100, control.width() / 2);
+    EXPECT_DOUBLE_EQ(Scale(),
+                     image::FitWidthScale(control.width(), bar, control.PageImage().width()));
+    EXPECT_GT(Scale() * control.PageImage().width() / 100, control.width() / 2);
   }
 };
 

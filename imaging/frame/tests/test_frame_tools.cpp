@@ -154,7 +154,7 @@ TEST_F(FrameTools, DeskewStraightensAThreeDegreeSkew) {
   image::TTiffFile(file).AppendPage(image::FromQImage(image::ToBilevel(skewed)), {});
   Frame->PageFiles = {file.string()};
   Frame->DisplayPage();
-  ASSERT_NEAR(BarSlope(Frame->ImageHandler->Page()), 3.0, 0.3);
+  ASSERT_NEAR(BarSlope(Frame->ImageHandler->PageImage()), 3.0, 0.3);
   Frame->Action("actDeskew")->trigger();
   EXPECT_TRUE(Said().empty());
   // written back like the other edits

@@ -184,7 +184,7 @@ TEST_F(ImageFrame, AFailedSaveIsToldAndLosesNoFile) {
   EXPECT_TRUE(frame_->Changed());
   EXPECT_TRUE(Enabled("actSave"));  // it can be tried again
   EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(frame_->ImageHandler->Page().width(), 300);  // the shown page keeps the edit
+  EXPECT_EQ(frame_->ImageHandler->PageImage().width(), 300);  // the shown page keeps the edit
 
   // With a sound file again the retry writes it.
   fs::remove(file);

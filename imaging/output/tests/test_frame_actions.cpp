@@ -42,7 +42,7 @@ TEST_F(ImageFrame, MissingAndBlankEntriesOfThePageList) {
   frame_->Action("actPageNext")->trigger();
   EXPECT_TRUE(frame_->HasImage());
   EXPECT_EQ(frame_->ImageHandler->FileName(), fs::path(frame_->PageFiles[2]));
-  EXPECT_EQ(frame_->ImageHandler->Page().pixelIndex(0, 2), 1);  // page 3's mark
+  EXPECT_EQ(frame_->ImageHandler->PageImage().pixelIndex(0, 2), 1);  // page 3's mark
 
   frame_->Action("actPageNext")->trigger();
   EXPECT_EQ(Message(), "No Image");

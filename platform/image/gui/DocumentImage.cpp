@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/image/gui/DisplayScale.h"
@@ -172,6 +173,12 @@ QSize TDocumentImage::ScrollRange() const {
 QPointF TDocumentImage::ToPage(const QPoint& viewportPoint) const {
   const QPoint p = viewportPoint - PageOrigin();
   return {p.x() * 100.0 / scale_, p.y() * 100.0 / scale_};
+}
+
+QPoint TDocumentImage::ToViewport(const QPointF& pagePoint) const {
+  // Halves go to the even neighbour, as the system's rounding does.
+  return PageOrigin() + QPoint(static_cast<int>(std::nearbyint(pagePoint.x() * scale_ / 100)),
+                               static_cast<int>(std::nearbyint(pagePoint.y() * scale_ / 100)));
 }
 
 void TDocumentImage::SetControlMode(TControlMode mode) {

@@ -36,7 +36,7 @@ class TDocumentImage : public QAbstractScrollArea {
   void SetImage(const QImage& image);
   void Clear();
   bool HasPage() const { return !page_.isNull(); }
-  const QImage& Page() const { return page_; }
+  const QImage& PageImage() const { return page_; }
   const std::filesystem::path& FileName() const { return file_; }
   int CurrentPage() const { return currentPage_; }
   int PageCount() const { return pageCount_; }  // TIFF pages of the loaded file
@@ -71,6 +71,8 @@ class TDocumentImage : public QAbstractScrollArea {
   QSize ScrollRange() const;                       // the largest positions
   // Page coordinates of a viewport point at the current scale and scroll position.
   QPointF ToPage(const QPoint& viewportPoint) const;
+  // The viewport point of a page point (the inverse of ToPage), to the nearest pixel.
+  QPoint ToViewport(const QPointF& pagePoint) const;
 
   // ---- mouse ----
   TControlMode ControlMode() const { return mode_; }

@@ -269,7 +269,7 @@ TEST_F(DocumentImageTest, LoadsPagesAndFits) {
   control.LoadPage(file, 0, 100);
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(control.PageCount(), 2);
-  EXPECT_EQ(control.Page().size(), QSize(1700, 2200));
+  EXPECT_EQ(control.PageImage().size(), QSize(1700, 2200));
   EXPECT_FLOAT_EQ(float(control.PageInfo().XResolution), 200);
 
   const int bar = control.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &control);
@@ -280,7 +280,7 @@ TEST_F(DocumentImageTest, LoadsPagesAndFits) {
 
   control.LastPage();
   EXPECT_EQ(control.CurrentPage(), 1);
-  EXPECT_EQ(control.Page().size(), QSize(800, 600));
+  EXPECT_EQ(control.PageImage().size(), QSize(800, 600));
   control.GotoPage(5);  // outside the file: nothing happens
   EXPECT_EQ(control.CurrentPage(), 1);
   EXPECT_THROW(control.LoadPage(file, 2, 100), Exception);
@@ -356,7 +356,7 @@ TEST_F(ShownPageTest, FittedPageIsThePageReadInFullThenReduced) {
                                             << ", page " << page << ", fit " << int(fit));
           control.LoadPageFitted(file, page, fit);
           const QImage full = ReadInFull(page);
-          ASSERT_EQ(control.Page(), full);
+          ASSERT_EQ(control.PageImage(), full);
           EXPECT_EQ(control.PageCount(), 6);
           EXPECT_EQ(control.CurrentPage(), page);
           EXPECT_EQ(control.PageInfo().Width, uint32_t(full.width()));
@@ -372,19 +372,19 @@ TEST_F(ShownPageTest, APageHeldElsewhereIsNeverReadInto) {
   control.resize(700, 800);
   control.LoadPage(file, 0, 25);
   // The page a caller keeps (a print, the magnifier) stays as it was while others are read.
-  const QImage kept = control.Page();
+  const QImage kept = control.PageImage();
   const QImage copy = kept.copy();
   control.LoadPage(file, 1, 25);
   control.LoadPage(file, 2, 25);
   EXPECT_EQ(kept, copy);
-  EXPECT_NE(control.Page().constBits(), kept.constBits());
-  EXPECT_EQ(control.Page(), ReadInFull(2));
+  EXPECT_NE(control.PageImage().constBits(), kept.constBits());
+  EXPECT_EQ(control.PageImage(), ReadInFull(2));
   // A page nobody holds lends its memory to the next one of its size, which is read whole.
-  const uchar* memory = control.Page().constBits();
+  const uchar* memory = control.PageImage().constBits();
   control.LoadPage(file, 1, 25);
   control.LoadPage(file, 0, 25);
-  EXPECT_EQ(control.Page().constBits(), memory);
-  EXPECT_EQ(control.Page(), ReadInFull(0));
+  EXPECT_EQ(control.PageImage().constBits(), memory);
+  EXPECT_EQ(control.PageImage(), ReadInFull(0));
 }
 
 TEST_F(ShownPageTest, APageThatFailsHalfWayLeavesTheShownPage) {
@@ -411,10 +411,10 @@ TEST_F(ShownPageTest, APageThatFailsHalfWayLeavesTheShownPage) {
   const QImage before = Shown(control);
   EXPECT_THROW(control.LoadPage(bad, 2, 25), Exception);
   EXPECT_EQ(control.CurrentPage(), 1);
-  EXPECT_EQ(control.Page(), ReadInFull(1));
+  EXPECT_EQ(control.PageImage(), ReadInFull(1));
   EXPECT_EQ(Shown(control), before);
   control.LoadPage(bad, 0, 25);  // and the memory serves again
-  EXPECT_EQ(control.Page(), ReadInFull(0));
+  EXPECT_EQ(control.PageImage(), ReadInFull(0));
 }
 
 TEST_F(DocumentImageTest, ScrollRangeFollowsTheScale) {
@@ -496,8 +496,8 @@ TEST_F(DocumentImageTest, OverlayIsPaintedOverThePageInViewportPixels) {
 TEST_F(DocumentImageTest, EditsAreWrittenBackToTheFile) {
   control.LoadPage(file, 1, 100);
   control.Rotate(90);
-  EXPECT_EQ(control.Page().size(), QSize(600, 800));
-  EXPECT_EQ(control.Page().format(), QImage::Format_Mono);
+  EXPECT_EQ(control.PageImage().size(), QSize(600, 800));
+  EXPECT_EQ(control.PageImage().format(), QImage::Format_Mono);
   control.SavePage(TTiffCompression::Group4);
   TTiffFile tiff(file);
   EXPECT_EQ(tiff.PageInfo(1).Width, 600u);
@@ -507,7 +507,7 @@ TEST_F(DocumentImageTest, EditsAreWrittenBackToTheFile) {
 
   control.SwapPages(0, 1);
   EXPECT_EQ(tiff.PageInfo(0).Width, 600u);
-  EXPECT_EQ(control.Page().size(), QSize(1700, 2200));  // page 1 of the file is now the other
+  EXPECT_EQ(control.PageImage().size(), QSize(1700, 2200));  // page 1 of the file is now the other
 
   control.SetImage(Lines(10, 10));
   EXPECT_THROW(control.SavePage(TTiffCompression::Group4), Exception);

@@ -1,0 +1,617 @@
+// The OCR toolkit over Tesseract: the entry points the system calls do real work; the others
+// answer as a toolkit without that feature. Tesseract recognises a page in one call, so each
+// stage runs on a worker thread and every slice call reports "call again" until it is done.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include "platform/ocr/Rtk.h"
+#include "platform/text/Text.h"
+
+#define RTK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace corvinel::ocr {
+namespace {
+
+// Tesseract reads its parameters with the C library's number functions, which follow
+// LC_NUMERIC: the calling thread uses the "C" numeric locale while inside it.
+class TCNumericLocale {
+ public:
+  TCNumericLocale()
+      : Locale_(newlocale(LC_NUMERIC_MASK, "C", duplocale(uselocale(nullptr)))),
+        Previous_(Locale_ ? uselocale(Locale_) : nullptr) {}
+  ~TCNumericLocale() {
+    if (!Locale_) return;
+    uselocale(Previous_);
+    freelocale(Locale_);
+  }
+  TCNumericLocale(const TCNumericLocale&) = delete;
+  TCNumericLocale& operator=(const TCNumericLocale&) = delete;
+
+ private:
+  locale_t Locale_;
+  locale_t Previous_;
+};
+
+enum class TPageState { Empty, Read, Converted, Located, Recognized };
+
+// One stage run on a worker thread.
+struct TStage {
+  TPageState From = TPageState::Empty;
+  std::thread Worker;
+  std::mutex Mutex;
+  std::condition_variable Done;
+  bool Finished = false;
+  TRtkStatus Result = kRtkOk;
+  std::atomic<int> Progress{0};
+  std::atomic<bool> Cancel{false};
+
+  void Stop() {
+    Cancel = true;
+    if (Worker.joinable()) Worker.join();
+  }
+  ~TStage() { Stop(); }
+};
+
+struct TPixDeleter {
+  void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using TPixPtr = std::unique_ptr<Pix, TPixDeleter>;
+
+struct TPage {
+  TRtkHandle Handle = 0;
+  TRtkHandle Image = 0;
+  bool Locked = false;
+  TPageState State = TPageState::Empty;
+  TPixPtr Pix;
+  TPixPtr BlackWhite;
+  TPixPtr Straight;  // BlackWhite deskewed, when it was skewed
+  double Skew = 0;   // radians, clockwise, that Straight was turned by
+  std::vector<uint8_t> Result;
+  int Progress = 0;
+  std::unique_ptr<TStage> Stage;  // last: stopped before the rest goes
+};
+
+struct TClient {
+  std::string Dictionary;
+  std::unique_ptr<tesseract::TessBaseAPI> Engine;
+  int32_t RecognizeMethod = 0;
+  uint8_t Illegible = '~';
+  std::vector<std::unique_ptr<TPage>> Pages;  // after Engine: the pages' stages stop first
+};
+
+struct TToolkit {
+  std::mutex Mutex;
+  bool Started = false;
+  std::string EngineFolder;
+  std::string TempFolder;
+  TRtkHandle NextHandle = 1;
+  std::map<TRtkHandle, std::unique_ptr<TClient>> Clients;
+};
+
+TToolkit& Kit() {
+  static TToolkit kit;
+  return kit;
+}
+
+TClient* FindClient(TToolkit& kit, TRtkHandle handle) {
+  auto it = kit.Clients.find(handle);
+  return it == kit.Clients.end() ? nullptr : it->second.get();
+}
+
+struct TPageRef {
+  TClient* Client = nullptr;
+  TPage* Page = nullptr;
+};
+
+// Pages by page handle or by image handle.
+TPageRef FindPage(TToolkit& kit, TRtkHandle handle, bool byImage = false) {
+  for (auto& [id, client] : kit.Clients) {
+    for (auto& page : client->Pages) {
+      if ((byImage ? page->Image : page->Handle) == handle) return {client.get(), page.get()};
+    }
+  }
+  return {};
+}
+
+void Put16(std::vector<uint8_t>& buffer, size_t at, uint16_t value) {
+  std::memcpy(buffer.data() + at, &value, sizeof value);
+}
+void Put32(std::vector<uint8_t>& buffer, size_t at, uint32_t value) {
+  std::memcpy(buffer.data() + at, &value, sizeof value);
+}
+
+uint32_t Corner(int x, int y) {
+  auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 0xFFFF)); };
+  return clamp(x) | (clamp(y) << 16);
+}
+
+// The Windows-1252 code of one recognised symbol, or 0 when it has none.
+uint8_t AnsiCode(const char* utf8) {
+  if (!utf8 || !*utf8) return 0;
+  std::string_view text(utf8);
+  text::TUtf8Char ch = text::DecodeUtf8(text, 0);
+  if (!ch.valid || ch.length != text.size()) return 0;
+  char ansi = text::CodePointToAnsi(ch.cp);
+  if (ansi == '?' && ch.cp != U'?') return 0;
+  return static_cast<uint8_t>(ansi);
+}
+
+// Builds the result structure from Tesseract's iterator: regions, lines, words, characters.
+// Boxes found on the deskewed page are turned back onto the page as it is shown, so that what is
+// selected on the image is what was read there.
+struct TUnskew {
+  double Angle = 0;  // radians, clockwise
+  double CentreX = 0, CentreY = 0;
+
+  void Box(int& left, int& top, int& right, int& bottom) const {
+    if (Angle == 0) return;
+    double c = std::cos(-Angle), s = std::sin(-Angle);
+    double xs[2] = {double(left), double(right)}, ys[2] = {double(top), double(bottom)};
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (double x : xs) {
+      for (double y : ys) {
+        double dx = x - CentreX, dy = y - CentreY;
+        double px = CentreX + dx * c - dy * s, py = CentreY + dx * s + dy * c;
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+      }
+    }
+    left = int(std::lround(minX)), top = int(std::lround(minY));
+    right = int(std::lround(maxX)), bottom = int(std::lround(maxY));
+  }
+};
+
+std::vector<uint8_t> BuildResult(tesseract::TessBaseAPI& engine, uint8_t illegible,
+                                 const TUnskew& unskew) {
+  using L = TRtkLayout;
+  using tesseract::PageIteratorLevel;
+  std::vector<uint8_t> out(L::PageSize, 0);
+  std::vector<uint8_t> alternatives(1, 0);  // index 0: an empty run
+  auto addNode = [&out](size_t size, size_t linkAt) {
+    auto at = static_cast<uint32_t>(out.size());
+    out.resize(out.size() + size, 0);
+    Put32(out, linkAt, at);
+    return at;
+  };
+  std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+  if (it) {
+    size_t regionLink = L::PageFirstRegion, lineLink = 0, wordLink = 0, charLink = 0;
+    auto box = [&it, &unskew](PageIteratorLevel level, uint32_t& topLeft, uint32_t& bottomRight) {
+      int left = 0, top = 0, right = 0, bottom = 0;
+      it->BoundingBox(level, &left, &top, &right, &bottom);
+      unskew.Box(left, top, right, bottom);
+      topLeft = Corner(left, top);
+      bottomRight = Corner(right, bottom);
+    };
+    auto addElement = [&](PageIteratorLevel level, size_t& link) {
+      uint32_t at = addNode(L::NodeSize, link);
+      uint32_t topLeft = 0, bottomRight = 0;
+      box(level, topLeft, bottomRight);
+      Put32(out, at + L::NodeTopLeft, topLeft);
+      Put32(out, at + L::NodeBottomRight, bottomRight);
+      link = at + L::NodeNext;
+      return at;
+    };
+    do {
+      if (it->Empty(tesseract::RIL_SYMBOL)) continue;
+      bool newRegion = lineLink == 0 || it->IsAtBeginningOf(tesseract::RIL_BLOCK);
+      if (newRegion) lineLink = addElement(tesseract::RIL_BLOCK, regionLink) + L::NodeFirstChild;
+      if (newRegion || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+        wordLink = addElement(tesseract::RIL_TEXTLINE, lineLink) + L::NodeFirstChild;
+      }
+      if (newRegion || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) ||
+          it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+        charLink = addElement(tesseract::RIL_WORD, wordLink) + L::NodeFirstChild;
+      }
+      uint32_t at = addNode(L::CharSize, charLink);
+      charLink = at + L::CharNext;
+      uint32_t topLeft = 0, bottomRight = 0;
+      box(tesseract::RIL_SYMBOL, topLeft, bottomRight);
+      Put32(out, at + L::CharTopLeft, topLeft);
+      Put32(out, at + L::CharBottomRight, bottomRight);
+      std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+      uint8_t code = AnsiCode(symbol.get());
+      out[at + L::CharCode] = code ? code : illegible;
+      float confidence = std::clamp(it->Confidence(tesseract::RIL_SYMBOL), 0.0f, 100.0f);
+      out[at + L::CharConfidence] = static_cast<uint8_t>(std::lround(confidence * 255 / 100));
+      // Further readings: distinct codes other than the recognised one, at most five.
+      std::string run;
+      tesseract::ChoiceIterator choice(*it);
+      do {
+        uint8_t alt = AnsiCode(choice.GetUTF8Text());
+        if (alt && alt != code && run.find(static_cast<char>(alt)) == std::string::npos)
+          run += static_cast<char>(alt);
+      } while (run.size() < 5 && choice.Next());
+      if (!run.empty() && alternatives.size() + run.size() + 1 <= 0x10000) {
+        Put16(out, at + L::CharAlternatives, static_cast<uint16_t>(alternatives.size()));
+        alternatives.insert(alternatives.end(), run.begin(), run.end());
+        alternatives.push_back(0);
+      }
+    } while (it->Next(tesseract::RIL_SYMBOL));
+  }
+  Put32(out, L::PageAlternatives, static_cast<uint32_t>(out.size()));
+  out.insert(out.end(), alternatives.begin(), alternatives.end());
+  return out;
+}
+
+// Runs one slice of a stage: the first call starts the worker, later ones wait a moment for it.
+TRtkStatus Slice(TPage& page, TPageState from, TRtkStatus done,
+                 std::function<TRtkStatus(TStage&)> work) {
+  if (!page.Locked) return kRtkBadHandle;
+  if (!page.Stage) {
+    if (page.State != from) return kRtkOutOfOrder;
+    page.Stage = std::make_unique<TStage>();
+    page.Stage->From = from;
+    page.Progress = 0;
+    TStage* stage = page.Stage.get();
+    stage->Worker = std::thread([stage, work = std::move(work)] {
+      TRtkStatus result = kRtkEngineError;
+      try {
+        TCNumericLocale locale;
+        // Tesseract's parallel loops spin while they wait: on a busy machine a page took forty
+        // times as long. One page is recognised on this one thread.
+        omp_set_max_active_levels(0);
+        result = work(*stage);
+      } catch (...) {
+        result = kRtkEngineError;
+      }
+      std::lock_guard lock(stage->Mutex);
+      stage->Result = result;
+      stage->Finished = true;
+      stage->Done.notify_all();
+    });
+    return kRtkOk;
+  }
+  if (page.Stage->From != from) return kRtkOutOfOrder;
+  TStage& stage = *page.Stage;
+  {
+    std::unique_lock lock(stage.Mutex);
+    if (!stage.Done.wait_for(lock, std::chrono::milliseconds(20), [&] { return stage.Finished; })) {
+      page.Progress = stage.Progress;
+      return kRtkOk;
+    }
+  }
+  stage.Worker.join();
+  TRtkStatus result = stage.Result;
+  page.Stage.reset();
+  page.Progress = 100;
+  if (result == done) page.State = static_cast<TPageState>(static_cast<int>(from) + 1);
+  return result;
+}
+
+TRtkStatus CancelStage(TRtkHandle handle, TPageState from) {
+  std::lock_guard lock(Kit().Mutex);
+  TPage* page = FindPage(Kit(), handle).Page;
+  if (!page) return kRtkBadHandle;
+  if (page->Stage && page->Stage->From == from) page->Stage.reset();
+  return kRtkOk;
+}
+
+template <typename F>
+TRtkStatus Guarded(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    return kRtkEngineError;
+  }
+}
+
+TRtkStatus StartEngine(TClient& client) {
+  if (client.Engine) return kRtkOk;
+  auto engine = std::make_unique<tesseract::TessBaseAPI>();
+  std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
+  if (!client.Dictionary.empty()) {
+    names.emplace_back("user_words_file");
+    values.push_back(client.Dictionary);
+  }
+  TCNumericLocale locale;
+  if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
+      0)
+    return kRtkEngineError;
+  // Further readings per character come from the LSTM's choices.
+  engine->SetVariable("lstm_choice_mode", "2");
+  // Whole pages: find the columns and blocks (the library's default reads one block).
+  engine->SetPageSegMode(tesseract::PSM_AUTO);
+  client.Engine = std::move(engine);
+  return kRtkOk;
+}
+
+}  // namespace
+}  // namespace corvinel::ocr
+
+using namespace corvinel::ocr;
+
+RTK_EXPORT TRtkStatus RTKInit(const char* engineFolder, const char* tempFolder) {
+  return Guarded([&] {
+    if (!engineFolder || !tempFolder) return kRtkBadArgument;
+    std::lock_guard lock(Kit().Mutex);
+    Kit().EngineFolder = engineFolder;
+    Kit().TempFolder = tempFolder;
+    Kit().Started = true;
+    setMsgSeverity(L_SEVERITY_NONE);  // Leptonica reports through our statuses, not stderr
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientCreate(TRtkHandle* client) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    if (!Kit().Started) return kRtkOutOfOrder;
+    if (!client) return kRtkBadArgument;
+    TRtkHandle handle = Kit().NextHandle++;
+    Kit().Clients.emplace(handle, std::make_unique<TClient>());
+    *client = handle;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientDestroy(TRtkHandle client) {
+  return Guarded([&] {
+    std::unique_ptr<TClient> gone;
+    std::lock_guard lock(Kit().Mutex);
+    auto it = Kit().Clients.find(client);
+    if (it == Kit().Clients.end()) return kRtkBadHandle;
+    gone = std::move(it->second);
+    Kit().Clients.erase(it);
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientDictUserSet(TRtkHandle client, const char* path) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (!path) return kRtkBadArgument;
+    if (c->Engine) return kRtkOutOfOrder;  // the user words are read when the engine starts
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return kRtkFileError;
+    std::fclose(file);
+    c->Dictionary = path;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT uint16_t RTKClientPageTotalGet(TRtkHandle client) {
+  std::lock_guard lock(Kit().Mutex);
+  TClient* c = FindClient(Kit(), client);
+  return c ? static_cast<uint16_t>(c->Pages.size()) : 0;
+}
+
+RTK_EXPORT TRtkStatus RTKClientPageInsert(TRtkHandle client, uint16_t index) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (index > c->Pages.size() || c->Pages.size() >= 0xFFFF) return kRtkBadArgument;
+    auto page = std::make_unique<TPage>();
+    page->Handle = Kit().NextHandle++;
+    page->Image = Kit().NextHandle++;
+    c->Pages.insert(c->Pages.begin() + index, std::move(page));
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientPageNLock(TRtkHandle client, uint16_t index, TRtkHandle* page) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (index >= c->Pages.size() || !page) return kRtkBadArgument;
+    c->Pages[index]->Locked = true;
+    *page = c->Pages[index]->Handle;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientPageNUnlock(TRtkHandle client, uint16_t index) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (index >= c->Pages.size()) return kRtkBadArgument;
+    TPage& p = *c->Pages[index];
+    p.Stage.reset();  // a stage left running stops with its page's lock
+    p.Locked = false;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientPageDelete(TRtkHandle client, uint16_t index) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (index >= c->Pages.size()) return kRtkBadArgument;
+    if (c->Pages[index]->Locked) return kRtkOutOfOrder;
+    c->Pages.erase(c->Pages.begin() + index);
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkHandle RTKPageImageGet(TRtkHandle page) {
+  std::lock_guard lock(Kit().Mutex);
+  TPage* p = FindPage(Kit(), page).Page;
+  return p ? p->Image : 0;
+}
+
+RTK_EXPORT TRtkStatus RTKImageFileRead(TRtkHandle image, const char* fileName, int32_t page,
+                                       int32_t /*flags*/) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TPageRef ref = FindPage(Kit(), image, true);
+    if (!ref.Page || !ref.Page->Locked) return kRtkBadHandle;
+    if (!fileName) return kRtkBadArgument;
+    if (ref.Page->State != TPageState::Empty) return kRtkOutOfOrder;
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormat(fileName, &format) != 0) return kRtkFileError;
+    // Pages count from 1; TIFF directories from 0.
+    Pix* pix = format >= IFF_TIFF && format <= IFF_TIFF_JPEG
+                   ? pixReadTiff(fileName, std::max(page, 1) - 1)
+                   : pixRead(fileName);
+    if (!pix) return kRtkFileError;
+    ref.Page->Pix.reset(pix);
+    if (TRtkStatus status = StartEngine(*ref.Client); status != kRtkOk) return status;
+    ref.Page->State = TPageState::Read;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKPageBWImageConvert(TRtkHandle page, TRtkHandle /*client*/) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TPage* p = FindPage(Kit(), page).Page;
+    if (!p) return kRtkBadHandle;
+    return Slice(*p, TPageState::Read, kRtkConvertDone, [p](TStage& stage) {
+      // Grey and colour pages through Otsu's threshold over tiles; bilevel pages as they are.
+      Pix* source = p->Pix.get();
+      TPixPtr bw;
+      if (pixGetDepth(source) == 1) {
+        bw.reset(pixClone(source));
+      } else {
+        TPixPtr grey(pixConvertTo8(source, 0));
+        Pix* binary = nullptr;
+        if (grey) pixOtsuAdaptiveThreshold(grey.get(), 2000, 2000, 0, 0, 0.0f, nullptr, &binary);
+        bw.reset(binary);
+      }
+      if (stage.Cancel) return kRtkCancelled;
+      if (!bw) return kRtkEngineError;
+      p->BlackWhite = std::move(bw);
+      stage.Progress = 100;
+      return kRtkConvertDone;
+    });
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKPageBWImageConvertCancel(TRtkHandle page, TRtkHandle /*client*/) {
+  return Guarded([&] { return CancelStage(page, TPageState::Read); });
+}
+
+RTK_EXPORT TRtkStatus RTKPageInfoExportInit() { return kRtkOk; }
+
+RTK_EXPORT TRtkStatus RTKPageLocate(TRtkHandle page, TRtkHandle client) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TPageRef ref = FindPage(Kit(), page);
+    if (!ref.Page || FindClient(Kit(), client) != ref.Client) return kRtkBadHandle;
+    tesseract::TessBaseAPI* engine = ref.Client->Engine.get();
+    TPage* p = ref.Page;
+    return Slice(*p, TPageState::Converted, kRtkLocateDone, [engine, p](TStage& stage) {
+      // Tesseract's layout analysis loses whole blocks of a page scanned a few degrees askew:
+      // lines are found on the page turned straight.
+      l_float32 angle = 0, confidence = 0;
+      p->Straight.reset();
+      p->Skew = 0;
+      if (pixFindSkew(p->BlackWhite.get(), &angle, &confidence) == 0 && confidence >= 3.0f &&
+          std::fabs(angle) >= 0.3f) {
+        p->Skew = angle * M_PI / 180;
+        p->Straight.reset(pixRotate(p->BlackWhite.get(), static_cast<l_float32>(p->Skew),
+                                    L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
+        if (!p->Straight) p->Skew = 0;
+      }
+      if (stage.Cancel) return kRtkCancelled;
+      engine->SetImage(p->Straight ? p->Straight.get() : p->BlackWhite.get());
+      l_int32 dpi = pixGetXRes(p->Pix.get());
+      engine->SetSourceResolution(dpi > 0 ? dpi : 300);
+      // The layout found here is the one recognition uses.
+      std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
+      if (stage.Cancel) return kRtkCancelled;
+      stage.Progress = 100;
+      return kRtkLocateDone;
+    });
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKPageLocateCancel(TRtkHandle page, TRtkHandle /*client*/) {
+  return Guarded([&] { return CancelStage(page, TPageState::Converted); });
+}
+
+RTK_EXPORT uint16_t RTKPageProgressGet(TRtkHandle page) {
+  std::lock_guard lock(Kit().Mutex);
+  TPage* p = FindPage(Kit(), page).Page;
+  if (!p) return 0;
+  return static_cast<uint16_t>(p->Stage ? p->Stage->Progress.load() : p->Progress);
+}
+
+RTK_EXPORT TRtkStatus RTKClientRecognizeMethodSet(TRtkHandle client, int32_t method) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    c->RecognizeMethod = method;
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKClientIllegibleSet(TRtkHandle client, int32_t code) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TClient* c = FindClient(Kit(), client);
+    if (!c) return kRtkBadHandle;
+    if (code <= 0 || code > 255) return kRtkBadArgument;
+    c->Illegible = static_cast<uint8_t>(code);
+    return kRtkOk;
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKPageRecognize(TRtkHandle page, TRtkHandle client) {
+  return Guarded([&] {
+    std::lock_guard lock(Kit().Mutex);
+    TPageRef ref = FindPage(Kit(), page);
+    if (!ref.Page || FindClient(Kit(), client) != ref.Client) return kRtkBadHandle;
+    tesseract::TessBaseAPI* engine = ref.Client->Engine.get();
+    uint8_t illegible = ref.Client->Illegible;
+    TPage* p = ref.Page;
+    return Slice(*p, TPageState::Located, kRtkRecognizeDone, [engine, p, illegible](TStage& stage) {
+      tesseract::ETEXT_DESC monitor;
+      monitor.cancel_this = &stage;
+      monitor.cancel = [](void* self, int) { return static_cast<TStage*>(self)->Cancel.load(); };
+      monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
+        static_cast<TStage*>(m->cancel_this)->Progress = std::min<int>(m->progress, 99);
+        return true;
+      };
+      int failed = engine->Recognize(&monitor);
+      if (stage.Cancel) return kRtkCancelled;
+      if (failed) return kRtkEngineError;
+      TUnskew unskew{p->Skew, pixGetWidth(p->BlackWhite.get()) / 2.0,
+                     pixGetHeight(p->BlackWhite.get()) / 2.0};
+      p->Result = BuildResult(*engine, illegible, unskew);
+      stage.Progress = 100;
+      return kRtkRecognizeDone;
+    });
+  });
+}
+
+RTK_EXPORT TRtkStatus RTKPageRecognizeCancel(TRtkHandle page, TRtkHandle /*client*/) {
+  return Guarded([&] { return CancelStage(page, TPageState::Located); });
+}
+
+RTK_EXPORT const uint8_t* RTKPageREPageGet(TRtkHandle page) {
+  std::lock_guard lock(Kit().Mutex);
+  TPage* p = FindPage(Kit(), page).Page;
+  if (!p || p->State != TPageState::Recognized || p->Result.empty()) return nullptr;
+  return p->Result.data();
+}
+
+// Features this toolkit does not have: every call answers "not supported".
+#define RTK_NOT_SUPPORTED(name) \
+  RTK_EXPORT TRtkStatus name(...) { return kRtkNotSupported; }
+CORVINEL_RTK_UNCALLED(RTK_NOT_SUPPORTED)
