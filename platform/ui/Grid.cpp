@@ -418,9 +418,9 @@ void TUiGridModel::Sort(int Col, bool Descending, const TCompareCells& Compare) 
   if (OnEndSort) OnEndSort();
 }
 
-void TUiGridModel::ClearSort() {
+void TUiGridModel::ClearSort(bool Descending) {
   SortCol = -1;
-  SortDesc = false;
+  SortDesc = Descending;
   if (!Updating()) emit ColumnsChanged();
 }
 
