@@ -131,7 +131,7 @@ TReportShape& TReport::Shape(const std::string& ShapeName) const {
 
 std::string TReport::LabelText(const TReportLabel& L) const {
   if (!L.Enabled) return {};
-  if (L.PageNumber) return std::to_string(pageNumber_);
+  if (L.PageNumber) return std::to_string(documentPage_);
   // A data label bound to a field the data set lacks shows nothing.
   if (!L.DataField.empty())
     return DataSet.HasField(L.DataField) ? DataSet.FieldByName(L.DataField) : "";
@@ -172,6 +172,7 @@ class TReportRenderer {
   void StartPage() {
     ++r_.pageNumber_;
     doc_.Pages.emplace_back();
+    r_.documentPage_ = static_cast<int>(doc_.Pages.size());
     page_ = &doc_.Pages.back();
     page_->Size = r_.PageSize;
     y_ = r_.MarginTop;
