@@ -139,13 +139,19 @@ TEST(ReportEngine, EmptyReportStillPrintsTitleAndSummary) {
             (std::vector<std::string>{"Title", "TitleChild", "Summary", "Footer"}));
 }
 
+// A composite of two samples, in that order.
+TCompositeReport Composite(TSample& First, TSample& Second) {
+  TCompositeReport composite;
+  composite.OnAddReports = [&First, &Second](std::vector<TReport*>& reports) {
+    reports.push_back(&First.report);
+    reports.push_back(&Second.report);
+  };
+  return composite;
+}
+
 TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   TSample a(40, "First Report"), b(5, "Second Report");
-  TCompositeReport composite;
-  composite.OnAddReports = [&](std::vector<TReport*>& reports) {
-    reports.push_back(&a.report);
-    reports.push_back(&b.report);
-  };
+  TCompositeReport composite = Composite(a, b);
   const TReportDocument doc = composite.Render();
   const size_t pagesA = a.report.Render().Pages.size();
   ASSERT_EQ(doc.Pages.size(), pagesA + 1);
@@ -186,11 +192,7 @@ TEST(ReportEngine, CompositeOnePdfAndOneJob) {
 // the printed sheets, while each report still opens with its title and not its page header.
 TEST(ReportEngine, CompositeNumbersItsPagesThrough) {
   TSample a(60, "First Report"), b(45, "Second Report");
-  TCompositeReport composite;
-  composite.OnAddReports = [&](std::vector<TReport*>& reports) {
-    reports.push_back(&a.report);
-    reports.push_back(&b.report);
-  };
+  TCompositeReport composite = Composite(a, b);
   testing::TTempRoot root;
   testing::TPrintSpool spool;
   for (int run = 1; run <= 2; ++run) {
