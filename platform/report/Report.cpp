@@ -61,6 +61,10 @@ Qt::Alignment QtAlign(TLabelAlign align) {
 
 }  // namespace
 
+double TextWidth(const TFontSpec& Font, const std::string& Text) {
+  return QFontMetricsF(MakeFont(Font), &MeasureDevice()).horizontalAdvance(ui::ToQString(Text));
+}
+
 // ---- bands ----
 
 TReportBand::TReportBand(TReport& Owner, std::string BandName, TBandKind BandKind,

@@ -59,6 +59,9 @@ struct TReportShape {
 
 class TReport;
 
+// The width (points) a label's text takes on a page in that font.
+double TextWidth(const TFontSpec& Font, const std::string& Text);
+
 class TReportBand {
  public:
   TReportBand(TReport& Owner, std::string Name, TBandKind Kind, double Height);

@@ -331,6 +331,30 @@ TEST(ResultsPrint, ClassicGridPrintsUnderItsOwnTitle) {
   EXPECT_EQ(road.spool->LastJob().Title, "SEARCH MANAGER TRAVIS SEARCH RESULTS");
 }
 
+// The Doc Type column of the Legacy report holds the longest instrument type whole.
+TEST(ResultsPrint, LegacyReportShowsLongInstrumentTypesWhole) {
+  TPrintRoad road(3);
+  road.set.Indexes().Items(0)->DocType() = "WARRANTY DEED";
+  road.set.Indexes().Items(1)->DocType() = "AFFIDAVIT OF HEIRSHIP";
+  road.Load();
+  road.Choose(1);
+  road.PrintFromPreview();
+  road.frame.PrintResults("3003", "01/10/2024");
+  // Cut by its column, a type runs into the filed date beside it.
+  const auto words = WordEdges(TPrintSpool::PdfOf(road.spool->LastJob()));
+  double dates = 1e9;
+  for (const char* date : {"01/11/2023", "01/12/2023", "01/13/2023"}) {
+    const auto found = words.find(date);
+    ASSERT_NE(found, words.end()) << date << " runs into the type before it";
+    dates = std::min(dates, found->second.first);
+  }
+  for (const char* last : {"DEED", "HEIRSHIP"}) {
+    const auto [from, to] = words.equal_range(last);
+    ASSERT_NE(from, to) << last;
+    for (auto at = from; at != to; ++at) EXPECT_LT(at->second.second, dates) << last;
+  }
+}
+
 TEST(ResultsPrint, ClassicToFileExports) {
   TPrintRoad road(2);
   const std::string file = (road.root.Path() / "out.csv").string();
