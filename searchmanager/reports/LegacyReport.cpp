@@ -142,7 +142,7 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
 }
 
 void TfrmLegacyReport::FitDocTypes(const std::vector<std::string>& DocTypes) {
-  constexpr double kDocTypeWidth = 72, kRestFrom = 74, kMostWidth = kWidth / 4;
+  constexpr double kDocTypeWidth = 72, kRestFrom = 74, kMostWidth = kWidth / 3;
   TReportBand& detail = *Band("BandDetail");
   const report::TFontSpec& font = Label("QRDBText1").Font;
   double widest = 0;

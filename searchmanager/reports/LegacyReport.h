@@ -13,7 +13,7 @@ class TfrmLegacyReport : public TResultsReport {
   TfrmLegacyReport();
   // The text of lblRelated for the current row ("Related: " and the two groups).
   std::string RelatedText() const;
-  // Widens the Doc Type column to hold the longest of these instrument types (up to a quarter
+  // Widens the Doc Type column to hold the longest of these instrument types (up to a third
   // of the width); the columns right of it share what is left.
   void FitDocTypes(const std::vector<std::string>& DocTypes);
 };
