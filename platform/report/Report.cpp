@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/print/Printer.h"
@@ -290,7 +291,7 @@ void TReportDocument::PaintPage(QPainter& Painter, int Index, double Scale) cons
   for (const TDrawText& t : page.Texts) {
     // Fonts are sized for the page's points whatever the device's resolution.
     QFont font = MakeFont(t.Font);
-    font.setPixelSize(std::max(1, static_cast<int>(t.Font.Size + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(t.Font.Size))));
     Painter.setFont(font);
     int flags = QtAlign(t.Align) | Qt::AlignTop | (t.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     if (!t.Clip) flags |= Qt::TextDontClip;

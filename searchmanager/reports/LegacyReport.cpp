@@ -37,7 +37,7 @@ std::string Group(const TResultsReport& report,
   for (const auto& [name, field] : fields) {
     std::vector<std::string> parts = Parts(report, field);
     if (parts.empty()) continue;
-    names.push_back(name);
+    names.emplace_back(name);
     longest = std::max(longest, parts.size());
     lists.push_back(std::move(parts));
   }
