@@ -22,6 +22,7 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
+#include "searchmanager/analysiswindow/MemoText.h"
 
 namespace corvinel {
 
@@ -159,7 +160,7 @@ void TfrmSMeMail::btnSendClick() {
   mail.From() = FromAddress;
   mail.MailTo() = ui::FromQString(edtTo_->text());
   mail.IncludeImages() = chkImages_->isChecked() ? "-1" : "0";
-  mail.Body() = ui::FromQString(memBody_->toPlainText());
+  mail.Body() = FromMemo(memBody_->toPlainText());  // CR LF lines, or the writer drops the breaks
   mail.Subject() = ui::FromQString(edtSubject_->text());
   mail.SelectedOnly() = chkSelected_->isChecked() ? "-1" : "0";
   try {

@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/print/Printer.h"
@@ -60,6 +61,10 @@ Qt::Alignment QtAlign(TLabelAlign align) {
 }
 
 }  // namespace
+
+double TextWidth(const TFontSpec& Font, const std::string& Text) {
+  return QFontMetricsF(MakeFont(Font), &MeasureDevice()).horizontalAdvance(ui::ToQString(Text));
+}
 
 // ---- bands ----
 
@@ -131,7 +136,7 @@ TReportShape& TReport::Shape(const std::string& ShapeName) const {
 
 std::string TReport::LabelText(const TReportLabel& L) const {
   if (!L.Enabled) return {};
-  if (L.PageNumber) return std::to_string(pageNumber_);
+  if (L.PageNumber) return std::to_string(documentPage_);
   // A data label bound to a field the data set lacks shows nothing.
   if (!L.DataField.empty())
     return DataSet.HasField(L.DataField) ? DataSet.FieldByName(L.DataField) : "";
@@ -172,6 +177,7 @@ class TReportRenderer {
   void StartPage() {
     ++r_.pageNumber_;
     doc_.Pages.emplace_back();
+    r_.documentPage_ = static_cast<int>(doc_.Pages.size());
     page_ = &doc_.Pages.back();
     page_->Size = r_.PageSize;
     y_ = r_.MarginTop;
@@ -285,7 +291,7 @@ void TReportDocument::PaintPage(QPainter& Painter, int Index, double Scale) cons
   for (const TDrawText& t : page.Texts) {
     // Fonts are sized for the page's points whatever the device's resolution.
     QFont font = MakeFont(t.Font);
-    font.setPixelSize(std::max(1, static_cast<int>(t.Font.Size + 0.5)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(t.Font.Size))));
     Painter.setFont(font);
     int flags = QtAlign(t.Align) | Qt::AlignTop | (t.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     if (!t.Clip) flags |= Qt::TextDontClip;

@@ -59,6 +59,9 @@ struct TReportShape {
 
 class TReport;
 
+// The width (points) a label's text takes on a page in that font.
+double TextWidth(const TFontSpec& Font, const std::string& Text);
+
 class TReportBand {
  public:
   TReportBand(TReport& Owner, std::string Name, TBandKind Kind, double Height);
@@ -161,8 +164,10 @@ class TReport {
   TDataSet DataSet;
   // Runs when a print run starts (every run, so printing again behaves like the first time).
   std::function<void(TReport&)> OnStartRun;
-  // The page being rendered (1-based) while rendering.
+  // The page being rendered (1-based) while rendering: within this report, and within the
+  // document it goes into (which a composite numbers through; the page number labels show it).
   int PageNumber() const { return pageNumber_; }
+  int DocumentPageNumber() const { return documentPage_; }
   double PageWidth() const { return PageSize.width() - MarginLeft - MarginRight; }
 
   TReportBand& AddBand(const std::string& Name, TBandKind Kind, double Height);
@@ -181,6 +186,7 @@ class TReport {
   friend class TReportRenderer;
   std::vector<std::unique_ptr<TReportBand>> bands_;
   int pageNumber_ = 0;
+  int documentPage_ = 0;
 };
 
 // Several reports previewed and printed as one document.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QPolygon>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -417,9 +418,9 @@ void TUiGridModel::Sort(int Col, bool Descending, const TCompareCells& Compare) 
   if (OnEndSort) OnEndSort();
 }
 
-void TUiGridModel::ClearSort() {
+void TUiGridModel::ClearSort(bool Descending) {
   SortCol = -1;
-  SortDesc = false;
+  SortDesc = Descending;
   if (!Updating()) emit ColumnsChanged();
 }
 
@@ -570,8 +571,9 @@ class TGridDelegate : public QStyledItemDelegate {
 };
 
 // The application's style, except that a grid with a colour of its own for the lines between
-// cells draws them in it (the view takes that colour from its style). Its headers and scroll
-// bars are drawn through it too, for the caches of TCachingStyle.
+// cells draws them in it (the view takes that colour from its style), and that the headings'
+// sort arrow shows the direction. Its headers and scroll bars are drawn through it too, for the
+// caches of TCachingStyle.
 class TGridStyle : public TCachingStyle {
  public:
   using TCachingStyle::TCachingStyle;
@@ -583,6 +585,34 @@ class TGridStyle : public TCachingStyle {
         if (grid->CellColors().Lines.isValid())
           return static_cast<int>(grid->CellColors().Lines.rgba());
     return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+
+  // The sort arrow, black, pointing up for an ascending sort and down for a descending one.
+  // The header names an ascending sort SortDown, and styles differ on which way they draw it.
+  void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override {
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(Option);
+    if (Element != PE_IndicatorHeaderArrow || !header) {
+      TCachingStyle::drawPrimitive(Element, Option, Painter, Widget);
+      return;
+    }
+    if (header->sortIndicator == QStyleOptionHeader::None) return;
+    const bool up = header->sortIndicator == QStyleOptionHeader::SortDown;
+    const QRect area = Option->rect;
+    const int width = std::min({area.width(), 2 * area.height(), 9}) | 1;
+    const int height = (width + 1) / 2;
+    const int left = area.left() + (area.width() - width) / 2;
+    const int top = area.top() + (area.height() - height) / 2;
+    const int tip = up ? top : top + height - 1;
+    const int base = up ? top + height - 1 : top;
+    const QPolygon arrow(
+        {QPoint(left, base), QPoint(left + width - 1, base), QPoint(left + width / 2, tip)});
+    Painter->save();
+    Painter->setRenderHint(QPainter::Antialiasing, false);
+    Painter->setPen(Qt::black);
+    Painter->setBrush(Qt::black);
+    Painter->drawPolygon(arrow);
+    Painter->restore();
   }
 };
 
@@ -659,7 +689,8 @@ TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridMod
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setDefaultSectionSize(64);
   horizontalHeader()->setSectionsMovable(true);
-  horizontalHeader()->setSectionsClickable(true);
+  // Only a double-click sorts: a clickable header flips its sort arrow on every click.
+  horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSortIndicatorShown(false);
   horizontalHeader()->setHighlightSections(false);
   connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,

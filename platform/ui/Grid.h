@@ -125,7 +125,8 @@ class TUiGridModel : public QAbstractTableModel {
   void Sort(int Col, bool Descending, const TCompareCells& Compare = {});
   int SortColumn() const { return SortCol; }  // -1: none
   bool SortDescending() const { return SortDesc; }
-  void ClearSort();              // no sort column (no indicator)
+  // No sort column (no indicator); the direction stays for those who name it.
+  void ClearSort(bool Descending = false);
   TCompareCells OnCompareCells;  // used by the view's heading double-click
   std::function<void()> OnEndSort;
   // A heading's size as the view's header measures it (its SizeHintRole), or an invalid

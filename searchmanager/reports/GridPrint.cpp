@@ -25,6 +25,11 @@ std::string EffectiveFrom(TSearchSet& set) {
   return set.MDYEffectiveDateFrom();
 }
 
+// The heading of every page, and the print job's title.
+std::string GridPrintTitle(const TResultsView& View) {
+  return "SEARCH MANAGER " + text::UpperCase(text::Trim(View.County())) + " SEARCH RESULTS";
+}
+
 }  // namespace
 
 std::string SearchDescription(const TSearchSet* Set) {
@@ -56,8 +61,7 @@ std::vector<std::string> GridPrintPageHeader(
     return l + gap(Heading.PrintableWidth - Width(l) - Width(r)) + r;
   };
   std::vector<std::string> lines;
-  lines.push_back(
-      centred("SEARCH MANAGER " + text::UpperCase(text::Trim(View.County())) + " SEARCH RESULTS"));
+  lines.push_back(centred(GridPrintTitle(View)));
   if (Heading.FirstPage) lines.push_back(centred("Total Indexes Listed: " + Heading.TotalListed));
   lines.push_back(spread(Heading.OrderNo.empty() ? "" : "Order No.: " + Heading.OrderNo,
                          "Page: " + std::to_string(Page)));
@@ -119,6 +123,8 @@ void PrintResultsGrid(const TResultsView& View, const TfrmPrint& Dialog,
   }
   Hooks.OnLayout(printableWidth, ticked);
 
+  // The printer is the process's: the last job's title would stay.
+  printer.SetTitle(GridPrintTitle(View));
   print::TPrintJob job(printer);
   QPainter& canvas = printer.Canvas();
   QFont headerFont("Arial");

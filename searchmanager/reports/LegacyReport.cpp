@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/report/Report.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 
@@ -36,7 +37,7 @@ std::string Group(const TResultsReport& report,
   for (const auto& [name, field] : fields) {
     std::vector<std::string> parts = Parts(report, field);
     if (parts.empty()) continue;
-    names.push_back(name);
+    names.emplace_back(name);
     longest = std::max(longest, parts.size());
     lists.push_back(std::move(parts));
   }
@@ -138,6 +139,31 @@ TfrmLegacyReport::TfrmLegacyReport() : TResultsReport("SearchManager Name Search
     Print = text != "Related: ";
   };
   AddSummaryAndFooter("lblDisclaimer", 1);
+}
+
+void TfrmLegacyReport::FitDocTypes(const std::vector<std::string>& DocTypes) {
+  constexpr double kDocTypeWidth = 72, kRestFrom = 74, kMostWidth = kWidth / 3;
+  TReportBand& detail = *Band("BandDetail");
+  const report::TFontSpec& font = Label("QRDBText1").Font;
+  double widest = 0;
+  for (const std::string& type : DocTypes)
+    widest = std::max(widest, report::TextWidth(font, text::Trim(type)) + 2);
+  const double width = std::min(kMostWidth, widest);
+  if (width <= kDocTypeWidth) return;
+  const double shift = width - kDocTypeWidth;
+  const double scale = (kWidth - kRestFrom - shift) / (kWidth - kRestFrom);
+  const auto place = [&](QRectF& rect) {
+    if (rect.left() < kRestFrom - 1) {
+      rect.setWidth(rect.width() + shift);
+      return;
+    }
+    rect = QRectF(kRestFrom + shift + (rect.left() - kRestFrom) * scale, rect.top(),
+                  rect.width() * scale, rect.height());
+  };
+  for (TReportBand* band : {&PageHeadings(), &TitleHeadings(), &detail}) {
+    for (const auto& label : band->Labels) place(label->Rect);
+    for (const auto& shape : band->Shapes) place(shape->Rect);
+  }
 }
 
 std::string TfrmLegacyReport::RelatedText() const {

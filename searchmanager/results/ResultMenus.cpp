@@ -93,7 +93,7 @@ void TfraSMResults::BuildResultMenus() {
   grdResults_->horizontalHeader()->installEventFilter(this);
   grdResults_->horizontalHeader()->setMouseTracking(true);
   connect(grdResults_, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex&) { grdResultsClick(lastReleasePos_); });
+          [this](const QModelIndex& cell) { grdResultsClick(lastReleasePos_, cell); });
 }
 
 bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
@@ -242,11 +242,14 @@ void TfraSMResults::ShowSelectionLook() {
   grdResults_->viewport()->update();
 }
 
-void TfraSMResults::grdResultsClick(const QPoint& ScreenPos) {
+void TfraSMResults::grdResultsClick(const QPoint& ScreenPos, const QModelIndex& Cell) {
   const bool released = ClickGate == 0;
   // One release is handled once, whatever the click does.
   ClickGate = 2;
   if (!released || !Layout || !SearchSet) return;
+  // A press on a check box leaves the current cell where an earlier click put it: the click
+  // acts on its own cell, which becomes current.
+  if (Cell.isValid() && Cell != grdResults_->currentIndex()) grdResults_->setCurrentIndex(Cell);
   ShowSelectionLook();
   const int row = grdResults_->CurrentRow();
   const int col = grdResults_->currentIndex().column();

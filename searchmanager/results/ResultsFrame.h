@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QModelIndex>
 #include <QPoint>
 #include <QWidget>
 
@@ -153,8 +154,9 @@ class TfraSMResults : public QWidget {
   ui::TUiPopupMenu& mnuPopVI() const;  // made when first asked for
   // A button released over the grid: only a left release lets the next click through.
   void grdResultsMouseUp(Qt::MouseButton Button);
-  // A click on the grid's current cell; ScreenPos is where a menu it opens shows.
-  void grdResultsClick(const QPoint& ScreenPos);
+  // A click on a cell of the grid; ScreenPos is where a menu it opens shows.
+  // Cell: the cell clicked; invalid for the grid's current cell.
+  void grdResultsClick(const QPoint& ScreenPos, const QModelIndex& Cell = {});
   // Hides the selection when it spans one row or one column, shows it otherwise.
   void ShowSelectionLook();
   // The image-page menu's items: the current row's image with their page mode.

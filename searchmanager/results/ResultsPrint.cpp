@@ -22,6 +22,9 @@
 namespace corvinel {
 namespace {
 
+// The pick list of instrument types (the criteria editor's related-document types).
+constexpr int32_t kDocTypePickList = 1;
+
 // The results frame as the reports read it.
 class TFrameView : public TResultsView {
  public:
@@ -121,7 +124,25 @@ void TfraSMResults::PrintResults(const std::string& OrderNo_, const std::string&
 
 void TfraSMResults::RunLegacyReport(const std::string& OrderNo_, const std::string&,
                                     TfrmPrint& Dialog) {
-  RunReports(*this, true, OrderNo_, Dialog, [] { return std::make_unique<TfrmLegacyReport>(); });
+  // The Doc Type column holds the county's longest instrument type, and any the set adds.
+  std::vector<std::string> types;
+  if (client_) {
+    rtl::TStringList county;
+    try {
+      client_->GetPickList(kDocTypePickList, county);
+    } catch (const std::exception&) {
+      county.Clear();  // the report prints all the same, on the set's own types
+    }
+    for (int i = 0; i < county.Count(); ++i) types.push_back(county[i]);
+  }
+  if (SearchSet)
+    for (int i = 0; i < SearchSet->Indexes().Count(); ++i)
+      types.push_back(SearchSet->Indexes().Items(i)->DocType());
+  RunReports(*this, true, OrderNo_, Dialog, [&types] {
+    auto report = std::make_unique<TfrmLegacyReport>();
+    report->FitDocTypes(types);
+    return report;
+  });
 }
 
 void TfraSMResults::RunBaseReport(const std::string& OrderNo_, const std::string&,

@@ -41,10 +41,10 @@ int TfraSMResults::VisibleColumnPosition(int Col) const {
 
 void TfraSMResults::ApplyDefaultSort() {
   ui::TUiGridModel& grid = grdResults_->Grid();
-  if (SortEntries.Count() == 0) {
-    grid.ClearSort();
-    return;
-  }
+  // No arrow until a pass sorts: the rows may lie in the order of the fill, whatever sorted
+  // them before, and an entry whose column is hidden sorts nothing.
+  grid.ClearSort(SortEntries.Count() > 0 && SortDescending);
+  if (SortEntries.Count() == 0) return;
   int visible = 0;
   for (int c = 0; c < grid.ColCount(); ++c)
     if (grid.Column(c).Visible) ++visible;

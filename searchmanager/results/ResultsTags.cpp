@@ -52,9 +52,13 @@ void TfraSMResults::grdResultsCheckBoxChanged(int Row, bool Ticked) {
   TIndex* record = RecordAtRow(Row);
   if (!record) return;
   record->Selected = Ticked;
+  // The box's row becomes current: the press on a box does not move the current cell.
+  if (grdResults_->CurrentRow() != Row)
+    grdResults_->setCurrentIndex(grdResults_->Grid().index(Row - ui::TUiGridModel::FixedRows, 0));
   // A copy: the handler may refill this grid.
   const std::string key = record->ID();
   if (OnTagChanged) OnTagChanged(*this, key, Ticked);
+  HighlightCurrentRow();
 }
 
 void TfraSMResults::mnuSelectAllClick(bool Select) {

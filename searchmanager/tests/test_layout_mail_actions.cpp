@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -367,6 +368,36 @@ TEST_F(LayoutMailActionsTest, PatriotInfoCarriesEveryScreeningsPage) {
   sent.FromXMLString(mails[0].Body);
   EXPECT_EQ(sent.PatriotInfo(), "<p>SMITH: no match</p><hr><p>JONES: no match</p>");
   EXPECT_EQ(sent.TaxInfo(), "");
+}
+
+// A body typed over several lines keeps its breaks on the wire: the editor's LF becomes the
+// record's CR LF, which the writer marks rather than drops.
+TEST_F(LayoutMailActionsTest, MailBodyTypedOnSeveralLinesKeepsItsLineBreaks) {
+  Display("1001");
+  const auto file = TfrmSMeMail::ReplyAddressFile();
+  std::filesystem::create_directories(file.parent_path());
+  sys::TIniFile(file).WriteString("Email", "From", "me@acme.example");
+  service_->ClearRequests();
+  ui_.AnswerModal("frmSMeMail", [](QDialog& d) {
+    auto& form = static_cast<TfrmSMeMail&>(d);
+    QTest::keyClicks(&form.edtTo(), "a@b.example");
+    QTest::keyClicks(&form.memBody(), "Two searches attached.");
+    QTest::keyClick(&form.memBody(), Qt::Key_Return);
+    QTest::keyClick(&form.memBody(), Qt::Key_Return);
+    QTest::keyClicks(&form.memBody(), "Call me.");
+    QTest::mouseClick(&form.btnSend(), Qt::LeftButton);
+    return d.result();
+  });
+  Frame().Action("actMail")->trigger();
+  WaitForMailThreads();
+  const auto mails = Requests("MAIL");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].Body.find("Body=\"Two searches attached.!**!!**!Call me.\""),
+            std::string::npos)
+      << mails[0].Body.substr(0, 400);
+  TMailResults sent;
+  sent.FromXMLString(mails[0].Body);
+  EXPECT_EQ(sent.Body(), "Two searches attached.\r\n\r\nCall me.");
 }
 
 // The reply-address file lies in "velmor" under the Program Files folder the registry names,

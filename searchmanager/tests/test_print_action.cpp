@@ -7,8 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
+
 #include "platform/print/PrintDialogs.h"
 #include "platform/report/Preview.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Tree.h"
 #include "searchmanager/SearchNode.h"
 #include "searchmanager/results/ResultsFrame.h"
@@ -99,6 +102,42 @@ TEST_F(PrintActionTest, AllNodePrintsEverySearchInOneJob) {
       EXPECT_NE(r.Body.find(": rowcount = "), std::string::npos);
     }
   EXPECT_TRUE(logged);
+}
+
+// The Legacy report's Doc Type column is as wide as the county's longest instrument type, even
+// when the printed records carry short ones: the filed dates stand right of it.
+TEST_F(PrintActionTest, LegacyDocTypeColumnFitsTheCountysLongestType) {
+  Answer("LOADORDER", kOrder);
+  Answer("GETPICKLIST", R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<Body><PickList><pi v="DEED"/><pi v="AFFIDAVIT OF HEIRSHIP AND SURVIVORSHIP"/><pi v="MORTGAGE"/></PickList></Body>)");
+  Display("3003");
+  Frame().tvSearches().SetSelected(Frame().AllNode);
+  testing::TPrintSpool spool;
+  ui_.AnswerModal("frmPrint", [](QDialog& d) {
+    d.findChild<QRadioButton*>("grpReport1")->click();
+    d.findChild<QPushButton*>("btnOK")->click();
+    return d.result();
+  });
+  ui_.AnswerModal(report::kPreviewName, [](QDialog& d) {
+    d.findChild<QPushButton*>("btnPrint")->click();
+    return int(ui::mrOK);
+  });
+  ui_.Answer(print::kPrintDialogName, ui::mrOK);
+  Frame().Action("actPrint")->trigger();
+
+  const std::string boxes = testing::TPrintSpool::Run(
+      "pdftotext -f 1 -l 1 -bbox " +
+      testing::TPrintSpool::Quote(testing::TPrintSpool::PdfOf(spool.LastJob())) + " - 2>/dev/null");
+  const size_t date = boxes.find(">01/23/2023<");
+  ASSERT_NE(date, std::string::npos) << boxes;
+  const size_t xMin = boxes.rfind("xMin=\"", date);
+  ASSERT_NE(xMin, std::string::npos);
+  const double left = std::atof(boxes.c_str() + xMin + 6);
+  report::TFontSpec bold;
+  bold.Size = 9;
+  bold.Bold = true;
+  // The page's margin, then the column; the default column ends near 110 points.
+  EXPECT_GT(left, 36 + report::TextWidth(bold, "AFFIDAVIT OF HEIRSHIP AND SURVIVORSHIP")) << left;
 }
 
 TEST_F(PrintActionTest, CancelPrintsNothingButLogs) {

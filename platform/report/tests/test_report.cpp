@@ -7,6 +7,8 @@
 #include <QPdfWriter>
 #include <QPushButton>
 
+#include <sstream>
+
 #include "platform/print/PrintDialogs.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
@@ -137,13 +139,19 @@ TEST(ReportEngine, EmptyReportStillPrintsTitleAndSummary) {
             (std::vector<std::string>{"Title", "TitleChild", "Summary", "Footer"}));
 }
 
+// A composite of two samples, in that order.
+TCompositeReport Composite(TSample& First, TSample& Second) {
+  TCompositeReport composite;
+  composite.OnAddReports = [&First, &Second](std::vector<TReport*>& reports) {
+    reports.push_back(&First.report);
+    reports.push_back(&Second.report);
+  };
+  return composite;
+}
+
 TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   TSample a(40, "First Report"), b(5, "Second Report");
-  TCompositeReport composite;
-  composite.OnAddReports = [&](std::vector<TReport*>& reports) {
-    reports.push_back(&a.report);
-    reports.push_back(&b.report);
-  };
+  TCompositeReport composite = Composite(a, b);
   const TReportDocument doc = composite.Render();
   const size_t pagesA = a.report.Render().Pages.size();
   ASSERT_EQ(doc.Pages.size(), pagesA + 1);
@@ -178,6 +186,39 @@ TEST(ReportEngine, CompositeOnePdfAndOneJob) {
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_GT(ink.left(), 50 * 0.4);
   EXPECT_GT(ink.top(), 50 * 0.4);
+}
+
+// One document, one count: the second report's pages go on from the first's, in the footer of
+// the printed sheets, while each report still opens with its title and not its page header.
+TEST(ReportEngine, CompositeNumbersItsPagesThrough) {
+  TSample a(60, "First Report"), b(45, "Second Report");
+  TCompositeReport composite = Composite(a, b);
+  testing::TTempRoot root;
+  testing::TPrintSpool spool;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const TReportDocument doc = composite.Render();
+    ASSERT_GE(doc.Pages.size(), 4u);
+    doc.Print(print::Printer());
+    const std::string text =
+        testing::TPrintSpool::PdfText(testing::TPrintSpool::PdfOf(spool.LastJob()));
+    std::vector<std::string> sheets;
+    std::stringstream pages(text);
+    for (std::string sheet; std::getline(pages, sheet, '\f');)
+      if (!sheet.empty()) sheets.push_back(sheet);
+    ASSERT_EQ(sheets.size(), doc.Pages.size());
+    int secondStarts = 0;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      const size_t at = sheets[i].rfind("Page:");
+      ASSERT_NE(at, std::string::npos) << "sheet " << i + 1;
+      EXPECT_EQ(std::atoi(sheets[i].c_str() + at + 5), static_cast<int>(i + 1)) << sheets[i];
+      if (sheets[i].find("Second Report") != std::string::npos) {
+        secondStarts = static_cast<int>(i + 1);
+        EXPECT_EQ(BandNames(doc.Pages[i]).front(), "Title");
+      }
+    }
+    EXPECT_GT(secondStarts, 2);
+  }
 }
 
 TEST(ReportEngine, SaveFiltersWriteEveryPrintedBand) {

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,65 @@ TEST_F(GridTest, HeadingDoubleClickSortsAscendingThenToggles) {
   emit View.horizontalHeader()->sectionDoubleClicked(1);
   EXPECT_EQ(Column(1), (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_TRUE(View.horizontalHeader()->isSortIndicatorShown());
+}
+
+// Widths of the top and bottom rows of the pixels in which two pictures differ.
+std::pair<int, int> DifferenceEnds(const QImage& A, const QImage& B, const QRect& Area) {
+  std::vector<int> widths;
+  for (int y = Area.top(); y <= Area.bottom(); ++y) {
+    int width = 0;
+    for (int x = Area.left(); x <= Area.right(); ++x) width += A.pixel(x, y) != B.pixel(x, y);
+    if (width > 0) widths.push_back(width);
+  }
+  if (widths.empty()) return {0, 0};
+  return {widths.front(), widths.back()};
+}
+
+// Only a double-click sorts; a single click leaves rows and arrow alone. The arrow points up
+// for an ascending sort and down for a descending one.
+TEST_F(GridTest, HeadingSortsOnADoubleClickOnlyAndItsArrowShowsTheDirection) {
+  Fill({{1, "b"}, {2, "c"}, {3, "a"}});
+  TUiGridModel& grid = View.Grid();
+  grid.OnCompareCells = [&grid](int Col, int Row1, int Row2) {
+    return grid.Cell(Col, Row1).compare(grid.Cell(Col, Row2));
+  };
+  View.resize(400, 200);
+  View.setColumnWidth(2, 80);
+  View.show();
+  QApplication::processEvents();
+  QHeaderView& header = *View.horizontalHeader();
+  const auto at = [&header](int Section) {
+    return QPoint(header.sectionViewportPosition(Section) + header.sectionSize(Section) / 2,
+                  header.height() / 2);
+  };
+  const QRect blank(header.sectionViewportPosition(2) + 2, 0, header.sectionSize(2) - 4,
+                    header.height());
+  const QImage unsorted = header.grab().toImage();
+
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_EQ(grid.SortColumn(), -1);
+  EXPECT_FALSE(header.isSortIndicatorShown());
+
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"a", "b", "c"}));
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(header.sortIndicatorSection(), 1);
+  EXPECT_EQ(header.sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_FALSE(grid.SortDescending());
+
+  // The empty heading of column 2 shows nothing but the arrow.
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at(2));
+  ASSERT_EQ(grid.SortColumn(), 2);
+  ASSERT_FALSE(grid.SortDescending());
+  const auto [upTop, upBottom] = DifferenceEnds(unsorted, header.grab().toImage(), blank);
+  EXPECT_LT(upTop, upBottom) << "ascending: the arrow points up";
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, at(2));
+  ASSERT_TRUE(grid.SortDescending());
+  EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+  const auto [downTop, downBottom] = DifferenceEnds(unsorted, header.grab().toImage(), blank);
+  EXPECT_GT(downTop, downBottom) << "descending: the arrow points down";
 }
 
 TEST_F(GridTest, TextSourceFillsUnsetCellsAndBadIndexesThrow) {

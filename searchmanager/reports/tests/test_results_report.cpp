@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,51 @@ TEST(LegacyReport, MissingIsRelatedStopsThePrint) {
   report.DataSet.LoadFromText(Rowset({"Index.DocType"}, {{"WD"}}));
   // The rowset helper always adds nothing else: ISRELATED is missing.
   EXPECT_THROW(report.Render(), Exception);
+}
+
+// The Doc Type column takes the width of the longest type it is given, up to a third of the
+// page's width; the other columns stay on the page, right of it.
+TEST(LegacyReport, DocTypeColumnFitsTheLongestType) {
+  const std::string hostile(300, 'W');
+  struct Case {
+    std::vector<std::string> types;
+    std::string shown;
+    double width;  // 0: the longest type's
+  };
+  const Case cases[] = {
+      {{"WD", "WARRANTY DEED", "MTG"}, "WARRANTY DEED", 0},
+      {{"AFFIDAVIT OF HEIRSHIP AND SURVIVORSHIP", "WD"}, "WD", 0},
+      {{"WD"}, "WD", 72},
+      {{}, "MORTGAGE", 72},
+      {{hostile, "WD"}, hostile, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.substr(0, 20));
+    TfrmLegacyReport report;
+    report.FitDocTypes(c.types);
+    report.DataSet.LoadFromText(Rowset({"Index.DocType", "Index.FiledDate", "Field9", "ISRELATED"},
+                                       {{c.shown, "01/02/2023", "17", ""}}));
+    const report::TReportDocument doc = report.Render();
+    ASSERT_FALSE(doc.Pages.empty());
+    const report::TPage& page = doc.Pages[0];
+    const auto drawn = [&page](const std::string& text) -> QRectF {
+      for (const report::TDrawText& t : page.Texts)
+        if (t.Text == text) return t.Rect;
+      return {};
+    };
+    const QRectF type = drawn(c.shown), date = drawn("01/02/2023"), plat = drawn("17");
+    ASSERT_FALSE(type.isNull());
+    ASSERT_FALSE(date.isNull());
+    ASSERT_FALSE(plat.isNull());
+    double width = c.width;
+    if (width == 0)
+      for (const std::string& t : c.types)
+        width = std::max(width, report::TextWidth(report.Label("QRDBText1").Font, t));
+    EXPECT_GE(type.width(), width);
+    EXPECT_LE(type.width(), std::max(width + 3, 72.0));
+    EXPECT_GE(date.left(), type.right());
+    EXPECT_LE(plat.right(), report.PageSize.width() - report.MarginRight + 0.01);
+  }
 }
 
 TEST(BaseReport, GroupsPrintWhenTickedAndFilled) {

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -89,6 +92,18 @@ struct MenuFixture {
                         Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &release);
   }
+  // Clicks the check box of a row's first cell with the mouse, where the style draws it.
+  void Tick(int row) {
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = view.visualRect(view.Grid().index(row - 1, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+    ASSERT_TRUE(box.isValid());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+  }
+  ui::TColor RowColor(int row) const { return view.Grid().CellColor(2, row); }
   int Popups() const { return frame.mnuPopVI().PopupCount; }
   void Choose(const char* item) {
     QAction* action = frame.mnuPopVI().Item(item);
@@ -185,6 +200,56 @@ TEST(ResultMenus, ClickGateLetsOneClickPerLeftRelease) {
   EXPECT_EQ(f.frame.mnuPopVI().LastPopupPos, QPoint(10, 10));
   f.frame.grdResultsClick(QPoint(10, 10));  // the same release again
   EXPECT_EQ(f.Popups(), 1);
+}
+
+// A tick marks the record and moves the highlight to its row, the row left taking back its
+// colour; after a right-click on a link cell a tick still only ticks.
+TEST(ResultMenus, ATickHighlightsItsRowAndOnlyTicks) {
+  MenuFixture f;
+  int picks = 0;
+  f.Load({"500", "501", "502"});
+  std::vector<std::pair<std::string, bool>> told;
+  f.frame.OnTagChanged = [&](TfraSMResults&, const std::string& key, bool ticked) {
+    told.emplace_back(key, ticked);
+  };
+  const ui::TColor band1 = f.RowColor(1), band2 = f.RowColor(2), band3 = f.RowColor(3);
+  ASSERT_NE(band1, band2);
+
+  f.Click(3, 1, Qt::RightButton);  // the Doc No cell of row 1: a link with a pick list
+  f.Tick(2);
+  f.script.AnswerModal("frmPickList", [&](QDialog&) {
+    ++picks;
+    return int(ui::mrCancel);
+  });
+  EXPECT_TRUE(f.set.Indexes().Items(1)->Selected);
+  EXPECT_EQ(f.view.CurrentRow(), 2);
+  EXPECT_EQ(f.RowColor(2), ui::RGBColor(255, 255, 200));
+  EXPECT_EQ(f.RowColor(1), band1);
+
+  f.Tick(3);
+  EXPECT_TRUE(f.set.Indexes().Items(2)->Selected);
+  EXPECT_EQ(f.RowColor(3), ui::RGBColor(255, 255, 200));
+  EXPECT_EQ(f.RowColor(2), band2);
+  f.Tick(3);
+  EXPECT_FALSE(f.set.Indexes().Items(2)->Selected);
+  EXPECT_EQ(f.RowColor(3), ui::RGBColor(255, 255, 200));
+  f.Click(3, 1);  // a left click on the link still asks
+  EXPECT_EQ(f.RowColor(3), band3);
+  EXPECT_EQ(picks, 1);
+
+  // From the keyboard: the highlight follows the tick, not the arrow key.
+  QTest::keyClick(&f.view, Qt::Key_Home);
+  QTest::keyClick(&f.view, Qt::Key_Down);
+  ASSERT_EQ(f.view.CurrentRow(), 2);
+  ASSERT_EQ(f.view.currentIndex().column(), 0);
+  EXPECT_EQ(f.RowColor(1), ui::RGBColor(255, 255, 200));
+  QTest::keyClick(&f.view, Qt::Key_Space);
+  EXPECT_FALSE(f.set.Indexes().Items(1)->Selected);
+  EXPECT_EQ(f.RowColor(2), ui::RGBColor(255, 255, 200));
+  EXPECT_EQ(f.RowColor(1), band1);
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                      {"2", true}, {"3", true}, {"3", false}, {"2", false}}));
+  EXPECT_EQ(f.Popups(), 0);
 }
 
 // A menu item with no record row current (the set emptied meanwhile) sends nothing.

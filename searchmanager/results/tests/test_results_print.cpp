@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <sstream>
 
 #include "platform/print/PrintDialogs.h"
+#include "platform/print/Printer.h"
 #include "platform/report/Preview.h"
 #include "platform/system/System.h"
+#include "platform/ui/ToolBar.h"
 #include "searchmanager/reports/PrintWindow.h"
 #include "searchmanager/results/tests/ResultsPrintFixture.h"
 #include "tests/support/PrintSpool.h"
@@ -245,6 +249,110 @@ TEST(ResultsPrint, ClassicGridKeepsColumnAlignment) {
   const auto deed = words.find("DEED")->second, mortgage = words.find("MORTGAGE")->second;
   EXPECT_NEAR(deed.first, mortgage.first, 0.5);
   EXPECT_GT(mortgage.second - deed.second, 2.0);
+}
+
+// The text of a printed page between two words of one line, trimmed.
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t start = text.find(from);
+  if (start == std::string::npos) return "(no " + from + ")";
+  const size_t end = text.find(to, start);
+  std::string part = text.substr(start + from.size(), end - start - from.size());
+  part.erase(0, part.find_first_not_of(' '));
+  part.erase(part.find_last_not_of(' ') + 1);
+  return part;
+}
+
+// The layout sorts on a column the grid hides: no sort, so no arrow and no column in the print
+// header, after a load, after Default Sort and after a refill that follows a heading sort.
+TEST(ResultsPrint, SortOnAHiddenColumnClaimsNoOrder) {
+  TPrintRoad road(4);
+  road.Column("Index.BookNo", "Book", "FALSE");
+  TSortItem* item = road.layout.SortItems().NewItem();
+  item->Name() = "Index.BookNo";
+  item->Direction() = "DESC";
+  road.Load();
+  road.frame.resize(900, 400);
+  road.frame.show();
+  QApplication::processEvents();
+  ui::TUiGrid& view = road.frame.grdResults();
+  QHeaderView& header = *view.horizontalHeader();
+  const auto docNos = [&road] {
+    std::vector<std::string> shown;
+    for (int r = 1; r < road.grid.RowCount(); ++r)
+      shown.push_back(road.grid.Cell(road.Col("Doc No"), r));
+    return shown;
+  };
+  const std::vector<std::string> filled{"D1001", "D1002", "D1003", "D1004"};
+  const auto sortedBy = [&road] {
+    road.Choose(0);
+    road.frame.PrintResults("3003", "");
+    const std::vector<std::string> printed = road.PrintedPages();
+    return printed.empty() ? "(nothing printed)" : Between(printed[0], "Sorted By:", "Date:");
+  };
+  const auto unsorted = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(docNos(), filled);
+    EXPECT_EQ(road.grid.SortColumn(), -1);
+    EXPECT_FALSE(header.isSortIndicatorShown());
+    EXPECT_EQ(sortedBy(), "Descending By");
+  };
+  unsorted("loaded");
+
+  const int docNo = road.Col("Doc No");
+  const QPoint heading(header.sectionViewportPosition(docNo) + header.sectionSize(docNo) / 2,
+                       header.height() / 2);
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, heading);
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, heading);
+  ASSERT_EQ(docNos(), (std::vector<std::string>{"D1004", "D1003", "D1002", "D1001"}));
+  EXPECT_TRUE(header.isSortIndicatorShown());
+  EXPECT_EQ(header.sortIndicatorSection(), docNo);
+  EXPECT_EQ(sortedBy(), "Descending By Doc No");
+  road.frame.FillRows();
+  unsorted("refilled");
+
+  QTest::mouseDClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, heading);
+  ASSERT_EQ(sortedBy(), "Ascending By Doc No");
+  const QPoint cell = view.visualRect(road.grid.index(1, docNo)).center();
+  QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, cell);
+  ui::TUiPopupMenu& menu = road.frame.mnuResults();
+  ASSERT_TRUE(menu.isVisible());
+  QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
+                    menu.actionGeometry(menu.Item("mnuDefaultSort")).center());
+  unsorted("default sort");
+}
+
+// The grid print goes out under its own title, whatever the last print was called.
+TEST(ResultsPrint, ClassicGridPrintsUnderItsOwnTitle) {
+  TPrintRoad road(3);
+  print::Printer().SetTitle("SEARCH ANALYSIS NOTES");
+  road.Choose(0);
+  road.frame.PrintResults("3003", "");
+  ASSERT_EQ(road.spool->Jobs().size(), 1u);
+  EXPECT_EQ(road.spool->LastJob().Title, "SEARCH MANAGER TRAVIS SEARCH RESULTS");
+}
+
+// The Doc Type column of the Legacy report holds the longest instrument type whole.
+TEST(ResultsPrint, LegacyReportShowsLongInstrumentTypesWhole) {
+  TPrintRoad road(3);
+  road.set.Indexes().Items(0)->DocType() = "WARRANTY DEED";
+  road.set.Indexes().Items(1)->DocType() = "AFFIDAVIT OF HEIRSHIP";
+  road.Load();
+  road.Choose(1);
+  road.PrintFromPreview();
+  road.frame.PrintResults("3003", "01/10/2024");
+  // Cut by its column, a type runs into the filed date beside it.
+  const auto words = WordEdges(TPrintSpool::PdfOf(road.spool->LastJob()));
+  double dates = 1e9;
+  for (const char* date : {"01/11/2023", "01/12/2023", "01/13/2023"}) {
+    const auto found = words.find(date);
+    ASSERT_NE(found, words.end()) << date << " runs into the type before it";
+    dates = std::min(dates, found->second.first);
+  }
+  for (const char* last : {"DEED", "HEIRSHIP"}) {
+    const auto [from, to] = words.equal_range(last);
+    ASSERT_NE(from, to) << last;
+    for (auto at = from; at != to; ++at) EXPECT_LT(at->second.second, dates) << last;
+  }
 }
 
 TEST(ResultsPrint, ClassicToFileExports) {
