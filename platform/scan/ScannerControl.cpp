@@ -27,19 +27,17 @@ TDeviceSettings TKScan::Settings() const {
 void TKScan::Action(int16_t command) {
   lastAction_ = command;
   switch (command) {
-    case kReserve: Reserve(); break;
+    case kReserve: reserved_ = true; break;
     case kRelease:
     case kReset:
-      device_.reset();
-      applied_.reset();
+      Close();
+      reserved_ = false;
       break;
     case kScan: ScanOne(); break;
     case kPause: break;  // a scan command returns with its page: nothing runs between commands
     case kShowDialog:
-      if (ActiveDialog == kSettingsDialog && ShowSettingsDialog) {
-        if (!device_) Reserve();
-        ShowSettingsDialog(*this, *device_);
-      }
+      if (ActiveDialog == kSettingsDialog && ShowSettingsDialog)
+        ShowSettingsDialog(*this, Device());
       break;
     case kLoadSettings: LoadSettings(); break;
     case kSaveSettings: SaveSettings(); break;
@@ -47,8 +45,14 @@ void TKScan::Action(int16_t command) {
   }
 }
 
-void TKScan::Reserve() {
-  if (device_) return;
+void TKScan::Close() {
+  device_.reset();
+  applied_.reset();
+}
+
+TSaneDevice& TKScan::Device() {
+  if (!reserved_) throw Exception("The scanner is not reserved");
+  if (device_) return *device_;
   std::string name = DeviceName;
   if (name.empty()) {
     const auto names = DeviceNames();
@@ -57,6 +61,7 @@ void TKScan::Reserve() {
   }
   device_ = std::make_unique<TSaneDevice>(name);
   applied_.reset();
+  return *device_;
 }
 
 void TKScan::Error(int16_t number, std::string text) {
@@ -64,16 +69,16 @@ void TKScan::Error(int16_t number, std::string text) {
 }
 
 void TKScan::ScanOne() {
-  if (!device_) throw Exception("The scanner is not reserved");
+  TSaneDevice& device = Device();  // a device that does not open fails the command
   std::optional<image::TBitmap> page;
   try {
     const TDeviceSettings settings = Settings();
     if (applied_ != settings) {
       applied_.reset();
-      device_->Apply(settings);
+      device.Apply(settings);
       applied_ = settings;
     }
-    page = device_->ScanPage();
+    page = device.ScanPage();
   } catch (const EScanError& e) {
     Error(int16_t(kScanErrorBase + e.Status()), e.what());
     return;
@@ -112,11 +117,7 @@ void TKScan::LoadSettings() {
   const std::string device = ini.ReadString(s, "ScanDevice", DeviceName);
   if (device != DeviceName) {
     DeviceName = device;
-    if (device_) {  // the reserved device follows the settings
-      device_.reset();
-      applied_.reset();
-      Reserve();
-    }
+    Close();  // the reserved device follows the settings
   }
 }
 

@@ -2,7 +2,8 @@
 // The scanner control of scanner type 1: a late-bound object with its commands (`Action`), its
 // settings in a section of an INI file and three events, scanning through SANE.
 //
-// Commands (`Action` := n): 1 reserve the device, 2 release it, 3 reset (closes whatever is
+// Commands (`Action` := n): 1 reserve the device (it opens at its first use, so that the
+// settings loaded after reserving choose it), 2 release it, 3 reset (closes whatever is
 // open), 4 scan one page, 6 pause, 7 show the dialog `ActiveDialog` names (2: the settings),
 // 8 load the settings from `IniFileName`/`IniSectionName`, 9 save them there. A command that
 // fails throws corvinel::Exception (through Invoke: DISP_E_EXCEPTION with the text).
@@ -53,9 +54,10 @@ class TKScan : public com::TDispatchObject {
 
   void Action(int16_t command);
   int16_t LastAction() const { return lastAction_; }
-  bool DeviceReserved() const { return device_ != nullptr; }
-  // The device open while reserved (null otherwise).
-  TSaneDevice* Device() const { return device_.get(); }
+  bool DeviceReserved() const { return reserved_; }
+  // The reserved device, opened now if it is not yet (Exception when it cannot be, or when
+  // nothing is reserved).
+  TSaneDevice& Device();
 
   int16_t ActiveDialog = 0;
   int16_t DeviceMethod = 0;
@@ -91,13 +93,14 @@ class TKScan : public com::TDispatchObject {
   const com::TDispatchTable& Table() const override;
 
  private:
-  void Reserve();
+  void Close();
   void ScanOne();
   void LoadSettings();
   void SaveSettings() const;
   void Error(int16_t number, std::string text);
 
   std::unique_ptr<TSaneDevice> device_;
+  bool reserved_ = false;
   std::optional<TDeviceSettings> applied_;  // what the open device was last given
   int16_t lastAction_ = 0;
 };

@@ -81,7 +81,7 @@ TEST(ScannerControl, GreyAndColourPagesAreLzw) {
     TControl c(1);
     c.Scan.ScanMode = mode;
     c.Scan.Action(TKScan::kReserve);
-    c.Scan.Device()->SetOption("test-picture", "Color pattern");
+    c.Scan.Device().SetOption("test-picture", "Color pattern");
     c.Scan.Action(TKScan::kScan);
     ASSERT_EQ(c.Done.size(), 1u) << mode;
     const auto info = image::TTiffFile(c.Done[0]).PageInfo(0);
@@ -103,7 +103,7 @@ TEST(ScannerControl, PageWithoutAFileNameIsDropped) {
 TEST(ScannerControl, DeviceFailureFiresOnErrorAndWritesNothing) {
   TControl c(1);
   c.Scan.Action(TKScan::kReserve);
-  c.Scan.Device()->SetOption("read-return-value", "SANE_STATUS_JAMMED");
+  c.Scan.Device().SetOption("read-return-value", "SANE_STATUS_JAMMED");
   c.Scan.Action(TKScan::kScan);
   ASSERT_EQ(c.Errors.size(), 1u);
   EXPECT_EQ(c.ErrorNumbers[0], kScanErrorBase + 6);
@@ -128,12 +128,12 @@ TEST(ScannerControl, CommandFailuresThrowAndReachTheHostAsExceptions) {
   EXPECT_THROW(scan.Action(5), Exception);
   EXPECT_THROW(scan.Action(TKScan::kLoadSettings), Exception);  // no file
   scan.DeviceName = "no-such-backend:x";
-  com::TArguments args{com::Variant(int32_t(TKScan::kReserve))};
+  scan.Action(TKScan::kReserve);
+  com::TArguments args{com::Variant(int32_t(TKScan::kScan))};
   com::ExcepInfo excep;
   EXPECT_EQ(scan.Invoke(3, com::DISPATCH_PROPERTYPUT, args, nullptr, &excep),
             com::DISP_E_EXCEPTION);
-  EXPECT_FALSE(excep.description.empty());
-  EXPECT_FALSE(scan.DeviceReserved());
+  EXPECT_NE(excep.description.find(u"no-such-backend:x"), std::u16string::npos);
 }
 
 TEST(ScannerControl, SettingsGoToTheirSectionAndBack) {
@@ -175,6 +175,7 @@ TEST(ScannerControl, SettingsDialogRunsOnTheReservedDevice) {
   TControl c;
   std::string seen;
   c.Scan.ShowSettingsDialog = [&](TKScan&, TSaneDevice& d) { seen = d.Name(); };
+  c.Scan.Action(TKScan::kReserve);
   c.Scan.ActiveDialog = 1;
   c.Scan.Action(TKScan::kShowDialog);
   EXPECT_EQ(seen, "");
