@@ -93,6 +93,12 @@ struct TSaneDevice::TState {
   std::shared_ptr<TSaneLibrary> Library;
   SANE_Handle Handle = nullptr;
   std::string Name;
+  bool Scanning = false;  // pages started since the last cancel
+
+  void EndScan() {
+    sane_cancel(Handle);
+    Scanning = false;
+  }
 
   // The active option of that name, or -1.
   SANE_Int Find(std::string_view name) const {
@@ -197,7 +203,13 @@ TSaneDevice::TSaneDevice(const std::string& name)
 }
 
 TSaneDevice::~TSaneDevice() {
-  if (state_->Handle) sane_close(state_->Handle);
+  if (!state_->Handle) return;
+  if (state_->Scanning) state_->EndScan();
+  sane_close(state_->Handle);
+}
+
+void TSaneDevice::EndScan() {
+  if (state_->Scanning) state_->EndScan();
 }
 
 bool TSaneDevice::HasFeeder() const { return !state_->FeederChoice(false).empty(); }
@@ -205,6 +217,7 @@ bool TSaneDevice::HasDuplex() const { return !state_->FeederChoice(true).empty()
 
 void TSaneDevice::Apply(const TDeviceSettings& settings) {
   TState& s = *state_;
+  EndScan();  // options are set between batches
   const SANE_Int source = s.Find(SANE_NAME_SCAN_SOURCE);
   if (s.Settable(source)) {
     std::string choice;
@@ -253,13 +266,19 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   TState& s = *state_;
   SANE_Status status = sane_start(s.Handle);
   if (status == SANE_STATUS_NO_DOCS) {
-    sane_cancel(s.Handle);
+    s.EndScan();
     return std::nullopt;
   }
+  // A failure ends the batch; a page read to its end leaves it open for the next page, as SANE
+  // wants it (cancelling between pages costs the backend a restart, and may reset a feeder).
+  s.Scanning = true;
   struct TCancel {
-    SANE_Handle h;
-    ~TCancel() { sane_cancel(h); }
-  } cancel{s.Handle};
+    TState& s;
+    bool Done = false;
+    ~TCancel() {
+      if (!Done) s.EndScan();
+    }
+  } cancel{s};
   if (status != SANE_STATUS_GOOD) s.Fail("starting the scan", status);
   SANE_Parameters p{};
   status = sane_get_parameters(s.Handle, &p);
@@ -296,6 +315,7 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
     if (data.size() > image::kMaxPageBytes)
       throw Exception("Scanner \"" + s.Name + "\": page too large");
   }
+  cancel.Done = true;
   const uint32_t height = uint32_t(data.size() / line);
   if (height == 0) throw Exception("Scanner \"" + s.Name + "\": the page came without lines");
   const uint32_t width = uint32_t(p.pixels_per_line);
@@ -367,6 +387,7 @@ std::vector<TDeviceOption> TSaneDevice::Options() const {
 
 void TSaneDevice::SetOption(const std::string& name, const std::string& value) {
   TState& s = *state_;
+  EndScan();
   const SANE_Int i = s.Find(name);
   if (!s.Settable(i)) throw Exception("Scanner \"" + s.Name + "\": no option \"" + name + "\"");
   const auto& d = s.Descriptor(i);

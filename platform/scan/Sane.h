@@ -76,8 +76,10 @@ class TSaneDevice {
   bool HasDuplex() const;
 
   // One page: nothing when the feeder is empty; Exception for any other failure (the device
-  // is ready for the next scan afterwards).
+  // is ready for the next scan afterwards). Pages scanned one after the other form a batch,
+  // which ends with EndScan, a change of options, an empty feeder or a failure.
   std::optional<image::TBitmap> ScanPage();
+  void EndScan();
 
   // The device's options for a settings dialog, and setting one by its text value
   // (Exception for an unknown option or a value the device refuses).
