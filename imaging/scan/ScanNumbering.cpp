@@ -82,7 +82,7 @@ std::string TScanNumbering::NextScanFileName(const std::string& ScanFileName,
                                              const std::vector<std::string>& PageFiles) {
   if (ScanPageCount == 1) return ScanFileName;
   const int32_t number = NextScanNumber;
-  const std::string name = NumberedName(number);
+  std::string name = NumberedName(number);
   NextScanNumber += ScanNumberStep;
   std::error_code ec;
   if (std::find(PageFiles.begin(), PageFiles.end(), name) != PageFiles.end() ||

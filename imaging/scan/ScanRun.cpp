@@ -41,7 +41,7 @@ void TScanRun::Cancel() {
 }
 
 std::string TScanRun::NamePage() {
-  const std::string name = n_.NextScanFileName(scanFileName_, pageFiles_);
+  std::string name = n_.NextScanFileName(scanFileName_, pageFiles_);
   scanned_.push_back(name);
   return name;
 }

@@ -34,7 +34,7 @@ TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
         pages.push_back(std::move(page));
       }
     } catch (const Exception& e) {
-      result.Failures.push_back(e.what());
+      result.Failures.emplace_back(e.what());
       pages.clear();
     }
     for (const auto& page : pages) {
