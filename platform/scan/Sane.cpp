@@ -93,7 +93,8 @@ struct TSaneDevice::TState {
   std::shared_ptr<TSaneLibrary> Library;
   SANE_Handle Handle = nullptr;
   std::string Name;
-  bool Scanning = false;  // pages started since the last cancel
+  bool Scanning = false;        // pages started since the last cancel
+  std::vector<uint8_t> Buffer;  // the page being read
 
   void EndScan() {
     sane_cancel(Handle);
@@ -298,25 +299,25 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   if (line < (p.depth == 1 ? (size_t(p.pixels_per_line) + 7) / 8 : needed))
     throw Exception("Scanner \"" + s.Name + "\": page lines shorter than their pixels");
 
-  // The page's bytes as they come; a device that does not know the height ends at EOF.
-  std::vector<uint8_t> data;
-  if (p.lines > 0) {
-    if (uint64_t(p.lines) * line > image::kMaxPageBytes)
-      throw Exception("Scanner \"" + s.Name + "\": page too large");
-    data.reserve(size_t(p.lines) * line);
-  }
-  std::vector<uint8_t> chunk(1 << 17);
+  // The page's bytes as they come, read straight into a buffer the device keeps from page to
+  // page; a device that does not know the height ends at EOF.
+  if (p.lines > 0 && uint64_t(p.lines) * line > image::kMaxPageBytes)
+    throw Exception("Scanner \"" + s.Name + "\": page too large");
+  std::vector<uint8_t>& data = s.Buffer;
+  const size_t expected = p.lines > 0 ? size_t(p.lines) * line : 0;
+  constexpr size_t kRead = 1 << 17;
+  size_t size = 0;
   for (;;) {
+    if (data.size() < size + kRead) data.resize(std::max(size + kRead, expected + kRead));
     SANE_Int got = 0;
-    status = sane_read(s.Handle, chunk.data(), SANE_Int(chunk.size()), &got);
+    status = sane_read(s.Handle, data.data() + size, SANE_Int(kRead), &got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) s.Fail("reading the page", status);
-    data.insert(data.end(), chunk.begin(), chunk.begin() + got);
-    if (data.size() > image::kMaxPageBytes)
-      throw Exception("Scanner \"" + s.Name + "\": page too large");
+    size += size_t(got);
+    if (size > image::kMaxPageBytes) throw Exception("Scanner \"" + s.Name + "\": page too large");
   }
   cancel.Done = true;
-  const uint32_t height = uint32_t(data.size() / line);
+  const uint32_t height = uint32_t(size / line);
   if (height == 0) throw Exception("Scanner \"" + s.Name + "\": the page came without lines");
   const uint32_t width = uint32_t(p.pixels_per_line);
   const auto format = p.depth == 1 ? image::TPixelFormat::Mono
