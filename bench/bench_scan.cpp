@@ -1,6 +1,8 @@
 // Scanning 50 pages from SANE's test device (flatbed, 300 dpi, one bit a pixel, its whole
 // area): a scan run that names, writes (G4) and places every page into a one-page document,
-// against SANE's own scanimage writing the same pages as TIFF files in the same run.
+// against SANE's own scanimage writing the same pages as TIFF files in the same run. The run
+// writes every page durably (flushed to disk, as every file the system trusts later); scanimage
+// does not flush. The acquisition alone shows the scanner layer's own cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,6 +60,24 @@ void BM_ScanRunFiftyPages(benchmark::State& state) {
   corvinel::sys::SetRoot({});
 }
 BENCHMARK(BM_ScanRunFiftyPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The acquisition alone: the pages as bitmaps, nothing written.
+void BM_AcquireFiftyPages(benchmark::State& state) {
+  corvinel::scan::TAcquireSettings s;
+  s.Source = "test";
+  s.Flags = 0;  // the flatbed
+  s.Dpi = 300;
+  s.PageCount = kPages;
+  for (auto _ : state) {
+    int pages = 0;
+    corvinel::scan::Acquire(s, [&](corvinel::image::TBitmap& page) {
+      pages += page.IsBilevel() ? 1 : 0;
+      return true;
+    });
+    if (pages != kPages) state.SkipWithError("pages missing");
+  }
+}
+BENCHMARK(BM_AcquireFiftyPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScanimageFiftyPages(benchmark::State& state) {
   TFolder folder;
