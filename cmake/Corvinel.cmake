@@ -44,12 +44,13 @@ function(corvinel_library)
   target_link_libraries(corvinel_${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# corvinel_tests(NAME <name> [GUI] [WEB] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...)
+# corvinel_tests(NAME <name> [GUI] [WEB] [LABEL <folder>] [TIMEOUT <seconds>] SOURCES ... DEPS ...
+#                [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable per folder, labelled with the folder's name. GUI tests get a main that
 # makes a QApplication and run offscreen. WEB tests (GUI ones that run Qt WebEngine) run without
 # the engine's sandbox, which refuses to start as root offscreen; the product keeps it.
 function(corvinel_tests)
-  cmake_parse_arguments(A "GUI;WEB" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI;WEB" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT CORVINEL_TESTS)
     return()
   endif()
@@ -70,6 +71,7 @@ function(corvinel_tests)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
     set(environment "")
   endif()
+  list(APPEND environment ${A_ENVIRONMENT})
   target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -16,6 +16,8 @@ packages=(
   # the tests: xmllint, the SOAP peer, tiffinfo, a self-signed certificate, a comma-decimal
   # locale; the tool bars' SVG icons; a font for captions offscreen
   libxml2-utils libsoap-lite-perl libtiff-tools openssl locales libqt6svg6 fonts-dejavu-core
+  # scanning (SANE and its test device; scanimage for the benchmark's comparison)
+  libsane-dev sane-utils
   # printed output read back (pdftotext, pdftoppm)
   poppler-utils
   # the benchmarks' comparisons

@@ -1,0 +1,235 @@
+#include "imaging/scan/ScanRun.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "imaging/scan/ScannedPages.h"
+#include "platform/rtl/Exception.h"
+#include "platform/scan/ScannerControl.h"
+#include "platform/scan/Twain.h"
+#include "platform/ui/UiServices.h"
+
+namespace corvinel {
+
+namespace fs = std::filesystem;
+using scan::TKScan;
+
+void IScanRunHost::Prompt(const std::string& Text) { ui::Ui().ShowMessage(Text); }
+
+TScanRun::TScanRun(TScanNumbering& Numbering, IScanRunHost& Host) : n_(Numbering), host_(Host) {}
+TScanRun::~TScanRun() = default;
+
+void TScanRun::Pause() {
+  BatchPaused = true;
+  if (scanner_) scanner_->Action(TKScan::kPause);
+}
+
+void TScanRun::Resume() { BatchPaused = false; }
+
+void TScanRun::Cancel() {
+  if (!BatchPaused) {
+    Pause();
+    if (ui::Ui().MessageDlg(kCancelBatchQuestion, ui::TMsgDlgType::mtConfirmation, ui::mbYesNo) !=
+        ui::mrYes) {
+      Pause();
+      return;
+    }
+    BatchCancelled = true;
+  }
+  n_.ScannedCount = 0;
+  batchVisible_ = false;
+}
+
+std::string TScanRun::NamePage() {
+  std::string name = n_.NextScanFileName(scanFileName_, pageFiles_);
+  scanned_.push_back(name);
+  return name;
+}
+
+TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
+                                   const std::vector<std::string>& PageFiles, int32_t CurrentPage,
+                                   const std::string& ScanFileName,
+                                   const std::string& IniFileName) {
+  TScanRunResult result;
+  pageFiles_ = PageFiles;
+  scanFileName_ = ScanFileName;
+  scanned_.clear();
+  BatchPaused = BatchCancelled = false;
+  bool shown = false;
+  for (const auto& page : PageFiles) shown |= !IsBlankName(page);
+  result.OldCount = shown ? int32_t(PageFiles.size()) : 0;
+  try {
+    if (Options.ScannerType == 0) {
+      n_.StartRun(Options.SimulatedDuplex, false);
+      TwainRun(Options);
+    } else {
+      ScannerControlRun(Options, IniFileName);
+    }
+  } catch (const Exception&) {
+    if (scanner_ && scanner_->DeviceReserved()) scanner_->Action(TKScan::kRelease);
+    scanner_.reset();
+    batchVisible_ = false;
+    host_.BatchClose();
+    ui::Ui().ShowMessage(kNoPagesInAdf);
+    result.PageFiles = PageFiles;
+    return result;
+  }
+  if (scanner_ && scanner_->DeviceReserved()) scanner_->Action(TKScan::kRelease);
+  scanner_.reset();
+  if (BatchCancelled) {
+    for (const auto& file : scanned_) {
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+    result.PageFiles = PageFiles;
+    return result;
+  }
+  // Only pages that were written count.
+  std::erase_if(scanned_, [](const std::string& f) {
+    std::error_code ec;
+    return !fs::exists(f, ec);
+  });
+  // Page order is name order: the backs of a duplex run come in between the fronts, so the
+  // shifts of blank removal and the placement take the pages by name, not as they came.
+  std::sort(scanned_.begin(), scanned_.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  if (Options.BlankPageDetection)
+    RemoveBlankPages(scanned_, n_.ScannedCount, Options.BlankPageThreshold);
+  if (Options.AutoDeskew || Options.AutoInvert)
+    for (const auto& file : scanned_)
+      host_.AdjustPage(file, Options.AutoInvert, Options.AutoDeskew);
+  result.ScannedFiles = scanned_;
+  if (!shown) {
+    result.PageFiles = scanned_;
+  } else if (n_.ScanPageCount == 1) {
+    result.PageFiles = PageFiles;  // the page went into the scan file itself
+  } else {
+    result.PageFiles = PlaceScannedPages(PageFiles, scanned_, Options.ScanTo, CurrentPage);
+  }
+  result.Completed = true;
+  return result;
+}
+
+void TScanRun::ScannerControlRun(const TScanOptions& Options, const std::string& IniFileName) {
+  scanner_ = std::make_unique<TKScan>();
+  TKScan& k = *scanner_;
+  k.OnPageEnd = [this](TKScan& s) {
+    pageScanned_ = true;
+    try {
+      s.PEFileName = NamePage();
+    } catch (const EPageNameRefused& e) {
+      host_.BatchLabel(e.what());
+      Pause();
+    }
+  };
+  k.OnPageDone = [this](TKScan& s, int16_t&, std::string&) { host_.PageScanned(s.PEFileName); };
+  k.OnError = [this](TKScan&, int16_t& number, std::string& text) {
+    if (number == kIgnoredScannerError) return;
+    host_.BatchLabel(text);
+    Pause();
+  };
+  k.ShowSettingsDialog = [this](TKScan& s, scan::TSaneDevice& d) { host_.ScannerDialog(s, d); };
+  try {
+    k.Action(TKScan::kReserve);
+  } catch (const Exception&) {
+    k.Action(TKScan::kReset);
+    k.Action(TKScan::kReserve);
+  }
+  EnsureScannerSection(IniFileName);
+  k.IniFileName = IniFileName;
+  k.IniSectionName = kScannerSection;
+  k.Action(TKScan::kLoadSettings);
+  n_.StartRun(Options.SimulatedDuplex, k.ScanDuplex);
+  if (Options.UseOwnSettings || Options.UseTwainInterface) {
+    k.ActiveDialog = TKScan::kSettingsDialog;
+    k.Action(TKScan::kShowDialog);
+    k.Action(TKScan::kSaveSettings);
+  }
+  k.Display = k.hDCCreate = true;
+  if (n_.ScanPageCount == 1) {
+    k.DeviceMethod = 0;
+    const bool duplex = k.ScanDuplex;
+    k.ScanDuplex = false;
+    k.Action(TKScan::kScan);
+    k.ScanDuplex = duplex;
+  } else {
+    Batch(Options);
+  }
+}
+
+void TScanRun::Batch(const TScanOptions& Options) {
+  TKScan& k = *scanner_;
+  batchVisible_ = true;
+  host_.BatchShow(*this);
+  host_.BatchLabel("Scanning...");
+  k.DeviceMethod = 0;
+  // A counted batch stops after its pages in each pass; without a feeder, "all" is the sheet
+  // on the glass.
+  const bool feeder = k.Settings().UseFeeder;
+  const int32_t perPass = n_.ScanPageCount > 0 ? n_.ScanPageCount : feeder ? -1 : 1;
+  int32_t passPages = 0;
+  while (batchVisible_) {
+    host_.ProcessMessages(*this);
+    if (!batchVisible_) break;
+    if (BatchPaused) continue;
+    std::string prompt;
+    const bool passDone = perPass > 0 && passPages >= perPass;
+    if (!passDone) {
+      host_.BatchLabel("Page " + std::to_string(n_.NextScanNumber));
+      pageScanned_ = false;
+      k.Action(TKScan::kScan);
+      if (pageScanned_) {
+        ++passPages;
+        continue;
+      }
+    }
+    if (BatchPaused) continue;  // a device error: the user decides
+    if (n_.StartBackPass(Options.SimulatedDuplex, Options.SimulatedDuplexOrder, k.ScanDuplex,
+                         prompt)) {
+      passPages = 0;
+      host_.BatchLabel(prompt);
+      Pause();
+      continue;
+    }
+    batchVisible_ = false;
+  }
+  host_.BatchClose();
+}
+
+void TScanRun::TwainRun(const TScanOptions& Options) {
+  scan::TAcquireSettings s;
+  s.Source = scan::DefaultSource();
+  const bool showUi = Options.UseOwnSettings || Options.UseTwainInterface;
+  if (!showUi) {
+    s.Area = scan::PaperArea(Options.PaperSize);
+    s.Dpi = Options.DPI;
+  }
+  s.Flags = ((!showUi ? Options.UseADF : true) ? scan::kAcquireUseAdf : 0u) |
+            (showUi ? scan::kAcquireShowUI : 0u);
+  s.PageCount = n_.ScanPageCount;
+  const auto page = [&](image::TBitmap& bitmap) {
+    std::string name;
+    try {
+      name = NamePage();
+      const auto compression =
+          bitmap.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::PackBits;
+      scan::WriteTiffPage(name, bitmap, compression, true, s.Dpi);
+    } catch (const Exception& e) {
+      host_.PageError(e.what());
+      return true;
+    }
+    host_.PageScanned(name);
+    return true;
+  };
+  const auto userInterface = [this](scan::TSaneDevice& d) { return host_.UserInterface(d); };
+  scan::Acquire(s, page, userInterface);
+  std::string prompt;
+  if (n_.StartBackPass(Options.SimulatedDuplex, Options.SimulatedDuplexOrder, false, prompt)) {
+    host_.Prompt(prompt);
+    s.Flags &= ~unsigned(scan::kAcquireShowUI);
+    scan::Acquire(s, page, userInterface);
+  }
+}
+
+}  // namespace corvinel

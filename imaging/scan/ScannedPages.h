@@ -1,0 +1,38 @@
+#pragma once
+// What a scan run does with its page files after scanning: removes blank pages and places the
+// new pages in the document (at the end, before or after the current page). Both work on the
+// files and on the names of the run's pages in scan order.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/image/Bitmap.h"
+
+namespace corvinel {
+
+// A bilevel page is blank when it has fewer black pixels than Threshold tenths of a percent of
+// its bits, counted in 32-bit words per row as the page is stored. Black pixels only count: the
+// bits that pad a row to its word boundary are no ink. Grey and colour pages are never blank.
+bool IsBlankPage(const image::TBitmap& Page, int32_t Threshold);
+
+// Removes the blank pages among ScannedFiles (the first page of each file is tested): a removed
+// page's file is deleted and every later file moves one name down, so the names stay gap-free;
+// the name that falls free leaves the list, and ScannedCount counts the pages removed off.
+// MarkUnchanged runs when the last page of a one-page run goes. A file that cannot be deleted
+// stays, and nothing moves. Unreadable files are left as they are.
+void RemoveBlankPages(std::vector<std::string>& ScannedFiles, int32_t& ScannedCount,
+                      int32_t Threshold, const std::function<void()>& MarkUnchanged = {});
+
+// Places the scanned pages into the page list: ScanTo 0 appends, 1 inserts before and 2 after
+// the page CurrentPage. Inserting renames files so that the new pages take the names from the
+// place on and the pages there move up one name each; it relies on every scanned name sorting
+// after every name in the list. Names whose files are gone are dropped. Returns the new page
+// list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
+// the pages appended: no page is moved into a name that holds none. Throws Exception when a
+// file cannot be renamed (every file then still holds a page).
+std::vector<std::string> PlaceScannedPages(const std::vector<std::string>& PageFiles,
+                                           std::vector<std::string> ScannedFiles, uint8_t ScanTo,
+                                           int32_t CurrentPage);
+
+}  // namespace corvinel

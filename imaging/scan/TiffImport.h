@@ -1,0 +1,30 @@
+#pragma once
+// The TIFF import of the scan window: every page of every file, in order, added as a new last
+// page to the file of the current page.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvinel {
+
+inline constexpr const char* kNoDocumentToImportInto =
+    "There is no document to import the pages into.";
+
+struct TImportResult {
+  int32_t PagesAdded = 0;
+  // The pages the file of the current page holds afterwards.
+  int32_t TargetPageCount = 0;
+  // Files that could not be read, each with the reason; their pages are left out whole.
+  std::vector<std::string> Failures;
+};
+
+// Two-colour pages are written with CCITT group 4, all others with LZW; each page keeps its
+// resolution. Progress gets (files done x 100) div (number of files) after each file. Throws
+// Exception(kNoDocumentToImportInto) when the page list has no page at CurrentPage (an empty
+// list, a blank entry, an index outside it), and Exception when the target cannot be written.
+TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
+                              const std::vector<std::string>& PageFiles, int32_t CurrentPage,
+                              const std::function<void(int)>& Progress = {});
+
+}  // namespace corvinel

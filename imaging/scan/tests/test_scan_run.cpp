@@ -1,0 +1,266 @@
+// Scan runs from SANE's "test" device into a document's page files, on both scanner paths.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "imaging/scan/ScanRun.h"
+#include "imaging/scan/ScannedPages.h"
+#include "platform/image/TiffFile.h"
+#include "platform/scan/ScannerControl.h"
+#include "platform/scan/Twain.h"
+#include "platform/system/System.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/TempFolder.h"
+
+namespace corvinel {
+namespace {
+
+using image::TTiffFile;
+
+// Records what the run shows; the batch window's buttons are pressed from ProcessMessages.
+struct THost : IScanRunHost {
+  std::vector<std::string> Labels, Scanned, Errors, Prompts;
+  std::function<void(TScanRun&)> OnMessages;  // default: resume a paused batch
+  bool WhitePages = false;
+  void BatchLabel(const std::string& Text) override { Labels.push_back(Text); }
+  void ProcessMessages(TScanRun& Run) override {
+    if (OnMessages) OnMessages(Run);
+    else if (Run.BatchPaused) Run.Resume();
+  }
+  void PageError(const std::string& Text) override { Errors.push_back(Text); }
+  void Prompt(const std::string& Text) override {
+    Prompts.push_back(Text);
+    // The device keeps its picture between openings: the turned stack has print on it.
+    if (WhitePages) scan::TSaneDevice("test").SetOption("test-picture", "Solid black");
+  }
+  void PageScanned(const std::string& FileName) override { Scanned.push_back(FileName); }
+  bool UserInterface(scan::TSaneDevice& Device) override {
+    if (WhitePages) Device.SetOption("test-picture", "Solid white");
+    return true;
+  }
+};
+
+// A document of `pages` small page files D0000001.001... (8 x 8 pixels, told apart from the
+// device's large pages) in a root of its own; the scanner is the test device at a low resolution.
+struct TScanRunTest : ::testing::Test {
+  testing::TTempRoot Root;
+  testing::TScriptedResponder Responder;
+  ui::TScopedUi Scoped{Responder};
+  THost Host;
+  std::string Ini = (Root / "frame.ini").string();
+  std::string Base = (Root / "D0000001").string();
+  std::vector<std::string> Pages;
+
+  TScanRunTest() { scan::SetDefaultSource("test"); }
+  void Document(int pages) {
+    for (const auto& entry : std::filesystem::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000001.", 0) == 0)
+        std::filesystem::remove(entry.path());
+    Pages.clear();
+    for (int i = 1; i <= pages; ++i) {
+      Pages.push_back(Base + ".00" + std::to_string(i));
+      TTiffFile(Pages.back()).AppendPage(image::TBitmap(8, 8, image::TPixelFormat::Mono), {});
+    }
+    if (Pages.empty()) Pages = {" "};
+  }
+  // The scanner control's section: the test device, its feeder or its flatbed.
+  void ScannerSection(int source, const std::string& device = "test") {
+    sys::TIniFile ini(Ini);
+    for (const char* key : {"ScanDensity", "ScanContrast", "ScanDestination", "ScanDirection"})
+      ini.WriteInteger("Scan", key, 1);
+    ini.WriteInteger("Scan", "ScanSize", 128);
+    ini.WriteInteger("Scan", "ScanSource", source);
+    ini.WriteInteger("Scan", "ScanResolution", 30);
+    ini.WriteString("Scan", "ScanDevice", device);
+  }
+  std::unique_ptr<TScanOptions> Options(uint8_t type) {
+    auto o = std::make_unique<TScanOptions>(Ini);
+    o->ScannerType = type;
+    o->UseTwainInterface = false;
+    o->DPI = 30;
+    return o;
+  }
+  TScanRunResult Run(const TScanOptions& o, int32_t pageCount, int32_t current = 0) {
+    TScanNumbering n = NumberingFor(Pages, Base + ".tif");
+    n.ScanPageCount = pageCount;
+    TScanRun run(n, Host);
+    return run.ScanPages(o, Pages, current, Base + ".tif", Ini);
+  }
+  static bool FromDevice(const std::string& file) { return TTiffFile(file).PageInfo(0).Width > 8; }
+};
+
+TEST_F(TScanRunTest, FeederBatchAppendsEveryPageAsG4) {
+  for (uint8_t type : {0, 1, 7}) {  // any type but 0 drives the scanner control
+    Document(2);
+    ScannerSection(2);
+    scan::SetDefaultSource("test");
+    const auto o = Options(type);
+    const auto r = Run(*o, -1);
+    ASSERT_TRUE(r.Completed) << int(type);
+    EXPECT_EQ(r.OldCount, 2);
+    ASSERT_EQ(r.PageFiles.size(), 12u) << int(type);
+    for (size_t i = 0; i < r.PageFiles.size(); ++i) {
+      EXPECT_EQ(r.PageFiles[i], Base + (i + 1 < 10 ? ".00" : ".0") + std::to_string(i + 1));
+      EXPECT_EQ(FromDevice(r.PageFiles[i]), i >= 2);
+      EXPECT_EQ(TTiffFile(r.PageFiles[i]).PageInfo(0).Compression, image::TTiffCompression::Group4);
+    }
+    EXPECT_EQ(Host.Scanned, std::vector<std::string>(r.PageFiles.begin() + 2, r.PageFiles.end()));
+    Host.Scanned.clear();
+  }
+}
+
+TEST_F(TScanRunTest, CountedBatchFromTheFlatbedAndOnePage) {
+  struct TCase {
+    uint8_t Type;
+    int32_t Count;
+    size_t Pages;
+  };
+  for (const TCase& c : {TCase{1, 3, 3}, TCase{0, 3, 3}, TCase{1, -1, 1}, TCase{0, -1, 1}}) {
+    Document(0);
+    ScannerSection(1);
+    const auto o = Options(c.Type);
+    o->UseADF = false;
+    const auto r = Run(*o, c.Count);
+    EXPECT_EQ(r.PageFiles.size(), c.Pages) << int(c.Type) << " " << c.Count;
+    EXPECT_EQ(r.OldCount, 0);
+  }
+  // One page goes into the scan file itself.
+  Document(0);
+  const auto o = Options(0);
+  const auto r = Run(*o, 1);
+  EXPECT_EQ(r.PageFiles, std::vector<std::string>{Base + ".tif"});
+  EXPECT_EQ(TTiffFile(Base + ".tif").PageCount(), 1);
+}
+
+TEST_F(TScanRunTest, SimulatedDuplexInBothOrders) {
+  struct TCase {
+    uint8_t Type, Order;
+    std::vector<int> Numbers;  // in scan order
+    std::string Prompt;
+  };
+  const TCase cases[] = {
+      {0, 0, {1, 3, 5, 6, 4, 2}, "Insert document stack in reverse order."},
+      {0, 1, {1, 3, 5, 2, 4, 6}, "Insert document stack in same order."},
+      {1, 0, {1, 3, 5, 6, 4, 2}, "Insert document stack in reverse order."},
+      {1, 1, {1, 3, 5, 2, 4, 6}, "Insert document stack in same order."},
+  };
+  for (const TCase& c : cases) {
+    Document(0);
+    ScannerSection(1);
+    Host = THost();
+    const auto o = Options(c.Type);
+    o->UseADF = false;
+    o->SimulatedDuplex = true;
+    o->SimulatedDuplexOrder = c.Order;
+    const auto r = Run(*o, 3);
+    std::vector<std::string> expected;
+    for (int k : c.Numbers) expected.push_back(Base + ".00" + std::to_string(k));
+    EXPECT_EQ(Host.Scanned, expected) << int(c.Type) << " " << int(c.Order);
+    ASSERT_EQ(r.PageFiles.size(), 6u);
+    const auto& shown = c.Type == 0 ? Host.Prompts : Host.Labels;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.Prompt), shown.end());
+  }
+}
+
+TEST_F(TScanRunTest, BlankPagesLeaveTheDocumentAsItWas) {
+  // Fronts come white through the scanner's own interface, backs black.
+  Document(2);
+  scan::SetDefaultSource("test");
+  Host.WhitePages = true;
+  const auto o = Options(0);
+  o->UseTwainInterface = true;
+  o->UseADF = false;
+  o->BlankPageDetection = true;
+  o->SimulatedDuplex = true;
+  const auto r = Run(*o, 2);
+  ASSERT_TRUE(r.Completed);
+  ASSERT_EQ(r.PageFiles.size(), 4u);
+  EXPECT_EQ(r.ScannedFiles, (std::vector<std::string>{Base + ".003", Base + ".004"}));
+  for (const auto& file : r.ScannedFiles)
+    EXPECT_FALSE(IsBlankPage(TTiffFile(file).ReadPage(0), 20)) << file;
+  EXPECT_FALSE(std::filesystem::exists(Base + ".005"));
+}
+
+TEST_F(TScanRunTest, PagesGoBeforeOrAfterTheCurrentOne) {
+  struct TCase {
+    uint8_t ScanTo;
+    int32_t Current;
+    std::vector<bool> Scanned;  // per position: a page from the device
+  };
+  const TCase cases[] = {
+      {1, 1, {false, true, true, false, false}},
+      {2, 1, {false, false, true, true, false}},
+      {1, 0, {true, true, false, false, false}},
+      {2, 2, {false, false, false, true, true}},
+  };
+  for (const TCase& c : cases) {
+    Document(3);
+    ScannerSection(1);
+    const auto o = Options(1);
+    o->ScanTo = c.ScanTo;
+    const auto r = Run(*o, 2, c.Current);
+    ASSERT_EQ(r.PageFiles.size(), 5u);
+    std::vector<bool> scanned;
+    for (const auto& file : r.PageFiles) scanned.push_back(FromDevice(file));
+    EXPECT_EQ(scanned, c.Scanned) << int(c.ScanTo) << " " << c.Current;
+  }
+}
+
+TEST_F(TScanRunTest, NameOfAPageOnDiskIsRefused) {
+  for (uint8_t type : {0, 1}) {
+    Document(2);
+    ScannerSection(1);
+    Host = THost();
+    sys::WriteFileAtomic(Base + ".003", "not in the list");
+    const auto o = Options(type);
+    o->UseADF = false;
+    const auto r = Run(*o, 3);
+    const std::string refused = "Page file already exists: " + Base + ".003";
+    const auto& told = type == 0 ? Host.Errors : Host.Labels;
+    EXPECT_NE(std::find(told.begin(), told.end(), refused), told.end()) << int(type);
+    std::string text;
+    ASSERT_TRUE(sys::ReadFile(Base + ".003", text));
+    EXPECT_EQ(text, "not in the list");
+    EXPECT_EQ(r.ScannedFiles, (std::vector<std::string>{Base + ".004", Base + ".005"}));
+    std::filesystem::remove(Base + ".003");
+  }
+}
+
+TEST_F(TScanRunTest, CancelDiscardsUnlessPaused) {
+  struct TCase {
+    bool Paused;
+    size_t Kept;
+  };
+  for (const TCase& c : {TCase{false, 0}, TCase{true, 2}}) {
+    Document(1);
+    ScannerSection(2);
+    Host = THost();
+    Host.OnMessages = [&](TScanRun& run) {
+      if (Host.Scanned.size() < 2) return;
+      if (c.Paused) run.Pause();
+      run.Cancel();
+    };
+    if (!c.Paused) Responder.Answer(ui::kMessageBoxName, ui::mrYes);
+    const auto o = Options(1);
+    const auto r = Run(*o, -1);
+    EXPECT_EQ(r.Completed, c.Paused);
+    EXPECT_EQ(r.PageFiles.size(), 1 + c.Kept);
+    EXPECT_EQ(std::filesystem::exists(Base + ".002"), c.Paused);
+    const auto texts = Responder.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kCancelBatchQuestion), c.Paused ? 0 : 1);
+    Responder.Clear();
+  }
+}
+
+TEST_F(TScanRunTest, AFailingScannerEndsTheRunWithItsMessage) {
+  Document(1);
+  ScannerSection(2, "no-such-backend:x");
+  const auto o = Options(1);
+  const auto r = Run(*o, -1);
+  EXPECT_FALSE(r.Completed);
+  EXPECT_EQ(r.PageFiles, Pages);
+  EXPECT_EQ(Responder.Texts(), std::vector<std::string>{"No pages in ADF"});
+}
+
+}  // namespace
+}  // namespace corvinel
