@@ -135,10 +135,23 @@ std::vector<const TParty*> WantedNames(const TCriteria& criteria) {
   return names;
 }
 
-bool AnyParty(const TParty& wanted, const TIndex& r) {
-  for (int g = 0; g < r.Grantors().Count(); ++g)
+// The sides of a record a name search looks at, by the options' name type: "GRANTOR",
+// "GRANTEE", anything else both.
+struct TSides {
+  bool grantors = true, grantees = true;
+};
+
+TSides SidesOf(const TCriteria& criteria) {
+  const std::string type = criteria.SearchOptions()
+                               ? text::UpperCase(text::Trim(criteria.SearchOptions()->NameTypes()))
+                               : std::string();
+  return {type != "GRANTEE", type != "GRANTOR"};
+}
+
+bool AnyParty(const TParty& wanted, const TIndex& r, TSides sides) {
+  for (int g = 0; sides.grantors && g < r.Grantors().Count(); ++g)
     if (PartyMatches(wanted, *r.Grantors().Items(g))) return true;
-  for (int g = 0; g < r.Grantees().Count(); ++g)
+  for (int g = 0; sides.grantees && g < r.Grantees().Count(); ++g)
     if (PartyMatches(wanted, *r.Grantees().Items(g))) return true;
   return false;
 }
@@ -268,8 +281,9 @@ using TProbe = std::function<bool(const TIndex&)>;
 std::vector<TProbe> Probes(const std::string& type, const TCriteria& criteria) {
   std::vector<TProbe> probes;
   if (type == "NAME") {
+    const TSides sides = SidesOf(criteria);
     for (const TParty* name : WantedNames(criteria))
-      probes.push_back([name](const TIndex& r) { return AnyParty(*name, r); });
+      probes.push_back([name, sides](const TIndex& r) { return AnyParty(*name, r, sides); });
     return probes;
   }
   for (int i = 0; i < criteria.Indexes().Count(); ++i) {
