@@ -116,7 +116,7 @@ std::string TransformXml(std::string_view Stylesheet, std::string_view Document)
   // The stylesheet takes over its document.
   std::unique_ptr<xsltStylesheet, TStyleFree> style(xsltParseStylesheetDoc(styleDoc.get()));
   if (!style) throw Exception("The stylesheet is not valid XSLT: " + Trimmed(messages));
-  styleDoc.release();
+  (void)styleDoc.release();
   TDocPtr source = Parse(Document, "The document", messages);
 
   std::unique_ptr<xsltTransformContext, TContextFree> context(

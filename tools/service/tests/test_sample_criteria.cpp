@@ -288,7 +288,8 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
   };
   // A template land with these fields of the target's land finds the records with a land that
   // has all of them.
-  auto withLand = [&land](std::string name, std::string type, std::vector<std::string> names) {
+  auto withLand = [&land](std::string name, std::string type,
+                          const std::vector<std::string>& names) {
     std::vector<int> fields;
     for (const std::string& n : names)
       for (const TDataFieldDef& def : TLand::kFields)

@@ -1,11 +1,11 @@
 // The search-manager service as the HTTP client sees it: fixture answers, compression, base
 // addresses, joined PARTIALXML chunks, the request record and every failure it plays.
 #include <arpa/inet.h>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
