@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/rtl/Exception.h"
@@ -46,18 +48,36 @@ int ToInt(const std::string& Text) {
   }
 }
 
+// A rectangle's side from its start and extent: QRect works out the far edge as start +
+// extent - 1 and the extent back from it in int, so each of those steps must stay an int.
+bool FitsSide(long long Start, long long Extent) {
+  constexpr long long kMin = std::numeric_limits<int>::min();
+  constexpr long long kMax = std::numeric_limits<int>::max();
+  const long long past = Start + Extent;
+  return Start >= kMin && Start <= kMax && Extent > kMin && Extent <= kMax && past > kMin &&
+         past <= kMax;
+}
+
 // "<sheet>:<x>,<y>,<w>,<h>:<what>"
 bool ParsePlacement(const std::string& Text, TPlacement& Place) {
   size_t colon1 = Text.find(':');
   if (colon1 == std::string::npos) return false;
   size_t colon2 = Text.find(':', colon1 + 1);
   if (colon2 == std::string::npos) return false;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (std::sscanf(Text.substr(colon1 + 1, colon2 - colon1 - 1).c_str(), "%d,%d,%d,%d", &x, &y, &w,
-                  &h) != 4)
-    return false;
+  const char* p = Text.data() + colon1 + 1;
+  const char* const end = Text.data() + colon2;
+  long long v[4] = {};  // x, y, w, h
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && (p == end || *p++ != ',')) return false;
+    auto [next, error] = std::from_chars(p, end, v[i]);
+    if (error != std::errc()) return false;
+    p = next;
+  }
+  if (p != end || !FitsSide(v[0], v[2]) || !FitsSide(v[1], v[3])) return false;
+  const QRect rect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                   static_cast<int>(v[3]));
   Place.Sheet = ToInt(Text.substr(0, colon1));
-  Place.Rect = QRect(x, y, w, h);
+  Place.Rect = rect;
   Place.What = Text.substr(colon2 + 1);
   return true;
 }

@@ -186,6 +186,23 @@ const char* ParseEncoding(std::string_view text) {
   return nullptr;
 }
 
+// libxml2 checks for the blank before "standalone" only when it has switched encodings, which
+// the pulled readers and a UTF-8 text never make it do: the line of a declaration whose
+// standalone part follows a quote with no blank between, 0 when it stands apart. Meant for
+// text the parser has accepted, where "standalone" can only be that part.
+int StandaloneWithoutBlank(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 5) != "<?xml") return 0;
+  const std::string_view decl = text.substr(0, text.find("?>"));
+  const size_t at = decl.find("standalone");
+  if (at == std::string_view::npos || at == 0 || (decl[at - 1] != '"' && decl[at - 1] != '\''))
+    return 0;
+  int line = 1;
+  for (size_t i = 0; i < at; ++i)
+    if (decl[i] == '\n' || (decl[i] == '\r' && decl[i + 1] != '\n')) ++line;
+  return line;
+}
+
 struct TParseState {
   bool doctype = false;
   std::string firstError;  // the first error explains best; later ones follow from it
@@ -740,6 +757,10 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
   if (state.doctype) message = "XML documents with a document type declaration are not accepted.";
   else if (failed)
     message = state.firstError.empty() ? ErrorText(xmlCtxtGetLastError(ctxt)) : state.firstError;
+  else if (const int line = StandaloneWithoutBlank(text); line > 0) {
+    failed = true;
+    message = "Blank needed here (line " + std::to_string(line) + ")";
+  }
   xmlFreeParserCtxt(ctxt);
   if (failed) {
     if (doc != nullptr) xmlFreeDoc(doc);

@@ -85,26 +85,45 @@ TDocPtr Parse(std::string_view text, const char* what, std::string& messages) {
   return doc;
 }
 
+void ForbidAll(xsltSecurityPrefs* prefs) {
+  for (xsltSecurityOption option :
+       {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+        XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
+    xsltSetSecurityPrefs(prefs, option, xsltSecurityForbid);
+}
+
+// xsl:include and xsl:import are loaded while the stylesheet is parsed, before any
+// transformation context exists; only the process-wide preferences guard them. Installed
+// once, for good: nothing here lets a stylesheet reach a file or the network.
+void ForbidWhileParsing() {
+  static const bool installed = [] {
+    xsltSecurityPrefs* prefs = xsltNewSecurityPrefs();
+    if (prefs == nullptr) return false;
+    ForbidAll(prefs);
+    xsltSetDefaultSecurityPrefs(prefs);
+    return true;
+  }();
+  if (!installed) throw Exception("Out of memory for the XSL transformation");
+}
+
 }  // namespace
 
 std::string TransformXml(std::string_view Stylesheet, std::string_view Document) {
   std::string messages;
   TMessageGuard guard(messages);
+  ForbidWhileParsing();
   TDocPtr styleDoc = Parse(Stylesheet, "The stylesheet", messages);
   // The stylesheet takes over its document.
   std::unique_ptr<xsltStylesheet, TStyleFree> style(xsltParseStylesheetDoc(styleDoc.get()));
   if (!style) throw Exception("The stylesheet is not valid XSLT: " + Trimmed(messages));
-  styleDoc.release();
+  (void)styleDoc.release();
   TDocPtr source = Parse(Document, "The document", messages);
 
   std::unique_ptr<xsltTransformContext, TContextFree> context(
       xsltNewTransformContext(style.get(), source.get()));
   std::unique_ptr<xsltSecurityPrefs, TPrefsFree> prefs(xsltNewSecurityPrefs());
   if (!context || !prefs) throw Exception("Out of memory for the XSL transformation");
-  for (xsltSecurityOption option :
-       {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
-        XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
-    xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid);
+  ForbidAll(prefs.get());
   xsltSetCtxtSecurityPrefs(prefs.get(), context.get());
 
   TDocPtr result(

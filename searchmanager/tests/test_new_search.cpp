@@ -828,6 +828,7 @@ TEST_F(NewSearchTest, AFollowUpFromConveyancesSearchesTheYearsTheOwnerHeldTitle)
   Display("2002");
   NewSearch([](QDialog& d) {
     Fill(d, "memNames", "YOUNG");
+    Tick(d, "rgpNameType0");  // both sides: the deeds that bought and the ones that sold
     return Press(d, "btnOK");
   });
   ui::TTreeNode* node = Frame().tvSearches().Selected();

@@ -5,6 +5,7 @@
 
 #include "core/Index.h"
 #include "platform/net/Soap.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
@@ -159,7 +160,7 @@ void InstallSampleOutsideLinks(TService& Service, const TSamplePlant& Plant) {
     const std::u16string first = m.Parts.Get<std::u16string>("firstName");
     const std::u16string last = m.Parts.Get<std::u16string>("lastName");
     Matches answer;
-    answer.currentDate = std::u16string(u"2026-01-12T09:00:00");
+    answer.currentDate = Wide(rtl::FormatDateTime("yyyy-mm-dd'T'hh:nn:ss", rtl::Now()));
     answer.lastUpdated = std::u16string(u"2026-01-05T06:00:00");
     auto sdn = std::make_unique<entry2>();
     sdn->key = Key(first, last);

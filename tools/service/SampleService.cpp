@@ -135,10 +135,23 @@ std::vector<const TParty*> WantedNames(const TCriteria& criteria) {
   return names;
 }
 
-bool AnyParty(const TParty& wanted, const TIndex& r) {
-  for (int g = 0; g < r.Grantors().Count(); ++g)
+// The sides of a record a name search looks at, by the options' name type: "GRANTOR",
+// "GRANTEE", anything else both.
+struct TSides {
+  bool grantors = true, grantees = true;
+};
+
+TSides SidesOf(const TCriteria& criteria) {
+  const std::string type = criteria.SearchOptions()
+                               ? text::UpperCase(text::Trim(criteria.SearchOptions()->NameTypes()))
+                               : std::string();
+  return {type != "GRANTEE", type != "GRANTOR"};
+}
+
+bool AnyParty(const TParty& wanted, const TIndex& r, TSides sides) {
+  for (int g = 0; sides.grantors && g < r.Grantors().Count(); ++g)
     if (PartyMatches(wanted, *r.Grantors().Items(g))) return true;
-  for (int g = 0; g < r.Grantees().Count(); ++g)
+  for (int g = 0; sides.grantees && g < r.Grantees().Count(); ++g)
     if (PartyMatches(wanted, *r.Grantees().Items(g))) return true;
   return false;
 }
@@ -268,37 +281,39 @@ using TProbe = std::function<bool(const TIndex&)>;
 std::vector<TProbe> Probes(const std::string& type, const TCriteria& criteria) {
   std::vector<TProbe> probes;
   if (type == "NAME") {
+    const TSides sides = SidesOf(criteria);
     for (const TParty* name : WantedNames(criteria))
-      probes.push_back([name](const TIndex& r) { return AnyParty(*name, r); });
+      probes.emplace_back([name, sides](const TIndex& r) { return AnyParty(*name, r, sides); });
     return probes;
   }
   for (int i = 0; i < criteria.Indexes().Count(); ++i) {
     const TIndex& w = *criteria.Indexes().Items(i);
     if (type == "DOC" && !text::Trim(w.DocNo()).empty())
-      probes.push_back([&w](const TIndex& r) { return IsDocument(r, w.DocNo(), "", ""); });
+      probes.emplace_back([&w](const TIndex& r) { return IsDocument(r, w.DocNo(), "", ""); });
     if (type == "BOOK" && !text::Trim(w.BookNo()).empty())
-      probes.push_back([&w](const TIndex& r) { return IsDocument(r, "", w.BookNo(), w.PageNo()); });
+      probes.emplace_back(
+          [&w](const TIndex& r) { return IsDocument(r, "", w.BookNo(), w.PageNo()); });
     for (int k = 0; k < w.Lands().Count(); ++k) {
       const TLand& land = *w.Lands().Items(k);
       if (type == "LEGAL" && LegalWanted(land))
-        probes.push_back([&land](const TIndex& r) { return LegalMatches(land, r); });
+        probes.emplace_back([&land](const TIndex& r) { return LegalMatches(land, r); });
       if (type == "DATA TREE ARB" && ArbWanted(land))
-        probes.push_back([&land](const TIndex& r) { return ArbMatches(land, r); });
+        probes.emplace_back([&land](const TIndex& r) { return ArbMatches(land, r); });
     }
     for (int k = 0; type == "ADDRESS" && k < w.Addresses().Count(); ++k) {
       const TAddress& address = *w.Addresses().Items(k);
       if (AddressWanted(address))
-        probes.push_back([&address](const TIndex& r) { return AddressMatches(address, r); });
+        probes.emplace_back([&address](const TIndex& r) { return AddressMatches(address, r); });
     }
     for (int k = 0; type == "RELATED" && k < w.Relateds().Count(); ++k) {
       const TRelated& related = *w.Relateds().Items(k);
       if (RelatedWanted(related))
-        probes.push_back([&related](const TIndex& r) { return RelatedMatches(related, r); });
+        probes.emplace_back([&related](const TIndex& r) { return RelatedMatches(related, r); });
     }
     for (int k = 0; type == "DATA TREE APN" && k < w.UserFields().Count(); ++k) {
       const std::string& apn = w.UserFields().Items(k)->sUserField5();
       if (HasLetterOrDigit(apn))
-        probes.push_back([&apn](const TIndex& r) { return ApnMatches(apn, r); });
+        probes.emplace_back([&apn](const TIndex& r) { return ApnMatches(apn, r); });
     }
   }
   return probes;
@@ -635,7 +650,7 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
   TService* svc = &service;
   InstallSampleOutsideLinks(service, plant);
 
-  auto on = [&service, mode, fixtures](const char* action, TActionHandler handler) {
+  auto on = [&service, mode, fixtures](const char* action, const TActionHandler& handler) {
     service.SetHandler(action, [mode, fixtures, handler](const TServiceRequest& r) {
       if (FixtureExists(fixtures, r)) return FixtureAnswer(fixtures, r);
       return handler(r);

@@ -370,7 +370,9 @@ struct TService::Impl {
   std::map<std::string, TFailRule> failures;
   std::map<std::string, TActionHandler> handlers;
   struct TPending {
-    std::string bytes;
+    // Each chunk as it came: a string grown by appending holds up to twice its bytes.
+    std::vector<std::string> chunks;
+    size_t bytes = 0;  // the chunks' bytes together
     int parts = 0;
     std::chrono::steady_clock::time_point touched;  // the last chunk's arrival
   };
@@ -405,7 +407,7 @@ struct TService::Impl {
   }
   std::map<std::string, TPending>::iterator DropPending(
       std::map<std::string, TPending>::iterator it) {
-    pendingCost -= it->second.bytes.size() + kPendingEntryCost;
+    pendingCost -= it->second.bytes + kPendingEntryCost;
     return pending.erase(it);
   }
   // Adds a chunk to its order's entry; false (and the order's chunks dropped, since its body
@@ -414,14 +416,15 @@ struct TService::Impl {
     ExpirePending();
     auto it = pending.find(key);
     const bool fresh = it == pending.end();
-    const size_t had = fresh ? 0 : it->second.bytes.size();
+    const size_t had = fresh ? 0 : it->second.bytes;
     const size_t cost = chunk.size() + (fresh ? kPendingEntryCost : 0);
     if (had + chunk.size() > kMaxPendingBody || pendingCost + cost > options.PendingLimit) {
       if (!fresh) DropPending(it);
       return false;
     }
     if (fresh) it = pending.emplace(key, TPending()).first;
-    it->second.bytes += chunk;
+    it->second.chunks.emplace_back(chunk);  // a copy holds exactly its bytes
+    it->second.bytes += chunk.size();
     ++it->second.parts;
     it->second.touched = std::chrono::steady_clock::now();
     pendingCost += cost;
@@ -470,7 +473,8 @@ struct TService::Impl {
         ExpirePending();
         auto it = pending.find(ChunkKey(r));
         if (it != pending.end()) {
-          r.Body = it->second.bytes;
+          r.Body.reserve(it->second.bytes + req.body.size());
+          for (const std::string& chunk : it->second.chunks) r.Body += chunk;
           r.Parts = it->second.parts;
           if (carriedOut) DropPending(it);
         }

@@ -73,6 +73,27 @@ TEST(JobLogTest, LinesReadBackAsWritten) {
   EXPECT_FALSE(ParseJobLine("not a job line", none));
 }
 
+// A placement whose rectangle leaves the integers is not read; the job and its other
+// placements are.
+TEST(JobLog, PlacementsOutsideTheIntegersAreLeftOut) {
+  TJobRecord job;
+  ASSERT_TRUE(ParseJobLine(
+      "job=j-1\tsheets=2\tplace=1:2147483647,0,5,5:past the right\t"
+      "place=1:0,2147483600,10,100:past the bottom\tplace=1:-2147483648,0,-2147483648,1:back\t"
+      "place=1:0,0,99999999999,1:too wide\tplace=2:7,8,9,10:kept\t"
+      "place=2:2147483642,-2147483648,5,1:at the edge",
+      job));
+  EXPECT_EQ(job.Id, "j-1");
+  EXPECT_EQ(job.Sheets, 2);
+  ASSERT_EQ(job.Placements.size(), 2u);
+  EXPECT_EQ(job.Placements[0].Sheet, 2);
+  EXPECT_EQ(job.Placements[0].Rect, QRect(7, 8, 9, 10));
+  EXPECT_EQ(job.Placements[0].What, "kept");
+  EXPECT_EQ(job.Placements[1].Rect.right(), 2147483646);
+  EXPECT_EQ(job.Placements[1].Rect.width(), 5);
+  EXPECT_EQ(job.Placements[1].What, "at the edge");
+}
+
 TEST_F(PrinterTest, SpoolPrintersAreListedAndSelectedByName) {
   TPrintSpool spool({"Front Desk", "Back Office", "Front Desk Color"});
   TPrinter& printer = Printer();

@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +72,53 @@ TEST(Xslt, TheStylesheetReadsNoFile) {
   } catch (const Exception&) {
   }
   EXPECT_THAT(out, ::testing::Not(HasSubstr("SECRET")));
+}
+
+// A stylesheet may neither include nor import another one, from a file or from the network:
+// the refusal comes before the stylesheet is parsed, so nothing of the other one is read.
+TEST(Xslt, IncludeAndImportAreRefused) {
+  const testing::TTempFolder folder{"corvinel-xslt"};
+  const auto path = folder / "corvinel_xslt_other.xsl";
+  {
+    std::ofstream(path) << "<xsl:stylesheet version=\"1.0\" "
+                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                           "<xsl:template name=\"other\">INCLUDED</xsl:template></xsl:stylesheet>";
+  }
+  // A listener that would see the processor connect for a stylesheet over HTTP.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/other.xsl";
+
+  for (const std::string_view element : {"include", "import"}) {
+    for (const std::string& href : {path.string(), "file://" + path.string(), url}) {
+      const std::string sheet =
+          "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+          "<xsl:" +
+          std::string(element) + " href=\"" + href +
+          "\"/><xsl:output method=\"text\"/>"
+          "<xsl:template match=\"/\">[<xsl:call-template name=\"other\"/>]</xsl:template>"
+          "</xsl:stylesheet>";
+      try {
+        const std::string out = TransformXml(sheet, "<R/>");
+        ADD_FAILURE() << element << " of " << href << " gave " << out;
+      } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("The stylesheet is not valid XSLT")) << href;
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("INCLUDED"))) << href;
+      }
+    }
+  }
+  const int peer = ::accept(listener, nullptr, nullptr);
+  EXPECT_LT(peer, 0) << "the processor connected for a stylesheet";
+  if (peer >= 0) ::close(peer);
+  ::close(listener);
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
   };
   // A template land with these fields of the target's land finds the records with a land that
   // has all of them.
-  auto withLand = [&land](std::string name, std::string type, std::vector<std::string> names) {
+  auto withLand = [&land](std::string name, std::string type,
+                          const std::vector<std::string>& names) {
     std::vector<int> fields;
     for (const std::string& n : names)
       for (const TDataFieldDef& def : TLand::kFields)
@@ -403,6 +404,55 @@ TEST_F(SampleCriteriaTest, EachSearchTypeFindsExactlyThePlantsMatches) {
     EXPECT_EQ(answered.MaxRows(), "1000");
     EXPECT_EQ(answered.EnableHitLimit(), "TRUE");
     EXPECT_EQ(answered.HitLimit(), "777");
+  }
+}
+
+// The name type picks the side a name is looked for on: grantors, grantees, or both.
+TEST_F(SampleCriteriaTest, NameTypeChoosesTheSideOfTheRecord) {
+  const TIndex* target = Release();
+  ASSERT_NE(target, nullptr);
+  const TParty& owner = *target->Grantees().Items(0);
+  auto named = [&owner](const TParties& list) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Items(i)->Last() == owner.Last() && list.Items(i)->First() == owner.First())
+        return true;
+    return false;
+  };
+  const std::set<std::string> asGrantor =
+      PlantIDs([&](const TIndex& r) { return named(r.Grantors()); });
+  const std::set<std::string> asGrantee =
+      PlantIDs([&](const TIndex& r) { return named(r.Grantees()); });
+  const std::set<std::string> either =
+      PlantIDs([&](const TIndex& r) { return named(r.Grantors()) || named(r.Grantees()); });
+  // The name stands on both sides somewhere, and on one side only elsewhere.
+  ASSERT_FALSE(asGrantor.empty());
+  ASSERT_NE(asGrantor, either);
+  ASSERT_NE(asGrantee, either);
+
+  const struct {
+    const char* nameTypes;
+    const std::set<std::string>& expected;
+  } cases[] = {
+      {"", either},           {"ALL", either},          {"GRANTOR", asGrantor},
+      {"GRANTEE", asGrantee}, {" grantor ", asGrantor}, {"Grantee", asGrantee},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("NameTypes \"") + c.nameTypes + "\"");
+    for (bool variation : {true, false}) {
+      TCriteria criteria;
+      criteria.SearchType() = "NAME";
+      criteria.SearchOptions()->NameTypes() = c.nameTypes;
+      // Looked for as a name variation, or as the template's grantor.
+      TParty* name = variation ? criteria.SearchOptions()->NameVariations().NewItem()
+                               : criteria.Indexes().NewItem()->Grantors().NewItem();
+      name->Last() = owner.Last();
+      name->First() = owner.First();
+      std::unique_ptr<TSearchSet> set = client->Search(criteria);
+      ASSERT_NE(set, nullptr);
+      EXPECT_EQ(IDs(*set), c.expected);
+      EXPECT_EQ(set->Criteria()->SearchOptions()->Hits(), std::to_string(c.expected.size()));
+    }
   }
 }
 

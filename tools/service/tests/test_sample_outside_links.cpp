@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Criteria.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
 #include "platform/xml/DataBinding.h"
 #include "services/DataCollector.h"
@@ -120,6 +121,32 @@ TEST_F(SampleOutsideLinksTest, TheSanctionsSearchListsTheDemoOwnerAndNoOneElse) 
     EXPECT_EQ(answer->sdnMatches[0]->key.Value()->lastName.Value(), text::AnsiToWide(c.last));
     EXPECT_EQ(answer->sdnMatches[0]->value.Value().size(), c.hits) << c.last;
     EXPECT_EQ(answer->alertMatches.size(), 1u);
+  }
+}
+
+// Every screening is stamped with the time it ran, by the clock.
+TEST_F(SampleOutsideLinksTest, TheSanctionsSearchIsStampedWithItsOwnTime) {
+  const TParty& owner = *Deed().Grantees().Items(0);
+  auto proxy = CreateSearchProxy(false, service_->BaseURL("/services/Search"));
+  struct TClockPin {
+    ~TClockPin() { rtl::SetClock({}); }
+  } unpin;
+  const struct {
+    rtl::TDateTime now;
+    std::u16string stamp;
+  } cases[] = {
+      {rtl::EncodeDate(2027, 3, 14) + rtl::EncodeTime(16, 5, 9, 0), u"2027-03-14T16:05:09"},
+      {rtl::EncodeDate(2031, 11, 2) + rtl::EncodeTime(0, 0, 0, 0), u"2031-11-02T00:00:00"},
+      {rtl::EncodeDate(2026, 1, 12) + rtl::EncodeTime(23, 59, 59, 999), u"2026-01-12T23:59:59"},
+  };
+  for (const auto& c : cases) {
+    rtl::SetClock([&c] { return c.now; });
+    for (const std::string& last : {owner.Last(), std::string("ATALL")}) {
+      auto answer = proxy->Search(text::AnsiToWide(owner.First()), text::AnsiToWide(last), u"",
+                                  SearchScope::BOTH);
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->currentDate.Value(), c.stamp) << last;
+    }
   }
 }
 

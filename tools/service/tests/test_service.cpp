@@ -1,14 +1,16 @@
 // The search-manager service as the HTTP client sees it: fixture answers, compression, base
 // addresses, joined PARTIALXML chunks, the request record and every failure it plays.
 #include <arpa/inet.h>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -254,6 +256,65 @@ TEST_F(ServiceTest, TheChunkStoreStaysUnderItsLimit) {
   EXPECT_EQ(r[8].Body, "!");
   // The actions took their chunks along: the store is empty again.
   EXPECT_EQ(Post({"/link", "PARTIALXML", "5"}, std::string(1000, '5')).StatusCode, 200);
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// The heap this process holds now, as its allocator counts it.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The limit holds for the memory the store takes, not only for the bytes it counts: chunks
+// that fill it up, some orders many of them, keep the heap within the limit (and the
+// allocator's rounding of each block to whole pages).
+TEST_F(ServiceTest, TheChunkStoreHoldsItsLimitInMemory) {
+  TServiceOptions options;
+  options.KeepRequests = false;
+  options.PendingLimit = size_t{48} << 20;
+  TService& svc = Start(options);
+  size_t joined = 0;
+  svc.SetHandler("SAVEORDER", [&joined](const TServiceRequest& r) {
+    joined = r.Body.size();
+    return TServiceAnswer{200, "", ""};
+  });
+  Post({"/home", "PING", "0"});
+  const size_t before = HeapInUse();
+  const std::string small(300000, 's');
+  const std::string large((size_t{3} << 20) + 7, 'L');
+  size_t sent = 0;
+  for (const char* order : {"a", "b", "c"})
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(Post({"/link", "PARTIALXML", order}, small).StatusCode, 200);
+      sent += small.size();
+    }
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Post({"/link", "PARTIALXML", "big"}, large).StatusCode, 200);
+    sent += large.size();
+  }
+  // Nearly full: another order's chunk is refused.
+  EXPECT_EQ(Post({"/link", "PARTIALXML", "more"}, large).StatusCode, 413);
+  // The least over a moment: a request's thread frees its buffers after it has answered.
+  size_t least = HeapInUse();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(10ms);
+    least = std::min(least, HeapInUse());
+  }
+  const size_t held = least - before;
+  EXPECT_LE(held, options.PendingLimit + options.PendingLimit / 16) << "for " << sent << " bytes";
+  ASSERT_EQ(Post({"/link", "SAVEORDER", "a"}, "!").StatusCode, 200);
+  EXPECT_EQ(joined, 40 * small.size() + 1);
 }
 
 // Chunks whose action does not come expire; a fresh order's chunks stay.
