@@ -1,8 +1,8 @@
 #pragma once
 // How the service programs run until they are told to stop: SIGINT and SIGTERM are blocked
 // before the server threads start (they inherit the mask), so only Wait() receives them.
+#include <csignal>
 #include <pthread.h>
-#include <signal.h>
 
 namespace corvinel::tools {
 

@@ -1,9 +1,9 @@
 // corvinel-lookup as a real service: exchanges posted over HTTP run against the service program
 // playing the title-plant data service; answers read by our SOAP layer, by hand and by an
 // independent SOAP::Lite client.
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
 #include "services/lookup/LookUpIntf.h"
+#include "tests/support/LookUpCaller.h"
 #include "tests/support/LookUpPackets.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/SoapServiceTest.h"
@@ -29,26 +30,6 @@ using testing::Properties;
 using ::testing::StartsWith;
 
 const std::string kPlantPath = "/ugservice/soap/cUGSoapInterfacePortType";
-
-// A caller of the lookup service through our SOAP layer.
-class TLookUpCaller : private net::TSoapProxy {
- public:
-  explicit TLookUpCaller(const std::string& url)
-      : net::TSoapProxy(Rio(url), IVelmorLookUpInterface()) {}
-  std::unique_ptr<TVelmorLookUpExchange> Echo(const TVelmorLookUpExchange& value) const {
-    net::TSoapParts in;
-    in.Add("Value", value);
-    return Invoke("echoVelmorLookUpExchange", in)
-        .ReturnAs<std::unique_ptr<TVelmorLookUpExchange>>();
-  }
-
- private:
-  static std::shared_ptr<net::THTTPRIO> Rio(const std::string& url) {
-    auto rio = std::make_shared<net::THTTPRIO>();
-    rio->URL = url;
-    return rio;
-  }
-};
 
 class LookUpProgram : public testing::SoapServiceTest {
  protected:
@@ -83,7 +64,7 @@ class LookUpProgram : public testing::SoapServiceTest {
     return x;
   }
   std::unique_ptr<TVelmorLookUpExchange> Post(const TVelmorLookUpExchange& x) const {
-    return TLookUpCaller(base_ + "/soap/IVelmorLookUp").Echo(x);
+    return testing::TLookUpCaller(base_ + "/soap/IVelmorLookUp").Echo(x);
   }
 
   pid_t pid_ = -1;
@@ -129,7 +110,7 @@ TEST_F(LookUpProgram, EveryFailureComesBackAsItsCodeOrAFaultInBoundedTime) {
     int result;
     const char* message;  // what the message holds
   };
-  auto provider = [&](std::vector<std::pair<std::string, std::string>> rows) {
+  auto provider = [&](const std::vector<std::pair<std::string, std::string>>& rows) {
     TVelmorLookUpExchange x = Exchange("answer=list");
     x.sProviderData = Properties(rows);
     return x;
