@@ -81,8 +81,11 @@ struct TSoapMessage {
 // Envelope texts are UTF-8 with an XML declaration, prefixes SOAP-ENV, SOAP-ENC, xsd, xsi,
 // NS1... for the other namespaces, every value with its xsi:type, objects inline.
 std::string WriteRequestEnvelope(const TQName& operation, const TSoapParts& parts);
-// An answer: element operation.Name + "Response" in operation's namespace.
-std::string WriteResponseEnvelope(const TQName& operation, const TSoapParts& parts);
+// An answer: element operation.Name + "Response" in operation's namespace. With multiRefObjects
+// every part that is a typed object goes out as a multi-reference element: the part is
+// <name href="#1"/>, the object an element of its type with id="1" after the answer element.
+std::string WriteResponseEnvelope(const TQName& operation, const TSoapParts& parts,
+                                  bool multiRefObjects = false);
 std::string WriteFaultEnvelope(const ESoapFault& fault);
 
 // Reads an envelope. Throws ESoapFault when its body holds a fault, Exception when the text is
@@ -220,6 +223,9 @@ class TSoapDispatcher {
     std::string ContentType = "text/xml; charset=\"utf-8\"";
     std::string Body;
   };
+
+  // Answers send their objects as multi-reference elements (see WriteResponseEnvelope).
+  bool MultiRefObjects = false;
 
   // Handles `operation` of `intf` (matched by the operation element's name and namespace).
   void Add(const TInterfaceInfo& intf, std::string operation, THandler handler);

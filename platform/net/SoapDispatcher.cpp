@@ -50,7 +50,7 @@ TSoapDispatcher::TResult TSoapDispatcher::Dispatch(std::string_view body,
   try {
     TSoapParts answer = entry->Handler(request);
     TResult r;
-    r.Body = WriteResponseEnvelope(request.Operation, answer);
+    r.Body = WriteResponseEnvelope(request.Operation, answer, MultiRefObjects);
     return r;
   } catch (const ESoapFault& e) {
     return FaultResult(e);

@@ -157,15 +157,36 @@ class TEnvelopeWriter {
     out += "</" + name + '>';
   }
 
-  std::string Message(const TQName& element, const TSoapParts& parts) {
+  // With multiRefObjects each part that is an object is written as a reference (href="#n")
+  // to an element of its type after the message element, as some toolkits send objects.
+  std::string Message(const TQName& element, const TSoapParts& parts,
+                      bool multiRefObjects = false) {
     CheckName(element.Name);
     Collect(element.Namespace);
     Collect(parts.Values());
     std::string out = Begin();
     std::string tag = Prefixed(element);
     out += '<' + tag + '>';
-    for (const TSoapMember& m : parts.Values().Members()) WriteValue(out, m.Name, m.Value);
+    std::vector<const TSoapValue*> targets;
+    for (const TSoapMember& m : parts.Values().Members()) {
+      if (multiRefObjects && m.Value.Kind() == TSoapValue::TKind::Struct &&
+          !m.Value.Type().Empty()) {
+        targets.push_back(&m.Value);
+        CheckName(m.Name);
+        out += '<' + m.Name + " href=\"#" + std::to_string(targets.size()) + "\"/>";
+        continue;
+      }
+      WriteValue(out, m.Name, m.Value);
+    }
     out += "</" + tag + '>';
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const std::string name = Prefixed(targets[i]->Type());
+      // Written as <M xsi:type=...>...</M>, then named by its type with its id.
+      std::string target;
+      WriteValue(target, "M", *targets[i]);
+      out += '<' + name + " id=\"" + std::to_string(i + 1) + "\" SOAP-ENC:root=\"0\"" +
+             target.substr(2, target.size() - 6) + "</" + name + '>';
+    }
     out += End();
     return out;
   }
@@ -301,8 +322,10 @@ std::string WriteRequestEnvelope(const TQName& operation, const TSoapParts& part
   return TEnvelopeWriter().Message(operation, parts);
 }
 
-std::string WriteResponseEnvelope(const TQName& operation, const TSoapParts& parts) {
-  return TEnvelopeWriter().Message(TQName{operation.Namespace, operation.Name + "Response"}, parts);
+std::string WriteResponseEnvelope(const TQName& operation, const TSoapParts& parts,
+                                  bool multiRefObjects) {
+  return TEnvelopeWriter().Message(TQName{operation.Namespace, operation.Name + "Response"}, parts,
+                                   multiRefObjects);
 }
 
 std::string WriteFaultEnvelope(const ESoapFault& fault) {

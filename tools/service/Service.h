@@ -7,7 +7,8 @@
 // Beside it, under any prefix too, the SOAP services the system reaches (SoapEndpoints.h): the
 // sanctions-list search "/services/Search", the data collector
 // "/VelmorDataCollector_EXE.VelmorDataCollector/soap/IVelmorDataCollector" and the mail service
-// "/cvlmail/cvlmail.dll/soap/ICvlMail" (a GET of each, or of its "/wsdl/" form, gives its WSDL).
+// "/cvlmail/cvlmail.dll/soap/ICvlMail", the title-plant data service
+// "/ugservice/soap/cUGSoapInterfacePortType" (SampleTitlePlant.h) (a GET of each, or of its "/wsdl/" form, gives its WSDL).
 // A SOAP request is an action named by its operation ("Search", "getData", "SendEMail"): it is
 // recorded, failed and answered by handler like any other; without a handler it answers from
 // DIR/OPERATION.KEY.xml (KEY: the searched last name of a sanctions search), else

@@ -11,6 +11,8 @@
 #include "services/DataCollector.h"
 #include "services/MailService.h"
 #include "services/SearchWS.h"
+#include "services/lookup/UGService.h"
+#include "tools/service/SampleTitlePlant.h"
 
 namespace corvinel::tools {
 
@@ -180,6 +182,9 @@ const std::vector<TSoapEndpoint>& SoapEndpoints() {
        "IVelmorDataCollectorservice", "IVelmorDataCollectorPort", ""},
       {&ICvlMailInterface(), "/cvlmail/cvlmail.dll/soap/ICvlMail",
        "/cvlmail/cvlmail.dll/wsdl/ICvlMail", "ICvlMailservice", "ICvlMailPort", ""},
+      {&lookup::cUGSoapInterfacePortTypeInterface(), "/ugservice/soap/cUGSoapInterfacePortType",
+       "/ugservice/wsdl/cUGSoapInterfacePortType", "cUGSoapInterface_Service",
+       "cUGSoapInterfacePort", ""},
   };
   return endpoints;
 }
@@ -231,6 +236,7 @@ TServiceAnswer SoapAnswer(const TSoapEndpoint& endpoint, const net::TSoapMessage
   }
   if (&intf == &SearchWSInterface()) return SanctionsAnswer(message);
   if (&intf == &IVelmorDataCollectorInterface()) return DataCollectorAnswer(message);
+  if (&intf == &lookup::cUGSoapInterfacePortTypeInterface()) return TitlePlantAnswer(message);
   return MailAnswer(message);
 }
 

@@ -1,7 +1,4 @@
 // corvinel-service: the search-manager service on 127.0.0.1 for tests and the demo.
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -9,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 #include "tools/service/SampleService.h"
 #include "tools/service/Service.h"
+#include "tools/service/StopSignals.h"
 
 namespace corvinel::tools {
 
@@ -92,20 +90,14 @@ int ServiceMain(int argc, char** argv) {
       }
     }
 
-    // The server threads inherit this mask, so the signals reach sigwait below only.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const TStopSignals stopSignals;
 
     if (sample && root.empty()) return Usage("--sample needs --root DIR or CORVINEL_ROOT");
     tools::TService server(options);
     if (sample) tools::InstallSampleMode(server, root, options.Fixtures);
     server.Start();
     std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopSignals.Wait();
     server.Stop();
     return 0;
   } catch (const Exception& e) {

@@ -262,6 +262,28 @@ TEST(SoapEnvelope, MultiRefAnswerResolvesEveryReference) {
   EXPECT_TRUE(m->sdnMatches[1]->value.Value().empty());
 }
 
+TEST(SoapEnvelope, AnswerSendsObjectsAsMultiRefElementsWhenAsked) {
+  SearchCriteria criteria;
+  criteria.lastName = std::u16string(u"Roe & Co");
+  net::TSoapParts out;
+  out.Add("return", criteria).Add("count", std::int32_t{2});
+  const std::string xml = net::WriteResponseEnvelope({"urn:x", "Search"}, out, true);
+  EXPECT_THAT(xml, HasSubstr("<NS1:SearchResponse><return href=\"#1\"/>"
+                             "<count xsi:type=\"xsd:int\">2</count></NS1:SearchResponse>"
+                             "<NS2:SearchCriteria id=\"1\" SOAP-ENC:root=\"0\" "
+                             "xsi:type=\"NS2:SearchCriteria\"><lastName xsi:type=\"xsd:string\">"
+                             "Roe &amp; Co</lastName></NS2:SearchCriteria></SOAP-ENV:Body>"));
+  net::TSoapMessage message = net::ReadEnvelope(xml);
+  EXPECT_EQ(message.Operation, (net::TQName{"urn:x", "SearchResponse"}));
+  auto back = message.Parts.ReturnAs<std::unique_ptr<SearchCriteria>>();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->lastName.Value(), u"Roe & Co");
+  EXPECT_EQ(message.Parts.Get<std::int32_t>("count"), 2);
+  // Without the option the object stands inline.
+  EXPECT_THAT(net::WriteResponseEnvelope({"urn:x", "Search"}, out),
+              HasSubstr("<return xsi:type=\"NS2:SearchCriteria\"><lastName"));
+}
+
 std::string Envelope(const std::string& body) {
   return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body +
          "</s:Body></s:Envelope>";

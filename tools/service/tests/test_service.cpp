@@ -21,6 +21,7 @@
 #include "client/Compression.h"
 #include "platform/net/Http.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tools/service/Service.h"
 
@@ -583,22 +584,10 @@ TEST_F(ServiceTest, ProgramPrintsItsAddressAndServes) {
   const std::string command = std::string("exec '") + CORVINEL_SERVICE_PROGRAM +
                               "' --port 0 --fixtures '" + (dir_ / "fixtures").string() +
                               "' --record '" + record.string() + "' --fail SEARCH=status:500";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char ch;
-  while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
-  close(out[0]);
+  const testing::TProgramProcess program = testing::StartProgram(command);
+  const pid_t pid = program.Pid;
+  ASSERT_GT(pid, 0);
+  const std::string& line = program.FirstLine;
   ASSERT_THAT(line, ::testing::MatchesRegex("listening on 127\\.0\\.0\\.1:[0-9]+"));
   const std::string base = "http://" + line.substr(13);
   auto r = client_.Post(base + "/home/ZevazuVedararOrarir.dll?Action=PING&OrderID=1", "");
