@@ -56,10 +56,11 @@ const fs::path& Page() {
 }
 
 void BM_OCRThroughTheEngine(benchmark::State& state) {
+  const fs::path& file = Page();  // installs the toolkit before the engine looks for it
   TOCREngine engine;
   TOCRFormPage page;
   for (auto _ : state) {
-    if (!engine.OCRFile(Page().string(), page)) state.SkipWithError("OCR failed");
+    if (!engine.OCRFile(file.string(), page)) state.SkipWithError("OCR failed");
   }
   state.counters["chars"] = static_cast<double>(page.GetText().size());
 }
