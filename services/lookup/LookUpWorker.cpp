@@ -183,7 +183,7 @@ std::string LegalPacket(TwdmVelmorLookUp& module, std::u16string_view answer,
 // The lookup's share of its limits: what is left of its time bounds each call.
 class TBudget {
  public:
-  TBudget(TwdmVelmorLookUp& module) : module_(module), start_(Clock::now()) {}
+  explicit TBudget(TwdmVelmorLookUp& module) : module_(module), start_(Clock::now()) {}
   // Sets the time-outs of the next call; false when no time is left.
   bool NextCall() {
     const auto left = module_.Limits.TotalTime -
