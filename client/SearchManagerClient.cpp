@@ -1,5 +1,6 @@
 #include "client/SearchManagerClient.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "client/Compression.h"
@@ -595,7 +596,7 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
     int32_t result = 0;
     if (APageNo == -1) {
       for (int i = 0; i < 10 && answer.empty(); ++i) SendRequest(acGetImagePage, "", answer, true);
-      result = StrToIntLoose(answer);
+      result = std::min(StrToIntLoose(answer), kMaxImagePages);
     } else {
       // The page goes to a temporary name beside the file as it arrives, never held whole, and
       // is renamed when complete: a failed download never leaves a part page.

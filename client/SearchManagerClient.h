@@ -108,6 +108,10 @@ size_t AnswerLimit(uint8_t Action);
 // By the compression switch: 0 = "", 1 = "COMPRESSION_UZIP".
 extern const std::array<const char*, 2> CompressionNames;
 
+// The most pages a document's page count may give: far above any recorded document, so that
+// a service answering a count such as 2,000,000,000 costs at most this many page requests.
+inline constexpr int32_t kMaxImagePages = 9999;
+
 // The fixed failure messages of the request road.
 inline constexpr const char* kMsgTooManyRecords = "Too many records.  Please narrow your search.";
 inline constexpr const char* kMsgNotResponding =
@@ -185,7 +189,8 @@ class TSearchManagerBase : public TObject {
   virtual void LogEvents(const TDataObjectList& List) = 0;
   virtual void LogLookup(const TDataObjectList& List) = 0;
   virtual void ReportError(const std::string& Report) = 0;
-  // 1 = page written to FileName, 0 = failed; the page count when PageNo is -1. Never throws.
+  // 1 = page written to FileName, 0 = failed; the page count when PageNo is -1, at most
+  // kMaxImagePages. Never throws.
   // The file is written durably unless Sync says it is a cache (see rtl::TSync).
   int32_t GetImagePage(int32_t AImageID, int32_t APageNo, const std::string& FileName,
                        TProgressEvent AOnProgress) {

@@ -65,13 +65,16 @@ function(corvinel_tests)
     add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
-    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(environment QT_QPA_PLATFORM=offscreen ${CORVINEL_TEST_ENVIRONMENT})
   else()
     add_executable(${target} ${A_SOURCES})
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
-    set(environment "")
+    set(environment ${CORVINEL_TEST_ENVIRONMENT})
   endif()
   list(APPEND environment ${A_ENVIRONMENT})
+  # One ENVIRONMENT value: its semicolons escaped once for each list expansion of the discovery
+  # scripts (configure, discovery call, set_tests_properties), or the second variable is lost.
+  string(REPLACE ";" "\\\\\\\\\\\\\;" environment "${environment}")
   target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -144,7 +147,8 @@ function(corvinel_help_test)
   add_test(NAME ${A_LABEL}.${A_TARGET}_help
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/help_test.sh $<TARGET_FILE:${A_TARGET}>
             ${A_TARGET} ${A_TEXTS})
-  set_tests_properties(${A_LABEL}.${A_TARGET}_help PROPERTIES LABELS ${A_LABEL} TIMEOUT 60)
+  set_tests_properties(${A_LABEL}.${A_TARGET}_help PROPERTIES LABELS ${A_LABEL} TIMEOUT 60
+    ENVIRONMENT "${CORVINEL_TEST_ENVIRONMENT}")
 endfunction()
 
 # corvinel_layer_list(): writes build/layers.txt for scripts/check-layers.sh, one line per target

@@ -58,6 +58,20 @@ TEST_F(PageImages, PageCountIsTheAnswerAndWritesNoFile) {
   EXPECT_EQ(progress_, (std::vector<int32_t>{0, 100}));
 }
 
+// A count no document has (a lying or broken service) is held to 9,999 pages, so that the
+// viewer and Print Documents that walk the pages come to an end.
+TEST_F(PageImages, PageCountIsBounded) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"2000000000", 9999}, {"10000", 9999}, {"9999", 9999}, {"1001", 1001},
+      {"2147483647", 9999}, {"0", 0},        {"-3", -3},
+  };
+  auto& client = Start();
+  for (const auto& [answer, count] : cases) {
+    Answer("GETIMAGEPAGE", answer);
+    EXPECT_EQ(client.GetImagePage(41, -1, "", nullptr), count) << answer;
+  }
+}
+
 TEST_F(PageImages, EmptyAnswersAreAskedAgainThenThePageIsWrittenAndViewed) {
   auto& client = Start();
   client.Order->UserInfo().UID() = "order-uid";

@@ -1,14 +1,20 @@
 #include "imaging/cache/TiffMerge.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/ui/UiServices.h"
 
 namespace corvinel {
 namespace {
+
+namespace fs = std::filesystem;
 
 uint16_t Get16(const std::string& b, size_t at) {
   return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
@@ -35,6 +41,17 @@ uint32_t TypeSize(uint16_t type) {
 }
 
 constexpr uint16_t kStripOffsets = 273;
+
+enum class TInput : uint8_t { NotOpened, Unreadable, Read };
+
+// An input that cannot be opened is told apart from one that opens but cannot be read (a
+// folder, an I/O error).
+TInput ReadInput(const std::string& name, std::string& bytes) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return TInput::NotOpened;
+  ::close(fd);
+  return rtl::ReadWholeFile(name, bytes) ? TInput::Read : TInput::Unreadable;
+}
 
 // The offset of the first IFD's next-IFD field, when the first IFD lies inside the bytes.
 std::optional<size_t> NextIfdField(const std::string& b) {
@@ -75,31 +92,40 @@ void Rebase(std::string& b, uint32_t W) {
 }  // namespace
 
 void TMergeTiff::Merge() {
-  std::ofstream out(OutputFile, std::ios::binary | std::ios::trunc);
-  if (!out) return;  // the mail then finds no attachment
-  uint64_t W = 0;
-  std::optional<std::string> pending;
-  for (const std::string& name : Files) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) continue;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.empty()) {
-      ui::Ui().ShowMessage("Error reading.");
-      continue;
+  // Nothing of an earlier merge stays, and nothing is written until an input was read: the
+  // output is whole or absent, never empty (the mail then finds no attachment).
+  std::error_code ignored;
+  fs::remove(OutputFile, ignored);
+  std::optional<rtl::TAtomicFile> out;
+  try {
+    uint64_t W = 0;
+    std::optional<std::string> pending;
+    for (const std::string& name : Files) {
+      std::string bytes;
+      const TInput input = ReadInput(name, bytes);
+      if (input == TInput::NotOpened) continue;
+      if (input == TInput::Unreadable || bytes.empty()) {
+        ui::Ui().ShowMessage("Error reading.");
+        continue;
+      }
+      if (W + bytes.size() >= (uint64_t(1) << 32)) break;  // 32-bit offsets
+      if (pending) {
+        if (auto field = NextIfdField(*pending); field && NextIfdField(bytes))
+          Put32(*pending, *field, uint32_t(W + Get32(bytes, 4)));
+        if (!out) out.emplace(OutputFile, rtl::TSync::Cache);
+        out->Write(*pending);
+      }
+      if (W > 0) Rebase(bytes, uint32_t(W));
+      W += bytes.size();
+      pending = std::move(bytes);
     }
-    if (W + bytes.size() >= (uint64_t(1) << 32)) break;  // 32-bit offsets
-    if (pending) {
-      if (auto field = NextIfdField(*pending); field && NextIfdField(bytes))
-        Put32(*pending, *field, uint32_t(W + Get32(bytes, 4)));
-      out.write(pending->data(), std::streamsize(pending->size()));
-    }
-    if (W > 0) Rebase(bytes, uint32_t(W));
-    W += bytes.size();
-    pending = std::move(bytes);
-  }
-  if (pending) {
+    if (!pending) return;
     if (auto field = NextIfdField(*pending)) Put32(*pending, *field, 0);
-    out.write(pending->data(), std::streamsize(pending->size()));
+    if (!out) out.emplace(OutputFile, rtl::TSync::Cache);
+    out->Write(*pending);
+    out->Commit();
+  } catch (const Exception&) {
+    // An output that cannot be written is not reported: the mail finds no attachment.
   }
 }
 

@@ -15,7 +15,8 @@ class TMergeTiff {
   std::string OutputFile;
   // Writes OutputFile from Files. An input that cannot be opened is skipped silently; one that
   // cannot be read or is empty shows "Error reading." and is skipped. Stops before an output
-  // would reach 4 GB (offsets are 32-bit).
+  // would reach 4 GB (offsets are 32-bit). When no input was read, or the output cannot be
+  // written, no OutputFile is left (an earlier one goes too); never throws an I/O error.
   void Merge();
 };
 

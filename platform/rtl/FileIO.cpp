@@ -148,27 +148,35 @@ long LeadingNumber(std::string_view text, size_t& length) {
   return value;
 }
 
+// "PID-N" as a whole: the process id; 0 for anything else.
+long PidAndCounter(std::string_view text) {
+  size_t length = 0;
+  const long pid = LeadingNumber(text, length);
+  if (length == 0 || length + 1 >= text.size() || text[length] != '-') return 0;
+  size_t counter = 0;
+  LeadingNumber(text.substr(length + 1), counter);
+  return counter > 0 && length + 1 + counter == text.size() ? pid : 0;
+}
+
 }  // namespace
 
 long TempFileOwner(std::string_view name) {
-  size_t length = 0;
+  // "DT0PID-N.part": a page download
+  if (name.size() > 8 && name.compare(0, 3, "DT0") == 0 &&
+      name.compare(name.size() - 5, 5, ".part") == 0)
+    return PidAndCounter(name.substr(3, name.size() - 8));
   // "NAME.~PID"
   const size_t tilde = name.rfind(".~");
   if (tilde != std::string_view::npos && tilde > 0) {
+    size_t length = 0;
     const std::string_view digits = name.substr(tilde + 2);
     const long pid = LeadingNumber(digits, length);
     if (length > 0 && length == digits.size()) return pid;
   }
   // ".NAME.tmpPID-N"
   const size_t tmp = name.rfind(".tmp");
-  if (name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp > 1) {
-    const std::string_view rest = name.substr(tmp + 4);
-    const long pid = LeadingNumber(rest, length);
-    if (length == 0 || length + 1 >= rest.size() || rest[length] != '-') return 0;
-    size_t counter = 0;
-    LeadingNumber(rest.substr(length + 1), counter);
-    if (counter > 0 && length + 1 + counter == rest.size()) return pid;
-  }
+  if (name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp > 1)
+    return PidAndCounter(name.substr(tmp + 4));
   return 0;
 }
 

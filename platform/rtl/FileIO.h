@@ -49,7 +49,7 @@ class TAtomicFile {
 bool CommitTempFile(const std::string& temp, const std::string& path, TSync sync = TSync::Durable);
 
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
-// "NAME.~PID"); 0 for every other name.
+// "NAME.~PID") or of a page download ("DT0PID-N.part"); 0 for every other name.
 long TempFileOwner(std::string_view name);
 
 }  // namespace corvinel::rtl

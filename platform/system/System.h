@@ -35,7 +35,8 @@ fs::path TempFolder();          // the temporary-path object's folder (<root>/tm
 // never leaves a half file. Throws Exception with the reason on failure.
 void WriteFileAtomic(const fs::path& path, std::string_view bytes);
 // Removes what writes cut short by a kill leave behind: the temporary names of atomic writes
-// (".NAME.tmpPID-N", "NAME.~PID") anywhere under the root whose process is gone, and the
+// (".NAME.tmpPID-N", "NAME.~PID") and the page downloads ("DT0PID-N.part") anywhere under the
+// root whose process is gone, and the
 // download files "DT0XXXXXX" in the temporary folder and the part files "NAME.part" anywhere
 // under the root (a page image written under that name, then renamed) last written over a day
 // ago (they carry no process id). Files of a live process stay. Never throws; returns how many

@@ -290,6 +290,26 @@ TEST_F(PageFetch, CountsThatGiveNothingToFetch) {
   }
 }
 
+// A service that answers a page count no document has: the fetch takes it as 9,999 pages, so
+// its last page is 9,999 and the loop has an end.
+TEST_F(PageFetch, ALyingPageCountIsBounded) {
+  auto& client = Document("2000000000");
+  auto f = Fetcher(client, psFirstLast);
+  f->LoadImage();
+  EXPECT_EQ(f->ImagePageCount, 9999);
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "9999"}));
+  EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001", "D0001234.9999"}));
+
+  view = RecordingView();
+  view.answers = {"10000", "2"};
+  Service().ClearRequests();
+  Fetcher(client, psSelect)->LoadImage();
+  EXPECT_EQ(PagesAsked(), std::vector<std::string>{"2"});
+  EXPECT_EQ(view.prompts,
+            (std::vector<std::string>{"Page Number: Page number between 1 and 9999?",
+                                      "Page Number: Page number between 1 and 9999?"}));
+}
+
 TEST_F(PageFetch, OnePageDocumentNeverAsks) {
   auto& client = Document("1");
   view.answers = {"9"};

@@ -165,5 +165,30 @@ TEST_F(TiffMerge, MissingEmptyAndBrokenInputs) {
   EXPECT_TRUE(Ui.Texts().empty());
 }
 
+// Inputs that open but cannot be read (a folder, a file whose read fails with an I/O error)
+// show "Error reading." each and are left out; the rest is merged, and a merge that read
+// nothing leaves no output file behind, not even an old one.
+TEST_F(TiffMerge, InputsThatOpenButCannotBeReadAreSkipped) {
+  fs::create_directories(Root / "folder.tif");
+  const std::string unreadable[] = {(Root / "folder.tif").string(), "/proc/self/mem"};
+  const std::string first = Write("a.tif", OneStripTiff(600, 0x00));
+  const std::string second = Write("b.tif", OneStripTiff(700, 0xFF));
+  const std::string out = Merge({first, unreadable[0], second, unreadable[1]});
+  EXPECT_EQ(Ui.Texts(), (std::vector<std::string>{"Error reading.", "Error reading."}));
+  ASSERT_EQ(out.size(), 1300u);
+  EXPECT_EQ(U32(out, 8 + 2 + 12 * 12), 608u);
+  image::TTiffFile merged(Root / "out.tif");
+  EXPECT_EQ(merged.PageCount(), 2);
+
+  for (const std::string& input : unreadable) {
+    SCOPED_TRACE(input);
+    Ui.Clear();
+    Write("out.tif", "an earlier merge");
+    Merge({input});
+    EXPECT_EQ(Ui.Texts(), std::vector<std::string>{"Error reading."});
+    EXPECT_FALSE(fs::exists(Root / "out.tif"));
+  }
+}
+
 }  // namespace
 }  // namespace corvinel

@@ -228,6 +228,9 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
       {county / ("100_1.tif.~" + dead), true, {}},
       {county / (".100_2.tif.tmp" + dead + "-3"), true, {}},
       {tmp / "DT0aB12x9", true, old},
+      {tmp / ("DT0" + dead + "-4.part"), true, {}},   // a download its process left
+      {tmp / ("DT0" + live + "-4.part"), false, {}},  // one still coming in
+      {tmp / ("DT0" + dead + ".part"), false, {}},    // no counter: no download of ours
       {root_.Path() / "registry" / (".HKEY_CURRENT_USER.ini.tmp" + live + "-0"), false, {}},
       {county / ("100_1.tif.~" + live), false, {}},
       {tmp / "DT0Zz9999", false, recent},
@@ -251,7 +254,7 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
     WriteFileAtomic(c.file, "x");
     if (c.written) fs::last_write_time(c.file, *c.written);
   }
-  EXPECT_EQ(SweepLeftoverFiles(), 7u);
+  EXPECT_EQ(SweepLeftoverFiles(), 8u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.gone) << c.file;
   EXPECT_EQ(SweepLeftoverFiles(), 0u);
 }

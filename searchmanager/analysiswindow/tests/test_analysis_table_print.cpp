@@ -12,12 +12,14 @@
 #include "searchmanager/analysiswindow/AnalysisPrint.h"
 #include "tests/support/PrintSpool.h"
 #include "tests/support/ScriptedGuiResponder.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvinel::testing {
 namespace {
 
 // A record with many findings: every finding line is printed, on as many pages as it takes.
 TEST(PrintGrid, FindingLinesBreakPagesAndEmptyListsPrintTheTotal) {
+  const TTempRoot root;  // the spool lies under the root
   TScriptedGuiResponder responder;
   ui::TScopedUi scoped(responder);
   TPrintSpool spool;
