@@ -447,7 +447,7 @@ void TRecordStream::Install(TDataObjectList& list,
   list.items_.reserve(items.size());
   for (auto& item : items) {
     list.items_.push_back(item.get());
-    item.release();
+    static_cast<void>(item.release());  // the list holds it now
   }
 }
 
@@ -531,7 +531,7 @@ void TRecordStream::Offer(size_t at, std::string_view name,
       consumer.kept->push_back(std::move(item));
     } else {
       list.Append(item.get());
-      item.release();
+      static_cast<void>(item.release());  // the list holds it now
     }
     StartRecord(record, nullptr, attributes);
     return;
@@ -976,7 +976,7 @@ void TDataObjectList::ReadXML(xml::TNode parent) {
       std::unique_ptr<TDataObject> item(CreateItem(this));
       item->ReadXML(element);
       Append(item.get());
-      item.release();
+      static_cast<void>(item.release());  // the list holds it now
     }
   }
 }
