@@ -162,13 +162,31 @@ Exception NoRecordError(const TDataObject& record, uint8_t Action) {
                    record.ElementName() + " element.");
 }
 
-// Reads an answer into record. An empty answer changes nothing; a non-empty one without the
-// record's element under its root (an error page sent with status 200) is a failure, never an
-// empty record that a later save could write over the real one.
-void ReadRecordAnswer(TDataObject& record, std::string_view answer, uint8_t Action) {
-  if (answer.empty()) return;
-  auto doc = xml::TDocument::ParseForInput(answer);
-  if (!record.ReadFromParent(doc->Root())) throw NoRecordError(record, Action);
+// The memory the records of one answer may take. The answer's text is held to its action's
+// limit (256 MB for orders and search sets), but a record costs far more than its text when
+// most of its fields are empty (about 1 KB for an index record of 130 bytes, 100 times that for
+// a bare one): the count keeps a read, text and records together, within about 1 GB.
+constexpr size_t kRecordMemoryLimit = size_t{640} << 20;
+
+// Whether an empty answer means "nothing to read" or is as bad as one without the record.
+enum class TEmptyAnswer : uint8_t { kReadsNothing, kRefused };
+
+// Reads an answer into record, streamed: a search set of a hundred thousand rows costs its
+// records and little besides. A non-empty answer without the record's element under its root
+// (an error page sent with status 200) is a failure, never an empty record that a later save
+// could write over the real one; the record is then as it was.
+void ReadRecordAnswer(TDataObject& record, std::string_view answer, uint8_t Action,
+                      TEmptyAnswer empty) {
+  if (answer.empty() && empty == TEmptyAnswer::kReadsNothing) return;
+  bool found = false;
+  try {
+    found = record.FromXMLString(answer, kRecordMemoryLimit);
+  } catch (const ERecordBudget&) {
+    if (Action == acSearch) throw Exception(kMsgTooManyRecords);
+    throw Exception(std::string("The answer to ") + ActionNames[Action] + " holds more than its " +
+                    std::to_string(kRecordMemoryLimit >> 20) + " MB of records.");
+  }
+  if (!found) throw NoRecordError(record, Action);
 }
 
 // A document without the record's element, as a proxy's error page is.
@@ -186,7 +204,7 @@ bool IsPageWithout(const TDataObject& record, std::string_view answer) {
 // plain and fails decompression: it is told as it would be without compression. Anything else
 // that is no zlib stream keeps the decompression's failure.
 void RequestRecord(TSearchManagerClient& client, uint8_t Action, std::string Body,
-                   TDataObject& record) {
+                   TDataObject& record, TEmptyAnswer empty = TEmptyAnswer::kReadsNothing) {
   std::string answer;
   try {
     client.SendRequest(Action, std::move(Body), answer, true);
@@ -194,7 +212,7 @@ void RequestRecord(TSearchManagerClient& client, uint8_t Action, std::string Bod
     if (IsPageWithout(record, answer)) throw NoRecordError(record, Action);
     throw;
   }
-  ReadRecordAnswer(record, answer, Action);
+  ReadRecordAnswer(record, answer, Action, empty);
 }
 
 // Restores the compression switch when a page operation ends, whatever happens.
@@ -416,9 +434,9 @@ void TSearchManagerClient::RefreshIISMaxLength() {
 void TSearchManagerClient::SaveOrderAs(uint8_t Action) {
   RefreshIISMaxLength();
   TOrder saved(nullptr);
-  std::string answer;
-  SendRequest(Action, Order->ToXMLString(), answer, true);
-  saved.FromXMLString(answer);
+  // The answer carries the saved order's record id and start date: one without its order, an
+  // empty one included, is no save, and the open order keeps its own.
+  RequestRecord(*this, Action, Order->ToXMLString(), saved, TEmptyAnswer::kRefused);
   if (Action == acSaveOrderInfo) StampAndLogEvents(saved.Events());
   Order->OrderInfo().RecordID() = saved.OrderInfo().RecordID();
   Order->OrderInfo().StartDate() = saved.OrderInfo().StartDate();

@@ -239,12 +239,15 @@ class TRecordStream final : public xml::TStreamHandler {
   static bool Readable(const TDataObject& record) { return SpineReadable(record, 0); }
   static bool Readable(const TDataObjectList& list) { return ListReadable(list); }
 
-  static void Read(TDataObject& record, std::string_view text) {
+  // True when the text held the record's element. budget: see TDataObject::FromXMLString.
+  static bool Read(TDataObject& record, std::string_view text, size_t budget = 0) {
     TRecordStream stream;
+    stream.budget_ = budget;
     auto pending = MakePending(record);
     stream.top_ = {TConsumer::kTop, &record, pending.get()};
     xml::ParseStreamed(text, stream);
     stream.Commit(*pending);
+    return pending->found;
   }
 
   static void Read(TDataObjectList& list, std::string_view text) {
@@ -352,6 +355,12 @@ class TRecordStream final : public xml::TStreamHandler {
   void Commit(TPending& pending);
   static void Forget(TPending& pending);
 
+  // What a record read costs, about: its object, its field texts, its sub-lists, and the
+  // values too long to sit in their field's own room.
+  void Charge(const TDataObject& record, std::span<const xml::TAttribute> attributes);
+
+  size_t budget_ = 0;  // 0 = no count
+  size_t used_ = 0;
   TConsumer top_;
   std::vector<TConsumer> consumers_;  // of every open element, outermost first
   std::vector<size_t> frames_;        // where each open element's consumers start
@@ -438,7 +447,7 @@ void TRecordStream::Install(TDataObjectList& list,
   list.items_.reserve(items.size());
   for (auto& item : items) {
     list.items_.push_back(item.get());
-    item.release();
+    static_cast<void>(item.release());  // the list holds it now
   }
 }
 
@@ -460,8 +469,20 @@ void TRecordStream::ApplyAttributes(TDataObject& record,
   record.ReadAttributes(TAttributes(attributes));
 }
 
+void TRecordStream::Charge(const TDataObject& record, std::span<const xml::TAttribute> attributes) {
+  // The room a short text takes inside its std::string.
+  constexpr size_t kShortText = 15;
+  size_t cost = sizeof(TDataObject) + 16 + record.table_.size() * sizeof(std::string) +
+                record.Children().size() * sizeof(TDataObjectList);
+  for (const auto& attribute : attributes)
+    if (attribute.second.size() > kShortText) cost += attribute.second.size() + 1;
+  used_ += cost;
+  if (used_ > budget_) throw ERecordBudget(budget_);
+}
+
 void TRecordStream::StartRecord(TDataObject& record, TPending* pending,
                                 std::span<const xml::TAttribute> attributes) {
+  if (budget_ > 0) Charge(record, attributes);
   TConsumer consumer;
   consumer.kind = TConsumer::kRecord;
   consumer.record = &record;
@@ -510,7 +531,7 @@ void TRecordStream::Offer(size_t at, std::string_view name,
       consumer.kept->push_back(std::move(item));
     } else {
       list.Append(item.get());
-      item.release();
+      static_cast<void>(item.release());  // the list holds it now
     }
     StartRecord(record, nullptr, attributes);
     return;
@@ -779,11 +800,22 @@ std::string TDataObject::ToXMLString() const {
   return DocumentText(*doc);
 }
 
-void TDataObject::FromXMLString(std::string_view text) {
-  if (text.empty()) return;
+ERecordBudget::ERecordBudget(size_t budget)
+    : Exception("The records of the text would take more than " + std::to_string(budget) +
+                " bytes."),
+      budget_(budget) {}
+
+bool TDataObject::FromXMLString(std::string_view text, size_t budget) {
+  if (text.empty()) return false;
+  if (TRecordStream::Readable(*this)) return TRecordStream::Read(*this, text, budget);
+  return FromXMLString(text);
+}
+
+bool TDataObject::FromXMLString(std::string_view text) {
+  if (text.empty()) return false;
   if (TRecordStream::Readable(*this)) return TRecordStream::Read(*this, text);
   auto doc = xml::TDocument::ParseForInput(text);
-  ReadFromParent(doc->Root());
+  return static_cast<bool>(ReadFromParent(doc->Root()));
 }
 
 xml::TNode TDataObject::ReadFromParent(xml::TNode parent) {
@@ -944,7 +976,7 @@ void TDataObjectList::ReadXML(xml::TNode parent) {
       std::unique_ptr<TDataObject> item(CreateItem(this));
       item->ReadXML(element);
       Append(item.get());
-      item.release();
+      static_cast<void>(item.release());  // the list holds it now
     }
   }
 }

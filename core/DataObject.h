@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/Exception.h"
 #include "platform/xml/Dom.h"
 
 namespace corvinel {
@@ -99,6 +100,16 @@ class TXMLAttributeSink {
 
 class TRecordStream;
 
+// A read stopped because its records would take more memory than it was given.
+class ERecordBudget : public Exception {
+ public:
+  explicit ERecordBudget(size_t budget);
+  size_t Budget() const { return budget_; }
+
+ private:
+  size_t budget_;
+};
+
 // The texts of a record's fields, one std::string each. A record class that gives room for
 // them in its own object (TFieldRoom) spares a heap block per record, which counts where
 // records come by the ten thousand; other classes get the block.
@@ -167,7 +178,14 @@ class TDataObject : public TObject {
   static std::string DateSortKey(std::string_view text);
 
   std::string ToXMLString() const;
-  void FromXMLString(std::string_view text);
+  // False when the text holds no element of the record (an empty text included): then the
+  // record is as it was.
+  bool FromXMLString(std::string_view text);
+  // The same, with the records the text makes held to about `budget` bytes of memory (each
+  // record's object, its field texts and its sub-lists, as the read counts them): a text that
+  // would take more, whatever its length, stops the read with ERecordBudget, the record as it
+  // was. A record class kept to the tree is read without the count.
+  bool FromXMLString(std::string_view text, size_t budget);
   // Reads the first direct child of parent named ElementName; null when there is none.
   xml::TNode ReadFromParent(xml::TNode parent);
 

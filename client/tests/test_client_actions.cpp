@@ -262,6 +262,9 @@ TEST_F(ActionTable, EachOperationSendsItsActionToItsBaseWithItsBody) {
     SCOPED_TRACE(c.action);
     auto& client = Start();
     Ui().Answer(ui::kDateFormName, ui::mrOK, "05/06/2024");  // CLOSEORDER's; unused by the others
+    // A save is answered with the saved order.
+    Answer("SAVEORDER", "<Body><ORDER><ORDERINFO/></ORDER></Body>");
+    Answer("SAVEORDERINFO", "<Body><ORDER><ORDERINFO/></ORDER></Body>");
     ASSERT_NO_THROW(c.call(client));
     auto sent = RequestsOf(c.action);
     ASSERT_EQ(sent.size(), 1u);

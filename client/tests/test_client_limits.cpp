@@ -259,5 +259,55 @@ TEST_F(AnswerLimits, AnErrorPageIsNoOrderAndNoSearchSet) {
   }
 }
 
+// A save is answered with the saved order: an empty answer, an error page or a document
+// without the order is no save. The open order keeps its record id and start date (the next
+// save must still name the record), and the failure says what was missing.
+TEST_F(AnswerLimits, ASaveAnsweredWithoutItsOrderIsRefused) {
+  auto& client = Start();
+  struct Case {
+    std::string rule;  // "" answers `answer`
+    std::string answer;
+  } cases[] = {
+      {"empty", ""},
+      {"html", ""},
+      {"", "<Body><Other RecordID=\"5\"/></Body>"},
+      {"", "<Body/>"},
+  };
+  for (const char* action : {"SAVEORDER", "SAVEORDERINFO"})
+    for (const uint8_t compression : {0, 1})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(action) + " " + c.rule + c.answer + " compression " +
+                     std::to_string(compression));
+        client.Compression = compression;
+        client.Order->OrderInfo().RecordID() = "4711";
+        client.Order->OrderInfo().StartDate() = "02/03/2024";
+        Service().ClearFailures();
+        Service().ClearRequests();
+        Answer(action, c.answer);
+        if (!c.rule.empty()) Fail(action, c.rule);
+        std::string message;
+        try {
+          if (std::string(action) == "SAVEORDER") client.SaveOrder();
+          else client.SaveOrderInfo();
+        } catch (const Exception& e) {
+          message = e.what();
+        }
+        EXPECT_EQ(message, std::string("The answer to ") + action + " holds no ORDER element.");
+        EXPECT_EQ(client.Order->OrderInfo().RecordID(), "4711");
+        EXPECT_EQ(client.Order->OrderInfo().StartDate(), "02/03/2024");
+        EXPECT_EQ(RequestsOf(action).size(), 1u);
+        EXPECT_TRUE(RequestsOf("LOGEVENTS").empty());
+      }
+
+  // The order's own answer still saves.
+  Service().ClearFailures();
+  client.Compression = 0;
+  Answer("SAVEORDER",
+         "<Body><ORDER><ORDERINFO RecordID=\"88\" StartDate=\"01/02/2020\"/></ORDER></Body>");
+  client.SaveOrder();
+  EXPECT_EQ(client.Order->OrderInfo().RecordID(), "88");
+  EXPECT_EQ(client.Order->OrderInfo().StartDate(), "01/02/2020");
+}
+
 }  // namespace
 }  // namespace corvinel::testing

@@ -282,6 +282,46 @@ TEST(RecordStream, MalformedTextIsRefusedAndChangesNothing) {
   }
 }
 
+// A read given a memory budget counts what its records take, not how many there are or how
+// long the text is: bare rows cost far more than their text, long values cost their length.
+// Past the budget the read stops and the set keeps what it held.
+TEST(RecordStream, ABudgetBoundsTheMemoryOfTheRecordsRead) {
+  constexpr size_t kBudget = size_t{1} << 20;
+  const auto rows = [](int count, const std::string& row) {
+    std::string text = "<Body><SearchSet DateRun=\"new\"><Indexes>";
+    for (int i = 0; i < count; ++i) text += row;
+    return text + "</Indexes></SearchSet></Body>";
+  };
+  const std::string comment(20000, 'c');
+  const struct {
+    const char* name;
+    std::string text;
+    int read;  // rows read, or -1: refused
+  } cases[] = {
+      {"700 bare rows", rows(700, "<Index/>"), 700},
+      {"20,000 bare rows in 160 KB", rows(20000, "<Index/>"), -1},
+      {"20 rows of 20 KB", rows(20, "<Index Comment=\"" + comment + "\"/>"), 20},
+      {"100 rows of 20 KB", rows(100, "<Index Comment=\"" + comment + "\"/>"), -1},
+      {"700 rows of two parties each",
+       rows(700, "<Index><PartyFirst><Name/><Name/></PartyFirst></Index>"), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto set = Filled<TSearchSet>(1);
+    const std::string before = set->ToXMLString();
+    if (c.read < 0) {
+      EXPECT_THROW(set->FromXMLString(c.text, kBudget), ERecordBudget);
+      EXPECT_TRUE(set->ToXMLString() == before);
+    } else {
+      EXPECT_TRUE(set->FromXMLString(c.text, kBudget));
+      EXPECT_EQ(set->Indexes().Count(), c.read);
+    }
+    // Without a budget every one of them reads.
+    auto unbounded = Filled<TSearchSet>(1);
+    EXPECT_TRUE(unbounded->FromXMLString(c.text));
+  }
+}
+
 namespace {
 // A wide table (more fields than the reader keeps flags for inline) with names twice.
 constexpr TDataFieldDef kWideFields[] = {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -42,11 +43,32 @@ struct TTransfer {
   const std::function<void(std::string_view)>* sink = nullptr;
   int statusCode = 0;
   std::string statusText;
-  const std::function<void(std::int64_t, std::int64_t)>* progress = nullptr;
+  const std::function<void(std::int64_t, std::int64_t)>* progress = nullptr;  // may be empty
   std::exception_ptr callbackError;
   std::int64_t maxBody = 0;  // 0 = no limit
   bool tooLarge = false;
+  // No byte either way for `stall` ends the transfer (0 = never).
+  std::chrono::milliseconds stall{0};
+  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+  bool stalled = false;
 };
+
+// Room for `more` bytes, growing in steps of limit / 2^k so that the last step is the limit
+// itself, taken from half of it: the old and the new block together never pass the limit.
+// (std::string::reserve would round a step short of double up to double, and a body just over
+// half the limit would then take a block of twice it.) A fresh string takes exactly what it is
+// asked for.
+void GrowWithin(std::string& body, size_t more, std::int64_t limit) {
+  const auto need = static_cast<std::uint64_t>(body.size() + more);
+  auto step = static_cast<std::uint64_t>(limit);
+  while (step / 2 >= need && step / 2 >= 4096) step /= 2;
+  std::string larger;
+  larger.reserve(step);
+  larger.append(body);
+  body.swap(larger);
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
@@ -68,10 +90,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     return n;
   }
-  // Growth never past the limit: a body near it takes at most the limit, not twice that.
-  if (t->maxBody > 0 && t->body.size() + n > t->body.capacity())
-    t->body.reserve(std::min<std::uint64_t>(std::max(t->body.capacity() * 2, t->body.size() + n),
-                                            static_cast<std::uint64_t>(t->maxBody)));
+  if (t->maxBody > 0 && t->body.size() + n > t->body.capacity()) GrowWithin(t->body, n, t->maxBody);
   t->body.append(data, n);
   return n;
 }
@@ -102,8 +121,20 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int ProgressThunk(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+// Called at least about once a second, also while nothing moves (libcurl's own low-speed
+// check averages over several seconds and counts the request's bytes, so it fires late).
+int ProgressThunk(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<TTransfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (dlnow != t->lastDown || ulnow != t->lastUp) {
+    t->lastDown = dlnow;
+    t->lastUp = ulnow;
+    t->lastProgress = now;
+  } else if (t->stall.count() > 0 && now - t->lastProgress >= t->stall) {
+    t->stalled = true;
+    return 1;
+  }
+  if (!*t->progress) return 0;
   try {
     (*t->progress)(static_cast<std::int64_t>(dlnow), static_cast<std::int64_t>(dltotal));
   } catch (...) {
@@ -155,7 +186,24 @@ std::string NoProxyList() {
 
 }  // namespace
 
-THttpClient::THttpClient() { GlobalInit(); }
+namespace {
+std::atomic<std::int64_t> gConnectMs{THttpTimeouts{}.Connect.count()};
+std::atomic<std::int64_t> gStallMs{THttpTimeouts{}.Stall.count()};
+}  // namespace
+
+THttpTimeouts DefaultTimeouts() {
+  return {std::chrono::milliseconds(gConnectMs.load()), std::chrono::milliseconds(gStallMs.load())};
+}
+
+void SetDefaultTimeouts(const THttpTimeouts& timeouts) {
+  gConnectMs = timeouts.Connect.count();
+  gStallMs = timeouts.Stall.count();
+}
+
+THttpClient::THttpClient()
+    : ConnectTimeout(DefaultTimeouts().Connect), StallTimeout(DefaultTimeouts().Stall) {
+  GlobalInit();
+}
 
 int THttpClient::Transfer(void* easy) {
   CURL* h = static_cast<CURL*>(easy);
@@ -272,12 +320,11 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
   }
   if (BodySink) t.sink = &BodySink;
-  if (OnProgress) {
-    t.progress = &OnProgress;
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressThunk);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  }
+  t.progress = &OnProgress;
+  t.stall = StallTimeout;
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressThunk);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   if (body) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->empty() ? "" : body->data());
@@ -291,6 +338,10 @@ THttpResponse THttpClient::Perform(const std::string& url, const std::string_vie
   responseText_ = t.statusText;
   if (t.callbackError) std::rethrow_exception(t.callbackError);
   if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) throw EAnswerTooLarge(MaxAnswerSize);
+  if (t.stalled)
+    throw ETransportError(kSocketTimeout, "Socket Error # " + std::to_string(kSocketTimeout) +
+                                              "\r\nConnection timed out. (nothing arrived for " +
+                                              std::to_string(StallTimeout.count()) + " ms)");
   if (rc != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

@@ -51,14 +51,28 @@ struct THttpResponse {
 // Request header lines (name, value). A Content-Type here replaces the default one.
 using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The waits every new client starts with (THttpClient, the SOAP clients). A silent server
+// costs at most Connect + Stall; one that keeps sending, however slowly, is never cut off.
+struct THttpTimeouts {
+  std::chrono::milliseconds Connect{10000};
+  // No byte either way for this long ends the exchange as a time-out (checked about once a
+  // second; 0 = never).
+  std::chrono::milliseconds Stall{30000};
+};
+THttpTimeouts DefaultTimeouts();
+// For tests and hosts that need other waits; clients made afterwards take them.
+void SetDefaultTimeouts(const THttpTimeouts& timeouts);
+
 // One object may make many calls, each on a fresh connection; one thread at a time.
 class THttpClient {
  public:
   THttpClient();
 
-  // Time-outs: ConnectTimeout bounds the connection set-up, Timeout the whole exchange.
-  std::chrono::milliseconds ConnectTimeout{15000};
-  std::chrono::milliseconds Timeout{120000};
+  // Time-outs: ConnectTimeout bounds the connection set-up, StallTimeout a wait without
+  // progress, Timeout the whole exchange (0 = no such limit, the default).
+  std::chrono::milliseconds ConnectTimeout;
+  std::chrono::milliseconds StallTimeout;
+  std::chrono::milliseconds Timeout{0};
   // The largest answer body taken, in bytes; 0 = no limit. A longer one (announced or arriving)
   // stops the transfer at once and throws EAnswerTooLarge: never more than this is held.
   std::int64_t MaxAnswerSize = 0;

@@ -25,6 +25,7 @@
 // when the service answered a fault, ESoapHttpError for another HTTP error status, Exception
 // for an answer that is no SOAP envelope.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,6 +123,8 @@ struct TSoapHttpRequest {
   std::string Envelope;
 };
 
+inline constexpr std::int64_t kSoapAnswerLimit = std::int64_t{16} << 20;
+
 // Where and how the calls of a proxy go: the endpoint URL, or a WSDL location with the service
 // and port whose address and actions it names; the HTTP time-outs; the HTTP client (TLS
 // certificates are always verified). Proxies share it through a shared_ptr; a factory given
@@ -137,8 +140,16 @@ class THTTPRIO {
   std::string WSDLLocation;  // when set (and URL empty), the endpoint comes from the WSDL
   std::string Service;       // the wsdl:service to take from it
   std::string Port;          // and its wsdl:port
-  std::chrono::milliseconds ConnectTimeout{15000};
-  std::chrono::milliseconds Timeout{60000};
+  // As THttpClient's: the connection set-up, a wait without progress, the whole exchange
+  // (0 = no such limit).
+  std::chrono::milliseconds ConnectTimeout;
+  std::chrono::milliseconds StallTimeout;
+  std::chrono::milliseconds Timeout{0};
+  // The largest answer (envelope or WSDL) taken, in bytes; a longer one fails with
+  // net::EAnswerTooLarge as soon as it passes it. The services answer in some kilobytes, a long
+  // list of matches in a few megabytes: 16 MB leaves room and keeps a lying server's answer,
+  // with its parse, well under a few hundred MB.
+  std::int64_t MaxAnswerSize = kSoapAnswerLimit;
   // Replaces HTTP when set (tests, other transports); gets the request, returns the answer.
   std::function<net::THttpResponse(const TSoapHttpRequest&)> Sender;
 
@@ -153,6 +164,8 @@ class THTTPRIO {
   std::string WSDLSoapAction(std::string_view operation);
 
  private:
+  // An HTTP client with this object's waits and answer limit.
+  net::THttpClient Client() const;
   void LoadWSDL();
   std::mutex wsdlMutex_;
   bool wsdlLoaded_ = false;

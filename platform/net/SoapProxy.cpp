@@ -49,14 +49,22 @@ std::string TInterfaceInfo::SoapActionOf(std::string_view operation) const {
 
 // ---- The HTTP remote interface object ----
 
-THTTPRIO::THTTPRIO() = default;
+THTTPRIO::THTTPRIO()
+    : ConnectTimeout(DefaultTimeouts().Connect), StallTimeout(DefaultTimeouts().Stall) {}
+
+net::THttpClient THTTPRIO::Client() const {
+  net::THttpClient client;
+  client.ConnectTimeout = ConnectTimeout;
+  client.StallTimeout = StallTimeout;
+  client.Timeout = Timeout;
+  client.MaxAnswerSize = MaxAnswerSize;
+  return client;
+}
 THTTPRIO::~THTTPRIO() = default;
 
 net::THttpResponse THTTPRIO::Post(const TSoapHttpRequest& request) {
   if (Sender) return Sender(request);
-  net::THttpClient client;
-  client.ConnectTimeout = ConnectTimeout;
-  client.Timeout = Timeout;
+  net::THttpClient client = Client();
   return client.Post(request.URL, request.Envelope,
                      {{"Content-Type", "text/xml; charset=\"utf-8\""},
                       {"SOAPAction", "\"" + request.SoapAction + "\""}});
@@ -66,9 +74,7 @@ void THTTPRIO::LoadWSDL() {
   std::lock_guard lock(wsdlMutex_);
   if (wsdlLoaded_) return;
   if (WSDLLocation.empty()) throw Exception("No WSDL location set for the SOAP proxy");
-  net::THttpClient client;
-  client.ConnectTimeout = ConnectTimeout;
-  client.Timeout = Timeout;
+  net::THttpClient client = Client();
   net::THttpResponse r = client.Get(WSDLLocation);
   const std::string where = " (WSDL " + WSDLLocation + ")";
   if (r.StatusCode < 200 || r.StatusCode >= 300) throw ESoapHttpError(r.StatusCode, r.StatusText);

@@ -66,6 +66,11 @@ class SearchRoadTest : public testing::SearchManagerTest {
       a.Body = set.ToXMLString();
       return a;
     });
+    // A save is answered with the saved order.
+    service_->SetHandler("SAVEORDER", [](const tools::TServiceRequest&) {
+      return tools::TServiceAnswer{200, "",
+                                   "<Body><ORDER><ORDERINFO RecordID=\"12\"/></ORDER></Body>"};
+    });
   }
 
   static std::unique_ptr<TCriteria> BookCriteria(const std::string& book, const std::string& page) {

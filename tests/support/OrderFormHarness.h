@@ -45,6 +45,11 @@ class OrderFormTest : public TControlHarness<TOrderForm> {
     tools::TService& service = MakeService(ServiceOptions());
     service.SetHandler("LOADCOUNTYMASTEROPTIONS", SettingsOverlay(""));
     service.SetHandler("LOADCOUNTYOPTIONS", SettingsOverlay(""));
+    // A save is answered with the saved order.
+    service.SetHandler("SAVEORDERINFO", [](const tools::TServiceRequest&) {
+      return tools::TServiceAnswer{200, "",
+                                   "<Body><ORDER><ORDERINFO RecordID=\"12\"/></ORDER></Body>"};
+    });
     service.SetHandler("GETORDERS", [this](const tools::TServiceRequest&) {
       std::lock_guard<std::mutex> hold(lock_);
       return tools::TServiceAnswer{200, "", orders_};

@@ -11,12 +11,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
 
+#include "tests/support/NetWaits.h"
 #include "tests/support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -515,4 +517,97 @@ TEST(Http, AnswerSizeLimit) {
   EXPECT_THROW(client.Post(Url(endless.Port()), "x"), corvinel::net::EAnswerTooLarge);
   EXPECT_EQ(client.ResponseCode(), 200);
   EXPECT_LT(sent.load(), std::int64_t{64} << 20);
+}
+
+namespace {
+
+// Waits until the client hangs up (or a while passes), sending nothing.
+void StaySilent(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte;
+  for (int i = 0; i < 100; ++i)
+    if (poll(&p, 1, 100) > 0 && recv(fd, &byte, 1, 0) <= 0) return;
+}
+
+std::string Chunked(const std::string& body) {
+  std::string wire = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (size_t at = 0; at < body.size(); at += 16384) {
+    const std::string piece = body.substr(at, 16384);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    wire += size + piece + "\r\n";
+  }
+  return wire + "0\r\n\r\n";
+}
+
+}  // namespace
+
+// With the default waits (stall time lowered to a second): a server that accepts and says
+// nothing, or stops in the middle of its answer, costs about the stall time and fails as a
+// time-out; one that keeps sending, however slowly and for longer than the stall time, is
+// never cut off. The same with work of the caller's done while waiting.
+TEST(Http, ASilentServerCostsTheStallTimeAndASteadyOneIsNeverCutOff) {
+  corvinel::testing::TShortNetWaits waits;
+  struct Case {
+    const char* name;
+    ScriptedServer::Script script;
+    const char* body;  // nullptr: a time-out
+  } cases[] = {
+      {"silent after the request", StaySilent, nullptr},
+      {"silent after the headers",
+       [](int fd) {
+         Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+         StaySilent(fd);
+       },
+       nullptr},
+      {"a byte every 300 ms for three seconds",
+       [](int fd) {
+         Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+         for (char c : std::string("0123456789")) {
+           std::this_thread::sleep_for(300ms);
+           Send(fd, std::string(1, c));
+         }
+       },
+       "0123456789"},
+  };
+  for (const bool work : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (work ? ", work while waiting" : ""));
+      ScriptedServer server(c.script);
+      THttpClient client;
+      if (work) client.WhileWaiting = [] { return true; };
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        const auto r = client.Post(Url(server.Port()), "request");
+        ASSERT_NE(c.body, nullptr) << "answered: " << r.Body;
+        EXPECT_EQ(r.Body, c.body);
+      } catch (const ETransportError& e) {
+        EXPECT_EQ(c.body, nullptr) << e.what();
+        EXPECT_EQ(e.Code(), corvinel::net::kSocketTimeout) << e.what();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+      }
+    }
+}
+
+// An answer without a stated length grows in a block that never passes the limit: one of
+// exactly the limit arrives whole in it, one byte more is refused.
+TEST(Http, AnAnswerWithoutLengthIsHeldInNoMoreThanTheLimit) {
+  for (const std::int64_t limit :
+       {std::int64_t{1} << 20, (std::int64_t{3} << 20) + 7, std::int64_t{5000}}) {
+    SCOPED_TRACE(limit);
+    const std::string body = RandomBytes(static_cast<size_t>(limit));
+    ScriptedServer exact([&body](int fd) { Send(fd, Chunked(body)); });
+    THttpClient client;
+    client.MaxAnswerSize = limit;
+    const auto r = client.Post(Url(exact.Port()), "x");
+    EXPECT_TRUE(r.Body == body);
+    EXPECT_LE(r.Body.capacity(), static_cast<size_t>(limit));
+
+    // The client hangs up once past the limit: the rest need not go out.
+    ScriptedServer over([&body](int fd) {
+      const std::string wire = Chunked(body + "!");
+      [[maybe_unused]] const ssize_t sent = send(fd, wire.data(), wire.size(), MSG_NOSIGNAL);
+    });
+    EXPECT_THROW(client.Post(Url(over.Port()), "x"), corvinel::net::EAnswerTooLarge);
+  }
 }

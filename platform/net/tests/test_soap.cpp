@@ -574,6 +574,51 @@ TEST(SoapProxy, TransportFailuresAndTimeOut) {
   EXPECT_FALSE(sent);
 }
 
+// Every SOAP client takes at most 16 MB of answer: a longer envelope, with its length stated
+// or streamed without one, fails as too large once past it, and the server is not read to
+// the end.
+TEST(SoapProxy, AnAnswerPastTheLimitIsRefused) {
+  constexpr std::int64_t kLimit = std::int64_t{16} << 20;
+  const std::string head =
+      "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+      "<NS1:SearchResponse xmlns:NS1=\"urn:peer\"><return>";
+  std::atomic<std::int64_t> streamed{0};
+  httplib::Server server;
+  server.Post("/stated", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(head + std::string(static_cast<size_t>(kLimit), ' '), "text/xml");
+  });
+  server.Post("/streamed", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/xml", [&](size_t, httplib::DataSink& sink) {
+      if (streamed == 0 && !sink.write(head.data(), head.size())) return false;
+      const std::string blanks(64 * 1024, ' ');
+      // Stops when the client hangs up (or after 1 GB, should it never).
+      if (streamed > (std::int64_t{1} << 30) || !sink.write(blanks.data(), blanks.size()))
+        return false;
+      streamed += static_cast<std::int64_t>(blanks.size());
+      return true;
+    });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  for (const char* path : {"/stated", "/streamed"}) {
+    SCOPED_TRACE(path);
+    auto rio =
+        net::PrepareRIO(false, "http://127.0.0.1:" + std::to_string(port) + path, nullptr, {});
+    try {
+      net::TSoapProxy(rio, kPeer).Invoke("Search", {});
+      ADD_FAILURE() << "no exception";
+    } catch (const corvinel::net::EAnswerTooLarge& e) {
+      EXPECT_EQ(e.Limit(), kLimit);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_LT(streamed.load(), kLimit + (std::int64_t{8} << 20));
+  server.stop();
+  thread.join();
+}
+
 TEST(SoapProxy, FactoryShapeDefaultsAndGivenObject) {
   const net::TServiceDefaults defaults{"http://host/soap/I", "http://host/wsdl/I", "Isvc", "IPort"};
   auto a = net::PrepareRIO(false, "", nullptr, defaults);
