@@ -29,6 +29,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 
@@ -188,25 +189,24 @@ void TOrderForm::TForm::Build() {
   PageControl1->setCurrentWidget(tabOrders);
 
   TOrderForm* o = &Owner;
-  QObject::connect(lstOrders, &QListWidget::itemClicked, Root, [o] { o->lstOrdersClick(); });
-  QObject::connect(lstOrders, &QListWidget::itemDoubleClicked, Root,
-                   [o] { o->lstOrdersDblClick(); });
+  ui::Connect(lstOrders, &QListWidget::itemClicked, Root, [o] { o->lstOrdersClick(); });
+  ui::Connect(lstOrders, &QListWidget::itemDoubleClicked, Root, [o] { o->lstOrdersDblClick(); });
   // Moving the selection with the keys clicks the list too; the program's own selection not.
-  QObject::connect(lstOrders, &QListWidget::currentRowChanged, Root, [this, o](int) {
+  ui::Connect(lstOrders, &QListWidget::currentRowChanged, Root, [this, o](int) {
     if (lstOrders->hasFocus()) o->lstOrdersClick();
   });
   for (QPushButton* b : {btnSearches, btnDelete, btnRefresh})
-    QObject::connect(b, &QPushButton::clicked, Root, [o, b] { o->btnNewClick(b); });
-  QObject::connect(btnImages, &QPushButton::clicked, Root, [o] { o->btnImagesClick(); });
-  QObject::connect(btnOrders, &QPushButton::clicked, Root, [o] { o->btnOrdersClick(); });
-  QObject::connect(btnVeiwImages, &QPushButton::clicked, Root, [o] { o->btnVeiwImagesClick(); });
-  QObject::connect(btnBookPage, &QRadioButton::clicked, Root,
-                   [o] { o->SetQuickChecked(false, true, true); });
-  QObject::connect(btnDocument, &QRadioButton::clicked, Root,
-                   [o] { o->SetQuickChecked(true, true, true); });
+    ui::Connect(b, &QPushButton::clicked, Root, [o, b] { o->btnNewClick(b); });
+  ui::Connect(btnImages, &QPushButton::clicked, Root, [o] { o->btnImagesClick(); });
+  ui::Connect(btnOrders, &QPushButton::clicked, Root, [o] { o->btnOrdersClick(); });
+  ui::Connect(btnVeiwImages, &QPushButton::clicked, Root, [o] { o->btnVeiwImagesClick(); });
+  ui::Connect(btnBookPage, &QRadioButton::clicked, Root,
+              [o] { o->SetQuickChecked(false, true, true); });
+  ui::Connect(btnDocument, &QRadioButton::clicked, Root,
+              [o] { o->SetQuickChecked(true, true, true); });
   for (QLineEdit* e : {edtBook, EdtPage, edtDocument})
-    QObject::connect(e, &QLineEdit::textChanged, Root, [o] { o->edtBookChange(); });
-  QObject::connect(PageControl1, &QTabWidget::currentChanged, Root, [o] { o->edtBookChange(); });
+    ui::Connect(e, &QLineEdit::textChanged, Root, [o] { o->edtBookChange(); });
+  ui::Connect(PageControl1, &QTabWidget::currentChanged, Root, [o] { o->edtBookChange(); });
 
   Owner.WatchForm();  // the form's own events, forwarded to the host's sink
 }

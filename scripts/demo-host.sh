@@ -55,8 +55,25 @@ else
   mkdir -p "$SHOTS"
   echo "No display: corvinel-host runs offscreen, screenshots into $SHOTS/"
   echo "\$ corvinel-host --offscreen --walk --shots $SHOTS ${ARGS[*]} ${WALK[*]}"
-  "$HOST" --offscreen --walk --shots "$SHOTS" "${ARGS[@]}" "${WALK[@]}"
+  # What the host did goes to the screen; what Qt and the web engine say on the way, to a log.
+  LOG=$SHOTS/host-messages.log
+  touch "$WORK/walk-started"
+  rc=0
+  "$HOST" --offscreen --walk --shots "$SHOTS" "${ARGS[@]}" "${WALK[@]}" 2>"$LOG" || rc=$?
 fi
 echo
 echo "Requests the service received:"
 sed -n 's/.*"base":"\([^"]*\)".*"action":"\([^"]*\)".*/  \2 (\1)/p' "$WORK/requests.jsonl"
+if [ -n "${LOG:-}" ]; then
+  echo
+  SHOTS_N=$(find "$SHOTS" -maxdepth 1 -name '*.png' -newer "$WORK/walk-started" | wc -l)
+  PDFS_N=$(find "$SHOTS" -maxdepth 1 -name '*.pdf' -newer "$WORK/walk-started" | wc -l)
+  if [ "$rc" -eq 0 ]; then
+    echo "Done: the walk wrote $SHOTS_N screenshots and $PDFS_N printed PDFs into $SHOTS/;" \
+         "other messages of the host: $(wc -l <"$LOG") lines in $LOG."
+  else
+    echo "The walk failed (exit code $rc) after writing $SHOTS_N screenshots and $PDFS_N PDFs" \
+         "into $SHOTS/; the host's other messages are in $LOG."
+    exit "$rc"
+  fi
+fi

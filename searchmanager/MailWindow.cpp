@@ -19,6 +19,7 @@
 #include "platform/form/FormControl.h"
 #include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -69,7 +70,7 @@ TfrmSMeMail::TfrmSMeMail(QWidget* Parent) : QDialog(Parent) {
   options->setObjectName("Options1");
   SetFromAddress1_ = options->addAction("Set From Address");
   SetFromAddress1_->setObjectName("SetFromAddress1");
-  connect(SetFromAddress1_, &QAction::triggered, this, [this] { SetFromAddress1Click(); });
+  ui::Connect(SetFromAddress1_, &QAction::triggered, this, [this] { SetFromAddress1Click(); });
 
   edtTo_ = new QLineEdit(this);
   edtTo_->setObjectName("edtTo");
@@ -81,7 +82,7 @@ TfrmSMeMail::TfrmSMeMail(QWidget* Parent) : QDialog(Parent) {
   btnSend_->setIcon(QIcon::fromTheme("mail-send", style()->standardIcon(QStyle::SP_ArrowRight)));
   btnSend_->setIconSize(QSize(32, 32));
   btnSend_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  connect(btnSend_, &QToolButton::clicked, this, [this] { btnSendClick(); });
+  ui::Connect(btnSend_, &QToolButton::clicked, this, [this] { btnSendClick(); });
 
   chkImages_ = new QCheckBox("Include Images", this);
   chkImages_->setObjectName("chkImages");

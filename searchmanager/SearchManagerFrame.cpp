@@ -24,6 +24,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
@@ -249,7 +250,7 @@ void TfraSearchManager::BuildMenus() {
     mnuFilter_->AddRadioItem(std::string("mnuFilter") + filters[tag], filters[tag], tag, tag == 0,
                              [this, tag] { mnuFilterClick(tag); });
   // The tool button shows the menu itself: its tick follows the node at every showing.
-  connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
+  ui::Connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
   mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
@@ -349,6 +350,8 @@ void TfraSearchManager::InitOrder() {
   Layout = client_->GetLayout();
   ClearTree();
   treeClient_ = client_.get();
+  // The hits shown were the old tree's; a node selected below shows its own again.
+  lblHits_->clear();
 
   AllNode = AddFixedNode(nullptr, "All");
   PartiesNode = AddFixedNode(AllNode, "Parties");
@@ -476,7 +479,7 @@ TSearchNode* TfraSearchManager::NodeObject(const ui::TTreeNode* Node) {
 
 void TfraSearchManager::ForwardViewImage(QObject* Sender, int32_t ImageID,
                                          const std::string& Pages) {
-  if (OnViewImage) OnViewImage(Sender ? Sender : this, ImageID, Pages);
+  if (OnViewImage) OnViewImage(this, ImageID, Pages);
 }
 
 std::string TfraSearchManager::NodeCaption(TSearchSet& Set) const {
@@ -614,11 +617,14 @@ void TfraSearchManager::mnuSearchesPopup() {
 }
 
 void TfraSearchManager::actSaveExecute() {
+  if (!client_) return;  // no order yet
   ui::TBusyCursor busy;
   client_->SaveOrder();
 }
 
-void TfraSearchManager::actCancelExecute() { ReloadOrder(); }
+void TfraSearchManager::actCancelExecute() {
+  if (client_) ReloadOrder();
+}
 
 void TfraSearchManager::actUpdateExecute() {
   ui::TTreeNode* node = tvSearches_->Selected();

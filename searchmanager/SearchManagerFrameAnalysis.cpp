@@ -37,6 +37,7 @@
 namespace corvinel {
 
 void TfraSearchManager::actAnalyzeExecute() {
+  if (!client_) return;  // no order yet
   try {
     AFWLinkHost = Setting("AFWLinkHost");
     AFWLinkPort = StrToIntLoose(Setting("AFWLinkPort"));
@@ -170,6 +171,7 @@ void TfraSearchManager::ShowAnalysisRecord(int32_t RecordID) {
 }
 
 void TfraSearchManager::actLegalViewExecute() {
+  if (!client_) return;  // no order yet
   std::string& legal = client_->Order->OrderInfo().Legal();
   std::string text = legal;
   TfrmLegal window(this);
@@ -177,6 +179,7 @@ void TfraSearchManager::actLegalViewExecute() {
 }
 
 void TfraSearchManager::actLegalIndexViewExecute() {
+  if (!client_) return;  // no order yet
   TSearchNode* node = NodeObject(tvSearches_->Selected());
   TIndex* record = node && node->Results ? node->Results->CurrentIndex() : nullptr;
   if (!record) {
@@ -194,6 +197,7 @@ void TfraSearchManager::actLegalIndexViewExecute() {
 }
 
 void TfraSearchManager::actLegalFilterExecute() {
+  if (!client_) return;  // no order yet
   const std::string legal = text::Trim(client_->Order->OrderInfo().Legal());
   if (legal.empty()) {
     ui::Ui().ShowMessage("No legal entered.");

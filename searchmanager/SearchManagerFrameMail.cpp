@@ -35,6 +35,7 @@ std::string TfraSearchManager::PatriotReportHtml() const {
 }
 
 void TfraSearchManager::actLayoutExecute() {
+  if (!Client()) return;  // no order yet
   try {
     TfrmLayoutDesign designer(window());
     designer.Execute(*Client());

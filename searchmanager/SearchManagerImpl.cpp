@@ -164,13 +164,6 @@ void TSearchManager::RequestViewImage(QObject* Sender, int32_t AImageID,
   Pages = APages;
   SMAction = "ViewImage";
   ImageID = AImageID;
-  if (auto* results = qobject_cast<TfraSMResults*>(Sender)) {
-    if (const TIndex* record = results->SelectedRecord()) {
-      auto copy = std::make_unique<TIndex>();
-      copy->Assign(*record);
-      LastRecord = std::move(copy);
-    }
-  }
   FireEvent(evOnDblClick);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -38,9 +39,9 @@ TfrmInputDate::TfrmInputDate(QWidget* Parent)
   butOK->setDefault(true);
   butCancel = new QPushButton("Cancel", this);
   butCancel->setObjectName("butCancel");
-  connect(butOK, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
-  connect(butCancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
-  connect(mskDate, &QLineEdit::textChanged, this, [this] { mskDateChange(); });
+  ui::Connect(butOK, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
+  ui::Connect(butCancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(mskDate, &QLineEdit::textChanged, this, [this] { mskDateChange(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

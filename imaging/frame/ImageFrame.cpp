@@ -37,6 +37,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
@@ -121,17 +122,18 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   RefreshTimer = new QTimer(this);
   RefreshTimer->setObjectName("RefreshTimer");
   RefreshTimer->setInterval(1000);
-  connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+  ui::Connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
 
   BuildToolBar();
   BuildMenus();
 
-  connect(ImageHandler, &image::TDocumentImage::FinishedLoadSave, this,
-          [this] { ImageHandlerFinishedLoadSave(); });
-  connect(ImageHandler, &image::TDocumentImage::Rubberband, this,
-          [this](QRect r) { ImageHandlerRubberband(r.left(), r.top(), r.right(), r.bottom()); });
-  connect(ImageHandler, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { mnuPopUp->Popup(ImageHandler->mapToGlobal(at)); });
+  ui::Connect(ImageHandler, &image::TDocumentImage::FinishedLoadSave, this,
+              [this] { ImageHandlerFinishedLoadSave(); });
+  ui::Connect(ImageHandler, &image::TDocumentImage::Rubberband, this, [this](QRect r) {
+    ImageHandlerRubberband(r.left(), r.top(), r.right(), r.bottom());
+  });
+  ui::Connect(ImageHandler, &QWidget::customContextMenuRequested, this,
+              [this](const QPoint& at) { mnuPopUp->Popup(ImageHandler->mapToGlobal(at)); });
   ImageHandler->viewport()->installEventFilter(this);
   ImageHandler->OnOCRStatusChange = [this](QObject* Sender, TOCRStatus Status) {
     RefreshOCRMenu();

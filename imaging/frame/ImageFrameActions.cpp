@@ -36,6 +36,7 @@
 #include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
@@ -196,8 +197,8 @@ void TfraImage::BuildMenus() {
     item->setObjectName(name);
     item->setToolTip(ToQString("Rotate " + std::to_string(angle) + "."));
     // The popup's items run the main menu's item of the same angle.
-    connect(item, &QAction::triggered, this,
-            [this, angle] { Action("actRot" + std::to_string(angle))->trigger(); });
+    ui::Connect(item, &QAction::triggered, this,
+                [this, angle] { Action("actRot" + std::to_string(angle))->trigger(); });
   };
 
   mnuPopUp = new ui::TUiPopupMenu("mnuPopUp", this);
@@ -262,7 +263,7 @@ void TfraImage::BuildMenus() {
   QMenu* help = mnuImage->addMenu("Help");
   QAction* about = help->addAction("About");
   about->setObjectName("mnuAbout");
-  connect(about, &QAction::triggered, this, [this] { mnuAboutClick(); });
+  ui::Connect(about, &QAction::triggered, this, [this] { mnuAboutClick(); });
 }
 
 // ---------------------------------------------------------------------------------------------

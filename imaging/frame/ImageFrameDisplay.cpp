@@ -36,6 +36,7 @@
 #include "platform/image/gui/DocumentImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/ToolBar.h"
@@ -249,11 +250,10 @@ int32_t GotoPageDialog(int32_t Page, int32_t PageCount) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   outer->addLayout(buttons);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(ui::mrOK); });
-  QObject::connect(cancel, &QPushButton::clicked, &dialog,
-                   [&dialog] { dialog.done(ui::mrCancel); });
+  ui::Connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(ui::mrOK); });
+  ui::Connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(ui::mrCancel); });
   // Enter in the spin edit is OK.
-  QObject::connect(spin, &QSpinBox::editingFinished, &dialog, [spin, ok] {
+  ui::Connect(spin, &QSpinBox::editingFinished, &dialog, [spin, ok] {
     if (spin->hasFocus()) ok->setFocus();
   });
   if (ui::ShowModal(dialog) != ui::mrOK) return Page;
@@ -368,9 +368,14 @@ bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
       // The control is laid out on its own too (shown after a load, or brought to the front
       // behind a tab): a fit zoom follows its size, not only the frame's.
-      FitToControl();
+      ui::Guard([&] { FitToControl(); });
       break;
-    case QEvent::Wheel: return FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    case QEvent::Wheel: {
+      bool taken = false;
+      ui::Guard(
+          [&] { taken = FrameMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y()); });
+      return taken;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
@@ -378,13 +383,17 @@ bool TfraImage::eventFilter(QObject* watched, QEvent* event) {
       // handles the event takes it from both.
       const auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint at = mouse->position().toPoint();
-      // A text selection on the recognised page takes the event from everyone else.
-      if (ImageHandler->SelectionMouseEvent(*static_cast<QMouseEvent*>(event))) return true;
-      if (ExtensionMouse(*mouse, at)) return true;
-      if (event->type() == QEvent::MouseButtonPress)
-        ImageHandlerMouseDown(mouse->button(), at.x(), at.y());
-      else if (event->type() == QEvent::MouseMove) ImageHandlerMouseMove(at.x(), at.y());
-      else ImageHandlerMouseUp(mouse->button(), at.x(), at.y());
+      bool taken = false;
+      ui::Guard([&] {
+        // A text selection on the recognised page takes the event from everyone else.
+        if ((taken = ImageHandler->SelectionMouseEvent(*static_cast<QMouseEvent*>(event)))) return;
+        if ((taken = ExtensionMouse(*mouse, at))) return;
+        if (event->type() == QEvent::MouseButtonPress)
+          ImageHandlerMouseDown(mouse->button(), at.x(), at.y());
+        else if (event->type() == QEvent::MouseMove) ImageHandlerMouseMove(at.x(), at.y());
+        else ImageHandlerMouseUp(mouse->button(), at.x(), at.y());
+      });
+      if (taken) return true;
       break;
     }
     default: break;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel {
@@ -112,7 +113,7 @@ TVelmorThumbNails::TVelmorThumbNails(QWidget* parent) : QScrollArea(parent) {
 
   renderTimer_ = new QTimer(this);
   renderTimer_->setInterval(0);
-  connect(renderTimer_, &QTimer::timeout, this, [this] {
+  ui::Connect(renderTimer_, &QTimer::timeout, this, [this] {
     RenderPending(kRenderBudgetMs);
     if (PendingCount() == 0) renderTimer_->stop();
   });
@@ -526,7 +527,7 @@ void TVelmorThumbNails::SurfaceMouseMove(int X, int Y) {
     if (!scrollTimer_) {
       scrollTimer_ = new QTimer(this);
       scrollTimer_->setInterval(kAutoScrollMs);
-      connect(scrollTimer_, &QTimer::timeout, this, [this] { ScrollStep(); });
+      ui::Connect(scrollTimer_, &QTimer::timeout, this, [this] { ScrollStep(); });
       scrollTimer_->start();
     }
   } else {

@@ -12,6 +12,7 @@
 #include "imaging/output/PrintImage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/ToolBar.h"
 
 namespace corvinel {
@@ -70,8 +71,8 @@ void TImageFrameOutput::AddToolButtons(TfraImage& Frame, TPlace Place) {
       // The right button on Print opens the print pop-up menu at the pointer.
       QToolButton* print = bar.Button("btnPrint");
       print->setContextMenuPolicy(Qt::CustomContextMenu);
-      QObject::connect(print, &QWidget::customContextMenuRequested, mnuPrintPopUp,
-                       [this] { mnuPrintPopUp->Popup(QCursor::pos()); });
+      ui::Connect(print, &QWidget::customContextMenuRequested, mnuPrintPopUp,
+                  [this] { mnuPrintPopUp->Popup(QCursor::pos()); });
       bar.AddButton(Frame.Action("actAltPrint"), "btnAltPrint");
       bar.SetButtonVisible("btnAltPrint", false);
       break;
@@ -98,7 +99,7 @@ void TImageFrameOutput::AddMenuItems(TfraImage& Frame, TPlace Place, QMenu& Menu
     Menu.addAction(Frame.Action("actMail"));
     QAction* saveAs = Menu.addAction(Frame.Action("actSaveAs")->text());
     saveAs->setObjectName("mnuSaveAs");
-    QObject::connect(saveAs, &QAction::triggered, Frame.Action("actSaveAs"), &QAction::trigger);
+    ui::Connect(saveAs, &QAction::triggered, Frame.Action("actSaveAs"), &QAction::trigger);
   }
 }
 

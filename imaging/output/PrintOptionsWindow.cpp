@@ -20,6 +20,7 @@
 #include "platform/print/Printer.h"
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -95,7 +96,7 @@ TfrmPrintOptionsImaging::TfrmPrintOptionsImaging(QWidget* Parent) : QDialog(Pare
   rangeGrid->addWidget(rbSelection, 2, 0);
   rangeGrid->addWidget(rbViewed, 3, 0);
   for (QRadioButton* b : {rbAll, rbPages, rbSelection, rbViewed})
-    connect(b, &QRadioButton::toggled, this, [this] { rbPagesClick(); });
+    ui::Connect(b, &QRadioButton::toggled, this, [this] { rbPagesClick(); });
 
   auto* copies = Named(new QGroupBox("Copies", this), "GroupBoxCopies");
   auto* copiesRow = new QHBoxLayout(copies);
@@ -141,9 +142,9 @@ TfrmPrintOptionsImaging::TfrmPrintOptionsImaging(QWidget* Parent) : QDialog(Pare
   butOK = Named(new QPushButton("OK", this), "butOK");
   butCancel = Named(new QPushButton("Cancel", this), "butCancel");
   butOK->setDefault(true);
-  connect(butOK, &QPushButton::clicked, this, [this] { butOKClick(); });
-  connect(butCancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
-  connect(butProperties, &QPushButton::clicked, this, [this] { butPropertiesClick(); });
+  ui::Connect(butOK, &QPushButton::clicked, this, [this] { butOKClick(); });
+  ui::Connect(butCancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(butProperties, &QPushButton::clicked, this, [this] { butPropertiesClick(); });
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(printing, 0, 0, 1, 2);

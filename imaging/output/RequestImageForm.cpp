@@ -20,6 +20,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "services/MailService.h"
@@ -74,8 +75,8 @@ TfrmRequestImage::TfrmRequestImage(QWidget* parent) : QDialog(parent) {
   btnCancel_ = new QPushButton("Cancel", this);
   btnCancel_->setObjectName("btnCancel");
   btnCancel_->setAutoDefault(false);
-  connect(btnSend_, &QPushButton::clicked, this, [this] { btnSendClick(); });
-  connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(btnSend_, &QPushButton::clicked, this, [this] { btnSendClick(); });
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -1,4 +1,5 @@
 #include "platform/report/Preview.h"
+#include "platform/ui/Connect.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -83,14 +84,14 @@ TfrmReportPreview::TfrmReportPreview(TReportDocument Document, QWidget* Parent)
   view_ = new TPageView(document_, this);
   outer->addWidget(view_, 1);
 
-  connect(btnFirst_, &QPushButton::clicked, this, [this] { ShowPage(0); });
-  connect(btnPrior_, &QPushButton::clicked, this, [this] { ShowPage(current_ - 1); });
-  connect(btnNext_, &QPushButton::clicked, this, [this] { ShowPage(current_ + 1); });
-  connect(btnLast_, &QPushButton::clicked, this,
-          [this] { ShowPage(static_cast<int>(document_.Pages.size()) - 1); });
-  connect(print, &QPushButton::clicked, this, [this] { PrintDocument(); });
-  connect(save, &QPushButton::clicked, this, [this] { SaveDocument(); });
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(btnFirst_, &QPushButton::clicked, this, [this] { ShowPage(0); });
+  ui::Connect(btnPrior_, &QPushButton::clicked, this, [this] { ShowPage(current_ - 1); });
+  ui::Connect(btnNext_, &QPushButton::clicked, this, [this] { ShowPage(current_ + 1); });
+  ui::Connect(btnLast_, &QPushButton::clicked, this,
+              [this] { ShowPage(static_cast<int>(document_.Pages.size()) - 1); });
+  ui::Connect(print, &QPushButton::clicked, this, [this] { PrintDocument(); });
+  ui::Connect(save, &QPushButton::clicked, this, [this] { SaveDocument(); });
+  ui::Connect(close, &QPushButton::clicked, this, &QDialog::accept);
   print->setEnabled(!document_.Pages.empty());
   save->setEnabled(!document_.Pages.empty());
   resize(1000, 720);

@@ -28,6 +28,10 @@ struct TUtf8Char {
 TUtf8Char DecodeUtf8(std::string_view utf8, size_t pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// Form decoding (application/x-www-form-urlencoded): "+" is a blank, "%XX" the byte XX; a "%"
+// without two hexadecimal digits after it stays as it is.
+std::string FormDecode(std::string_view text);
+
 // Windows-1252 code point of one byte (0x81, 0x8D, 0x8F, 0x90, 0x9D map to themselves).
 char32_t AnsiToCodePoint(unsigned char c);
 // Byte for a code point, or '?' when the code page has none.

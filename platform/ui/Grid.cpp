@@ -23,6 +23,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/CachingStyle.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel::ui {
@@ -485,7 +486,7 @@ bool TUiGridModel::setData(const QModelIndex& Index, const QVariant& Value, int 
     if (!Columns[static_cast<std::size_t>(col)].CheckBoxes || !HasCheckBox(col, row)) return false;
     bool ticked = Value.value<Qt::CheckState>() == Qt::Checked;
     SetChecked(col, row, ticked);
-    if (OnCheckBoxChanged) OnCheckBoxChanged(col, row, ticked);
+    if (OnCheckBoxChanged) Guard([&] { OnCheckBoxChanged(col, row, ticked); });
     return true;
   }
   if (Role == Qt::EditRole && !Columns[static_cast<std::size_t>(col)].ReadOnly) {
@@ -693,9 +694,9 @@ TUiGrid::TUiGrid(QWidget* Parent) : QTableView(Parent), GridModel(new TUiGridMod
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSortIndicatorShown(false);
   horizontalHeader()->setHighlightSections(false);
-  connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+  Connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
           [this](int section) { HeadingDoubleClicked(section); });
-  connect(GridModel, &TUiGridModel::ColumnsChanged, this, [this] { ApplyColumns(); });
+  Connect(GridModel, &TUiGridModel::ColumnsChanged, this, [this] { ApplyColumns(); });
   GridModel->HeadingSize = [this](int Col) { return HeadingSize(Col); };
 }
 

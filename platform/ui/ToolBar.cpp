@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel::ui {
@@ -27,7 +28,7 @@ QAction* MakeAction(QObject* Owner, const std::string& Name, const std::string& 
     action->setToolTip({});
   }
   if (OnExecute)
-    QObject::connect(action, &QAction::triggered, action, [fn = std::move(OnExecute)] { fn(); });
+    Connect(action, &QAction::triggered, action, [fn = std::move(OnExecute)] { fn(); });
   return action;
 }
 
@@ -193,7 +194,7 @@ QToolButton* TUiToolBar::AddButton(const std::string& Name, const std::string& C
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setIconSize(iconSize());
   FitButton(*button);
-  if (OnClick) connect(button, &QToolButton::clicked, button, [fn = std::move(OnClick)] { fn(); });
+  if (OnClick) Connect(button, &QToolButton::clicked, button, [fn = std::move(OnClick)] { fn(); });
   QAction* holder = addWidget(button);
   holder->setObjectName(button->objectName());
   return button;
@@ -382,7 +383,7 @@ QAction* TUiPopupMenu::Item(const std::string& Name) const {
 int TUiPopupMenu::Tag(const QAction& Item) { return Item.data().toInt(); }
 
 void TUiPopupMenu::Popup(const QPoint& ScreenPos) {
-  if (OnPopup) OnPopup();
+  if (OnPopup) Guard(OnPopup);
   ++PopupCount;
   LastPopupPos = ScreenPos;
   popup(ScreenPos);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel::ui {
@@ -170,7 +171,7 @@ TUiTree::TUiTree(QWidget* Parent) : QTreeWidget(Parent) {
   setMouseTracking(true);      // hot tracking
   setUniformRowHeights(true);  // no node yet
   setItemDelegate(new TNodeDelegate(this));
-  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
+  Connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
 }
 
 TUiTree::~TUiTree() {
@@ -345,7 +346,7 @@ void TUiTree::mousePressEvent(QMouseEvent* Event) {
   } else {
     QTreeWidget::mousePressEvent(Event);
   }
-  if (OnMouseDown) OnMouseDown(Event->button(), Event->position().toPoint());
+  if (OnMouseDown) Guard([&] { OnMouseDown(Event->button(), Event->position().toPoint()); });
 }
 
 }  // namespace corvinel::ui

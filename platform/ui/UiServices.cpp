@@ -200,4 +200,25 @@ void TUiThreadCall::Wait(std::chrono::milliseconds StartTimeout) {
   if (Error_) std::rethrow_exception(Error_);
 }
 
+// ---- the guard of every user action ----
+
+void ShowException(const std::exception& E) {
+  Ui().MessageBox(E.what(), ApplicationTitle(), mbOK, TMsgDlgType::mtError);
+}
+
+void ShowCurrentException() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      ShowException(e);
+    } catch (...) {
+      Ui().MessageBox("An unexpected error ended the action.", ApplicationTitle(), mbOK,
+                      TMsgDlgType::mtError);
+    }
+  } catch (...) {
+    // The box itself failed (no screen left): the action still ends here.
+  }
+}
+
 }  // namespace corvinel::ui

@@ -7,10 +7,15 @@
 // install the scripted responder of tests/support, which answers by objectName.
 //
 // Modal results and message-box results share one set of codes (mrOK = IDOK and so on).
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace corvinel::ui {
 
@@ -203,5 +208,56 @@ class TScopedUi {
  private:
   IUi* Previous;
 };
+
+// ---- the guard of every user action ----
+
+// Shows an exception that left a user action: its message in a message box under the
+// application title.
+void ShowException(const std::exception& E);
+// Shows the exception being handled (inside a catch block); never throws.
+void ShowCurrentException() noexcept;
+
+// Runs a user action (a menu item, a button, a tree, grid or list event, a timer): an exception
+// that leaves it is shown and goes no further, so the window and its unsaved work live on.
+template <class F>
+void Guard(F&& Action) noexcept {
+  try {
+    std::forward<F>(Action)();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+namespace detail {
+template <class F, class Tuple, std::size_t... I>
+void CallDroppingLast(F& Fn, Tuple&& Args, std::index_sequence<I...>);
+
+// Calls Fn with as many of the leading arguments as it takes, as a signal connection does.
+template <class F, class... A>
+void CallWithLeading(F& Fn, A&&... Args) {
+  if constexpr (std::is_invocable_v<F&, A...>) {
+    std::invoke(Fn, std::forward<A>(Args)...);
+  } else {
+    static_assert(sizeof...(A) > 0, "the handler takes none of the arguments given");
+    if constexpr (sizeof...(A) > 0)
+      CallDroppingLast(Fn, std::forward_as_tuple(std::forward<A>(Args)...),
+                       std::make_index_sequence<sizeof...(A) - 1>{});
+  }
+}
+
+template <class F, class Tuple, std::size_t... I>
+void CallDroppingLast(F& Fn, Tuple&& Args, std::index_sequence<I...>) {
+  CallWithLeading(Fn, std::get<I>(std::forward<Tuple>(Args))...);
+}
+}  // namespace detail
+
+// Handler run under Guard, for signal connections and event callbacks. It takes as many of the
+// leading arguments as it wants.
+template <class F>
+auto Guarded(F Handler) {
+  return [handler = std::move(Handler)](auto&&... Args) {
+    Guard([&] { detail::CallWithLeading(handler, std::forward<decltype(Args)>(Args)...); });
+  };
+}
 
 }  // namespace corvinel::ui

@@ -18,6 +18,7 @@
 #include "core/Conversions.h"
 #include "platform/form/FormControl.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/analysiswindow/MemoText.h"
@@ -92,8 +93,8 @@ TfrmManuals::TfrmManuals(QWidget* Parent) : QDialog(Parent) {
   lstManuals_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstManuals_->setSortingEnabled(true);
   btnAdd_ = MakeButton(this, "btnAdd", "Add");
-  connect(btnAdd_, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
-  connect(lstManuals_, &QListWidget::itemDoubleClicked, this, [this] { done(ui::mrOK); });
+  ui::Connect(btnAdd_, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
+  ui::Connect(lstManuals_, &QListWidget::itemDoubleClicked, this, [this] { done(ui::mrOK); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(lstManuals_, 1);
@@ -148,13 +149,13 @@ TfrmExceptions::TfrmExceptions(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(splitter, 1);
   layout->addWidget(panApply_);
 
-  connect(lstExceptions_, &QListWidget::currentRowChanged, this, [this] { ShowRow(); });
-  connect(lstExceptions_, &QListWidget::itemChanged, this, [this](QListWidgetItem* row) {
+  ui::Connect(lstExceptions_, &QListWidget::currentRowChanged, this, [this] { ShowRow(); });
+  ui::Connect(lstExceptions_, &QListWidget::itemChanged, this, [this](QListWidgetItem* row) {
     if (showing_ || row != lstExceptions_->currentItem()) return;
     ItemOf(lstExceptions_->row(row))->SetIgnore(row->checkState() != Qt::Checked);
     Modified = true;
   });
-  connect(memReq_, &QPlainTextEdit::textChanged, this, [this] {
+  ui::Connect(memReq_, &QPlainTextEdit::textChanged, this, [this] {
     TExcept* item = ItemOf(lstExceptions_->currentRow());
     if (showing_ || !item) return;
     std::string text = FromMemo(memReq_->toPlainText());
@@ -163,9 +164,9 @@ TfrmExceptions::TfrmExceptions(QWidget* Parent) : QDialog(Parent) {
     item->SetText(std::move(text));
     Modified = true;
   });
-  connect(chkApplyReq_, &QRadioButton::clicked, this, [this] { ApplyClicked(false); });
-  connect(chkApplyExcept_, &QRadioButton::clicked, this, [this] { ApplyClicked(true); });
-  connect(btnAdd_, &QPushButton::clicked, this, [this] { AddManuals(); });
+  ui::Connect(chkApplyReq_, &QRadioButton::clicked, this, [this] { ApplyClicked(false); });
+  ui::Connect(chkApplyExcept_, &QRadioButton::clicked, this, [this] { ApplyClicked(true); });
+  ui::Connect(btnAdd_, &QPushButton::clicked, this, [this] { AddManuals(); });
 }
 
 TExcept* TfrmExceptions::ItemOf(int Row) const {
@@ -275,11 +276,11 @@ TfrmEditNames::TfrmEditNames(QWidget* Parent) : QDialog(Parent) {
   btnOK_ = MakeButton(this, "btnOK", "&OK");
   btnOK_->setDefault(true);
   btnCancel_ = MakeButton(this, "btnCancel", "&Cancel");
-  connect(btnOK_, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnOK_, &QPushButton::clicked, this, [this] {
     Accepted = true;
     close();
   });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] { close(); });
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, [this] { close(); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(Group(this, "Grantors", memGrantors_), 1);
@@ -326,14 +327,14 @@ TfrmBuyers::TfrmBuyers(QWidget* Parent, const std::string& Caption) : QDialog(Pa
   btnOK_ = MakeButton(this, "btnOK", "&OK");
   btnOK_->setDefault(true);
   auto* cancel = MakeButton(this, "btnCancel", "&Cancel");
-  connect(btnOK_, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnOK_, &QPushButton::clicked, this, [this] {
     std::string joined = text::StringReplace(FromMemo(memBuyers_->toPlainText()), "\r\n", "; ");
     joined = text::Trim(joined);
     if (!joined.empty() && joined.back() == ';') joined.pop_back();
     Text = joined;
     done(ui::mrOK);
   });
-  connect(cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(Group(this, Caption.c_str(), memBuyers_), 1);

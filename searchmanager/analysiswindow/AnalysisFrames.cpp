@@ -26,6 +26,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/AnalysisDialogs.h"
@@ -175,7 +176,7 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
                      std::function<void()> run) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    ui::Connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
   };
   QMenu* document = mnuAnalysis_->addMenu("View Document");
@@ -194,13 +195,13 @@ TfraAnalysisGrid::TfraAnalysisGrid(QWidget* Parent, const char* Name) : QWidget(
   mnuAnalysis_->addSeparator();
   item(mnuAnalysis_, "mnuViewIndex", "View Index", [this] { ViewIndex(); })->setEnabled(false);
 
-  connect(lvMain_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  ui::Connect(lvMain_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     MenuItem("mnuPrintPage")->setEnabled(static_cast<bool>(OnPrintPage));
     MenuItem("mnuViewIndex")->setEnabled(EnableIndexViewer && static_cast<bool>(OnViewIndex));
     mnuAnalysis_->popup(lvMain_->viewport()->mapToGlobal(at));
   });
-  connect(lvMain_, &QTreeWidget::itemDoubleClicked, this, [this] { ViewExceptions(); });
-  connect(lvMain_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+  ui::Connect(lvMain_, &QTreeWidget::itemDoubleClicked, this, [this] { ViewExceptions(); });
+  ui::Connect(lvMain_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
     if (!filling_ && column == 0) PriorClicked(row);
   });
   lvMain_->viewport()->installEventFilter(this);
@@ -388,11 +389,11 @@ bool TfraAnalysisGrid::eventFilter(QObject* Watched, QEvent* Event) {
       if (keys & Qt::ShiftModifier) {
         if (row) {
           lvMain_->setCurrentItem(row);
-          ToggleHidden();
+          ui::Guard([this] { ToggleHidden(); });
         }
       } else if (row) {
         lvMain_->setCurrentItem(row);
-        ViewImage("ALL");
+        ui::Guard([this] { ViewImage("ALL"); });
       }
       return true;
     }
@@ -406,7 +407,7 @@ TfraRuleGrid::TfraRuleGrid(QWidget* Parent, const char* Name) : QWidget(Parent) 
   setObjectName(Name);
   lvMain_ = MakeListView(this, {"Rule Violations"});
   StackLayout(*this, 0)->addWidget(lvMain_);
-  connect(lvMain_, &QTreeWidget::itemDoubleClicked, this, [this] { EditItems(); });
+  ui::Connect(lvMain_, &QTreeWidget::itemDoubleClicked, this, [this] { EditItems(); });
 }
 
 void TfraRuleGrid::Clear() { lvMain_->clear(); }
@@ -436,7 +437,7 @@ void TfraRuleGrid::EditItems() {
 
 TListDrag::TListDrag(QListWidget& List) : QObject(&List), list_(List), timer_(new QTimer(this)) {
   timer_->setInterval(125);
-  connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
+  ui::Connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
   timer_->start();
 }
 
@@ -522,12 +523,12 @@ TfraRE::TfraRE(QWidget* Parent, const char* Name) : QWidget(Parent) {
   auto* layout = StackLayout(*this, 0);
   layout->addWidget(memRE_, 1);
   layout->addWidget(bottom);
-  connect(btnCopy_, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
-  connect(btnAdd_, &QPushButton::clicked, this, [this] { Add(); });
-  connect(btnUp_, &QPushButton::clicked, this, [this] { Up(); });
-  connect(btnDn_, &QPushButton::clicked, this, [this] { Dn(); });
-  connect(memRE_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* clicked) { EditRow(memRE_->row(clicked)); });
+  ui::Connect(btnCopy_, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
+  ui::Connect(btnAdd_, &QPushButton::clicked, this, [this] { Add(); });
+  ui::Connect(btnUp_, &QPushButton::clicked, this, [this] { Up(); });
+  ui::Connect(btnDn_, &QPushButton::clicked, this, [this] { Dn(); });
+  ui::Connect(memRE_, &QListWidget::itemDoubleClicked, this,
+              [this](QListWidgetItem* clicked) { EditRow(memRE_->row(clicked)); });
 }
 
 TfraRE::~TfraRE() { EndDrag(); }
@@ -689,7 +690,7 @@ TfraNotes::TfraNotes(QWidget* Parent, const char* Name) : QWidget(Parent) {
   memNotes_->setObjectName("memNotes");
   memNotes_->installEventFilter(this);
   StackLayout(*this, 0)->addWidget(memNotes_);
-  connect(memNotes_, &QPlainTextEdit::textChanged, this, [this] {
+  ui::Connect(memNotes_, &QPlainTextEdit::textChanged, this, [this] {
     if (OnChange) OnChange();
   });
 }

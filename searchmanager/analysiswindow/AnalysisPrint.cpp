@@ -15,6 +15,7 @@
 #include "platform/print/Printer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/AnalysisFrames.h"
@@ -246,8 +247,8 @@ TfrmPrintOptions::TfrmPrintOptions(QWidget* Parent) : QDialog(Parent) {
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("btnCancel");
-  connect(ok, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
-  connect(cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(ok, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
+  ui::Connect(cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);

@@ -28,6 +28,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -118,8 +119,8 @@ void TfrmSearchAnalysis::BuildForm() {
   parties->addWidget(lblOthers_, 1);
   chainLayout->addLayout(parties);
   chainLayout->addWidget(grid(chain, "fraChain"), 1);
-  connect(buyers, &QPushButton::clicked, this, [this] { EditBuyers(); });
-  connect(others, &QPushButton::clicked, this, [this] { EditOthers(); });
+  ui::Connect(buyers, &QPushButton::clicked, this, [this] { EditBuyers(); });
+  ui::Connect(others, &QPushButton::clicked, this, [this] { EditOthers(); });
 
   Column(Page(tabMain_, "tsLiens", "Encumbrances(V)"))
       ->addWidget(grid(&Tab("tsLiens"), "fraLeins"));
@@ -174,8 +175,8 @@ void TfrmSearchAnalysis::BuildForm() {
   filterRow->addWidget(filter);
   filterRow->addStretch();
   legalLayout->addLayout(filterRow);
-  connect(filter, &QPushButton::clicked, this, [this] { FilterByLegal(); });
-  connect(memLegal_, &QPlainTextEdit::textChanged, this, [this] {
+  ui::Connect(filter, &QPushButton::clicked, this, [this] { FilterByLegal(); });
+  ui::Connect(memLegal_, &QPlainTextEdit::textChanged, this, [this] {
     if (TSearchManagerClient* client = Client(); client && !filling_)
       client->Order->OrderInfo().Legal() = FromMemo(memLegal_->toPlainText());
   });
@@ -193,7 +194,7 @@ void TfrmSearchAnalysis::BuildForm() {
   chkSortByDate_->setObjectName("chkSortByDate");
   chkSortByDate_->move(110, 11);
   chkSortByDate_->hide();
-  connect(chkSortByDate_, &QCheckBox::toggled, this, [this] { SortByDateClick(); });
+  ui::Connect(chkSortByDate_, &QCheckBox::toggled, this, [this] { SortByDateClick(); });
   panButtons_ = new QWidget(panBottom_);
   panButtons_->setObjectName("panButtons");
   auto* row = new QHBoxLayout(panButtons_);
@@ -204,18 +205,18 @@ void TfrmSearchAnalysis::BuildForm() {
   QPushButton* lien = MakeButton(panButtons_, "btnLienSearch", "&Lien Search");
   QPushButton* afw = MakeButton(panButtons_, "btnAFW", "&AFW");
   QPushButton* alternate = MakeButton(panButtons_, "btnAltPrint", "");
-  connect(print, &QPushButton::clicked, this, [this] { PrintLists(false); });
-  connect(alternate, &QPushButton::clicked, this, [this] { PrintLists(true); });
+  ui::Connect(print, &QPushButton::clicked, this, [this] { PrintLists(false); });
+  ui::Connect(alternate, &QPushButton::clicked, this, [this] { PrintLists(true); });
   for (QPushButton* b : {print, cancel, save, lien, afw, alternate}) row->addWidget(b);
-  connect(cancel, &QPushButton::clicked, this, [this] {
+  ui::Connect(cancel, &QPushButton::clicked, this, [this] {
     closing_ = true;
     done(ui::mrAbort);
   });
-  connect(save, &QPushButton::clicked, this, [this] {
+  ui::Connect(save, &QPushButton::clicked, this, [this] {
     closing_ = true;
     done(ui::mrOK);
   });
-  connect(lien, &QPushButton::clicked, this, [this] { LienSearch(); });
+  ui::Connect(lien, &QPushButton::clicked, this, [this] { LienSearch(); });
   mnuAFW_ = new QMenu(this);
   mnuAFW_->setObjectName("mnuAFW");
   const std::pair<const char*, int> sends[] = {
@@ -223,13 +224,13 @@ void TfrmSearchAnalysis::BuildForm() {
   for (const auto& [caption, tag] : sends) {
     QAction* item = mnuAFW_->addAction(caption);
     item->setData(tag);
-    connect(item, &QAction::triggered, this, [this, tag = tag] { AFWSend(tag); });
+    ui::Connect(item, &QAction::triggered, this, [this, tag = tag] { AFWSend(tag); });
   }
-  connect(afw, &QPushButton::clicked, this, [this] { mnuAFW_->popup(QCursor::pos()); });
+  ui::Connect(afw, &QPushButton::clicked, this, [this] { mnuAFW_->popup(QCursor::pos()); });
   outer->addWidget(panBottom_);
 
-  connect(tabMain_, &QTabWidget::currentChanged, this,
-          [this] { chkSortByDate_->setVisible(tabMain_->currentWidget() == &Tab("tsChain")); });
+  ui::Connect(tabMain_, &QTabWidget::currentChanged, this,
+              [this] { chkSortByDate_->setVisible(tabMain_->currentWidget() == &Tab("tsChain")); });
 }
 
 QWidget& TfrmSearchAnalysis::Tab(const char* Name) const { return *findChild<QWidget*>(Name); }

@@ -7,6 +7,7 @@
 
 #include "core/Conversions.h"
 #include "platform/form/FormControl.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/analysiswindow/MemoText.h"
@@ -23,8 +24,8 @@ TfrmLegal::TfrmLegal(QWidget* parent) : QDialog(parent) {
   btnOK_->setDefault(true);
   btnCancel_ = new QPushButton("&Cancel", this);
   btnCancel_->setObjectName("btnCancel");
-  connect(btnOK_, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(btnOK_, &QPushButton::clicked, this, [this] { done(ui::mrOK); });
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK_);

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/ui/Connect.h"
+
 namespace corvinel {
 
 namespace {
@@ -175,7 +177,7 @@ TfraAcreage::TfraAcreage(QWidget* parent) : QWidget(parent) {
   mnuUnZoomed_->setObjectName("mnuUnZoomed");
   QAction* zoom = mnuUnZoomed_->addAction("Zoom");
   zoom->setObjectName("mnuZoom");
-  connect(zoom, &QAction::triggered, this, &TfraAcreage::btnZoomClick);
+  ui::Connect(zoom, &QAction::triggered, this, &TfraAcreage::btnZoomClick);
   mnuUnZoomed_->addSeparator()->setObjectName("N2");
   Item(mnuUnZoomed_, "mnuSelQ2", "", 2);
   Item(mnuUnZoomed_, "mnuSelQ1", "", 1);
@@ -185,10 +187,10 @@ TfraAcreage::TfraAcreage(QWidget* parent) : QWidget(parent) {
   Item(mnuUnZoomed_, "mnuDeSelQ1", "", 17);
   Item(mnuUnZoomed_, "mnuDeselWholeSect", "Deselect Whole Section", 16);
 
-  connect(btnZoom_, &QPushButton::clicked, this, &TfraAcreage::btnZoomClick);
-  connect(btnUnzoom_, &QPushButton::clicked, this, &TfraAcreage::btnUnzoomClick);
-  connect(previous, &QToolButton::clicked, this, [this] { udSectionClick(false); });
-  connect(next, &QToolButton::clicked, this, [this] { udSectionClick(true); });
+  ui::Connect(btnZoom_, &QPushButton::clicked, this, &TfraAcreage::btnZoomClick);
+  ui::Connect(btnUnzoom_, &QPushButton::clicked, this, &TfraAcreage::btnUnzoomClick);
+  ui::Connect(previous, &QToolButton::clicked, this, [this] { udSectionClick(false); });
+  ui::Connect(next, &QToolButton::clicked, this, [this] { udSectionClick(true); });
 
   panZoomed_->hide();
   panUnzoomed_->show();
@@ -200,7 +202,7 @@ QAction* TfraAcreage::Item(QMenu* menu, const char* name, const char* caption, i
   QAction* item = menu->addAction(QString::fromLatin1(caption));
   item->setObjectName(name);
   item->setData(tag);
-  connect(item, &QAction::triggered, this, [this, tag] { mnuDeselectWholeSectionClick(tag); });
+  ui::Connect(item, &QAction::triggered, this, [this, tag] { mnuDeselectWholeSectionClick(tag); });
   return item;
 }
 

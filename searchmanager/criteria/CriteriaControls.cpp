@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "platform/ui/Connect.h"
 #include "platform/ui/UiServices.h"
 
 namespace corvinel {
@@ -28,7 +29,7 @@ TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const char* caption,
     grid->addWidget(button, i % rows, i / rows);
     ++i;
   }
-  connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+  ui::Connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (checked && OnClick) OnClick();
   });
 }

@@ -31,6 +31,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -158,7 +159,7 @@ void CopyItems(const QComboBox* from, QComboBox* to) {
 
 // A button's action; its failure is shown as the host's message loop would, the dialog stays.
 void OnClick(QPushButton* button, QObject* context, std::function<void()> action) {
-  QObject::connect(button, &QPushButton::clicked, context, [action = std::move(action)] {
+  ui::Connect(button, &QPushButton::clicked, context, [action = std::move(action)] {
     try {
       action();
     } catch (const std::exception& e) {
@@ -284,8 +285,8 @@ void TfraCriteria::BuildNamePage() {
     if (Search) Search->fraCriteriabtnPhoneBookClick();
     else btnPhoneBookClick();
   });
-  connect(chkSoundex, &QCheckBox::toggled, this, [this] { chkSoundexClick(); });
-  connect(chkLegacy, &QCheckBox::toggled, this, [this] { chkLegacyClick(); });
+  ui::Connect(chkSoundex, &QCheckBox::toggled, this, [this] { chkSoundexClick(); });
+  ui::Connect(chkLegacy, &QCheckBox::toggled, this, [this] { chkLegacyClick(); });
 }
 
 void TfraCriteria::BuildOtherPages() {
@@ -306,7 +307,7 @@ void TfraCriteria::BuildOtherPages() {
   land->setContentsMargins(4, 4, 4, 4);  // room for a county layout as wide as the page
   land->addWidget(sbxLand, 1);
   land->addWidget(btnValidateLand, 0, Qt::AlignRight);
-  connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
+  ui::Connect(fraLand, &TfraLand::AnyChange, this, [this] { AnyChange(); });
   OnClick(btnValidateLand, this, [this] {
     if (Search) Search->fraCriteriabtnValidateLandClick();
     else btnValidateLandClick();
@@ -438,20 +439,20 @@ void TfraCriteria::BuildAdvancedPanel() {
 
 void TfraCriteria::WireChanges() {
   auto change = [this] { AnyChange(); };
-  connect(tabSearch, &QTabWidget::currentChanged, this, change);
-  connect(memNames, &QPlainTextEdit::textChanged, this, change);
+  ui::Connect(tabSearch, &QTabWidget::currentChanged, this, change);
+  ui::Connect(memNames, &QPlainTextEdit::textChanged, this, change);
   for (QLineEdit* edit : {edtBook, edtPage, edtDoc, edtRBook, edtRPage, edtRDoc, edtDTAPN,
                           edtDTTownship, edtDTRange, edtDTArb, mskFrom, mskTo})
-    connect(edit, &QLineEdit::textChanged, this, change);
+    ui::Connect(edit, &QLineEdit::textChanged, this, change);
   for (QComboBox* list : {cmbBookType, cmbRBookType, cmbRDocType, cmbInstrType})
-    connect(list, &QComboBox::editTextChanged, this, change);
+    ui::Connect(list, &QComboBox::editTextChanged, this, change);
   for (QLineEdit* edit :
        {&fraAddress->edtStreetNo(), &fraAddress->edtStreetName(), &fraAddress->edtUnitNumber(),
         &fraAddress->edtCity(), &fraAddress->edtZip()})
-    connect(edit, &QLineEdit::textChanged, this, change);
+    ui::Connect(edit, &QLineEdit::textChanged, this, change);
   for (QComboBox* list : {&fraAddress->cbStreetDirection(), &fraAddress->cbStreetType(),
                           &fraAddress->cbUnitType(), &fraAddress->cbState()})
-    connect(list, &QComboBox::currentIndexChanged, this, change);
+    ui::Connect(list, &QComboBox::currentIndexChanged, this, change);
 }
 
 bool TfraCriteria::eventFilter(QObject* watched, QEvent* event) {

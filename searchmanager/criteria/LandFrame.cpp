@@ -13,6 +13,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "searchmanager/criteria/AcreageFrame.h"
 #include "searchmanager/criteria/UberControl.h"
@@ -190,7 +191,7 @@ void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Cl
     auto* acreage = new TfraAcreage(Parent);
     acreage->setGeometry(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
     acreage->show();
-    connect(acreage, &TfraAcreage::OnChange, this, [this] { FieldChanged(); });
+    ui::Connect(acreage, &TfraAcreage::OnChange, this, [this] { FieldChanged(); });
     Field.Acreage = acreage;
     return;
   }
@@ -236,7 +237,7 @@ void TfraLand::MakeControl(TLF& Field, QWidget* Parent, TSearchManagerClient& Cl
   control->SetCaption(Field.Caption);
   if (Field.Extra == 0) {
     control->CharCase = ecUpperCase;
-    connect(control, &TUberControl::OnChange, this, [this] { FieldChanged(); });
+    ui::Connect(control, &TUberControl::OnChange, this, [this] { FieldChanged(); });
     control->OnKeyDown = [this](TUberControl&, uint16_t& key, Qt::KeyboardModifiers shift) {
       FieldKeyDown(key, shift);
     };

@@ -13,6 +13,7 @@
 #include "core/Index.h"
 #include "platform/form/FormControl.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -81,19 +82,19 @@ TLandSelect::TLandSelect(QWidget* parent) : QDialog(parent) {
   layout->addWidget(lvMain_, 1);
   layout->addWidget(panel);
 
-  connect(btnOK_, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnOK_, &QPushButton::clicked, this, [this] {
     btnOKClick(btnOK_);
     accept();
   });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, [this] {
     btnOKClick(btnCancel_);
     reject();
   });
   // Esc and the close box are Cancel too.
-  connect(this, &QDialog::rejected, this, [this] { Act = "CANCEL"; });
-  connect(lvMain_, &QTableWidget::itemSelectionChanged, this, &TLandSelect::lvMainClick);
-  connect(lvMain_, &QTableWidget::cellClicked, this, &TLandSelect::lvMainClick);
-  connect(lvMain_, &QTableWidget::cellDoubleClicked, this, [this] { btnOKClick(lvMain_); });
+  ui::Connect(this, &QDialog::rejected, this, [this] { Act = "CANCEL"; });
+  ui::Connect(lvMain_, &QTableWidget::itemSelectionChanged, this, &TLandSelect::lvMainClick);
+  ui::Connect(lvMain_, &QTableWidget::cellClicked, this, &TLandSelect::lvMainClick);
+  ui::Connect(lvMain_, &QTableWidget::cellDoubleClicked, this, [this] { btnOKClick(lvMain_); });
 }
 
 int TLandSelect::SelectedRow() const {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/form/FormControl.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "searchmanager/criteria/ClassIds.h"
 
@@ -131,18 +132,18 @@ TPhoneBookSelect::TPhoneBookSelect(QWidget* parent) : QDialog(parent) {
   layout->addLayout(body, 1);
   layout->addWidget(sbTotal_);
 
-  connect(btnOK_, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnOK_, &QPushButton::clicked, this, [this] {
     btnOKClick(btnOK_);
     accept();
   });
-  connect(Button1_, &QPushButton::clicked, this, [this] {
+  ui::Connect(Button1_, &QPushButton::clicked, this, [this] {
     btnOKClick(Button1_);
     reject();
   });
-  connect(btnAll_, &QPushButton::clicked, this, &TPhoneBookSelect::btnAllClick);
-  connect(btnCleart_, &QPushButton::clicked, this, &TPhoneBookSelect::btnCleartClick);
+  ui::Connect(btnAll_, &QPushButton::clicked, this, &TPhoneBookSelect::btnAllClick);
+  ui::Connect(btnCleart_, &QPushButton::clicked, this, &TPhoneBookSelect::btnCleartClick);
   // Esc closes through reject() without a click; it is Cancel all the same.
-  connect(this, &QDialog::rejected, this, [this] { Act = "CANCEL"; });
+  ui::Connect(this, &QDialog::rejected, this, [this] { Act = "CANCEL"; });
 }
 
 void TPhoneBookSelect::AddName(const std::string& Name, TParty* Party) {

@@ -15,6 +15,7 @@
 #include "core/Conversions.h"
 #include "core/Criteria.h"
 #include "platform/form/FormControl.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/criteria/CriteriaControls.h"
 #include "searchmanager/criteria/CriteriaFrame.h"
@@ -65,14 +66,14 @@ TfrmSearch::TfrmSearch(QWidget* parent)
   layout->addWidget(fraCriteria_, 1);
   layout->addLayout(buttons);
 
-  connect(btnOK, &QPushButton::clicked, this, [this] {
+  ui::Connect(btnOK, &QPushButton::clicked, this, [this] {
     try {
       btnOKClick();  // the land's validation may fail; the dialog stays open
     } catch (const std::exception& e) {
       ShowActionFailure(e);
     }
   });
-  connect(Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+  ui::Connect(Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
 }
 
 TfrmSearch::~TfrmSearch() = default;

@@ -13,6 +13,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Number.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel {
@@ -259,14 +260,14 @@ TUberControl::TUberControl(QWidget* parent) : QWidget(parent) {
   // The constructor's field type is another than the one set, so the setter builds the editor.
   fieldType_ = uftMemo;
   SetFieldType(uftString);
-  connect(qApp, &QApplication::focusChanged, this, &TUberControl::FocusChanged);
+  ui::Connect(qApp, &QApplication::focusChanged, this, &TUberControl::FocusChanged);
   built_ = true;
   LayoutEditors();
 }
 
 TUberControl::~TUberControl() {
   built_ = false;
-  disconnect(qApp, &QApplication::focusChanged, this, &TUberControl::FocusChanged);
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 QWidget* TUberControl::CreateEditor(uint8_t Kind) {
@@ -280,7 +281,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       e->setReadOnly(readOnly_);
       e->setContextMenuPolicy(contextMenuPolicy());
       if (!mask_.empty()) e->SetEditMask(mask_);
-      connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
+      ui::Connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
       editor = e;
       break;
     }
@@ -288,7 +289,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       auto* e = new QLineEdit(this);
       if (maxLength_ > 0) e->setMaxLength(maxLength_);
       e->setReadOnly(readOnly_);
-      connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
+      ui::Connect(e, &QLineEdit::textChanged, this, [this] { EditChange(); });
       editor = e;
       break;
     }
@@ -296,7 +297,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       auto* e = new QPlainTextEdit(this);
       e->setReadOnly(readOnly_);
       e->setTabChangesFocus(true);
-      connect(e, &QPlainTextEdit::textChanged, this, [this] { EditChange(); });
+      ui::Connect(e, &QPlainTextEdit::textChanged, this, [this] { EditChange(); });
       editor = e;
       break;
     }
@@ -307,7 +308,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       e->setCurrentIndex(-1);
       if (e->lineEdit() && maxLength_ > 0) e->lineEdit()->setMaxLength(maxLength_);
       e->SetReadOnly(readOnly_);
-      connect(e, &QComboBox::currentTextChanged, this, [this] { EditChange(); });
+      ui::Connect(e, &QComboBox::currentTextChanged, this, [this] { EditChange(); });
       editor = e;
       break;
     }
@@ -315,7 +316,7 @@ QWidget* TUberControl::CreateEditor(uint8_t Kind) {
       auto* e = new QListWidget(this);
       e->setSelectionMode(QAbstractItemView::MultiSelection);
       e->addItems(Entries(items_, pickListSorted_));
-      connect(e, &QListWidget::itemSelectionChanged, this, [this] { EditChange(); });
+      ui::Connect(e, &QListWidget::itemSelectionChanged, this, [this] { EditChange(); });
       editor = e;
       break;
     }

@@ -12,6 +12,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "searchmanager/criteria/LandFrameVL.h"
 #include "searchmanager/criteria/VLMainWindow.h"
 
@@ -38,7 +39,7 @@ TfraVLMain::TfraVLMain(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabSearch_);
-  connect(tabSearch_, &QTabWidget::currentChanged, this, &TfraVLMain::AnyChange);
+  ui::Connect(tabSearch_, &QTabWidget::currentChanged, this, &TfraVLMain::AnyChange);
 }
 
 int TfraVLMain::LandCount() const {

@@ -7,6 +7,7 @@
 
 #include "client/DebugLog.h"
 #include "platform/form/FormControl.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
 #include "searchmanager/criteria/VLMainFrame.h"
@@ -59,11 +60,11 @@ TfrmVLMain::TfrmVLMain(QWidget* parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   resize(701, 606);
 
-  connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnFirst_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnFirstLandClick);
-  connect(btnPrev_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnPrevLandClick);
-  connect(btnNext_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnNextLandClick);
-  connect(btnLast_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnLastLandClick);
+  ui::Connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(btnFirst_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnFirstLandClick);
+  ui::Connect(btnPrev_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnPrevLandClick);
+  ui::Connect(btnNext_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnNextLandClick);
+  ui::Connect(btnLast_, &QPushButton::clicked, fraVLMain_, &TfraVLMain::btnLastLandClick);
 }
 
 bool TfrmVLMain::ShowValidation(const TCriteria& Criteria, const TVIndexes& Indexes,

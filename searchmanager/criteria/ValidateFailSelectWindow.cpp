@@ -8,6 +8,7 @@
 
 #include "platform/form/FormControl.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 
@@ -36,7 +37,7 @@ TValidateFailSelect::TValidateFailSelect(QWidget* parent) : QDialog(parent) {
     button = new QPushButton(QString::fromLatin1(caption), this);
     button->setObjectName(name);
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, button, result] {
+    ui::Connect(button, &QPushButton::clicked, this, [this, button, result] {
       btnOKClick(button);
       done(result);
     });

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 
 namespace corvinel {
 namespace {
@@ -137,10 +138,10 @@ TfrmBaseReportOptions::TfrmBaseReportOptions(QWidget* Parent) : QDialog(Parent) 
   QPushButton* clear = button("btnClear", "Clear");
   right->addStretch(1);
   outer->addLayout(right);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(all, &QPushButton::clicked, this, [this] { btnAllClick(); });
-  connect(clear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+  ui::Connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(all, &QPushButton::clicked, this, [this] { btnAllClick(); });
+  ui::Connect(clear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 }
 
 void TfrmBaseReportOptions::btnAllClick() {

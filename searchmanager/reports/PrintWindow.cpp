@@ -18,6 +18,7 @@
 #include "platform/print/Printer.h"
 #include "platform/system/System.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -85,7 +86,7 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
     to->addWidget(opt, r, 0);
     to->addWidget(edt, r, 1);
     to->addWidget(b, r, 2);
-    connect(opt, &QRadioButton::clicked, this, [this] { DestinationClick(); });
+    ui::Connect(opt, &QRadioButton::clicked, this, [this] { DestinationClick(); });
     return b;
   };
   QPushButton* printerButton =
@@ -99,9 +100,9 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
     w->setEnabled(false);
   }
   optPrinter_->setChecked(true);
-  connect(printerButton, &QPushButton::clicked, this, [this] { btnPrinterClick(); });
-  connect(fileButton, &QPushButton::clicked, this, [this] { btnFileClick(); });
-  connect(btnAltPrinter_, &QPushButton::clicked, this, [this] { btnAltPrinterClick(); });
+  ui::Connect(printerButton, &QPushButton::clicked, this, [this] { btnPrinterClick(); });
+  ui::Connect(fileButton, &QPushButton::clicked, this, [this] { btnFileClick(); });
+  ui::Connect(btnAltPrinter_, &QPushButton::clicked, this, [this] { btnAltPrinterClick(); });
   outer->addWidget(boxPrintTo_);
 
   boxSpacing_ = RadioGroup(this, "grpSpacing", "Spacing", grpSpacing_, {"1", "1.5", "2"}, 3);
@@ -134,9 +135,9 @@ TfrmPrint::TfrmPrint(QWidget* Parent) : QDialog(Parent) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   outer->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grpReport_, &QButtonGroup::idClicked, this, [this] { grpReportClick(); });
+  ui::Connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+  ui::Connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(grpReport_, &QButtonGroup::idClicked, this, [this] { grpReportClick(); });
   for (QGroupBox* box : findChildren<QGroupBox*>()) box->layout()->setContentsMargins(6, 2, 6, 2);
   resize(380, 410);
 }

@@ -17,6 +17,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -211,7 +212,7 @@ TfrmCompleteIndex::TfrmCompleteIndex(QWidget* parent) : QDialog(parent) {
   memIndex_->setLineWrapMode(QPlainTextEdit::NoWrap);
   btnClose_ = new QPushButton("&Close", this);
   btnClose_->setObjectName("btnClose");
-  connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnClose_);

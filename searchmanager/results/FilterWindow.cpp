@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/form/FormControl.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "searchmanager/results/ResultsFrame.h"
@@ -24,8 +25,8 @@ TfrmFilter::TfrmFilter(QWidget* parent) : QDialog(parent) {
   btnCancel_ = new QPushButton("&Cancel", this);
   btnCancel_->setObjectName("btnCancel");
   btnCancel_->setAutoDefault(false);
-  connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -26,6 +26,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -199,9 +200,9 @@ TfrmChangeColCaption::TfrmChangeColCaption(QWidget* Parent) : QDialog(Parent) {
   butOK_ = MakeButton(this, "butOK", "OK");
   butOK_->setDefault(true);
   butCancel_ = MakeButton(this, "butCancel", "Cancel");
-  connect(edtCaption_, &QLineEdit::textChanged, this, [this] { changed_ = true; });
-  connect(butOK_, &QPushButton::clicked, this, [this] { butOKClick(); });
-  connect(butCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(edtCaption_, &QLineEdit::textChanged, this, [this] { changed_ = true; });
+  ui::Connect(butOK_, &QPushButton::clicked, this, [this] { butOKClick(); });
+  ui::Connect(butCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* change = new QHBoxLayout;
   change->addWidget(new QLabel("Change to:", this));
@@ -272,19 +273,22 @@ TfraLayoutDesign::TfraLayoutDesign(QWidget* Parent) : QWidget(Parent) {
   // Enter and Esc both close without saving.
   butCancel_->setDefault(true);
 
-  connect(butFieldsAdd_, &QPushButton::clicked, this, [this] { butFieldsAddClick(); });
-  connect(butFieldsAddAll_, &QPushButton::clicked, this, [this] { butFieldsAddAllClick(); });
-  connect(butFieldsRem_, &QPushButton::clicked, this, [this] { butFieldsRemClick(); });
-  connect(butFieldsRemAll_, &QPushButton::clicked, this, [this] { butFieldsRemAllClick(); });
-  connect(butFieldUp_, &QToolButton::clicked, this, [this] { MoveSelectedRow(-1); });
-  connect(butFieldDown_, &QToolButton::clicked, this, [this] { MoveSelectedRow(+1); });
-  connect(lstFieldsAvail_, &QListWidget::itemDoubleClicked, this, [this] { butFieldsAddClick(); });
-  connect(lstFieldsSel_, &QListWidget::itemDoubleClicked, this, [this] { butFieldsRemClick(); });
-  connect(lstFieldsSel_, &QListWidget::itemSelectionChanged, this, [this] { lstFieldsSelClick(); });
+  ui::Connect(butFieldsAdd_, &QPushButton::clicked, this, [this] { butFieldsAddClick(); });
+  ui::Connect(butFieldsAddAll_, &QPushButton::clicked, this, [this] { butFieldsAddAllClick(); });
+  ui::Connect(butFieldsRem_, &QPushButton::clicked, this, [this] { butFieldsRemClick(); });
+  ui::Connect(butFieldsRemAll_, &QPushButton::clicked, this, [this] { butFieldsRemAllClick(); });
+  ui::Connect(butFieldUp_, &QToolButton::clicked, this, [this] { MoveSelectedRow(-1); });
+  ui::Connect(butFieldDown_, &QToolButton::clicked, this, [this] { MoveSelectedRow(+1); });
+  ui::Connect(lstFieldsAvail_, &QListWidget::itemDoubleClicked, this,
+              [this] { butFieldsAddClick(); });
+  ui::Connect(lstFieldsSel_, &QListWidget::itemDoubleClicked, this,
+              [this] { butFieldsRemClick(); });
+  ui::Connect(lstFieldsSel_, &QListWidget::itemSelectionChanged, this,
+              [this] { lstFieldsSelClick(); });
   lstFieldsSel_->OnFocusIn = [this] { lstFieldsSelClick(); };
-  connect(edtWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
-  connect(edtMinWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
-  connect(butFieldsDefSort_, &QPushButton::clicked, this, [this] { butFieldsDefSortClick(); });
+  ui::Connect(edtWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
+  ui::Connect(edtMinWidth_, &QLineEdit::editingFinished, this, [this] { WidthEditExit(); });
+  ui::Connect(butFieldsDefSort_, &QPushButton::clicked, this, [this] { butFieldsDefSortClick(); });
   // Save, Reset, OK and Cancel are routed by the window (TfrmLayoutDesign).
   for (TLayoutList* list : {lstFieldsSel_, lstFieldsAvail_}) {
     list->OnDropRows = [this, list](QListWidget& source, const QPoint& pos) {
@@ -604,7 +608,7 @@ TfrmLayoutDesign::TfrmLayoutDesign(QWidget* Parent) : QDialog(Parent) {
   // A failed save or reset leaves the window open with the error shown.
   TfraLayoutDesign* frame = fraLayoutDesign_;
   auto route = [this](QPushButton& button, std::function<void()> action) {
-    connect(&button, &QPushButton::clicked, this, [action = std::move(action)] {
+    ui::Connect(&button, &QPushButton::clicked, this, [action = std::move(action)] {
       try {
         action();
       } catch (const std::exception& e) {
@@ -618,7 +622,7 @@ TfrmLayoutDesign::TfrmLayoutDesign(QWidget* Parent) : QDialog(Parent) {
     frame->butSaveClick();
     accept();
   });
-  connect(&frame->butCancel(), &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(&frame->butCancel(), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmLayoutDesign::Execute(TSearchManagerBase& Client) {

@@ -7,6 +7,7 @@
 
 #include "platform/form/FormControl.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 
@@ -25,11 +26,11 @@ TfrmPickList::TfrmPickList(QWidget* parent) : QDialog(parent) {
   btnOK_ = MakeButton(this, "btnOK", "&OK");
   btnOK_->setDefault(true);
   btnCancel_ = MakeButton(this, "btnCancel", "&Cancel");
-  connect(btnAll_, &QPushButton::clicked, this, [this] { TickAll(true); });
-  connect(btnNone_, &QPushButton::clicked, this, [this] { TickAll(false); });
-  connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(lstPickList_, &QListWidget::itemChanged, this, [this] { UpdateOK(); });
+  ui::Connect(btnAll_, &QPushButton::clicked, this, [this] { TickAll(true); });
+  ui::Connect(btnNone_, &QPushButton::clicked, this, [this] { TickAll(false); });
+  ui::Connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(lstPickList_, &QListWidget::itemChanged, this, [this] { UpdateOK(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnAll_);

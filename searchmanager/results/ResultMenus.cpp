@@ -21,6 +21,7 @@
 #include "core/Order.h"
 #include "imaging/output/RequestImageForm.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/ToolBar.h"
@@ -92,8 +93,8 @@ void TfraSMResults::BuildResultMenus() {
   grdResults_->viewport()->setMouseTracking(true);
   grdResults_->horizontalHeader()->installEventFilter(this);
   grdResults_->horizontalHeader()->setMouseTracking(true);
-  connect(grdResults_, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& cell) { grdResultsClick(lastReleasePos_, cell); });
+  ui::Connect(grdResults_, &QAbstractItemView::clicked, this,
+              [this](const QModelIndex& cell) { grdResultsClick(lastReleasePos_, cell); });
 }
 
 bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
@@ -101,12 +102,12 @@ bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
   QHeaderView* header = grdResults_->horizontalHeader();
   if (Watched == grdResults_->viewport() && Event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(Event);
-    grdResultsMouseDown(mouse->button(), mouse->globalPosition().toPoint());
+    ui::Guard([&] { grdResultsMouseDown(mouse->button(), mouse->globalPosition().toPoint()); });
   }
   if (Watched == grdResults_->viewport() && Event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(Event);
     lastReleasePos_ = mouse->globalPosition().toPoint();
-    grdResultsMouseUp(mouse->button());
+    ui::Guard([&] { grdResultsMouseUp(mouse->button()); });
   }
   if (Event->type() == QEvent::MouseMove &&
       (Watched == grdResults_->viewport() || Watched == header)) {
@@ -118,10 +119,10 @@ bool TfraSMResults::eventFilter(QObject* Watched, QEvent* Event) {
       std::tie(col, row) = grdResults_->CellAt(pos);
     }
     if (col < 1 || row < 0) col = row = 0;
-    grdResultsMouseMove(col, row);
+    ui::Guard([&] { grdResultsMouseMove(col, row); });
   }
   if (Event->type() == QEvent::Leave && (Watched == grdResults_->viewport() || Watched == header))
-    grdResultsMouseMove(0, 0);
+    ui::Guard([&] { grdResultsMouseMove(0, 0); });
   return QWidget::eventFilter(Watched, Event);
 }
 

@@ -7,6 +7,7 @@
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/Grid.h"
 #include "searchmanager/results/ResultsFrame.h"
 
@@ -182,12 +183,13 @@ void TfraSMResults::BuildSortAndTags() {
     if (Col == 0) grdResultsCheckBoxChanged(Row, Ticked);
   };
   QHeaderView* header = grdResults_->horizontalHeader();
-  connect(header, &QHeaderView::sectionMoved, this, [this, header](int logical, int from, int to) {
-    if (revertingMove_ || grdResultsColumnDragDrop(logical, to)) return;
-    revertingMove_ = true;
-    header->moveSection(to, from);
-    revertingMove_ = false;
-  });
+  ui::Connect(header, &QHeaderView::sectionMoved, this,
+              [this, header](int logical, int from, int to) {
+                if (revertingMove_ || grdResultsColumnDragDrop(logical, to)) return;
+                revertingMove_ = true;
+                header->moveSection(to, from);
+                revertingMove_ = false;
+              });
 }
 
 }  // namespace corvinel

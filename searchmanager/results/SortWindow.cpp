@@ -15,6 +15,7 @@
 #include "platform/form/FormControl.h"
 #include "platform/text/Text.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -64,14 +65,14 @@ TfrmSort::TfrmSort(QWidget* Parent) : QDialog(Parent) {
   butOK_->setDefault(true);
   butCancel_ = MakeButton(this, "butCancel", "Cancel");
 
-  connect(butAdd_, &QPushButton::clicked, this, [this] { butAddClick(); });
-  connect(butAddAll_, &QPushButton::clicked, this, [this] { butAddAllClick(); });
-  connect(butRemove_, &QPushButton::clicked, this, [this] { butRemoveClick(); });
-  connect(butRemoveAll_, &QPushButton::clicked, this, [this] { butRemoveAllClick(); });
-  connect(butUp_, &QToolButton::clicked, this, [this] { MoveRow(-1); });
-  connect(butDown_, &QToolButton::clicked, this, [this] { MoveRow(+1); });
-  connect(butOK_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(butCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(butAdd_, &QPushButton::clicked, this, [this] { butAddClick(); });
+  ui::Connect(butAddAll_, &QPushButton::clicked, this, [this] { butAddAllClick(); });
+  ui::Connect(butRemove_, &QPushButton::clicked, this, [this] { butRemoveClick(); });
+  ui::Connect(butRemoveAll_, &QPushButton::clicked, this, [this] { butRemoveAllClick(); });
+  ui::Connect(butUp_, &QToolButton::clicked, this, [this] { MoveRow(-1); });
+  ui::Connect(butDown_, &QToolButton::clicked, this, [this] { MoveRow(+1); });
+  ui::Connect(butOK_, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(butCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(butAdd_);

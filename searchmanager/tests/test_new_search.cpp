@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "core/Order.h"
 #include "core/Sections.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Tree.h"
 #include "platform/ui/UiServices.h"
@@ -38,6 +40,7 @@
 #include "searchmanager/results/ResultsFrame.h"
 #include "tests/support/SearchManagerHarness.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UserInput.h"
 #include "tools/service/SampleService.h"
 
 namespace corvinel {
@@ -50,7 +53,7 @@ using TFields = std::map<std::string, std::string>;
 // ---- the dialog's controls, found by their names ----
 
 template <class T>
-T& Control(QDialog& dialog, const char* name) {
+T& Control(QWidget& dialog, const char* name) {
   T* control = dialog.findChild<T*>(QString::fromLatin1(name));
   if (!control) throw std::runtime_error(std::string("no control ") + name);
   return *control;
@@ -180,7 +183,11 @@ class NewSearchTest : public testing::SearchManagerTest {
     // The sample county answers; a test may write the limits of its choice over the answer.
     service_->SetHandler("SEARCH", [this](const tools::TServiceRequest& r) {
       tools::TServiceAnswer a;
-      a.Body = sample_->Search(r.Body, r.Param("OrderID"));
+      try {
+        a.Body = sample_->Search(r.Body, r.Param("OrderID"));
+      } catch (const Exception& e) {  // refused as the sample service refuses
+        return tools::TServiceAnswer{400, e.what(), ""};
+      }
       if (limits_) {
         TSearchSet set;
         set.FromXMLString(a.Body);
@@ -773,6 +780,55 @@ TEST_F(NewSearchTest, CriteriaRunsTheEditedSearchAndRefreshRunsItAgain) {
   EXPECT_EQ(Frame().Client()->RefreshFlag, "FALSE");
   EXPECT_EQ(LoggedActions(), Strings{"SEARCH"});
   EXPECT_EQ(Shown(), Strings{"No changes were found for Bk 4100 Pg 1"});
+}
+
+// ---- errors of a clicked action ----
+
+// An action that fails shows the failure's message in a box and ends there: the control, its
+// tree and its unsaved searches stay.
+TEST_F(NewSearchTest, AFailedActionShowsItsMessageAndTheControlLivesOn) {
+  Display("1001");
+  QWidget& form = control_->Form();
+  form.resize(1280, 800);
+  form.show();
+  QApplication::processEvents();
+  const Strings tree = Tree();
+  auto button = [this](const char* name) -> QToolButton& {
+    return Control<QToolButton>(Frame(), name);
+  };
+
+  // New Search with a name longer than any the county keeps, typed and sent with the mouse.
+  Fresh();
+  ui_.AnswerModal("frmSearch", [](QDialog& d) {
+    Page(d, "tsName");
+    testing::KeyClicks(Control<QPlainTextEdit>(d, "memNames"), QString(1001, QChar('A')));
+    d.setResult(0);
+    testing::MouseClick(Control<QPushButton>(d, "btnOK"));
+    return d.result();
+  });
+  testing::MouseClick(button("ToolButton4"));
+  EXPECT_EQ(ui_.Pending(), 0u);
+  ASSERT_EQ(SentCriteria().size(), 1u);
+  EXPECT_EQ(Shown(), Strings{"A searched value is longer than 1000 characters. (SEARCH)"});
+  EXPECT_EQ(Tree(), tree);
+
+  // Refresh of a search picked in the tree, with the service gone.
+  ui::TUiTree& view = Frame().tvSearches();
+  ui::TTreeNode* book = NodeNamed("Bk 812");
+  ASSERT_NE(book, nullptr);
+  testing::MouseClick(*view.viewport(), Qt::LeftButton, view.visualItemRect(book).center());
+  ASSERT_EQ(view.Selected(), book);
+  Fresh();
+  service_->Stop();
+  const std::string failed = "A request for data failed.\r\nRequest: REPORTERROR\r\nError code: 0";
+  testing::MouseClick(button("ToolButton7"));
+  EXPECT_EQ(Shown(), Strings{failed});
+  // Still there, and still answering: the same click fails the same way.
+  EXPECT_EQ(Tree(), tree);
+  EXPECT_EQ(view.Selected(), book);
+  Fresh();
+  testing::MouseClick(button("ToolButton7"));
+  EXPECT_EQ(Shown(), Strings{failed});
 }
 
 // ---- the buyer's search ----

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QColor>
@@ -43,6 +44,7 @@
 #include "tests/support/ControlHarness.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tests/support/SearchManagerHarness.h"
+#include "tests/support/UserInput.h"
 #include "tools/service/Service.h"
 
 namespace corvinel {
@@ -388,6 +390,13 @@ TEST_F(SearchManagerTest, ImageIconPageModeReachesTheHost) {
       if (e.Id == evOnDblClick) r.push_back(e);
     return r;
   };
+  // Who asks: the frame's request as the control set it, seen on its way.
+  std::vector<QObject*> senders;
+  Frame().OnViewImage = [this, &senders, host = Frame().OnViewImage](QObject* sender, int32_t id,
+                                                                     const std::string& pages) {
+    senders.push_back(sender);
+    host(sender, id, pages);
+  };
   const QPointF at = grid.visualRect(grid.Grid().index(0, 1)).center();
   const QPointF global = grid.viewport()->mapToGlobal(at);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -405,9 +414,59 @@ TEST_F(SearchManagerTest, ImageIconPageModeReachesTheHost) {
   EXPECT_EQ(sent[0].SMAction, "ViewImage");
   EXPECT_EQ(sent[0].ImageID, 9001);
   EXPECT_EQ(sent[0].Pages, "FIRSTLAST");
-  // The row's record is kept for the host's later questions.
-  ASSERT_TRUE(control_->LastRecord);
-  EXPECT_EQ(control_->LastRecord->ImageID(), "9001");
+  // The frame asks in its own name, not in the results frame's; the Last properties keep
+  // reporting no record.
+  EXPECT_EQ(senders, std::vector<QObject*>{&Frame()});
+  EXPECT_FALSE(control_->LastRecord);
+  EXPECT_EQ(Get("LastStreetAddress"), "");
+}
+
+// Before Display there is no order: every action of the frame, clicked, does nothing.
+TEST_F(SearchManagerTest, BeforeAnOrderIsOpenTheFrameActionsDoNothing) {
+  QWidget& form = control_->Form();
+  form.resize(1900, 800);  // wide enough for every button on the bar itself
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(Frame().Client(), nullptr);
+  const std::vector<std::string> tree = Tree();
+  // Save, Cancel, Analyze, Layout and the legal button's own action.
+  for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton10", "tbLayout", "tbLegal"}) {
+    SCOPED_TRACE(name);
+    auto* button = Frame().findChild<QToolButton*>(name);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    testing::MouseClick(*button, Qt::LeftButton, QPoint(8, button->height() / 2));
+  }
+  // The legal menu's items, picked with the mouse.
+  ui::TUiPopupMenu& legals = Frame().mnuLegals();
+  for (const char* name : {"actLegalIndexView", "actLegalView", "actLegalFilter"}) {
+    SCOPED_TRACE(name);
+    legals.popup(form.mapToGlobal(QPoint(20, 20)));
+    QAction* item = legals.Item(name);
+    ASSERT_NE(item, nullptr);
+    testing::MouseClick(legals, Qt::LeftButton, legals.actionGeometry(item).center());
+    legals.hide();
+  }
+  EXPECT_TRUE(ui_.Messages().empty());
+  EXPECT_TRUE(service_->Requests().empty());
+  EXPECT_EQ(Tree(), tree);
+  EXPECT_EQ(Frame().Client(), nullptr);
+
+  // The control lives on: an order opens as always.
+  Display("1001");
+  EXPECT_NE(NodeNamed("Bk 812"), nullptr);
+}
+
+// Opening another order shows none of the old order's hits.
+TEST_F(SearchManagerTest, AnotherOrderDropsTheOldHitCount) {
+  Display("1001");
+  ui::TTreeNode* book = NodeNamed("Bk 812");
+  ASSERT_NE(book, nullptr);
+  Frame().tvSearches().SetSelected(book);
+  ASSERT_NE(ui::FromQString(Frame().lblHits().text()), "");
+  Display("2002");
+  EXPECT_EQ(Frame().tvSearches().Selected(), nullptr);
+  EXPECT_EQ(ui::FromQString(Frame().lblHits().text()), "");
 }
 
 TEST_F(SearchManagerTest, DisplayFailsWithTheClientsMessage) {

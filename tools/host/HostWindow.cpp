@@ -1,9 +1,11 @@
 #include "tools/host/HostWindow.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "library/ClassIds.h"
+#include "platform/text/Text.h"
 #include "tools/host/Say.h"
 
 namespace corvinel::tools {
@@ -162,6 +165,20 @@ void THostWindow::BuildWindow() {
   }
   window_.resize(o_.width, o_.height);
   window_.show();
+  FitScreen();
+}
+
+// A window taller or wider than the screen's free area hides the bottom of the controls (the
+// search manager's tool bar and hit count, the scroll bars): the window keeps within it. The
+// offscreen platform has no real screen; there the size asked for holds.
+void THostWindow::FitScreen() {
+  QScreen* screen = window_.screen();
+  if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  const QRect free = screen->availableGeometry();
+  const QSize frame = window_.frameGeometry().size() - window_.geometry().size();
+  const QSize fits = window_.size().boundedTo(free.size() - frame);
+  if (fits != window_.size()) window_.resize(fits);
+  if (!free.contains(window_.frameGeometry())) window_.move(free.topLeft());
 }
 
 // Opens (or brings up) the property sheet of a control; it stays open beside the window.
@@ -197,7 +214,8 @@ void THostWindow::OnOrderFormEvent(DispId id) {
   try {
     const std::string act = PropertyText(of, "Act");
     if (act == "SearchManager") {
-      const std::string order = PropertyText(of, "OrderId");
+      // The order list hands the number form-encoded; the order is the number as typed.
+      const std::string order = text::FormDecode(PropertyText(of, "OrderId"));
       Say("  open order " + order);
       OpenOrder(order);
     } else if (act == "ViewImage") {

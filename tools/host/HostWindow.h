@@ -78,6 +78,7 @@ class THostWindow {
   TPropertiesDialog* ShowProperties(TControl& control, const char* name);
   void OnOrderFormEvent(com::DispId id);
   void OpenOrder(const std::string& order);
+  void FitScreen();
   void ViewImage(std::int32_t image, const std::string& pages, const std::string& order);
   void OnSearchManagerEvent(com::DispId id);
 

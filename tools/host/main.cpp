@@ -6,8 +6,11 @@
 // order from the list, clicks through its searches, finds a document by book and page, writes a
 // screenshot per step and prints what it did.
 #include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "tools/host/ControlLibrary.h"
@@ -17,6 +20,46 @@
 #include "tools/host/Walk.h"
 
 namespace corvinel::tools {
+
+namespace {
+
+// The last resort of the message loop: an exception that a control let out of an event's
+// handler is shown (or, unattended, reported) and the program goes on.
+class THostApplication : public QApplication {
+ public:
+  THostApplication(int& argc, char** argv, bool unattended)
+      : QApplication(argc, argv), unattended_(unattended) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      Failed(e.what());
+    } catch (...) {
+      Failed("An unexpected error ended the action.");
+    }
+    return false;
+  }
+
+ private:
+  void Failed(const std::string& message) {
+    Say("an event's handler failed: " + message);
+    if (!unattended_)
+      QMessageBox::critical(activeWindow(), applicationName(), QString::fromStdString(message));
+  }
+
+  bool unattended_;
+};
+
+// Qt's notes about what the offscreen platform cannot do (one per window shown) say nothing about
+// the host's work; every other message goes to stderr as Qt writes it.
+QtMessageHandler qtHandler = nullptr;
+void HostMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (qtHandler) qtHandler(type, context, message);
+}
+
+}  // namespace
 
 int HostMain(int argc, char** argv) {
   THostOptions options;
@@ -35,7 +78,11 @@ int HostMain(int argc, char** argv) {
   }
   // The search manager's web pane (Qt WebEngine) shares GL contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
+  qtHandler = qInstallMessageHandler(HostMessages);
+  // The web engine's start-up report (its GL and sandbox set-up), unless the user asks for it.
+  if (!std::getenv("QT_LOGGING_RULES"))
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
+  THostApplication app(argc, argv, options.walk || options.offscreen);
 
   TControlLibrary library;
   if (!library.Open(options.library)) return 1;

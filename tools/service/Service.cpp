@@ -18,6 +18,7 @@
 #include "client/Compression.h"
 #include "platform/net/Soap.h"
 #include "platform/rtl/Exception.h"
+#include "platform/text/Text.h"
 #include "tools/service/RawConnection.h"
 #include "tools/service/SoapEndpoints.h"
 
@@ -77,31 +78,6 @@ bool SameAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a blank, "%XX" a byte; a broken escape stays as it is.
-std::string FormDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-               HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // A literal text inside a regular expression.
 std::string RegexQuote(std::string_view text) {
   std::string out;
@@ -120,8 +96,10 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (item.empty()) continue;
     size_t eq = item.find('=');
-    if (eq == std::string_view::npos) params.emplace_back(FormDecode(item), "");
-    else params.emplace_back(FormDecode(item.substr(0, eq)), FormDecode(item.substr(eq + 1)));
+    if (eq == std::string_view::npos) params.emplace_back(text::FormDecode(item), "");
+    else
+      params.emplace_back(text::FormDecode(item.substr(0, eq)),
+                          text::FormDecode(item.substr(eq + 1)));
   }
   return params;
 }

@@ -14,6 +14,7 @@
 
 #include "core/Conversions.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/QtUi.h"
 #include "platform/ui/UiServices.h"
@@ -101,10 +102,10 @@ TfrmOCRCorrection::TfrmOCRCorrection(QWidget* parent)
   bottom->addWidget(Button2);
   bottom->addStretch();
   layout->addLayout(bottom);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  ui::Connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   edtCorrect->installEventFilter(this);
-  connect(
+  ui::Connect(
       edtCorrect->document(), &QTextDocument::contentsChange, this,
       [this](int position, int removed, int added) { edtCorrectChange(position, removed, added); });
   resize(662, 342);

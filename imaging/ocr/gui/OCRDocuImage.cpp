@@ -13,6 +13,7 @@
 #include "imaging/ocr/gui/OCREngine.h"
 #include "platform/rtl/Exception.h"
 #include "platform/text/Text.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/UiServices.h"
 
@@ -152,7 +153,7 @@ void TOCRDocuImage::BeginSelection(QPoint P) {
   ScrollTimer = new QTimer(this);
   ScrollTimer->setObjectName("ScrollTimer");
   ScrollTimer->setInterval(50);
-  connect(ScrollTimer, &QTimer::timeout, this, [this] { ScrollTimerTimer(); });
+  ui::Connect(ScrollTimer, &QTimer::timeout, this, [this] { ScrollTimerTimer(); });
   ScrollTimer->start();
 }
 

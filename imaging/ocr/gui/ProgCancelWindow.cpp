@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/Connect.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel {
@@ -23,7 +24,7 @@ TfrmProgCancel::TfrmProgCancel(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(gagProgress);
   layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  ui::Connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   resize(320, sizeHint().height());
 }
 

@@ -199,5 +199,24 @@ TEST(TextSearch, StringReplaceAndPos) {
   EXPECT_EQ(Pos("B", "abc"), 0);
 }
 
+// Form-encoded text as the order list and the HTTP queries carry it, back to what was typed.
+TEST(TextFormDecode, EscapesAndBlanksComeBackAndBrokenEscapesStay) {
+  const struct {
+    const char* encoded;
+    std::string typed;
+  } cases[] = {
+      {"2024%2F015", "2024/015"},
+      {"A%23+B%26C%2BD%2C+E%2E%3A%3C%3D%3E%5E%25", "A# B&C+D, E.:<=>^%"},
+      {"%e9t%C9", "\xe9t\xc9"},         // bytes of the code page, either case of hex digit
+      {"%00x", std::string("\0x", 2)},  // a NUL byte is a byte like any other
+      {"100%", "100%"},                 // no digits after it
+      {"5%2", "5%2"},                   // one digit
+      {"%G1%", "%G1%"},                 // not hexadecimal
+      {"a++b", "a  b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormDecode(c.encoded), c.typed) << c.encoded;
+}
+
 }  // namespace
 }  // namespace corvinel::text

@@ -1,15 +1,21 @@
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Connect.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Tree.h"
+#include "platform/ui/UiServices.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/UserInput.h"
 
 namespace corvinel::ui {
 namespace {
@@ -91,7 +97,7 @@ TEST_F(TreeTest, OnChangeDuringDeleteSeesOnlyWholeNodes) {
                         {"Parties", "Parties", 3},  // the selected branch
                         {"Tax Report", "Tax Report", 4}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "select " << c.selected << ", delete " << c.deleted);
+    SCOPED_TRACE(::testing::Message() << "select " << c.selected << ", delete " << c.deleted);
     Tree.Clear();  // a fresh tree per case
     SetUp();
     auto byText = [&](const char* text) {
@@ -300,6 +306,86 @@ TEST(TreeDrawingTest, NodesLookAsInQtsOwnTree) {
       EXPECT_TRUE(drawn == expected) << "width " << width << (selected ? ", selected" : "");
     }
   }
+}
+
+// A handler that throws, reached by the mouse, by a timer or by a signal, shows the exception's
+// message in an error box under the application title; the exception goes no further, and the
+// same handler runs again at the next click.
+TEST(UserActionGuardTest, AnExceptionLeavingAHandlerIsShownAndGoesNoFurther) {
+  testing::TScriptedResponder user;
+  TScopedUi scoped(user);
+  const std::string title = ApplicationTitle();
+  SetApplicationTitle("Examiner");
+  QWidget window;
+  window.resize(600, 300);
+  auto* bar = new TUiToolBar(&window);
+  auto* tree = new TUiTree(&window);
+  tree->setGeometry(0, 60, 300, 200);
+  TTreeNode* node = tree->AddRoot("All");
+  int runs = 0;
+  auto fail = [&runs](const char* message) {
+    ++runs;
+    throw Exception(message);
+  };
+  QAction* save = MakeAction(&window, "actSave", "Save", "", [&] { fail("Order 17 is locked."); });
+  QToolButton* saveButton = bar->AddButton(save, "ToolButton1");
+  QToolButton* plain = bar->AddButton("btnPlain", "Plain", "", [&] {
+    ++runs;
+    throw std::runtime_error("A plain failure");
+  });
+  tree->OnMouseDown = [&](Qt::MouseButton, const QPoint&) { fail("The tree failed."); };
+  // A slot taking fewer arguments than its signal gives, as a member of the receiver.
+  struct TReceiver : QObject {
+    int* runs = nullptr;
+    void Clicked() {
+      ++*runs;
+      throw Exception("The member failed.");
+    }
+  } receiver;
+  receiver.runs = &runs;
+  auto* other = new QToolButton(&window);
+  other->setGeometry(400, 10, 80, 30);
+  Connect(other, &QToolButton::clicked, &receiver, &TReceiver::Clicked);
+  window.show();
+  QApplication::processEvents();
+
+  const QPoint onNode = tree->visualItemRect(node).center();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* message;
+  } cases[] = {
+      {"action's button", [&] { testing::MouseClick(*saveButton); }, "Order 17 is locked."},
+      {"plain button", [&] { testing::MouseClick(*plain); }, "A plain failure"},
+      {"tree", [&] { testing::MouseClick(*tree->viewport(), Qt::RightButton, onNode); },
+       "The tree failed."},
+      {"member slot", [&] { testing::MouseClick(*other); }, "The member failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int time = 0; time < 2; ++time) {
+      user.Clear();
+      runs = 0;
+      EXPECT_NO_THROW(c.act());
+      EXPECT_EQ(runs, 1);
+      const std::vector<TUiMessage> shown = user.Messages();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].Text, c.message);
+      EXPECT_EQ(shown[0].Caption, "Examiner");
+      EXPECT_EQ(shown[0].Type, TMsgDlgType::mtError);
+      EXPECT_EQ(shown[0].Buttons, mbOK);
+    }
+  }
+
+  // A timer's handler, run by the event loop.
+  user.Clear();
+  QTimer timer;
+  timer.setSingleShot(true);
+  Connect(&timer, &QTimer::timeout, &window, [&] { fail("The timer failed."); });
+  timer.start(0);
+  for (int i = 0; i < 50 && user.Messages().empty(); ++i) QApplication::processEvents();
+  EXPECT_EQ(user.Texts(), std::vector<std::string>{"The timer failed."});
+  SetApplicationTitle(title);
 }
 
 TEST(ToolBarTest, ButtonsSeparatorsAndVisibilityByName) {
