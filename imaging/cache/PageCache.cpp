@@ -1,7 +1,9 @@
 #include "imaging/cache/PageCache.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cctype>
@@ -147,6 +149,39 @@ void PurgeImageCache(const fs::path& Root) {
   }
 }
 
+namespace {
+
+constexpr const char* kChecksumAttribute = "user.corvinel.crc32";
+
+// The file's CRC-32 as 8 hexadecimal digits; empty when it cannot be read.
+std::string FileChecksum(const fs::path& File) {
+  std::string bytes;
+  if (!sys::ReadFile(File, bytes)) return {};
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t at = 0; at < bytes.size();) {
+    const auto n = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), n);
+    at += n;
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", crc & 0xFFFFFFFFul);
+  return text;
+}
+
+}  // namespace
+
+void StampPageChecksum(const fs::path& File) {
+  const std::string sum = FileChecksum(File);
+  if (!sum.empty()) ::setxattr(File.c_str(), kChecksumAttribute, sum.data(), sum.size(), 0);
+}
+
+bool PageChecksumMatches(const fs::path& File) {
+  char stored[16];
+  const ssize_t n = ::getxattr(File.c_str(), kChecksumAttribute, stored, sizeof stored);
+  if (n < 0) return true;  // none kept: the structural check decides
+  return std::string(stored, static_cast<size_t>(n)) == FileChecksum(File);
+}
+
 void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
   std::error_code ec;
   fs::rename(Source, Target, ec);
@@ -162,6 +197,7 @@ void MoveIntoCache(const fs::path& Source, const fs::path& Target) {
     rtl::TAtomicFile file(Target.string(), rtl::TSync::Cache);
     file.Write(bytes);
     file.Commit();
+    StampPageChecksum(Target);
   } catch (const Exception& e) {
     throw Exception("Could not move the page into the cache as " + Target.string() + ": " +
                     e.what());
@@ -304,8 +340,9 @@ bool TPageFetcher::FetchOne(int32_t Page) {
   view_.ProcessMessages();
 
   const fs::path target = CacheFileName(Page);
-  // A cached page is used only when it is whole; one cut short is fetched again.
-  int32_t pages = FilePageCount(target);
+  // A cached page is used only when it is whole and its bytes are those that came; one cut
+  // short or changed is fetched again.
+  int32_t pages = PageChecksumMatches(target) ? FilePageCount(target) : 0;
   if (pages == 0) {
     // A cached file that is not whole goes now: the page then comes to a free name.
     std::error_code ec;
@@ -338,6 +375,8 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     // error page, garbage, a cut file, pixels no reader can decode) is a failed download,
     // never a page in the cache.
     pages = reads.Pages(download.Page());
+    // Stamped before the move: the page and its checksum come into the cache together.
+    StampPageChecksum(download.Page());
     try {
       MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {

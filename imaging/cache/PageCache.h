@@ -51,6 +51,14 @@ std::filesystem::path CountyCacheFolder(const std::filesystem::path& Root,
 // 0 for a file that is missing or not whole; never throws.
 int32_t FilePageCount(const std::filesystem::path& File);
 
+// A page's checksum (CRC-32 of its bytes) kept beside them in an extended attribute of the file,
+// so that the file holds the page exactly as the service sent it and the checksum goes with it.
+// A page whose bytes changed while their length survived (a bad disk, another file system) does
+// not match and is fetched again. A file without a checksum (a page the viewer wrote back, or a
+// file system without extended attributes) is judged by FilePageCount alone. Never throw.
+void StampPageChecksum(const std::filesystem::path& File);
+bool PageChecksumMatches(const std::filesystem::path& File);
+
 // Deletes every page file (any page number) in every county folder under Root; folders,
 // files of other names and files lying directly in Root stay. Never throws.
 void PurgeImageCache(const std::filesystem::path& Root = PageCacheRoot());

@@ -35,7 +35,8 @@ TEST_F(DamagedCache, APageCutShortOrUndecodableIsFetchedAgainAndShown) {
     const char* name;
     int page;
     TDamage damage;
-    // The fetch finds a file cut short; one that is whole but undecodable is found when shown.
+    // The fetch finds a file cut short; one that is whole but undecodable (and carries no
+    // checksum) is found when shown.
     bool atFetch;
   } cases[] = {
       {"first page cut in half", 1, cutInHalf, true},
@@ -58,6 +59,9 @@ TEST_F(DamagedCache, APageCutShortOrUndecodableIsFetchedAgainAndShown) {
     for (int p = 1; p < c.page; ++p) Run("actPageNext");
     const QImage right = Frame().ImageHandler->PageImage();
     ASSERT_FALSE(right.isNull());
+    // Damage in place is caught at the fetch by the page's checksum as well; an undecodable
+    // page without a checksum (one written back anew) is found only when it is shown.
+    if (!c.atFetch) fs::remove(CacheFolder() / name);
     std::ofstream(CacheFolder() / name, std::ios::binary | std::ios::trunc) << c.damage(body);
 
     service_->ClearRequests();

@@ -1,5 +1,8 @@
 // The page cache: names, purge, and the page fetch against the service in this process.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -497,9 +500,10 @@ TEST_F(PageFetch, AMultiPageFileEndsTheFetch) {
   EXPECT_TRUE(cached->MultiPage);
 
   // Once the cached first page is a single page, the fetch goes on past it: MultiPage is the
-  // document's, not what the fetcher held before.
-  std::ofstream(Cache() / "Cook" / "D0001234.001", std::ios::binary | std::ios::trunc)
-      << PageBody("1");
+  // document's, not what the fetcher held before. (Written anew, as the viewer writes a page
+  // back: a file changed in place no longer matches its checksum and would come again.)
+  fs::remove(Cache() / "Cook" / "D0001234.001");
+  std::ofstream(Cache() / "Cook" / "D0001234.001", std::ios::binary) << PageBody("1");
   auto single = Fetcher(client, psAll);
   single->MultiPage = true;
   single->LoadImage();
@@ -521,6 +525,7 @@ TEST_F(PageFetch, ACachedPageThatIsNotWholeIsFetchedAgain) {
       {"empty", "3", false, [](const std::string&) { return std::string(); }},
       {"cut after its header", "1", false, [](const std::string& b) { return b.substr(0, 8); }},
       {"no TIFF file", "2", false, [](const std::string&) { return std::string("page 2"); }},
+
       {"a multi-page file cut in its last page", "1", true,
        [](const std::string& b) { return b.substr(0, b.size() * 5 / 6); }},
   };
@@ -553,6 +558,35 @@ TEST_F(PageFetch, ACachedPageThatIsNotWholeIsFetchedAgain) {
     TearDown();
     SetUp();
   }
+}
+
+// A bad disk changes a page's data and leaves its length and structure: the checksum kept with
+// the page tells, and the page comes again. A page without one (the viewer wrote it back) is
+// judged by its structure and used.
+TEST_F(PageFetch, APageWhoseBytesChangedIsFetchedAgainByItsChecksum) {
+  auto& client = Document("3");
+  Fetcher(client, psAll)->LoadImage();
+  const fs::path file = Cache() / "Cook" / PageFileName(1234, 2);
+  char sum[16];
+  if (getxattr(file.c_str(), "user.corvinel.crc32", sum, sizeof sum) < 0 && errno == ENOTSUP)
+    GTEST_SKIP() << "the test folder's file system keeps no extended attributes";
+  ASSERT_EQ(getxattr(file.c_str(), "user.corvinel.crc32", sum, sizeof sum), 8);
+  const std::string whole = PageBody("2");
+  std::string changed = whole;
+  changed[8] = static_cast<char>(changed[8] ^ 0x5A);  // in the page's data, before its directory
+  std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << changed;
+  ASSERT_EQ(FilePageCount(file), 1) << "the structure survived";
+
+  Service().ClearRequests();
+  Fetcher(client, psAll)->LoadImage();
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"2"}));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), whole);
+
+  ASSERT_EQ(removexattr(file.c_str(), "user.corvinel.crc32"), 0);
+  Service().ClearRequests();
+  Fetcher(client, psAll)->LoadImage();
+  EXPECT_TRUE(PagesAsked().empty());
 }
 
 // The page display could not read a cached page: that page alone comes again, over it; a file
