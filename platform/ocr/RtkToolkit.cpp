@@ -1,6 +1,8 @@
 // The OCR toolkit over Tesseract: the entry points the system calls do real work; the others
 // answer as a toolkit without that feature. Tesseract recognises a page in one call, so each
 // stage runs on a worker thread and every slice call reports "call again" until it is done.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include <leptonica/allheaders.h>
-#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -49,6 +50,17 @@ class TCNumericLocale {
   locale_t Locale_;
   locale_t Previous_;
 };
+
+// Tesseract's OpenMP runtime (loaded with it) runs no parallel team on the calling thread.
+void OneThreadForTesseract() {
+  using TSetLevels = void (*)(int);
+  static const TSetLevels setLevels = [] {
+    void* runtime = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+    return runtime ? reinterpret_cast<TSetLevels>(dlsym(runtime, "omp_set_max_active_levels"))
+                   : nullptr;
+  }();
+  if (setLevels) setLevels(0);
+}
 
 enum class TPageState { Empty, Read, Converted, Located, Recognized };
 
@@ -268,7 +280,7 @@ TRtkStatus Slice(TPage& page, TPageState from, TRtkStatus done,
         TCNumericLocale locale;
         // Tesseract's parallel loops spin while they wait: on a busy machine a page took forty
         // times as long. One page is recognised on this one thread.
-        omp_set_max_active_levels(0);
+        OneThreadForTesseract();
         result = work(*stage);
       } catch (...) {
         result = kRtkEngineError;
