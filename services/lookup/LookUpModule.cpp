@@ -68,16 +68,6 @@ TwdmVelmorLookUp::TwdmVelmorLookUp()
   HTTPSoapDispatcherVelmorLookUp.MultiRefObjects = true;
   HTTPSoapDispatcherVelmorLookUp.Add(IVelmorLookUpInterface(), "echoVelmorLookUpExchange", Echo);
   dtsServerProperties.CreateDataSet();
-  // Calls to the data service: bounded in time and size; certificates are always verified.
-  rioDataTrace->Sender = [this](const net::TSoapHttpRequest& r) {
-    net::THttpClient client;
-    client.ConnectTimeout = rioDataTrace->ConnectTimeout;
-    client.Timeout = rioDataTrace->Timeout;
-    client.MaxAnswerSize = Limits.MaxAnswerSize;
-    return client.Post(r.URL, r.Envelope,
-                       {{"Content-Type", "text/xml; charset=\"utf-8\""},
-                        {"SOAPAction", "\"" + r.SoapAction + "\""}});
-  };
 }
 
 TWebResponse TwdmVelmorLookUp::HandleRequest(const TWebRequest& request) const {

@@ -184,13 +184,14 @@ std::string LegalPacket(TwdmVelmorLookUp& module, std::u16string_view answer,
 class TBudget {
  public:
   explicit TBudget(TwdmVelmorLookUp& module) : module_(module), start_(Clock::now()) {}
-  // Sets the time-outs of the next call; false when no time is left.
+  // Sets the time-outs and answer limit of the next call; false when no time is left.
   bool NextCall() {
     const auto left = module_.Limits.TotalTime -
                       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
     if (left <= std::chrono::milliseconds(0)) return false;
     module_.rioDataTrace->ConnectTimeout = std::min(module_.Limits.ConnectTimeout, left);
     module_.rioDataTrace->Timeout = std::min(module_.Limits.CallTimeout, left);
+    module_.rioDataTrace->MaxAnswerSize = module_.Limits.MaxAnswerSize;
     return true;
   }
   std::int64_t ElapsedMs() const {
