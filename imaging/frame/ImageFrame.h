@@ -50,6 +50,7 @@ class TVelmorThumbNails;
 class TGraphicRect;
 class TPrintImage;  // of the output extension
 class TfrmMagnify;
+class TScanOptions;
 
 // Zoom types of the frame: what scale a page gets when it is shown.
 enum TZoomType : uint8_t {
@@ -230,6 +231,24 @@ class TfraImage : public QWidget, private IPageFetchView {
   void actSaveAsExecute();
   void actMailExecute();
   void btnMissingImgClick();
+
+  // ---- scanning and import (ImageFrameScan.cpp) ----
+  // One scan run into the page files with Options; shows its own errors.
+  void ScanPages(TScanOptions& Options);
+  // The scanner control's own settings dialog (scanner type 1 only).
+  void ScannerSetup(TScanOptions& Options);
+  void actSelScanExecute();
+  // Asks for TIFF files and imports them; ImportTiffFiles adds every page of Files to the file
+  // of the current page.
+  void ImportFiles();
+  void ImportTiffFiles(const std::vector<std::string>& Files);
+
+  // ---- redaction ----
+  // Settings no host sets: where the untouched copy of a redacted page file goes.
+  std::string RedactBackupPrefix, RedactBackupSuffix, RedactBackupFolder;
+  bool RedactNoBackup = false;
+  TNotifyEvent OnRedaction;  // after a redaction was saved
+  const std::string& CurrentFile() const { return currentFile_; }
 
   // ---- magnifier and deskew (Magnifier.cpp, Deskew.cpp) ----
   // The INI file of the section "CORVINEL" (print choices, margins, magnifier scale); empty:

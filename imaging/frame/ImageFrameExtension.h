@@ -29,6 +29,8 @@ inline constexpr const char* PrintScanned = "PrintScanned";  // the print image 
 inline constexpr const char* SaveAs = "SaveAs";              // the shown page under a new name
 inline constexpr const char* Send = "Send";                  // the pages to the mail program
 inline constexpr const char* RequestImage = "RequestImage";  // Report Missing Image
+inline constexpr const char* Scan = "Scan";                  // the scan window on the frame's pages
+inline constexpr const char* Redaction = "Redaction";  // the redaction window on the page shown
 }  // namespace frame_window
 
 class TImageFrameExtension {
