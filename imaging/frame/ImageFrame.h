@@ -65,6 +65,11 @@ enum TZoomType : uint8_t {
 
 class TfraImage : public QWidget, private IPageFetchView {
   Q_OBJECT
+  // The switches a host that holds only the widget sets through Qt's property system; the OCR
+  // menu follows when OCREnabled is set, so it goes last.
+  Q_PROPERTY(bool ShowOCR MEMBER ShowOCR)
+  Q_PROPERTY(bool ShowOCRPaste MEMBER ShowOCRPaste)
+  Q_PROPERTY(bool OCREnabled READ OCREnabled WRITE SetOCREnabled)
 
  public:
   using TNotifyEvent = std::function<void(TfraImage& Sender)>;

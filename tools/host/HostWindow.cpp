@@ -14,6 +14,7 @@
 
 #include "library/ClassIds.h"
 #include "platform/text/Text.h"
+#include "tools/host/HostImaging.h"
 #include "tools/host/Say.h"
 
 namespace corvinel::tools {
@@ -107,6 +108,11 @@ bool THostWindow::Configure() {
     Set(of, "Company", o_.company);
     Set(of, "County", o_.county);
     if (!o_.order.empty()) Set(of, "OrderId", o_.order);
+    // The demo installs the viewer with OCR, as a title plant's installation would.
+    if (QWidget* w = viewer_.Widget()) {
+      const char* env = std::getenv("CORVINEL_OCR_TOOLKIT");
+      if (SwitchViewerOCROn(*w, env && *env ? env : CORVINEL_RTK_FILE)) Say("viewer OCR on");
+    }
   } catch (const std::exception& e) {
     Say(std::string("setting up the controls failed: ") + e.what());
     ok = false;

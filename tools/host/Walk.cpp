@@ -7,6 +7,7 @@
 #include "tools/host/WalkControls.h"
 #include "tools/host/WalkImages.h"
 #include "tools/host/WalkLayoutMail.h"
+#include "tools/host/WalkOCR.h"
 #include "tools/host/WalkOrder.h"
 #include "tools/host/WalkOutsideLinks.h"
 #include "tools/host/WalkPrint.h"
@@ -30,6 +31,7 @@ int RunWalk(THostWindow& host, const THostOptions& o) {
   if (!o.book.empty() || !o.page.empty()) ok = QuickImageSearch(walk) && ok;
   ok = WalkOutsideLinks(walk) && ok;
   if (!OpenImageIcon(walk)) return 1;
+  ok = WalkOCR(walk) && ok;
   ok = WalkViewerPrint(walk) && ok;
   ok = AnalyzeOrder(walk) && ok;
   if (!EditPropertySheet(walk)) return 1;

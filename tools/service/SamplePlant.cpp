@@ -607,11 +607,19 @@ void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
     const int w = TBitmap::TextWidth(r.DocType(), s);
     b.Text((kPageWidth - w) / 2, y, r.DocType(), s);
     y += 7 * s + 60;
+    // A deed names its parties as they signed, first name first; a company by its name.
     auto names = [](const TParties& list) {
       std::string out;
       for (int i = 0; i < list.Count(); ++i) {
+        const TParty& p = *list.Items(i);
         if (i) out += " AND ";
-        out += list.Items(i)->Full();
+        if (p.First().empty()) {
+          out += p.Full();
+          continue;
+        }
+        out += p.First() + " ";
+        if (!p.Middle().empty()) out += p.Middle() + " ";
+        out += p.Last();
       }
       return out;
     };

@@ -28,6 +28,9 @@ inline constexpr int kOCRSelectCursor = 10001;
 
 class TOCRDocuImage : public image::TDocumentImage {
   Q_OBJECT
+  // A host that holds only the widget switches OCR through Qt's property system.
+  Q_PROPERTY(bool OCREnabled READ OCREnabled WRITE SetOCREnabled)
+
  public:
   explicit TOCRDocuImage(QWidget* parent = nullptr);
   ~TOCRDocuImage() override;

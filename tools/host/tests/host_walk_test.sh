@@ -109,6 +109,15 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
     "  VelmorTiffViewer.Display done" "viewer in front" "walk done"
   grep -q "\"action\":\"GETIMAGEPAGE\".*\"ImageID\":\"$ICON_IMAGE\"" "$WORK/requests.jsonl" ||
     fail "the viewer fetched no page of image $ICON_IMAGE"
+  # OCR of the page shown: the first grantee, selected on the page and copied as a name, is the
+  # plant's name of that party (last name first).
+  GRANTEE=$(awk -v image="ImageID=\"$ICON_IMAGE\"" '
+    index($0, image) { found = 1 }
+    found && /<PartySecond>/ { second = 1; next }
+    second && /<Name / { match($0, /Full="[^"]*"/); print substr($0, RSTART + 6, RLENGTH - 7); exit }' \
+    "$CORVINEL_ROOT/service/plant/Kane.xml")
+  [ -n "$GRANTEE" ] || fail "image $ICON_IMAGE has no grantee in the plant"
+  expect_in_order "viewer OCR on" "OCR the page shown" "copied as a name: $GRANTEE" "walk done"
 else
   grep -q "^  no image viewer to show it" "$OUT" || fail "the image request went nowhere"
 fi
@@ -150,7 +159,10 @@ shots=$(ls "$WORK/shots"/*.png | wc -l)
 # Print of the "All" node: the print dialog and the report preview, and a PDF in the spool.
 grep -q "^printed: .*\.pdf\$" "$OUT" || fail "Print left no PDF"
 ls "$WORK/shots"/*-report_preview.png >/dev/null 2>&1 || fail "no screenshot of the report preview"
-[ "$shots" -eq $((nodes + 19 + analysis_shots + toolbars)) ] ||
+# The OCR step adds its menu and its selection when the library has a viewer.
+ocr_shots=0
+grep -q "^viewer OCR on" "$OUT" && ocr_shots=2
+[ "$shots" -eq $((nodes + 19 + ocr_shots + analysis_shots + toolbars)) ] ||
   fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
@@ -181,5 +193,5 @@ SHEETS=${PRINTED%% *}; PDF=${PRINTED#* }
 if command -v pdfinfo >/dev/null 2>&1; then
   [ "$(pdfinfo "$PDF" | sed -n 's/^Pages: *//p')" = "$SHEETS" ] || fail "$PDF does not hold $SHEETS pages"
 fi
-[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
+[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14 + ocr_shots)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
 echo "host walk: $nodes nodes, $shots screenshots"
