@@ -99,7 +99,7 @@ bool WalkOCR(TWalk& walk) {
   }
   Say("the grantees read: " + line);
   const std::string first = line.substr(0, line.find(" AND "));
-  select(kNamesLeft + kCharWidth * double(first.size()) - 4);
+  select(kNamesLeft + kCharWidth * double(first.size()) + 2);
   const std::string name = copy(Qt::Key_N);
   if (name.empty()) {
     Say("walk: Shift+N copied no name");
