@@ -985,6 +985,8 @@ void ParseStreamed(std::string_view text, TStreamHandler& handler) {
   if (!state.rootSeen) throw Exception(kNoRootMessage);
 }
 
-void CheckXMLName(std::string_view name, const char* what) { CheckedName(name, what); }
+void CheckXMLName(std::string_view name, const char* what) {
+  if (!IsSimpleName(name)) CheckedName(name, what);
+}
 
 }  // namespace corvinel::xml
