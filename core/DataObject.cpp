@@ -481,21 +481,25 @@ void TRecordStream::Install(TDataObjectList& list,
 
 const TFieldIndex& TRecordStream::IndexOf(TFieldTable table) {
   // A document holds records of a few classes: a short list spares For's lock per record.
+  // Records of one class come in runs (the items of a list): the last table asked for first,
+  // in plain variables that need no set-up on each use.
+  thread_local const TDataFieldDef* lastData = nullptr;
+  thread_local size_t lastSize = 0;
+  thread_local const TFieldIndex* lastIndex = nullptr;
+  if (lastIndex != nullptr && lastData == table.data() && lastSize == table.size())
+    return *lastIndex;
   thread_local std::vector<std::pair<TFieldTable, const TFieldIndex*>> known;
-  // Records of one class come in runs (the items of a list).
-  thread_local std::pair<TFieldTable, const TFieldIndex*> last;
-  if (last.first.data() == table.data() && last.first.size() == table.size() && last.second)
-    return *last.second;
-  for (const auto& entry : known) {
-    if (entry.first.data() == table.data() && entry.first.size() == table.size()) {
-      last = entry;
-      return *entry.second;
-    }
+  const TFieldIndex* index = nullptr;
+  for (const auto& [t, found] : known)
+    if (t.data() == table.data() && t.size() == table.size()) index = found;
+  if (index == nullptr) {
+    index = &TFieldIndex::For(table);
+    known.emplace_back(table, index);
   }
-  const TFieldIndex& index = TFieldIndex::For(table);
-  known.emplace_back(table, &index);
-  last = known.back();
-  return index;
+  lastData = table.data();
+  lastSize = table.size();
+  lastIndex = index;
+  return *index;
 }
 
 void TRecordStream::ApplyAttributes(TDataObject& record,

@@ -46,6 +46,18 @@ std::string_view EntityOf(char c) {
   }
 }
 
+// Whether a byte of the eight in word is one that ByteClasses does not pass as it stands: below
+// 0x20, or "&", "<", ">", a double quote, and (clean) an apostrophe.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+constexpr bool HasByte(uint64_t word, unsigned char c) { return HasZeroByte(word ^ (kOnes * c)); }
+constexpr bool NeedsEscape(uint64_t word, bool clean) {
+  return ((word - kOnes * 0x20) & ~word & kHighs) != 0 || HasByte(word, '&') ||
+         HasByte(word, '<') || HasByte(word, '>') || HasByte(word, '"') ||
+         (clean && HasByte(word, '\''));
+}
+
 // The serialiser keeps indenting up to 30 levels; deeper elements stay at 30.
 constexpr int kMaxIndent = 30;
 
@@ -445,6 +457,15 @@ void TStreamWriter::AppendValue(std::string_view value, bool clean, std::string_
   char* o = Room(value.size() + kLongestEscape);
   char* limit = out_.data() + out_.size();
   while (true) {
+    // Eight bytes at a time while none of them needs an escape, then byte by byte.
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (NeedsEscape(word, clean)) break;
+      std::memcpy(o, &word, 8);
+      p += 8;
+      o += 8;
+    }
     while (p < end && classes[static_cast<unsigned char>(*p)] == kPlain) *o++ = *p++;
     if (p == end) break;
     const char c = *p++;
