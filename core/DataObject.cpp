@@ -480,26 +480,20 @@ void TRecordStream::Install(TDataObjectList& list,
 }
 
 const TFieldIndex& TRecordStream::IndexOf(TFieldTable table) {
-  // A document holds records of a few classes: a short list spares For's lock per record.
-  // Records of one class come in runs (the items of a list): the last table asked for first,
-  // in plain variables that need no set-up on each use.
-  thread_local const TDataFieldDef* lastData = nullptr;
-  thread_local size_t lastSize = 0;
-  thread_local const TFieldIndex* lastIndex = nullptr;
-  if (lastIndex != nullptr && lastData == table.data() && lastSize == table.size())
-    return *lastIndex;
-  thread_local std::vector<std::pair<TFieldTable, const TFieldIndex*>> known;
-  const TFieldIndex* index = nullptr;
-  for (const auto& [t, found] : known)
-    if (t.data() == table.data() && t.size() == table.size()) index = found;
-  if (index == nullptr) {
-    index = &TFieldIndex::For(table);
-    known.emplace_back(table, index);
-  }
-  lastData = table.data();
-  lastSize = table.size();
-  lastIndex = index;
-  return *index;
+  // Asked for once per record, records of a few classes in turn: a small direct-mapped cache
+  // by the table's address spares For's lock, in plain variables that need no set-up on use.
+  struct TSlot {
+    const TDataFieldDef* data;
+    size_t size;
+    const TFieldIndex* index;
+  };
+  thread_local TSlot cache[32] = {};
+  TSlot& slot = cache[(reinterpret_cast<uintptr_t>(table.data()) * 0x9E3779B97F4A7C15ull) >> 59];
+  if (slot.index != nullptr && slot.data == table.data() && slot.size == table.size())
+    return *slot.index;
+  const TFieldIndex& index = TFieldIndex::For(table);
+  slot = {table.data(), table.size(), &index};
+  return index;
 }
 
 void TRecordStream::ApplyAttributes(TDataObject& record,

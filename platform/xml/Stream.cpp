@@ -50,12 +50,16 @@ std::string_view EntityOf(char c) {
 // 0x20, or "&", "<", ">", a double quote, and (clean) an apostrophe.
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
-constexpr bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
-constexpr bool HasByte(uint64_t word, unsigned char c) { return HasZeroByte(word ^ (kOnes * c)); }
+// The high bit of some byte set when a byte of word is below `below` (at most 0x80), exactly
+// whether one is or not; no branch, so the tests below are or-ed and tested once.
+constexpr uint64_t Below(uint64_t word, unsigned char below) {
+  return (word - kOnes * below) & ~word;
+}
+constexpr uint64_t Is(uint64_t word, unsigned char c) { return Below(word ^ (kOnes * c), 1); }
 constexpr bool NeedsEscape(uint64_t word, bool clean) {
-  return ((word - kOnes * 0x20) & ~word & kHighs) != 0 || HasByte(word, '&') ||
-         HasByte(word, '<') || HasByte(word, '>') || HasByte(word, '"') ||
-         (clean && HasByte(word, '\''));
+  const uint64_t found = Below(word, 0x20) | Is(word, '&') | Is(word, '<') | Is(word, '>') |
+                         Is(word, '"') | (clean ? Is(word, '\'') : 0);
+  return (found & kHighs) != 0;
 }
 
 // The serialiser keeps indenting up to 30 levels; deeper elements stay at 30.
