@@ -177,6 +177,8 @@ TEST(RecordStream, ReadsIrregularTextAsTheTreeDoes) {
       "<SearchSet DateRun=\"root itself\"/>",
       // The set without criteria, lists or fields: lists empty, the criteria kept.
       "<Body><SearchSet/></Body>",
+      // One text over two lines, not two texts.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Body><SearchSet DateRun=\"\xC3\xA9\xE2\x82\xAC\"/>"
       "</Body>",
   };
