@@ -1,9 +1,9 @@
 // The search analysis of one order: the selected records (a chain of 30 conveyances, 200
 // encumbrances, 150 releases and the rest other documents per 1,000 records) with 20 scripted
 // rules, analysed and stored as text. BM_ReadRecordsXml is the yardstick: reading the same
-// records from their XML text. Goals: BM_AnalyzeAndStore/1000 within 10 times the read of 1,000
-// records, and /2000 at most 2.5 times /1000; the growth to /10000 and /100000 linear (/100000
-// within 12 times /10000).
+// records from their XML text, at the same sizes. Goals: BM_AnalyzeAndStore within 4 times the
+// read of as many records at 1,000 and at 10,000, /2000 at most 2.5 times /1000, and the growth
+// to /100000 linear (/100000 within 12 times /10000).
 //
 //   build-bench/bench/bench_analysis --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //
@@ -282,7 +282,7 @@ void BM_AnalyzeAndStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_ReadRecordsXml)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRecordsXml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeAndStore)
     ->Arg(1000)
     ->Arg(2000)

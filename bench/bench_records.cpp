@@ -3,8 +3,10 @@
 // that do the least work the same job needs, in this program:
 //   BM_Sax2Parse      libxml2's SAX2 parse of the text with empty callbacks: the checks a read
 //                     must make (reading goal: BM_SearchSetRead within 1.5x of it);
-//   BM_PugixmlSave    pugixml's save of the same document (writing goal: BM_SearchSetWrite
-//                     within 3x of it).
+//   BM_PugixmlSave    pugixml's save of the same document (parsed before the timing) through
+//                     its writer into a std::string that has room for the text beforehand,
+//                     indented by two spaces, Latin-1, no declaration (writing goal:
+//                     BM_SearchSetWrite within 2x of it).
 // BM_SearchSetCopy (the same records made and freed by Assign, no text), BM_StreamedParse (the
 // read's parse alone), BM_LibxmlParse, BM_DomParse and BM_PugixmlParse are for orientation. BM_SearchSetReadMemory
 // reports, for one read, the heap it took at its peak above what the records read hold, as a
@@ -73,13 +75,9 @@ char* CountedStrdup(const char* s) {
   return copy;
 }
 
-// libxml2 takes its allocator before its first use. The heap keeps what it is given back
-// (no trimming, no mapping of big blocks): page faults cost much on a shared machine and vary
-// with what ran before, and every benchmark here runs under the same heap.
+// libxml2 takes its allocator before its first use. The heap keeps the settings a host
+// process has: what a read or write costs includes what the heap costs it there.
 const bool kHeapSetUp = [] {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_TOP_PAD, 64 << 20);
   xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
   return true;
 }();
@@ -370,7 +368,10 @@ void BM_PugixmlSave(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    // Room for the text at once: pugixml's work, not a string growing by doubling and the page
+    // faults of every block it passes through.
     TStringWriter out;
+    out.text.reserve(text.size());
     doc.save(out, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_latin1);
     benchmark::DoNotOptimize(out.text.data());
   }

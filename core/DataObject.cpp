@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -94,6 +95,13 @@ class TFieldIndex {
       next_[last] = static_cast<int>(i);
     }
     duplicates_ = distinct.size() < table.size();
+    for (std::string_view name : names_) {
+      try {
+        attributeNames_.emplace_back(std::in_place, name);
+      } catch (const Exception&) {
+        attributeNames_.emplace_back();  // written through the checks, which refuse it
+      }
+    }
     size_t size = std::bit_ceil(std::max<size_t>(8, 2 * distinct.size()));
     for (int attempt = 0; attempt < 4 && !Build(distinct, size, true); ++attempt) size *= 2;
     if (slots_.empty()) Build(distinct, size, false);
@@ -119,6 +127,12 @@ class TFieldIndex {
     return true;
   }
   bool HasDuplicates() const { return duplicates_; }
+  // The name of field i checked for writing; null when it is no XML name.
+  const xml::TAttributeName* AttributeName(int i) const {
+    const auto& name = attributeNames_[static_cast<size_t>(i)];
+    return name ? &*name : nullptr;
+  }
+  std::string_view Name(int i) const { return names_[static_cast<size_t>(i)]; }
 
   // The index of a table, made on first use.
   static const TFieldIndex& For(TFieldTable table) {
@@ -169,6 +183,7 @@ class TFieldIndex {
   }
 
   std::vector<std::string_view> names_;
+  std::vector<std::optional<xml::TAttributeName>> attributeNames_;
   std::vector<int> next_;
   std::vector<int> slots_;
   uint32_t seed_ = 0;
@@ -262,6 +277,7 @@ class TRecordStream final : public xml::TStreamHandler {
   // nests deeper than the serialiser lays out.
   static bool Write(const TDataObject& record, std::string& text) {
     xml::TStreamWriter writer;
+    writer.Reserve(TextSize(record, 1));
     writer.StartElement("Body");
     if (!WriteRecord(record, writer)) return false;
     text = writer.Finish();
@@ -270,6 +286,7 @@ class TRecordStream final : public xml::TStreamHandler {
 
   static bool Write(const TDataObjectList& list, std::string& text) {
     xml::TStreamWriter writer;
+    writer.Reserve(ListTextSize(list, 1));
     writer.StartElement("Body");
     if (!WriteList(list, writer)) return false;
     text = writer.Finish();
@@ -323,18 +340,26 @@ class TRecordStream final : public xml::TStreamHandler {
     std::span<const xml::TAttribute> attributes_;
   };
 
+  // A hook's attribute replaces one of the same name written before it, a field's or its own.
   class TWriterSink final : public TXMLAttributeSink {
    public:
-    explicit TWriterSink(xml::TStreamWriter& writer) : writer_(writer) {}
-    void Set(std::string_view name, std::string_view value) override {
-      writer_.SetAttribute(name, value, false);
-    }
+    TWriterSink(xml::TStreamWriter& writer, const TFieldIndex& fields)
+        : writer_(writer), fields_(fields) {}
+    void Set(std::string_view name, std::string_view value) override { Write(name, value, false); }
     void SetClean(std::string_view name, std::string_view value) override {
-      writer_.SetAttribute(name, value, true);
+      Write(name, value, true);
     }
 
    private:
+    void Write(std::string_view name, std::string_view value, bool clean) {
+      // Only a field of that name or an earlier hook attribute can be there already.
+      if (wrote_ || fields_.Find(name) >= 0) writer_.SetAttribute(name, value, clean);
+      else writer_.Attribute(name, value, clean);
+      wrote_ = true;
+    }
     xml::TStreamWriter& writer_;
+    const TFieldIndex& fields_;
+    bool wrote_ = false;
   };
 
   static bool SpineReadable(const TDataObject& record, int depth);
@@ -346,6 +371,9 @@ class TRecordStream final : public xml::TStreamHandler {
   static void Install(TDataObjectList& list, std::vector<std::unique_ptr<TDataObject>>& items);
   static bool WriteRecord(const TDataObject& record, xml::TStreamWriter& writer);
   static bool WriteList(const TDataObjectList& list, xml::TStreamWriter& writer);
+  // About the length of the text written of a record or list at level (its escapes aside).
+  static size_t TextSize(const TDataObject& record, size_t level);
+  static size_t ListTextSize(const TDataObjectList& list, size_t level);
 
   static const TFieldIndex& IndexOf(TFieldTable table);
   void ApplyAttributes(TDataObject& record, std::span<const xml::TAttribute> attributes);
@@ -452,12 +480,19 @@ void TRecordStream::Install(TDataObjectList& list,
 }
 
 const TFieldIndex& TRecordStream::IndexOf(TFieldTable table) {
-  // A document holds records of a few classes: a short list spares For's lock per record.
-  thread_local std::vector<std::pair<TFieldTable, const TFieldIndex*>> known;
-  for (const auto& [t, index] : known)
-    if (t.data() == table.data() && t.size() == table.size()) return *index;
+  // Asked for once per record, records of a few classes in turn: a small direct-mapped cache
+  // by the table's address spares For's lock, in plain variables that need no set-up on use.
+  struct TSlot {
+    const TDataFieldDef* data;
+    size_t size;
+    const TFieldIndex* index;
+  };
+  thread_local TSlot cache[32] = {};
+  TSlot& slot = cache[(reinterpret_cast<uintptr_t>(table.data()) * 0x9E3779B97F4A7C15ull) >> 59];
+  if (slot.index != nullptr && slot.data == table.data() && slot.size == table.size())
+    return *slot.index;
   const TFieldIndex& index = TFieldIndex::For(table);
-  known.emplace_back(table, &index);
+  slot = {table.data(), table.size(), &index};
   return index;
 }
 
@@ -628,21 +663,26 @@ bool TRecordStream::WriteRecord(const TDataObject& record, xml::TStreamWriter& w
   writer.StartElement(record.ElementName());
   // As WriteXML: non-empty fields (a field holding just the marker writes nothing), CR LF as
   // the marker; a name the table has twice keeps its first place with the later value.
-  const bool twice = IndexOf(record.table_).HasDuplicates();
+  const TFieldIndex& index = IndexOf(record.table_);
+  const bool twice = index.HasDuplicates();
   thread_local std::string marked;
   for (int i = 0; i <= record.FieldHigh(); ++i) {
     const std::string& value = record.fields_[i];
     if (value.empty() || value == kLineBreakMark) continue;
+    const xml::TAttributeName* name = index.AttributeName(i);
+    if (!twice && name != nullptr) {
+      writer.Attribute(*name, value, true, kLineBreakMark);
+      continue;
+    }
     std::string_view text = value;
     if (value.find("\r\n") != std::string::npos) {
       marked = text::StringReplace(value, "\r\n", kLineBreakMark);
       text = marked;
     }
-    const char* name = record.table_[i].Name;
-    if (twice) writer.SetAttribute(name, text, true);
-    else writer.Attribute(name, text, true);
+    if (twice) writer.SetAttribute(index.Name(i), text, true);
+    else writer.Attribute(index.Name(i), text, true);
   }
-  TWriterSink sink(writer);
+  TWriterSink sink(writer, index);
   record.WriteAttributes(sink);
   for (const TChildDef& child : record.Children()) {
     if (child.List) {
@@ -653,6 +693,26 @@ bool TRecordStream::WriteRecord(const TDataObject& record, xml::TStreamWriter& w
   }
   writer.EndElement();
   return true;
+}
+
+size_t TRecordStream::TextSize(const TDataObject& record, size_t level) {
+  const TFieldIndex& index = IndexOf(record.table_);
+  // Its tags on lines of their own, and room for a hook's attributes.
+  const size_t tag = 2 * level + 8 + std::strlen(record.ElementName());
+  size_t size = 2 * tag + 32;
+  for (int i = 0; i <= record.FieldHigh(); ++i)
+    if (!record.fields_[i].empty()) size += index.Name(i).size() + 4 + record.fields_[i].size();
+  for (const TChildDef& child : record.Children()) {
+    if (child.List) size += ListTextSize(*child.List(record), level + 1);
+    else if (const TDataObject* sub = child.Record(record)) size += TextSize(*sub, level + 1);
+  }
+  return size;
+}
+
+size_t TRecordStream::ListTextSize(const TDataObjectList& list, size_t level) {
+  size_t size = 2 * (2 * level + 8 + std::strlen(list.ElementName()));
+  for (const TDataObject* item : list.items_) size += TextSize(*item, level + 1);
+  return size;
 }
 
 bool TRecordStream::WriteList(const TDataObjectList& list, xml::TStreamWriter& writer) {

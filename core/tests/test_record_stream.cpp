@@ -177,6 +177,8 @@ TEST(RecordStream, ReadsIrregularTextAsTheTreeDoes) {
       "<SearchSet DateRun=\"root itself\"/>",
       // The set without criteria, lists or fields: lists empty, the criteria kept.
       "<Body><SearchSet/></Body>",
+      // One text over two lines, not two texts.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Body><SearchSet DateRun=\"\xC3\xA9\xE2\x82\xAC\"/>"
       "</Body>",
   };
@@ -371,12 +373,18 @@ class TWide : public TDataObject {
 };
 inline constexpr char kWidesElement[] = "Wides";
 using TWides = TDataObjectListOf<TWide, kWidesElement>;
+
+// Three items, every field filled.
+template <class TList>
+void FillThree(TList& list) {
+  size_t next = 0;
+  for (int k = 0; k < 3; ++k) Fill(*list.NewItem(), next, 0);
+}
 }  // namespace
 
 TEST(RecordStream, FieldsFoundByNameInAWideTableWithNamesTwice) {
   TWides list;
-  size_t next = 0;
-  for (int k = 0; k < 3; ++k) Fill(*list.NewItem(), next, 0);
+  FillThree(list);
   list.Items(1)->Field(66).clear();  // the first of the pair alone
   list.Items(2)->Field(2).clear();   // the second alone
   EXPECT_EQ(list.ToXMLString(), TreeText(list));
@@ -399,6 +407,49 @@ TEST(RecordStream, FieldsFoundByNameInAWideTableWithNamesTwice) {
   TWides tree;
   TreeRead(tree, text);
   EXPECT_EQ(streamed.ToXMLString(), tree.ToXMLString());
+}
+
+namespace {
+// Hook attributes: one named as a field takes the field's place, one set twice keeps its first
+// place, as setting them on the tree's element does.
+class THooked : public TWide {
+ public:
+  using TWide::TWide;
+  void WriteAttributes(TXMLAttributeSink& attributes) const override {
+    attributes.SetClean("f3", "hook's <3>");
+    attributes.Set("extra", "first");
+    attributes.Set("extra", "second & last");
+    attributes.SetClean("twice", "\r\nx'");
+  }
+};
+inline constexpr char kHookedElement[] = "Hooked";
+using THookeds = TDataObjectListOf<THooked, kHookedElement>;
+}  // namespace
+
+TEST(RecordStream, HookAttributesReplaceFieldsAsOnTheTree) {
+  THookeds list;
+  FillThree(list);
+  list.Items(1)->Field(3).clear();  // the hook's value where the field is empty
+  EXPECT_EQ(list.ToXMLString(), TreeText(list));
+}
+
+// Texts far longer than the room the writer sets aside for them (values mostly escapes, CR LF
+// pairs among them), the room running out inside a value and inside an escape's run.
+TEST(RecordStream, LongEscapedTextsAsTheTreeWrites) {
+  const std::string heavy[] = {
+      std::string(5000, '\x01'),
+      "&<>\"'\r\n\r\r\n\n\t",
+      std::string(70000, '&'),
+      "a\r\n" + std::string(3000, '"') + "\r\nb",
+  };
+  TWides list;
+  for (int k = 0; k < 20; ++k) {
+    TWide& wide = *list.NewItem();
+    for (int i = 0; i <= wide.FieldHigh(); ++i)
+      wide.SetField(i, heavy[static_cast<size_t>(k + i) % std::size(heavy)].substr(0, 40 + 7 * i));
+  }
+  list.Items(10)->Field(5) = heavy[2];
+  EXPECT_EQ(list.ToXMLString(), TreeText(list));
 }
 
 }  // namespace corvinel

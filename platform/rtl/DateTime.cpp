@@ -84,7 +84,19 @@ bool DecodeDayNumber(int64_t t, int& year, int& month, int& day) {
   return true;
 }
 
-std::string Number(int value, int digits) { return Format("%.*d", digits, value); }
+// As Format("%.*d", digits, value) for the few digits of a date's parts, without the formatter:
+// stored analyses write two dates per record.
+std::string Number(int value, int digits) {
+  char buffer[16];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  for (; magnitude != 0; magnitude /= 10) *--p = static_cast<char>('0' + magnitude % 10);
+  if (digits > static_cast<int>(sizeof buffer) - 2) return Format("%.*d", digits, value);
+  while (end - p < digits) *--p = '0';
+  if (value < 0) *--p = '-';
+  return std::string(p, end);
+}
 
 bool StartsWithNoCase(std::string_view s, size_t at, std::string_view what) {
   return s.size() - at >= what.size() && text::SameText(s.substr(at, what.size()), what);

@@ -5,6 +5,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -121,14 +122,24 @@ bool NameIs(const xmlNode* n, std::string_view name) {
   return name == QualifiedName(n);
 }
 
-// The ASCII names xmlValidateName accepts at once; anything else goes to it.
+// The ASCII names xmlValidateName accepts at once; anything else goes to it. Names are checked
+// for every element and attribute written: a table lookup per letter.
+enum TNameChar : uint8_t { kNotInName = 0, kNameStart = 1, kNameRest = 2 };
+constexpr std::array<uint8_t, 256> NameChars() {
+  std::array<uint8_t, 256> chars{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':')
+      chars[c] = kNameStart | kNameRest;
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '.') chars[c] = kNameRest;
+  }
+  return chars;
+}
+constexpr std::array<uint8_t, 256> kNameChars = NameChars();
+
 bool IsSimpleName(std::string_view name) {
-  auto startChar = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-  };
-  if (name.empty() || !startChar(name[0])) return false;
+  if (name.empty() || !(kNameChars[static_cast<unsigned char>(name[0])] & kNameStart)) return false;
   for (char c : name.substr(1))
-    if (!startChar(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+    if (!(kNameChars[static_cast<unsigned char>(c)] & kNameRest)) return false;
   return true;
 }
 
@@ -985,6 +996,8 @@ void ParseStreamed(std::string_view text, TStreamHandler& handler) {
   if (!state.rootSeen) throw Exception(kNoRootMessage);
 }
 
-void CheckXMLName(std::string_view name, const char* what) { CheckedName(name, what); }
+void CheckXMLName(std::string_view name, const char* what) {
+  if (!IsSimpleName(name)) CheckedName(name, what);
+}
 
 }  // namespace corvinel::xml

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace corvinel::xml {
@@ -45,12 +46,24 @@ std::string_view EntityOf(char c) {
   }
 }
 
+// Whether a byte of the eight in word is one that ByteClasses does not pass as it stands: below
+// 0x20, or "&", "<", ">", a double quote, and (clean) an apostrophe.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+// The high bit of some byte set when a byte of word is below `below` (at most 0x80), exactly
+// whether one is or not; no branch, so the tests below are or-ed and tested once.
+constexpr uint64_t Below(uint64_t word, unsigned char below) {
+  return (word - kOnes * below) & ~word;
+}
+constexpr uint64_t Is(uint64_t word, unsigned char c) { return Below(word ^ (kOnes * c), 1); }
+constexpr bool NeedsEscape(uint64_t word, bool clean) {
+  const uint64_t found = Below(word, 0x20) | Is(word, '&') | Is(word, '<') | Is(word, '>') |
+                         Is(word, '"') | (clean ? Is(word, '\'') : 0);
+  return (found & kHighs) != 0;
+}
+
 // The serialiser keeps indenting up to 30 levels; deeper elements stay at 30.
 constexpr int kMaxIndent = 30;
-
-void Indent(std::string& out, size_t level) {
-  out.append(2 * std::min(level, static_cast<size_t>(kMaxIndent)), ' ');
-}
 
 }  // namespace
 
@@ -375,101 +388,196 @@ bool ReadPlain(std::string_view text, TStreamHandler& handler) {
   return TPlainReader(text, handler).Read();
 }
 
-TStreamWriter::TStreamWriter() { out_ = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"; }
+TAttributeName::TAttributeName(std::string_view name) {
+  CheckXMLName(name, "attribute");
+  opening_.reserve(name.size() + 3);
+  opening_ += ' ';
+  opening_ += name;
+  opening_ += "=\"";
+}
+
+namespace {
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+// Zeros laid ahead of the text at a time: small enough to cost nothing, large enough that
+// growing is rare.
+constexpr size_t kAhead = 64 * 1024;
+// The longest a value's byte gets: a control byte's character reference, "&#57375;".
+constexpr size_t kLongestEscape = 8;
+}  // namespace
+
+TStreamWriter::TStreamWriter() { Put(kDeclaration); }
+
+void TStreamWriter::Reserve(size_t bytes) { out_.reserve(bytes); }
+
+void TStreamWriter::Grow(size_t n) {
+  const size_t want = used_ + n;
+  // The text moves only when the room reserved is used up, and then to twice the room.
+  if (want > out_.capacity()) out_.reserve(std::max(want, 2 * out_.capacity()));
+  out_.resize(std::min(out_.capacity(), std::max(want, used_ + kAhead)));
+}
+
+void TStreamWriter::Put(std::string_view text) {
+  std::memcpy(Room(text.size()), text.data(), text.size());
+  used_ += text.size();
+}
 
 void TStreamWriter::CloseStartTag() {
   if (open_.empty() || open_.back().hasChildren) return;
   open_.back().hasChildren = true;
-  out_ += '>';
+  *Room(1) = '>';
+  ++used_;
 }
+
+namespace {
+// A line break and the indent of an element at level.
+size_t IndentLength(size_t level) {
+  return 1 + 2 * std::min(level, static_cast<size_t>(kMaxIndent));
+}
+char* PutIndent(char* at, size_t level) {
+  *at = '\n';
+  std::memset(at + 1, ' ', IndentLength(level) - 1);
+  return at + IndentLength(level);
+}
+}  // namespace
 
 void TStreamWriter::StartElement(std::string_view name) {
   CheckXMLName(name, "element");
-  if (!open_.empty()) {
-    CloseStartTag();
-    out_ += '\n';
-    Indent(out_, open_.size());
-  }
-  out_ += '<';
-  open_.push_back({out_.size(), name.size(), false});
-  out_ += name;
-  attributes_.clear();
+  if (!open_.empty()) CloseStartTag();
+  const size_t indent = open_.empty() ? 0 : IndentLength(open_.size());
+  char* at = Room(indent + 1 + name.size());
+  if (indent > 0) at = PutIndent(at, open_.size());
+  *at++ = '<';
+  std::memcpy(at, name.data(), name.size());
+  used_ += indent + 1;
+  open_.push_back({used_, name.size(), false});
+  used_ += name.size();
 }
 
-void TStreamWriter::AppendValue(std::string_view value, bool clean) {
+void TStreamWriter::AppendValue(std::string_view value, bool clean, std::string_view lineBreak) {
   const std::array<uint8_t, 256>& classes = clean ? kCleanClasses : kPlainClasses;
   const char* p = value.data();
   const char* const end = p + value.size();
-  while (p < end) {
-    const char* run = p;
-    while (p < end && classes[static_cast<unsigned char>(*p)] == kPlain) ++p;
-    out_.append(run, static_cast<size_t>(p - run));
+  // Room for the rest as it stands and one escape: most values need no more.
+  char* o = Room(value.size() + kLongestEscape);
+  char* limit = out_.data() + out_.size();
+  while (true) {
+    // Eight bytes at a time while none of them needs an escape, then byte by byte.
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (NeedsEscape(word, clean)) break;
+      std::memcpy(o, &word, 8);
+      p += 8;
+      o += 8;
+    }
+    while (p < end && classes[static_cast<unsigned char>(*p)] == kPlain) *o++ = *p++;
     if (p == end) break;
     const char c = *p++;
-    switch (classes[static_cast<unsigned char>(c)]) {
-      case kEntity: out_ += EntityOf(c); break;
-      case kControl:
-        out_ += "&#" + std::to_string(0xE000 + static_cast<unsigned char>(c)) + ";";
-        break;
-      default: break;  // dropped
+    std::string_view escape;
+    char reference[kLongestEscape + 2];
+    if (c == '\r' && !lineBreak.empty() && p < end && *p == '\n') {
+      ++p;
+      used_ = static_cast<size_t>(o - out_.data());
+      AppendValue(lineBreak, clean, {});
+      o = out_.data() + used_;
+      limit = out_.data() + out_.size();
+    } else {
+      switch (classes[static_cast<unsigned char>(c)]) {
+        case kEntity: escape = EntityOf(c); break;
+        case kControl: {
+          const int length = std::snprintf(reference, sizeof reference, "&#%d;",
+                                           0xE000 + static_cast<unsigned char>(c));
+          escape = std::string_view(reference, static_cast<size_t>(length));
+          break;
+        }
+        default: break;  // dropped
+      }
+      if (!escape.empty()) std::memcpy(o, escape.data(), escape.size());
+      o += escape.size();
+    }
+    const size_t rest = static_cast<size_t>(end - p) + kLongestEscape;
+    if (rest > static_cast<size_t>(limit - o)) {
+      used_ = static_cast<size_t>(o - out_.data());
+      o = Room(rest);
+      limit = out_.data() + out_.size();
     }
   }
+  used_ = static_cast<size_t>(o - out_.data());
 }
 
 void TStreamWriter::Attribute(std::string_view name, std::string_view value, bool clean) {
-  CheckXMLName(name, "attribute");
-  out_ += ' ';
-  const size_t nameAt = out_.size();
-  out_ += name;
-  out_ += "=\"";
-  const size_t valueAt = out_.size();
-  AppendValue(value, clean);
-  attributes_.push_back({nameAt, name.size(), valueAt, out_.size()});
-  out_ += '"';
+  Attribute(TAttributeName(name), value, clean);
+}
+
+void TStreamWriter::Attribute(const TAttributeName& name, std::string_view value, bool clean,
+                              std::string_view lineBreak) {
+  Put(name.Opening());
+  AppendValue(value, clean, lineBreak);
+  *Room(1) = '"';
+  ++used_;
+}
+
+bool TStreamWriter::FindAttribute(std::string_view name, size_t& begin, size_t& end) const {
+  if (open_.empty() || open_.back().hasChildren) return false;
+  // The start tag as written: ` name="value"` after the element's name, and no value holds a
+  // double quote of its own (it goes out as "&quot;").
+  const std::string_view text(out_.data(), used_);
+  size_t at = open_.back().name + open_.back().nameLength;
+  while (at < text.size()) {
+    const size_t equals = text.find('=', at);
+    if (equals == std::string_view::npos) return false;
+    const size_t close = text.find('"', equals + 2);
+    if (close == std::string_view::npos) return false;
+    if (text.substr(at + 1, equals - at - 1) == name) {
+      begin = equals + 2;
+      end = close;
+      return true;
+    }
+    at = close + 1;
+  }
+  return false;
 }
 
 void TStreamWriter::SetAttribute(std::string_view name, std::string_view value, bool clean) {
-  for (TWritten& a : attributes_) {
-    if (std::string_view(out_).substr(a.name, a.nameLength) != name) continue;
-    // Written again at the end, then moved into the old value's place.
-    const size_t at = out_.size();
-    AppendValue(value, clean);
-    const std::string text = out_.substr(at);
-    out_.resize(at);
-    out_.replace(a.value, a.valueEnd - a.value, text);
-    const ptrdiff_t shift =
-        static_cast<ptrdiff_t>(text.size()) - static_cast<ptrdiff_t>(a.valueEnd - a.value);
-    a.valueEnd = a.value + text.size();
-    for (TWritten& later : attributes_) {
-      if (later.name <= a.name) continue;
-      later.name += shift;
-      later.value += shift;
-      later.valueEnd += shift;
-    }
+  size_t begin = 0;
+  size_t end = 0;
+  if (!FindAttribute(name, begin, end)) {
+    Attribute(name, value, clean);
     return;
   }
-  Attribute(name, value, clean);
+  // Written again at the end, then moved into the old value's place.
+  const size_t at = used_;
+  AppendValue(value, clean, {});
+  const std::string text(out_.data() + at, used_ - at);
+  used_ = at;
+  std::string rest(out_.data() + end, used_ - end);
+  used_ = begin;
+  Put(text);
+  Put(rest);
 }
 
 void TStreamWriter::EndElement() {
   const TOpen element = open_.back();
   open_.pop_back();
-  attributes_.clear();
   if (!element.hasChildren) {
-    out_ += "/>";
+    std::memcpy(Room(2), "/>", 2);
+    used_ += 2;
     return;
   }
-  out_ += '\n';
-  Indent(out_, open_.size());
-  const std::string name = out_.substr(element.name, element.nameLength);
-  out_ += "</";
-  out_ += name;
-  out_ += '>';
+  const size_t indent = IndentLength(open_.size());
+  char* at = PutIndent(Room(indent + 3 + element.nameLength), open_.size());
+  *at++ = '<';
+  *at++ = '/';
+  std::memcpy(at, out_.data() + element.name, element.nameLength);
+  at[element.nameLength] = '>';
+  used_ += indent + 3 + element.nameLength;
 }
 
 std::string TStreamWriter::Finish() {
   while (!open_.empty()) EndElement();
-  out_ += '\n';
+  Put("\n");
+  out_.resize(used_);
+  used_ = 0;
   return std::move(out_);
 }
 

@@ -46,16 +46,36 @@ bool ReadPlain(std::string_view text, TStreamHandler& handler);
 // (what = "attribute") do when name is no XML name.
 void CheckXMLName(std::string_view name, const char* what);
 
+// An attribute name checked once for many writes, with the text that opens its value.
+class TAttributeName {
+ public:
+  // Throws as TStreamWriter::Attribute does when name is no XML name.
+  explicit TAttributeName(std::string_view name);
+  std::string_view Name() const {
+    return std::string_view(opening_).substr(1, opening_.size() - 3);
+  }
+  std::string_view Opening() const { return opening_; }  // ` name="`
+
+ private:
+  std::string opening_;
+};
+
 class TStreamWriter {
  public:
   TStreamWriter();  // the XML declaration
 
+  // Room for about this many bytes of text in all: a text that fits is never moved as it grows.
+  void Reserve(size_t bytes);
   // Opens an element below the open one (the first: the root).
   void StartElement(std::string_view name);
   // An attribute of the element opened last, before any child of it. Plain: the text as
   // TNode::SetAttribute keeps it; clean: as SetAttributeEscaped keeps CleanXMLValue's text
   // (apostrophes as "&apos;", CR and LF dropped).
   void Attribute(std::string_view name, std::string_view value, bool clean);
+  // The same for a name checked before. With lineBreak, each CR LF of the value is written as
+  // lineBreak's text first, as if the value held that text in its place.
+  void Attribute(const TAttributeName& name, std::string_view value, bool clean,
+                 std::string_view lineBreak = {});
   // As Attribute, but a name the element has already replaces that attribute's value in its
   // place, as setting an attribute twice on a tree does.
   void SetAttribute(std::string_view name, std::string_view value, bool clean);
@@ -70,15 +90,23 @@ class TStreamWriter {
     size_t name, nameLength;
     bool hasChildren;
   };
-  struct TWritten {  // an attribute of the element opened last, by its offsets in out_
-    size_t name, nameLength, value, valueEnd;
-  };
+  // Where n more bytes go: out_ holds the text in [0, used_) and zeros after it, so that the
+  // text is written through a pointer rather than appended piece by piece.
+  char* Room(size_t n) {
+    if (n > out_.size() - used_) Grow(n);
+    return out_.data() + used_;
+  }
+  void Grow(size_t n);
+  void Put(std::string_view text);
   void CloseStartTag();
-  void AppendValue(std::string_view value, bool clean);
+  void AppendValue(std::string_view value, bool clean, std::string_view lineBreak);
+  // The written value of the open element's attribute `name`, as [begin, end) in out_; false
+  // when the element has none of that name.
+  bool FindAttribute(std::string_view name, size_t& begin, size_t& end) const;
 
   std::string out_;
+  size_t used_ = 0;
   std::vector<TOpen> open_;
-  std::vector<TWritten> attributes_;
 };
 
 }  // namespace corvinel::xml

@@ -216,6 +216,23 @@ TEST(DateFormat, FormatLetters) {
   }
 }
 
+TEST(DateFormat, NumbersArePaddedWithZerosToTheirWidth) {
+  const struct {
+    int year, month, day;
+    const char* text;
+  } cases[] = {
+      {5, 1, 2, "0005 05 1 01 2 02"},        {45, 10, 31, "0045 45 10 10 31 31"},
+      {999, 12, 9, "0999 99 12 12 9 09"},    {2000, 3, 10, "2000 00 3 03 10 10"},
+      {9999, 12, 31, "9999 99 12 12 31 31"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDateTime("yyyy yy m mm d dd", EncodeDate(c.year, c.month, c.day)), c.text);
+  EXPECT_EQ(FormatDateTime("h hh n nn s ss z zz zzz", EncodeTime(0, 0, 0, 0)),
+            "0 00 0 00 0 00 0 00 000");
+  EXPECT_EQ(FormatDateTime("h hh n nn s ss z zz zzz", EncodeTime(9, 5, 7, 3)),
+            "9 09 5 05 7 07 3 03 003");
+}
+
 TEST(DateFormat, TwelveHourClockAroundMidnightAndNoon) {
   const rtl::TDateTime day = EncodeDate(2004, 1, 5);
   EXPECT_EQ(FormatDateTime("h:mm:ss AMPM", day), "12:00:00 AM");

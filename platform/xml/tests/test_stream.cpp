@@ -343,6 +343,54 @@ TEST(XmlStreamWrite, WritesWhatTheIndentedSerialiserWrites) {
   EXPECT_EQ(lone.Finish(), kDecl + "<Body/>\n");
 }
 
+// Values are passed on eight bytes at a time where none needs an escape: every byte at every
+// place of a value longer than two such runs, among letters and high bytes, plain and clean.
+TEST(XmlStreamWrite, EveryByteAtEveryPlaceAsTheTreeWritesIt) {
+  const std::string filler =
+      "ab\xE9\x80"
+      "cdefgh\xFFijklmnopq";
+  auto doc = TDocument::Create("Body");
+  TStreamWriter writer;
+  writer.StartElement("Body");
+  for (int c = 0; c < 256; ++c) {
+    TNode plain = doc->Root().AppendElement("P");
+    writer.StartElement("P");
+    for (size_t at = 0; at < filler.size(); ++at) {
+      std::string value = filler;
+      value[at] = static_cast<char>(c);
+      const std::string name = "v" + std::to_string(at);
+      plain.SetAttribute(name, value);
+      writer.Attribute(name, value, false);
+    }
+    writer.EndElement();
+    TNode clean = doc->Root().AppendElement("C");
+    writer.StartElement("C");
+    for (size_t at = 0; at < filler.size(); ++at) {
+      std::string value = filler;
+      value[at] = static_cast<char>(c);
+      // The clean text as the record layer gives it to the tree.
+      std::string escaped;
+      for (char v : value) {
+        switch (v) {
+          case '\r':
+          case '\n': break;
+          case '&': escaped += "&amp;"; break;
+          case '<': escaped += "&lt;"; break;
+          case '>': escaped += "&gt;"; break;
+          case '"': escaped += "&quot;"; break;
+          case '\'': escaped += "&apos;"; break;
+          default: escaped += v;
+        }
+      }
+      const std::string name = "v" + std::to_string(at);
+      clean.SetAttributeEscaped(name, escaped);
+      writer.Attribute(name, value, true);
+    }
+    writer.EndElement();
+  }
+  EXPECT_EQ(writer.Finish(), doc->SerializeIndented());
+}
+
 TEST(XmlStreamWrite, CleanValuesAndHostileNames) {
   const struct {
     const char* value;
