@@ -373,7 +373,7 @@ bool TUiToolBar::ButtonVisible(const std::string& Name) const {
 std::vector<std::string> TUiToolBar::Layout() const {
   std::vector<std::string> names;
   for (QAction* action : actions()) {
-    if (action->isSeparator() && action->objectName().isEmpty()) names.push_back("|");
+    if (action->isSeparator() && action->objectName().isEmpty()) names.emplace_back("|");
     else names.push_back(FromQString(action->objectName()));
   }
   return names;

@@ -58,7 +58,8 @@ void Log(const print::TJobRecord& job) {
 
 }  // namespace
 
-bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer, std::function<void(bool Ok)> Done) {
+bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer,
+                     const std::function<void(bool Ok)>& Done) {
   print::TPrintDialogRequest request;
   request.AllowPages = false;  // the engine decides the pages
   if (!print::ExecutePrintDialog(Printer, request)) return false;
