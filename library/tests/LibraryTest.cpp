@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QWidget>
 
@@ -357,6 +358,32 @@ TEST_F(LibraryTest, EachControlsFontIsItsWindowsFont) {
     EXPECT_EQ(widget->font().pointSize(), 9);
     previousFont = font;
   }
+}
+
+// Whether a shared library whose file name holds Name is mapped into this process.
+bool Mapped(const std::string& Name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(Name) != std::string::npos) return true;
+  return false;
+}
+
+// The browser engine and the libraries behind it were most of a host's start: the controls are
+// made and shown without it, and only a web page brings it in.
+TEST_F(LibraryTest, ControlsAreMadeAndShownWithoutTheBrowserEngine) {
+  ASSERT_FALSE(Mapped("libQt6WebEngineCore")) << "this test program must not link the engine";
+  Load();
+  std::vector<std::shared_ptr<IControlHandle>> controls;
+  for (const ClassId* clsid : {&CLSID_OrderForm, &CLSID_SearchManager, &CLSID_VelmorTiffViewer}) {
+    void* raw = nullptr;
+    ASSERT_EQ(Factory(*clsid)->CreateInstance(nullptr, IID_IUnknown, &raw, nullptr), S_OK);
+    controls.push_back(AdoptHandle<IControlHandle>(raw));
+    ASSERT_NE(controls.back()->Widget(), nullptr);
+    controls.back()->Widget()->show();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Mapped("libQt6WebEngineCore"));
+  EXPECT_FALSE(Mapped("libcorvinel_webengine"));
 }
 
 TEST_F(LibraryTest, HostServicesReportTheLoad) {

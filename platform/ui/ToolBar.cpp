@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QWidgetAction>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Connect.h"
@@ -84,9 +86,47 @@ constexpr TToolIconEntry kToolIcons[] = {
     {"actRedac", "format-text-strikethrough"},
 };
 
-// The built-in icons, one per theme name for the application's life. Making one reads and
-// checks its SVG file, which costs as much as the rest of a button; a shared icon also keeps
-// the pictures it has drawn, so the next bar draws none. The icon engines belong to a plugin
+// A built-in icon whose SVG is read when it is first drawn or measured: the buttons of a page not
+// yet shown and the items of a menu not yet opened cost nothing at start-up. Copies of the icon
+// share the engine, so the file is read once.
+class TBuiltInIconEngine : public QIconEngine {
+ public:
+  explicit TBuiltInIconEngine(QString File) : file_(std::move(File)) {}
+
+  void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override {
+    Icon().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
+  }
+  QSize actualSize(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().actualSize(Size, Mode, State);
+  }
+  QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().pixmap(Size, Mode, State);
+  }
+  QPixmap scaledPixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State,
+                       qreal Scale) override {
+    return Icon().pixmap(Size, Scale, Mode, State);
+  }
+  QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override {
+    return Icon().availableSizes(Mode, State);
+  }
+  QString key() const override { return QStringLiteral("corvinel-builtin"); }
+  QIconEngine* clone() const override { return new TBuiltInIconEngine(*this); }
+  // Every built-in name has its file among the resources.
+  bool isNull() override { return false; }
+
+ private:
+  const QIcon& Icon() {
+    if (icon_.isNull()) icon_ = QIcon(file_);
+    return icon_;
+  }
+
+  QString file_;
+  QIcon icon_;
+};
+
+// The built-in icons, one per theme name for the application's life. Reading one's SVG file
+// costs as much as the rest of a button; a shared icon reads it once and keeps the pictures it
+// has drawn, so the next bar draws none. The icon engines belong to a plugin
 // the application unloads: the icons go when the application does, not at exit, or with this
 // code when a host unloads the library before its application ends.
 std::map<QString, QIcon>* builtInIcons = nullptr;
@@ -112,7 +152,8 @@ QIcon BuiltInIcon(const QString& ThemeName) {
     qAddPostRoutine(FreeBuiltInIcons);
   }
   auto found = builtInIcons->find(ThemeName);
-  if (found == builtInIcons->end()) found = builtInIcons->emplace(ThemeName, QIcon(file)).first;
+  if (found == builtInIcons->end())
+    found = builtInIcons->emplace(ThemeName, QIcon(new TBuiltInIconEngine(file))).first;
   return found->second;
 }
 
@@ -332,7 +373,7 @@ bool TUiToolBar::ButtonVisible(const std::string& Name) const {
 std::vector<std::string> TUiToolBar::Layout() const {
   std::vector<std::string> names;
   for (QAction* action : actions()) {
-    if (action->isSeparator() && action->objectName().isEmpty()) names.push_back("|");
+    if (action->isSeparator() && action->objectName().isEmpty()) names.emplace_back("|");
     else names.push_back(FromQString(action->objectName()));
   }
   return names;

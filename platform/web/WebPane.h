@@ -1,5 +1,5 @@
 #pragma once
-// The web pane over Qt WebEngine: one browser that shows either report HTML the system writes
+// The web pane over Qt WebEngine (loaded with the first pane, see WebEngine.h): one browser that shows either report HTML the system writes
 // (scripts off, no local files, served through the report scheme, so a page of any size) or a
 // web application's page (scripts on). A link to a file goes to the desktop's URL opener when
 // clicked; the pane itself never reads a file.
@@ -11,15 +11,15 @@
 
 #include <QWidget>
 
+class QPageLayout;
 class QPrinter;
 class QTimer;
 class QWebEngineView;
 class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace corvinel::web {
 
-class TReportSchemeHandler;
+class IWebEngine;
 
 // The scheme report pages are served by ("corvinel-report:/page/N").
 inline constexpr char kReportScheme[] = "corvinel-report";
@@ -59,8 +59,11 @@ class TWebPane : public QWidget {
   void RenderedText(std::function<void(const std::string& Text)> Done) const;
   // Prints the page to Printer (set up by the caller); Done(false) when the engine failed.
   void Print(QPrinter& Printer, std::function<void(bool Ok)> Done);
+  // Prints the page to a PDF file; Done(false) when the engine failed.
+  void PrintToPdf(const std::string& File, const QPageLayout& Layout,
+                  std::function<void(bool Ok)> Done);
 
-  QWebEngineView& View() const { return *view_; }
+  QWebEngineView& View() const;
   QWebEnginePage& Page() const;
 
  private:
@@ -74,9 +77,8 @@ class TWebPane : public QWidget {
   void Ended(bool Ok);
   void Completed(bool Ok);
 
-  QWebEngineProfile* profile_ = nullptr;
-  TReportSchemeHandler* handler_ = nullptr;
-  QWebEngineView* view_ = nullptr;
+  // The browser, from the engine module (loaded with the first pane).
+  std::unique_ptr<IWebEngine> engine_;
   QTimer* waitLimit_ = nullptr;
   // The load asked for while the engine was still busy with the one before.
   std::optional<TLoad> waiting_;

@@ -2,7 +2,6 @@
 
 #include <QPageLayout>
 #include <QPrinter>
-#include <QWebEnginePage>
 
 #include <cctype>
 #include <fstream>
@@ -59,7 +58,8 @@ void Log(const print::TJobRecord& job) {
 
 }  // namespace
 
-bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer, std::function<void(bool Ok)> Done) {
+bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer,
+                     const std::function<void(bool Ok)>& Done) {
   print::TPrintDialogRequest request;
   request.AllowPages = false;  // the engine decides the pages
   if (!print::ExecutePrintDialog(Printer, request)) return false;
@@ -76,20 +76,15 @@ bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer, std::function<voi
   std::error_code error;
   fs::create_directories(print::TPrinter::SpoolFolder(), error);
   const fs::path pdf = print::TPrinter::SpoolFolder() / (job->Id + ".pdf");
-  QWebEnginePage& page = Pane.Page();
-  QObject::connect(
-      &page, &QWebEnginePage::pdfPrintingFinished, &Pane,
-      [job, Done, pdf](const QString&, bool ok) {
-        job->Aborted = !ok;
-        if (ok) {
-          job->Pdf = pdf.filename().string();
-          job->Sheets = PdfSheets(pdf);
-        }
-        Log(*job);
-        if (Done) Done(ok);
-      },
-      Qt::SingleShotConnection);
-  page.printToPdf(QString::fromStdString(pdf.string()), Printer.QtPrinter().pageLayout());
+  Pane.PrintToPdf(pdf.string(), Printer.QtPrinter().pageLayout(), [job, Done, pdf](bool ok) {
+    job->Aborted = !ok;
+    if (ok) {
+      job->Pdf = pdf.filename().string();
+      job->Sheets = PdfSheets(pdf);
+    }
+    Log(*job);
+    if (Done) Done(ok);
+  });
   return true;
 }
 

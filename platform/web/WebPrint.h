@@ -16,6 +16,7 @@ class TWebPane;
 // Shows the print dialog for Printer (the user's prompt); false when the user cancelled.
 // Otherwise the page prints and Done gets whether it did (the engine answers later, through the
 // event loop).
-bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer, std::function<void(bool Ok)> Done);
+bool PrintWithPrompt(TWebPane& Pane, print::TPrinter& Printer,
+                     const std::function<void(bool Ok)>& Done);
 
 }  // namespace corvinel::web

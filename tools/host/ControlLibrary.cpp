@@ -11,7 +11,9 @@ namespace corvinel::tools {
 using namespace corvinel::com;
 
 bool TControlLibrary::Open(const std::string& file) {
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Calls are bound when first made: the library links with no undefined symbol, and binding
+  // every call of it and its libraries up front was a good part of the host's start.
+  handle_ = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle_) {
     std::fprintf(stderr, "corvinel-host: cannot load %s: %s\n", file.c_str(), dlerror());
     return false;
