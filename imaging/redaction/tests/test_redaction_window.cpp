@@ -324,6 +324,42 @@ TEST_F(RedactionWindow, WithoutABackupNothingIsWrittenAndTheBurnStaysShown) {
   EXPECT_EQ(Contents(Root / "missing" / "original_scan.tif"), Original);
 }
 
+TEST_F(RedactionWindow, AGreyPageBurnsBlackInItsOwnDepth) {
+  const fs::path grey = Root / "grey.tif";
+  TBitmap page(120, 90, TPixelFormat::Grey8);
+  for (uint32_t y = 0; y < 90; ++y)
+    for (uint32_t x = 0; x < 120; ++x) page.Line(y)[x] = uint8_t(100 + x);
+  TTiffFile(grey).AppendPage(page, {});
+  Open(grey, 0);
+  const QPoint origin = Window.image->ToViewport(QPointF(0, 0));
+  Drag(Viewport(), origin + QPoint(10, 20), origin + QPoint(30, 40));
+  MouseClick(*Window.butSave);
+  ASSERT_TRUE(Window.Saved);
+  const TBitmap out = TTiffFile(grey).ReadPage(0);
+  ASSERT_EQ(out.Format(), TPixelFormat::Grey8);
+  for (uint32_t y = 0; y < 90; ++y)
+    for (uint32_t x = 0; x < 120; ++x) {
+      const bool box = x >= 10 && x <= 30 && y >= 20 && y <= 40;
+      ASSERT_EQ(out.Line(y)[x], box ? 0 : 100 + x) << x << "," << y;
+    }
+  EXPECT_EQ(TTiffFile(grey).PageInfo(0).Compression, image::TTiffCompression::Lzw);
+}
+
+TEST_F(RedactionWindow, AnUnreadableFileIsReportedAndNeverWritten) {
+  const fs::path bad = Root / "bad.tif";
+  sys::WriteFileAtomic(bad, "II* and no directory");
+  Window.FileName = bad.string();
+  Window.show();
+  ASSERT_EQ(Ui.Messages().size(), 1u);
+  EXPECT_NE(Ui.Messages()[0].Text.find("bad.tif"), std::string::npos) << Ui.Messages()[0].Text;
+  Drag(Viewport(), QPoint(10, 10), QPoint(40, 40));
+  EXPECT_EQ(Window.Boxes.Count(), 0);
+  MouseClick(*Window.butSave);
+  EXPECT_FALSE(Window.Saved);
+  EXPECT_EQ(Contents(bad), "II* and no directory");
+  EXPECT_FALSE(fs::exists(Root / "original_bad.tif"));
+}
+
 TEST_F(RedactionWindow, TheWheelScrollsByItsDeltaWithinTheRange) {
   Open(File, 0);
   const int range = Window.image->ScrollRange().height();
