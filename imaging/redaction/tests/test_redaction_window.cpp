@@ -146,14 +146,19 @@ class FrameRedaction : public Redaction {
     for (int i = 0; i < 2; ++i) MouseClick(*Frame->ToolBar->Button("PageNext"));
     ASSERT_EQ(Frame->ImageHandler->CurrentPage(), 2);
   }
-  // Scrolls the window's page down with the wheel by Scroll pixels, drags From-To and saves.
-  void RedactWith(int Scroll, QPoint From, QPoint To, std::string* Position = nullptr) {
+  // Scrolls the window's page to Scroll (down with the wheel, right with the scroll bar's
+  // arrow, 20 pixels a click), drags From-To and saves.
+  void RedactWith(QPoint Scroll, QPoint From, QPoint To, std::string* Position = nullptr) {
     Ui.AnswerModal("frmRedac", [=](QDialog& d) {
       auto& window = dynamic_cast<TfrmRedac&>(d);
       window.show();
+      QApplication::processEvents();  // laid out, scroll bars shown
       QWidget& viewport = *window.image->viewport();
-      Wheel(viewport, -Scroll);
-      EXPECT_EQ(window.image->ScrollPosition(), QPoint(0, Scroll));
+      Wheel(viewport, -Scroll.y());
+      QScrollBar& bar = *window.image->horizontalScrollBar();
+      for (int x = 0; x < Scroll.x(); x += 20)
+        MouseClick(bar, Qt::LeftButton, QPoint(bar.width() - 4, bar.height() / 2));
+      EXPECT_EQ(window.image->ScrollPosition(), Scroll);
       Drag(viewport, From, To);
       if (Position) *Position = ui::FromQString(window.lblPos->text());
       MouseClick(*window.butSave);
@@ -171,11 +176,11 @@ TEST_F(FrameRedaction, TheAreaDraggedOnTheScrolledPageShownIsBurnedThere) {
   ShowThirdPage();
   ASSERT_TRUE(Frame->ToolBar->Button("btnRedac")->isEnabled());
   std::string position;
-  // Dragged right to left, bottom to top, with the page scrolled down 240 pixels.
-  RedactWith(240, QPoint(310, 200), QPoint(250, 150), &position);
+  // Dragged right to left, bottom to top, with the page scrolled 60 pixels right and 240 down.
+  RedactWith(QPoint(60, 240), QPoint(310, 200), QPoint(250, 150), &position);
   EXPECT_EQ(Ui.Pending(), 0u);
-  EXPECT_EQ(position, "(250, 390)");
-  ExpectBurned(PageOfFile(2), Before[2].Image, {{250, 390, 310, 440}});
+  EXPECT_EQ(position, "(310, 390)");
+  ExpectBurned(PageOfFile(2), Before[2].Image, {{310, 390, 370, 440}});
   ExpectSame(PageOfFile(0), Before[0].Image);
   ExpectSame(PageOfFile(1), Before[1].Image);
   const TTiffFile out(File);
@@ -187,11 +192,11 @@ TEST_F(FrameRedaction, TheAreaDraggedOnTheScrolledPageShownIsBurnedThere) {
   // The frame shows the redacted page again.
   EXPECT_TRUE(Frame->HasImage());
   EXPECT_EQ(Frame->ImageHandler->CurrentPage(), 2);
-  EXPECT_EQ(image::FromQImage(Frame->ImageHandler->PageImage()).Index(300, 400), 1u);
+  EXPECT_EQ(image::FromQImage(Frame->ImageHandler->PageImage()).Index(340, 400), 1u);
 
   // A second redaction keeps the first backup.
-  RedactWith(0, QPoint(500, 20), QPoint(520, 30));
-  ExpectBurned(PageOfFile(2), Before[2].Image, {{250, 390, 310, 440}, {500, 20, 520, 30}});
+  RedactWith(QPoint(0, 0), QPoint(500, 20), QPoint(520, 30));
+  ExpectBurned(PageOfFile(2), Before[2].Image, {{310, 390, 370, 440}, {500, 20, 520, 30}});
   EXPECT_EQ(Contents(Root / "original_scan.tif"), Original);
   EXPECT_EQ(Redactions, 2);
 }
@@ -201,13 +206,13 @@ TEST_F(FrameRedaction, TheFramesBackupSettingsGoToTheWindow) {
   Frame->RedactBackupSuffix = "_old";
   Frame->RedactBackupFolder = (Root / "keep").string();
   fs::create_directory(Root / "keep");
-  RedactWith(0, QPoint(10, 10), QPoint(12, 12));
+  RedactWith(QPoint(0, 0), QPoint(10, 10), QPoint(12, 12));
   EXPECT_EQ(Contents(Root / "keep" / "scan_old.tif"), Original);
   EXPECT_FALSE(fs::exists(Root / "original_scan.tif"));
 
   Frame->RedactNoBackup = true;
   Frame->RedactBackupFolder = (Root / "missing").string();
-  RedactWith(0, QPoint(30, 10), QPoint(32, 12));
+  RedactWith(QPoint(0, 0), QPoint(30, 10), QPoint(32, 12));
   EXPECT_EQ(Redactions, 2);
   ExpectBurned(PageOfFile(2), Before[2].Image, {{10, 10, 12, 12}, {30, 10, 32, 12}});
 }
