@@ -153,7 +153,7 @@ bool MakeRedactBackup(const TRedactTarget& Target) {
 void WriteRedactedPage(const TRedactTarget& Target, const TBitmap& Page) {
   const auto compression =
       Page.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
-  image::TTiffFile(Target.FileName).WritePage(Target.Page, Page, compression);
+  image::TTiffFile(Target.FileName).ReplacePage(Target.Page, Page, compression);
 }
 
 bool SaveRedaction(const TRedactTarget& Target, const TBitmap& Page) {
