@@ -254,6 +254,8 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool RedactNoBackup = false;
   TNotifyEvent OnRedaction;  // after a redaction was saved
   const std::string& CurrentFile() const { return currentFile_; }
+  // The redaction window on the page shown, from the extension that opens it.
+  void actRedacExecute();
 
   // ---- magnifier and deskew (Magnifier.cpp, Deskew.cpp) ----
   // The INI file of the section "CORVINEL" (print choices, margins, magnifier scale); empty:

@@ -147,7 +147,7 @@ void TfraImage::BuildActions() {
     Action(n)->setVisible(false);
   }
   Act("actAbout", "About", "About Velmor Imaging.", [this] { actAboutExecute(); });
-  Act("actRedac", "Redaction", "Redaction", later);
+  Act("actRedac", "Redaction", "Redaction", [this] { actRedacExecute(); });
   for (const auto& e : extensions_) e->AddActions(*this);
   for (auto& [name, action] : actions_) addAction(action);  // shortcuts work inside the frame
 }

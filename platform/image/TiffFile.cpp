@@ -469,6 +469,119 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
   if (!TIFFWriteDirectory(tif)) h.Fail("cannot write the page");
 }
 
+// Copies the current page of `in` to `out` as it stands: the tags that describe and place its
+// data, then its compressed strips or tiles byte for byte, never decoded. A page in the old JPEG
+// form, which libtiff cannot write, is decoded and written losslessly instead.
+void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
+  TIFF* i = in.get();
+  TIFF* o = out.get();
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(i, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_OJPEG) {
+    WriteOne(out, {ReadCurrent(in), ReadInfo(in).Options()});
+    return;
+  }
+  auto copy16 = [&](uint32_t tag) {
+    uint16_t v = 0;
+    if (TIFFGetField(i, tag, &v)) TIFFSetField(o, tag, v);
+  };
+  auto copy32 = [&](uint32_t tag) {
+    uint32_t v = 0;
+    if (TIFFGetField(i, tag, &v)) TIFFSetField(o, tag, v);
+  };
+  auto copyFloat = [&](uint32_t tag) {
+    float v = 0;
+    if (TIFFGetField(i, tag, &v)) TIFFSetField(o, tag, double(v));
+  };
+  auto copyText = [&](uint32_t tag) {
+    const char* v = nullptr;
+    if (TIFFGetField(i, tag, &v) && v) TIFFSetField(o, tag, v);
+  };
+  auto copyPair = [&](uint32_t tag) {
+    uint16_t a = 0, b = 0;
+    if (TIFFGetField(i, tag, &a, &b)) TIFFSetField(o, tag, a, b);
+  };
+  for (uint32_t tag : {TIFFTAG_SUBFILETYPE, TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH,
+                       TIFFTAG_ROWSPERSTRIP, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH})
+    copy32(tag);
+  copy16(TIFFTAG_COMPRESSION);  // first: the codec's own tags follow
+  for (uint32_t tag :
+       {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC, TIFFTAG_FILLORDER,
+        TIFFTAG_ORIENTATION, TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_THRESHHOLDING,
+        TIFFTAG_MINSAMPLEVALUE, TIFFTAG_MAXSAMPLEVALUE, TIFFTAG_SAMPLEFORMAT,
+        TIFFTAG_YCBCRPOSITIONING, TIFFTAG_INKSET})
+    copy16(tag);
+  for (uint32_t tag :
+       {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION, TIFFTAG_XPOSITION, TIFFTAG_YPOSITION})
+    copyFloat(tag);
+  for (uint32_t tag :
+       {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL,
+        TIFFTAG_SOFTWARE, TIFFTAG_DATETIME, TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER, TIFFTAG_PAGENAME})
+    copyText(tag);
+  copyPair(TIFFTAG_PAGENUMBER);
+  copyPair(TIFFTAG_YCBCRSUBSAMPLING);
+  // Codec tags exist only for their codec; asking another codec for them is an error.
+  if (compression == COMPRESSION_CCITTFAX3) copy32(TIFFTAG_GROUP3OPTIONS);
+  if (compression == COMPRESSION_CCITTFAX4) copy32(TIFFTAG_GROUP4OPTIONS);
+  if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE ||
+      compression == COMPRESSION_DEFLATE)
+    copy16(TIFFTAG_PREDICTOR);
+  if (compression == COMPRESSION_JPEG) {
+    uint32_t count = 0;
+    void* tables = nullptr;
+    if (TIFFGetField(i, TIFFTAG_JPEGTABLES, &count, &tables) && count > 0 && tables)
+      TIFFSetField(o, TIFFTAG_JPEGTABLES, count, tables);
+  }
+  {
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (TIFFGetField(i, TIFFTAG_COLORMAP, &r, &g, &b)) TIFFSetField(o, TIFFTAG_COLORMAP, r, g, b);
+    uint16_t count = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(i, TIFFTAG_EXTRASAMPLES, &count, &extra))
+      TIFFSetField(o, TIFFTAG_EXTRASAMPLES, count, extra);
+    float* blackWhite = nullptr;
+    if (TIFFGetField(i, TIFFTAG_REFERENCEBLACKWHITE, &blackWhite))
+      TIFFSetField(o, TIFFTAG_REFERENCEBLACKWHITE, blackWhite);
+  }
+
+  const bool tiled = TIFFIsTiled(i);
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(i) : TIFFNumberOfStrips(i);
+  uint64_t* sizes = nullptr;
+  if (!TIFFGetField(i, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || !sizes)
+    in.Fail("the page's data cannot be found");
+  std::vector<uint8_t> data;
+  for (uint32_t n = 0; n < pieces; ++n) {
+    if (sizes[n] > kMaxPageBytes) in.Fail("the page is too large");
+    data.resize(size_t(sizes[n]));
+    const tmsize_t size = tmsize_t(sizes[n]);
+    const tmsize_t got = tiled ? TIFFReadRawTile(i, n, data.data(), size)
+                               : TIFFReadRawStrip(i, n, data.data(), size);
+    if (got != size) in.Fail("the page's data is cut short");
+    const tmsize_t put = tiled ? TIFFWriteRawTile(o, n, data.data(), size)
+                               : TIFFWriteRawStrip(o, n, data.data(), size);
+    if (put != size) out.Fail("cannot write the page");
+  }
+  if (!TIFFWriteDirectory(o)) out.Fail("cannot write the page");
+}
+
+// Writes a new file through a temporary name in the same folder and a rename.
+void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiffHandle&)>& Write) {
+  fs::path temp = path;
+  temp += ".~" + std::to_string(::getpid());
+  try {
+    TTiffHandle h(temp, "w");
+    Write(h);
+    h.Close();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw;
+  }
+  if (!rtl::CommitTempFile(temp.string(), path.string()))
+    throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
+                    std::error_code(errno, std::generic_category()).message() + ")");
+}
+
 }  // namespace
 
 TTiffPageOptions TTiffPageInfo::Options() const {
@@ -598,20 +711,25 @@ void TTiffFile::CheckIndex(int page, int count) const {
 
 void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pages) {
   if (pages.empty()) throw Exception("TIFF file " + path.string() + ": no pages to write");
-  fs::path temp = path;
-  temp += ".~" + std::to_string(::getpid());
-  try {
-    TTiffHandle h(temp, "w");
+  WriteThroughTemp(path, [&](const TTiffHandle& h) {
     for (const TTiffPage& page : pages) WriteOne(h, page);
-    h.Close();
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    throw;
-  }
-  if (!rtl::CommitTempFile(temp.string(), path.string()))
-    throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
-                    std::error_code(errno, std::generic_category()).message() + ")");
+  });
+}
+
+void TTiffFile::ReplacePage(int page, const TBitmap& image, TTiffCompression compression) {
+  TTiffHandle in(path_, "r");
+  const int count = CountPages(in);
+  CheckIndex(page, count);
+  SelectPage(in, page);
+  TTiffPageOptions options = ReadInfo(in).Options();
+  options.Compression = compression;
+  WriteThroughTemp(path_, [&](const TTiffHandle& out) {
+    for (int i = 0; i < count; ++i) {
+      SelectPage(in, i);
+      if (i == page) WriteOne(out, {image, options});
+      else CopyPage(in, out);
+    }
+  });
 }
 
 void TTiffFile::WritePage(int page, const TBitmap& image) {

@@ -82,6 +82,10 @@ class TTiffFile {
   void WritePage(int page, const TBitmap& image);
   // As WritePage with the compression chosen by the caller.
   void WritePage(int page, const TBitmap& image, TTiffCompression compression);
+  // Replaces page `page` by image in `compression`, with the resolution of the page it replaces;
+  // every other page is copied as it stands in the file (its tags and its compressed data, not
+  // decoded), so it keeps its pixels, compression, depth and resolution to the byte.
+  void ReplacePage(int page, const TBitmap& image, TTiffCompression compression);
   void AppendPage(const TBitmap& image, const TTiffPageOptions& options);  // creates the file
   void InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options);
   void DeletePage(int page);  // the last page deleted leaves no file

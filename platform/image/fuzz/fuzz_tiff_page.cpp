@@ -1,7 +1,8 @@
 // The TIFF page reader on arbitrary bytes: every file gives its pages or a clear Exception,
 // never a crash, a hang or a memory blow-up (the page size limit holds before pixels are taken).
 // The viewer's one-open reader gives the same pages and the same messages as the file's calls,
-// and its decode without pixels (the check of a downloaded page) the same outcome.
+// and its decode without pixels (the check of a downloaded page) the same outcome. Writing a
+// page back in place of the first copies the others or refuses the file, never worse.
 #include <unistd.h>
 
 #include <cstddef>
@@ -110,6 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string decoded = DecodeOnly(page);
     if (decoded != "-" && decoded != message)
       __builtin_trap();  // the check without pixels must fail where the read fails
+  }
+  // A page written back in place of the first, every other copied as it stands (redaction):
+  // a file it cannot copy is refused, one it writes holds as many pages as before.
+  if (failed.empty() && count > 0) {
+    TBitmap page(16, 8, TPixelFormat::Mono);
+    page.SetInk(3, 2);
+    TTiffFile target(Scratch());
+    bool written = false;
+    try {
+      target.ReplacePage(0, page, corvinel::image::TTiffCompression::Group4);
+      written = true;
+    } catch (const corvinel::Exception&) {
+    }
+    if (written && target.PageCount() != count) __builtin_trap();
   }
   return 0;
 }

@@ -374,6 +374,80 @@ TEST(TiffFile, WriteBackKeepsCompressionAndResolutionOfEveryPage) {
   ExpectPixels(tiff.ReadPage(2), pages[2]);
 }
 
+// The compressed data of every strip or tile of a page, as the file holds it.
+std::vector<std::vector<uint8_t>> RawData(const fs::path& file, int page) {
+  std::vector<std::vector<uint8_t>> pieces;
+  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (!tif) return pieces;
+  EXPECT_TRUE(TIFFSetDirectory(tif, tdir_t(page)));
+  const bool tiled = TIFFIsTiled(tif);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (uint32_t n = 0; n < count; ++n) {
+    std::vector<uint8_t> piece(1 << 20);
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, n, piece.data(), tmsize_t(piece.size()))
+                               : TIFFReadRawStrip(tif, n, piece.data(), tmsize_t(piece.size()));
+    EXPECT_GT(got, 0);
+    piece.resize(size_t(std::max<tmsize_t>(got, 0)));
+    pieces.push_back(std::move(piece));
+  }
+  TIFFClose(tif);
+  return pieces;
+}
+
+TEST(TiffFile, ReplacingAPageCopiesEveryOtherPageAsItStands) {
+  TempDir dir;
+  const fs::path file = dir / "doc.tif";
+  const std::vector<RawPage> pages = {
+      {.bits = 8,
+       .samples = 3,
+       .photometric = PHOTOMETRIC_RGB,
+       .compression = COMPRESSION_JPEG,
+       .tiled = true,
+       .xres = 150,
+       .yres = 150},
+      {.compression = COMPRESSION_CCITTFAX4, .xres = 200, .yres = 100},
+      {.bits = 4, .photometric = PHOTOMETRIC_PALETTE, .compression = COMPRESSION_PACKBITS},
+      {.compression = COMPRESSION_CCITTFAX3, .xres = 204, .yres = 98},
+      {.bits = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB, .tiled = true},
+  };
+  WriteRaw(file, pages);
+  std::vector<std::vector<std::vector<uint8_t>>> before;
+  for (int i = 0; i < int(pages.size()); ++i) before.push_back(RawData(file, i));
+  TTiffFile tiff(file);
+  const TBitmap jpeg = tiff.ReadPage(0);
+
+  TBitmap edited = tiff.ReadPage(1);
+  InvertBits(edited);
+  tiff.ReplacePage(1, edited, TTiffCompression::Group4);
+
+  ASSERT_EQ(tiff.PageCount(), 5);
+  const TBitmap back = tiff.ReadPage(1);
+  EXPECT_EQ(back.Index(0, 0), Ink(0, 0) ? 0u : 1u);  // inverted
+  EXPECT_EQ(tiff.PageInfo(1).Compression, TTiffCompression::Group4);
+  EXPECT_FLOAT_EQ(float(tiff.PageInfo(1).XResolution), 200);
+  for (int i : {0, 2, 3, 4}) {
+    SCOPED_TRACE(i);
+    const TTiffPageInfo info = tiff.PageInfo(i);
+    EXPECT_EQ(uint16_t(info.Compression), pages[i].compression);
+    EXPECT_EQ(info.BitsPerSample, pages[i].bits);
+    EXPECT_FLOAT_EQ(float(info.XResolution), pages[i].xres);
+    EXPECT_FLOAT_EQ(float(info.YResolution), pages[i].yres);
+    EXPECT_TRUE(RawData(file, i) == before[size_t(i)]);
+    if (i > 0) ExpectPixels(tiff.ReadPage(i), pages[i]);
+  }
+  const TBitmap jpegAfter = tiff.ReadPage(0);
+  for (uint32_t y = 0; y < jpeg.Height(); ++y)
+    for (uint32_t x = 0; x < jpeg.Width(); ++x)
+      ASSERT_EQ(jpegAfter.Pixel(x, y), jpeg.Pixel(x, y)) << x << "," << y;
+
+  // A page out of range changes nothing.
+  const std::vector<std::vector<uint8_t>> g4 = RawData(file, 1);
+  EXPECT_THROW(tiff.ReplacePage(5, edited, TTiffCompression::Group4), Exception);
+  EXPECT_TRUE(RawData(file, 1) == g4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
 TEST(TiffFile, WritersKeepEveryDepth) {
   TempDir dir;
   TBitmap palette(9, 4, TPixelFormat::Indexed8);
