@@ -132,6 +132,27 @@ void TfraImage::actDeleteExecute() {
   }
 }
 
+namespace {
+
+// Two pages of a list of single-page files change places: the page order is the order of the
+// names, so the files swap names (through a free name beside the first). A page that is missing
+// takes the other's place as missing; a blank entry names no file and is left alone.
+void SwapPageFiles(const std::string& A, const std::string& B) {
+  if (Trimmed(A).empty() || Trimmed(B).empty() || A == B) return;
+  const bool a = IsFile(A), b = IsFile(B);
+  const fs::path spare = fs::path(A).concat(".swap");
+  if (a) fs::rename(A, spare);
+  try {
+    if (b) fs::rename(B, A);
+  } catch (...) {
+    if (a) fs::rename(spare, A);  // neither page moves
+    throw;
+  }
+  if (a) fs::rename(spare, B);
+}
+
+}  // namespace
+
 void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   const int32_t count = PageCount();
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= count || ToIndex >= count ||
@@ -141,7 +162,8 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   const bool locked = strip && ThumbNails->DrawLocked;
   if (strip) ThumbNails->DrawLocked = true;
   auto swap = [&](int32_t a, int32_t b) {
-    ImageHandler->SwapPages(a, b);
+    if (MultiPage) ImageHandler->SwapPages(a, b);
+    else SwapPageFiles(PageFiles[a], PageFiles[b]);
     if (strip) ThumbNails->SwapThumbs(a, b);
     if (!BatchRunning && OnPageSwap) OnPageSwap(*this, a, b);
   };
