@@ -14,6 +14,7 @@
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/Thumbnails.h"
 #include "imaging/output/ImageFrameOutput.h"
+#include "imaging/scanwindow/ScanWindowExtension.h"
 #include "platform/com/Server.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -53,8 +54,10 @@ struct TVelmorTiffViewer::TForm {
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The viewer's frame prints, saves and sends.
-    fraImage = new TfraImage(Root, OutputExtensions());
+    // The viewer's frame prints, saves and sends, and scans where a host switches Scan on.
+    TImageFrameExtensions extensions = OutputExtensions();
+    extensions.push_back(std::make_unique<TScanWindowExtension>());
+    fraImage = new TfraImage(Root, std::move(extensions));
     fraImage->setObjectName("fraImage");
     fraImage->resize(386, 445);
     layout->addWidget(fraImage, 1);

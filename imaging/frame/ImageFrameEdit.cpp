@@ -179,4 +179,23 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   if (!BatchRunning && OnPageMove) OnPageMove(*this, FromIndex, ToIndex);
 }
 
+void TfraImage::actScanExecute() {
+  const int32_t before = PageCount();
+  if (!OpenWindow(frame_window::Scan, {ScanFileName, "Scan Images"})) return;
+  // The window worked on the pages; a multi-page file's count is read from the file, since the
+  // image control still counts the pages it loaded before.
+  int32_t after = static_cast<int32_t>(PageFiles.size());
+  if (MultiPage) {
+    after = IsFile(currentFile_) ? image::TTiffFile(currentFile_).PageCount() : 0;
+  }
+  if (after > before) {
+    for (int32_t i = before; i < after; ++i)
+      if (OnPageAdd) OnPageAdd(*this, i);
+  } else {
+    for (int32_t i = before - 1; i >= after; --i)
+      if (OnPageDelete) OnPageDelete(*this, i);
+  }
+  DisplayPage();
+}
+
 }  // namespace corvinel
