@@ -188,7 +188,10 @@ int TfrmScan::Execute(const std::string& FileName, const std::string& Caption) {
     SetSelected(fraImage->CurrentPage, true);
   }
   HasImageChanged();
-  Options = std::make_unique<TScanOptions>(IniFileName);
+  // The scanner control's section goes to the same file as the options; without a name both go
+  // to the frame's own INI file.
+  fraImage->IniFileName = IniFileName;
+  Options = std::make_unique<TScanOptions>(fraImage->IniFile());
   LoadControls();
   LayoutControls();
   int result = ui::mrCancel;

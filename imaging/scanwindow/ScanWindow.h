@@ -60,7 +60,7 @@ class TfrmScan : public QDialog {
   // The options of the open window: from Execute's start until it returns.
   std::unique_ptr<TScanOptions> Options;
   bool Deleting = false;
-  std::string IniFileName;
+  std::string IniFileName;  // empty: the frame's own INI file (TfraImage::IniFile)
 
   // Shows the window modally on fraImage's pages; FileName becomes the frame's ScanFileName.
   int Execute(const std::string& FileName, const std::string& Caption);

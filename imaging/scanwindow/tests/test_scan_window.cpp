@@ -18,9 +18,11 @@
 
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/output/ImageFrameOutput.h"
+#include "imaging/scan/ScanOptions.h"
 #include "imaging/scanwindow/ScanControls.h"
 #include "imaging/scanwindow/ScanWindow.h"
 #include "imaging/scanwindow/ScanWindowExtension.h"
+#include "imaging/scanwindow/ScannerSettings.h"
 #include "imaging/scanwindow/tests/ClickMark.h"
 #include "platform/image/gui/QtBitmap.h"
 #include "platform/system/System.h"
@@ -262,6 +264,21 @@ TEST_F(ScanWindow, ScanLocationIsNotLoadedAndEveryControlIsStoredAtClose) {
             "DisplayWhileScan=0\r\nScanAndPrint=0\r\n");
 }
 
+TEST_F(ScanWindow, WithoutAnIniFileNameTheOptionsGoToTheFramesIniFile) {
+  TfrmScan window;
+  Pages(window, {1});
+  window.IniFileName.clear();
+  Open(window, [&](TfrmScan& w) {
+    ClickMark(*w.rgpScanLocation->Button(1));
+    KeyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  });
+  std::string text;
+  ASSERT_TRUE(sys::ReadFile(sys::WindowsFolder() / "corvnl.ini", text));
+  EXPECT_NE(text.find("[Scan Settings]\r\nPages=0\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nScanTo=1\r\n"), std::string::npos) << text;
+}
+
 TEST_F(ScanWindow, TheScannersOwnInterfaceHidesPaperAndResolution) {
   for (const bool own : {true, false}) {
     SCOPED_TRACE(own);
@@ -278,6 +295,29 @@ TEST_F(ScanWindow, TheScannersOwnInterfaceHidesPaperAndResolution) {
     });
     for (const std::string& f : window.fraImage->PageFiles) fs::remove(f);
   }
+}
+
+TEST_F(ScanWindow, TheSettingsDialogEditsTheWindowsOptionsAndTheLayoutFollows) {
+  TfrmScan window;
+  Pages(window, {1});
+  Open(window, [&](TfrmScan& w) {
+    ASSERT_FALSE(w.rgpPaperSource->isVisible());  // the scanner's own interface by default
+    Ui.AnswerModal("frmScannerSettings", [&](QDialog& d) {
+      d.show();
+      auto& settings = dynamic_cast<TfrmScannerSettings&>(d);
+      ClickMark(*settings.chkUseTwainInterface);  // checked -> unchecked
+      ClickMark(*settings.chkAutoDeskew);
+      MouseClick(*settings.btnOK);
+      return d.result();
+    });
+    MouseClick(*w.btnSettings);
+    EXPECT_TRUE(w.rgpPaperSource->isVisible());
+    EXPECT_EQ(w.panControls->height(), w.rgpPaperSource->y() + w.rgpPaperSource->height() + 12);
+    KeyClick(w, Qt::Key_Escape);
+  });
+  const TScanOptions stored(Ini());
+  EXPECT_FALSE(stored.UseTwainInterface);
+  EXPECT_TRUE(stored.AutoDeskew);
 }
 
 // The frame's Scan action, as a host that switches it on has it.
