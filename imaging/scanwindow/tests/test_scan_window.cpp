@@ -328,14 +328,20 @@ class FrameScanAction : public FrameTest {
     e.push_back(std::make_unique<TScanWindowExtension>());
     return e;
   }
+  // Scan on, as a host that offers it switches it; the tool button a user clicks.
+  QToolButton& ScanButton() {
+    Frame->ScanVisible = Frame->CanScan = true;
+    Frame->Action("actScan")->setVisible(true);
+    Frame->ToolBar->SetButtonVisible("btnScan", true);
+    Frame->UpdateActions();
+    QToolButton* button = Frame->ToolBar->Button("btnScan");
+    EXPECT_TRUE(button && button->isEnabled());
+    return *button;
+  }
 };
 
 TEST_F(FrameScanAction, OpensTheScanWindowOnTheFramesPagesAndReportsTheChange) {
   ShowThreePages(1);
-  Frame->ScanVisible = Frame->CanScan = true;
-  Frame->Action("actScan")->setVisible(true);
-  Frame->ToolBar->SetButtonVisible("btnScan", true);
-  Frame->UpdateActions();
   Frame->IniFileName = (Root / "frame.ini").string();
   Frame->ScanFileName = Frame->PageFiles[2];
   std::vector<std::string> events;
@@ -357,14 +363,37 @@ TEST_F(FrameScanAction, OpensTheScanWindowOnTheFramesPagesAndReportsTheChange) {
     MouseClick(*w.btnClose);
     return int(ui::mrCancel);
   });
-  QToolButton* button = Frame->ToolBar->Button("btnScan");
-  ASSERT_TRUE(button && button->isEnabled());
-  MouseClick(*button);
+  MouseClick(ScanButton());
   EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(Frame->PageFiles.size(), 2u);
   EXPECT_EQ(events, std::vector<std::string>{"delete 2"});
   EXPECT_TRUE(fs::exists(Root / "frame.ini"));  // the window wrote its options there
   EXPECT_TRUE(Frame->HasImage());
+}
+
+TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
+  Frame->MultiPage = true;
+  Frame->PageFiles = {WritePages(Root / "multi.tif", {1, 2, 3})};
+  Frame->DisplayPage();
+  ASSERT_EQ(Frame->PageCount(), 3);
+  Frame->ScanFileName = Frame->PageFiles[0];
+  std::vector<std::string> events;
+  Frame->OnPageDelete = [&](TfraImage&, int32_t i) {
+    events.push_back("delete " + std::to_string(i));
+  };
+  Ui.AnswerModal("frmScan", [&](QDialog& d) {
+    auto& w = dynamic_cast<TfrmScan&>(d);
+    d.show();
+    EXPECT_EQ(w.lstPages->count(), 3);  // one line per page of the file
+    MouseClick(*w.btnDelete);           // the frame's Delete takes the whole scan file
+    EXPECT_EQ(w.lstPages->count(), 2);
+    MouseClick(*w.btnClose);
+    return int(ui::mrCancel);
+  });
+  MouseClick(ScanButton());
+  EXPECT_FALSE(fs::exists(Root / "multi.tif"));
+  EXPECT_EQ(events, (std::vector<std::string>{"delete 2", "delete 1", "delete 0"}));
+  EXPECT_FALSE(Frame->HasImage());
 }
 
 }  // namespace
