@@ -15,6 +15,7 @@
 #include "imaging/frame/Thumbnails.h"
 #include "imaging/output/ImageFrameOutput.h"
 #include "imaging/redaction/ImageFrameRedaction.h"
+#include "imaging/scanwindow/ScanWindowExtension.h"
 #include "platform/com/Server.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -54,9 +55,11 @@ struct TVelmorTiffViewer::TForm {
     auto* layout = new QVBoxLayout(Root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The viewer's frame prints, saves, sends and redacts (when a host switches redaction on).
+    // The viewer's frame prints, saves and sends; it redacts and scans where a host switches
+    // those on.
     TImageFrameExtensions extensions = OutputExtensions();
     extensions.push_back(RedactionExtension());
+    extensions.push_back(std::make_unique<TScanWindowExtension>());
     fraImage = new TfraImage(Root, std::move(extensions));
     fraImage->setObjectName("fraImage");
     fraImage->resize(386, 445);

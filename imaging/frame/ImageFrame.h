@@ -242,6 +242,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   void ScanPages(TScanOptions& Options);
   // The scanner control's own settings dialog (scanner type 1 only).
   void ScannerSetup(TScanOptions& Options);
+  // Opens the scan window on the frame's pages (OpenWindow(frame_window::Scan)), then reports
+  // the pages it added or deleted (OnPageAdd, OnPageDelete) and shows the current page.
+  void actScanExecute();
   void actSelScanExecute();
   // Asks for TIFF files and imports them; ImportTiffFiles adds every page of Files to the file
   // of the current page.

@@ -93,7 +93,7 @@ void TfraImage::BuildActions() {
     return AddAction(Name, Caption, Hint, std::move(OnExecute), Tag);
   };
 
-  Act("actScan", "Scan", "Scan.", later);
+  Act("actScan", "Scan", "Scan.", [this] { actScanExecute(); });
   Act("actSelScan", "Select Scanner", "Select scanner.", later);
   Act("actZoomIn", "Zoom In", "Zoom in.", [this] { actZoomInExecute(); });
   Act("actZoomOut", "Zoom Out", "Zoom out.", [this] { actZoomOutExecute(); });

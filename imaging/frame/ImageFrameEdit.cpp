@@ -132,6 +132,27 @@ void TfraImage::actDeleteExecute() {
   }
 }
 
+namespace {
+
+// Two pages of a list of single-page files change places: the page order is the order of the
+// names, so the files swap names (through a free name beside the first). A page that is missing
+// takes the other's place as missing; a blank entry names no file and is left alone.
+void SwapPageFiles(const std::string& A, const std::string& B) {
+  if (Trimmed(A).empty() || Trimmed(B).empty() || A == B) return;
+  const bool a = IsFile(A), b = IsFile(B);
+  const fs::path spare = fs::path(A).concat(".swap");
+  if (a) fs::rename(A, spare);
+  try {
+    if (b) fs::rename(B, A);
+  } catch (...) {
+    if (a) fs::rename(spare, A);  // neither page moves
+    throw;
+  }
+  if (a) fs::rename(spare, B);
+}
+
+}  // namespace
+
 void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   const int32_t count = PageCount();
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= count || ToIndex >= count ||
@@ -141,7 +162,8 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
   const bool locked = strip && ThumbNails->DrawLocked;
   if (strip) ThumbNails->DrawLocked = true;
   auto swap = [&](int32_t a, int32_t b) {
-    ImageHandler->SwapPages(a, b);
+    if (MultiPage) ImageHandler->SwapPages(a, b);
+    else SwapPageFiles(PageFiles[a], PageFiles[b]);
     if (strip) ThumbNails->SwapThumbs(a, b);
     if (!BatchRunning && OnPageSwap) OnPageSwap(*this, a, b);
   };
@@ -155,6 +177,25 @@ void TfraImage::MovePage(int32_t FromIndex, int32_t ToIndex) {
     if (!locked) ThumbNails->DrawThumbs();
   }
   if (!BatchRunning && OnPageMove) OnPageMove(*this, FromIndex, ToIndex);
+}
+
+void TfraImage::actScanExecute() {
+  const int32_t before = PageCount();
+  if (!OpenWindow(frame_window::Scan, {ScanFileName, "Scan Images"})) return;
+  // The window worked on the pages; a multi-page file's count is read from the file, since the
+  // image control still counts the pages it loaded before.
+  int32_t after = static_cast<int32_t>(PageFiles.size());
+  if (MultiPage) {
+    after = IsFile(currentFile_) ? image::TTiffFile(currentFile_).PageCount() : 0;
+  }
+  if (after > before) {
+    for (int32_t i = before; i < after; ++i)
+      if (OnPageAdd) OnPageAdd(*this, i);
+  } else {
+    for (int32_t i = before - 1; i >= after; --i)
+      if (OnPageDelete) OnPageDelete(*this, i);
+  }
+  DisplayPage();
 }
 
 }  // namespace corvinel

@@ -118,6 +118,32 @@ TEST_F(ImageFrame, MovingPagesOfAMultiPageFile) {
   EXPECT_EQ(frame_->ImageHandler->CurrentPage(), 0);
 }
 
+TEST_F(ImageFrame, MovingPagesOfAListOfPageFiles) {
+  // The marks are the black rows at the top of each page.
+  auto mark = [](const std::string& file) {
+    const QImage page = image::ToQImage(image::TTiffFile(file).ReadPage(0));
+    int rows = 0;
+    while (rows < page.height() && page.pixelIndex(0, rows) == 1) ++rows;
+    return rows;
+  };
+  frame_->PageFiles = {File("D0000007.001", 10), File("D0000007.002", 20), File("D0000007.003", 30),
+                       " "};
+  frame_->DisplayPage();
+  std::vector<std::string> seen;
+  frame_->OnPageSwap = [&](TfraImage&, int32_t a, int32_t b) {
+    seen.push_back(std::to_string(a) + "," + std::to_string(b));
+  };
+  frame_->MovePage(0, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0,1", "1,2"}));
+  std::vector<int> marks;
+  for (int i = 0; i < 3; ++i) marks.push_back(mark(frame_->PageFiles[i]));
+  EXPECT_EQ(marks, (std::vector<int>{20, 30, 10}));
+  // A blank entry names no file: moving it changes no page.
+  frame_->MovePage(3, 2);
+  EXPECT_EQ(mark(frame_->PageFiles[2]), 10);
+  EXPECT_FALSE(fs::exists(frame_->PageFiles[0] + ".swap"));
+}
+
 TEST_F(ImageFrame, AnUnreadablePageFileIsToldAndNotShown) {
   const fs::path bad = root_ / "bad.001";
   { std::ofstream(bad) << "not a tiff"; }

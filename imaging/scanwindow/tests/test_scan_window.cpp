@@ -1,0 +1,400 @@
+// The scan window: its page list following the frame's page events and moves and deletes, the
+// options it reads and writes back, the layout with the scanner's own interface, and the frame's
+// Scan action opening it.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/frame/ImageFrame.h"
+#include "imaging/output/ImageFrameOutput.h"
+#include "imaging/scan/ScanOptions.h"
+#include "imaging/scanwindow/ScanControls.h"
+#include "imaging/scanwindow/ScanWindow.h"
+#include "imaging/scanwindow/ScanWindowExtension.h"
+#include "imaging/scanwindow/ScannerSettings.h"
+#include "imaging/scanwindow/tests/ClickMark.h"
+#include "platform/image/gui/QtBitmap.h"
+#include "platform/system/System.h"
+#include "platform/ui/ToolBar.h"
+#include "tests/support/ImageFrameFixture.h"
+#include "tests/support/UserInput.h"
+
+namespace corvinel::testing {
+namespace {
+
+// The black rows at the top of a page file's first page: its BarPage mark.
+int MarkOf(const std::string& file) {
+  const QImage page = image::ToQImage(image::TTiffFile(file).ReadPage(0));
+  int rows = 0;
+  while (rows < page.height() && page.pixelIndex(0, rows) == 1) ++rows;
+  return rows;
+}
+
+// A look at the maximized window on screens of 1280x800 and 1024x768 when CORVINEL_GRAB_DIR
+// names a folder. Not a check.
+void GrabMaximized(QWidget& window, const std::string& name) {
+  const char* dir = std::getenv("CORVINEL_GRAB_DIR");
+  if (!dir) return;
+  const QSize before = window.size();
+  for (QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" +
+                                              std::to_string(size.width()) + ".png"));
+  }
+  window.resize(before);
+  QApplication::processEvents();
+}
+
+class ScanWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { sys::SetRoot(Root.Path()); }
+  void TearDown() override { sys::SetRoot({}); }
+
+  // Single-page files with the marks given, the frame's page list; page Current is current.
+  void Pages(TfrmScan& window, const std::vector<int>& marks, int current = 0) {
+    window.fraImage->PageFiles.clear();
+    for (size_t i = 0; i < marks.size(); ++i)
+      window.fraImage->PageFiles.push_back(PageFile(i, marks[i]));
+    window.fraImage->CurrentPage = current;
+    window.IniFileName = Ini();
+  }
+  std::string PageFile(size_t index, int mark) {
+    const fs::path file = Root / ("D0000042.00" + std::to_string(index + 1));
+    image::TTiffFile(file).AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+    return file.string();
+  }
+  std::vector<int> Marks(const TfrmScan& window) const {
+    std::vector<int> marks;
+    for (const std::string& f : window.fraImage->PageFiles) marks.push_back(MarkOf(f));
+    return marks;
+  }
+  // Runs the window with Inside acting on it as shown; Inside's last click closes it or not.
+  int Open(TfrmScan& window, const std::function<void(TfrmScan&)>& Inside,
+           const std::string& file = {}) {
+    Ui.AnswerModal("frmScan", [&](QDialog& d) {
+      d.resize(1024, 740);
+      d.show();
+      QApplication::processEvents();
+      Inside(window);
+      return d.result() ? d.result() : int(ui::mrOK);
+    });
+    return window.Execute(file, "Scan Images");
+  }
+  std::string Ini() const { return (Root / "scan.ini").string(); }
+
+  static std::vector<std::string> Lines(const TfrmScan& w) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < w.lstPages->count(); ++i)
+      lines.push_back(w.lstPages->item(i)->text().toStdString());
+    return lines;
+  }
+  static std::vector<int> Selected(const TfrmScan& w) {  // 1-based, as the user reads them
+    std::vector<int> lines;
+    for (int i = 0; i < w.lstPages->count(); ++i)
+      if (w.lstPages->item(i)->isSelected()) lines.push_back(i + 1);
+    return lines;
+  }
+  static void ClickLine(TfrmScan& w, int line) {  // 1-based
+    QListWidgetItem* item = w.lstPages->item(line - 1);
+    ASSERT_NE(item, nullptr) << line;
+    MouseClick(*w.lstPages->viewport(), Qt::LeftButton, w.lstPages->visualItemRect(item).center());
+  }
+  // Leaves exactly the lines given selected, clicking as a user would.
+  static void SelectLines(TfrmScan& w, const std::vector<int>& lines) {
+    for (int line : Selected(w))
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) ClickLine(w, line);
+    for (int line : lines)
+      if (!w.lstPages->item(line - 1)->isSelected()) ClickLine(w, line);
+  }
+
+  TTempRoot Root{"corvinel-scanwindow"};
+  TScriptedGuiResponder Ui;
+  ui::TScopedUi Scoped{Ui};
+};
+
+TEST_F(ScanWindow, OpensWithOneNumberedLinePerPageAndTheCurrentOneSelected) {
+  TfrmScan window;
+  Pages(window, {1, 2, 3}, 1);
+  Open(window, [&](TfrmScan& w) {
+    EXPECT_EQ(w.windowTitle().toStdString(), "Scan Images");
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Selected(w), std::vector<int>{2});
+    EXPECT_EQ(w.lstPages->currentRow(), 1);
+    EXPECT_TRUE(w.fraImage->HasImage());
+    EXPECT_TRUE(w.btnDelete->isEnabled());
+    EXPECT_TRUE(w.btnClear->isEnabled());
+    EXPECT_FALSE(w.fraImage->panProgress->isVisible());
+    GrabMaximized(w, "scan-window");
+  });
+
+  // A document without a page: its one blank entry is a line, and there is nothing to delete.
+  TfrmScan empty;
+  empty.IniFileName = Ini();
+  Open(empty, [&](TfrmScan& w) {
+    EXPECT_EQ(Lines(w), std::vector<std::string>{"1"});
+    EXPECT_FALSE(w.btnDelete->isEnabled());
+    EXPECT_FALSE(w.btnClear->isEnabled());
+  });
+}
+
+TEST_F(ScanWindow, TheLinesFollowPagesAddedAndDeleted) {
+  TfrmScan window;
+  Pages(window, {1, 2, 3});
+  Open(window, [&](TfrmScan& w) {
+    TfraImage& frame = *w.fraImage;
+    frame.OnPageAdd(frame, 3);
+    frame.OnPageAdd(frame, 4);
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+
+    SelectLines(w, {1, 3, 5});
+    ASSERT_EQ(Selected(w), (std::vector<int>{1, 3, 5}));
+    frame.OnPageDelete(frame, 1);
+    // Line 5 goes; lines 3 to 5 hand their selection one line up.
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Selected(w), (std::vector<int>{1, 2, 4}));
+  });
+}
+
+TEST_F(ScanWindow, ClickingALineShowsItsPage) {
+  TfrmScan window;
+  Pages(window, {1, 2, 3});
+  Open(window, [&](TfrmScan& w) {
+    ClickLine(w, 3);
+    EXPECT_EQ(w.fraImage->CurrentPage, 2);
+    EXPECT_EQ(w.fraImage->CurrentFile(), w.fraImage->PageFiles[2]);
+  });
+}
+
+TEST_F(ScanWindow, MovingLinesMovesTheirPagesAndTheSelectionWithThem) {
+  struct TCase {
+    const char* Button;
+    std::vector<int> Select;
+    std::vector<int> Marks;  // the pages' marks afterwards, in page order
+    std::vector<int> SelectedAfter;
+  };
+  const TCase cases[] = {
+      {"btnUp", {2, 3}, {2, 3, 1}, {1, 2}},
+      {"btnDown", {1, 2}, {3, 1, 2}, {2, 3}},
+      {"btnUp", {1, 3}, {1, 2, 3}, {1, 3}},    // the first line selected: nothing moves
+      {"btnDown", {2, 3}, {1, 2, 3}, {2, 3}},  // the last line selected: nothing moves
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Button) + " " + std::to_string(c.Select.front()));
+    TfrmScan window;
+    Pages(window, {1, 2, 3});
+    Open(window, [&](TfrmScan& w) {
+      SelectLines(w, c.Select);
+      MouseClick(*w.findChild<QPushButton*>(c.Button));
+      EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
+      EXPECT_EQ(Selected(w), c.SelectedAfter);
+      EXPECT_EQ(Marks(w), c.Marks);
+    });
+    for (const std::string& f : window.fraImage->PageFiles) fs::remove(f);
+  }
+}
+
+TEST_F(ScanWindow, DeleteTakesTheScanFileAndALine) {
+  TfrmScan window;
+  Pages(window, {1, 2, 3});
+  const std::string scanFile = window.fraImage->PageFiles[2];
+  Open(
+      window,
+      [&](TfrmScan& w) {
+        SelectLines(w, {3});
+        MouseClick(*w.btnDelete);
+        EXPECT_FALSE(fs::exists(scanFile));
+        // The last line goes; the line that took its selection keeps it.
+        EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(Selected(w), std::vector<int>{2});
+      },
+      scanFile);
+}
+
+TEST_F(ScanWindow, ScanLocationIsNotLoadedAndEveryControlIsStoredAtClose) {
+  sys::WriteFileAtomic(Ini(),
+                       "[Scan Settings]\r\nPages=2\r\nNumberPages=7\r\nSimulatedDuplex=1\r\n"
+                       "UseTwainInterface=0\r\nPaperSize=1\r\nDPI=200\r\nUseADF=0\r\nScanTo=1\r\n");
+  TfrmScan window;
+  Pages(window, {1});
+  Open(window, [&](TfrmScan& w) {
+    EXPECT_EQ(w.rgpScanLocation->ItemIndex(), 0);
+    EXPECT_TRUE(w.rgpScanLocation->Button(0)->isChecked());
+    EXPECT_EQ(w.rgpNumberPages->ItemIndex(), 2);
+    EXPECT_EQ(w.spnNumberPages->value(), 7);
+    EXPECT_TRUE(w.chkSimulatedDuplex->isChecked());
+    EXPECT_EQ(w.spnDPI->value(), 200);
+    EXPECT_EQ(w.rgpPaperSize->ItemIndex(), 1);
+    EXPECT_EQ(w.rgpPaperSource->ItemIndex(), 1);
+    EXPECT_TRUE(w.rgpPaperSource->isVisible());
+
+    ClickMark(*w.rgpScanLocation->Button(2));
+    ClickMark(*w.rgpNumberPages->Button(1));
+    ClickMark(*w.chkSimulatedDuplex);
+    w.spnDPI->setFocus();
+    KeyClick(*w.spnDPI, Qt::Key_Up);
+    KeyClick(*w.spnDPI, Qt::Key_Up);
+    w.spnNumberPages->setFocus();
+    KeyClick(*w.spnNumberPages, Qt::Key_Down);
+    ClickMark(*w.rgpPaperSize->Button(0));
+    ClickMark(*w.rgpPaperSource->Button(0));
+    MouseClick(*w.btnClose);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.fraImage->HasImage());  // the page was let go on closing
+  });
+  std::string text;
+  ASSERT_TRUE(sys::ReadFile(Ini(), text));
+  // The keys that were there keep their places; the others follow.
+  EXPECT_EQ(text,
+            "[Scan Settings]\r\nPages=1\r\nNumberPages=6\r\nSimulatedDuplex=0\r\n"
+            "UseTwainInterface=0\r\nPaperSize=0\r\nDPI=400\r\nUseADF=1\r\nScanTo=2\r\n"
+            "AutoDeskew=0\r\nAutoInvert=0\r\nSimulatedDuplexOrder=0\r\nBlankPageDetection=0\r\n"
+            "BlankPageThreshold=20\r\nScannerType=0\r\nUseOwnSettings=0\r\n"
+            "DisplayWhileScan=0\r\nScanAndPrint=0\r\n");
+}
+
+TEST_F(ScanWindow, WithoutAnIniFileNameTheOptionsGoToTheFramesIniFile) {
+  TfrmScan window;
+  Pages(window, {1});
+  window.IniFileName.clear();
+  Open(window, [&](TfrmScan& w) {
+    ClickMark(*w.rgpScanLocation->Button(1));
+    KeyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  });
+  std::string text;
+  ASSERT_TRUE(sys::ReadFile(sys::WindowsFolder() / "corvnl.ini", text));
+  EXPECT_NE(text.find("[Scan Settings]\r\nPages=0\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nScanTo=1\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ScanWindow, TheScannersOwnInterfaceHidesPaperAndResolution) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    sys::WriteFileAtomic(
+        Ini(), std::string("[Scan Settings]\r\nUseTwainInterface=") + (own ? "1" : "0") + "\r\n");
+    TfrmScan window;
+    Pages(window, {1});
+    Open(window, [&](TfrmScan& w) {
+      for (QWidget* c : std::initializer_list<QWidget*>{w.grpDPI, w.rgpPaperSize, w.rgpPaperSource})
+        EXPECT_EQ(c->isVisible(), !own) << c->objectName().toStdString();
+      const QWidget& last = own ? static_cast<QWidget&>(*w.grpPages) : *w.rgpPaperSource;
+      EXPECT_EQ(w.panControls->height(), last.y() + last.height() + 12);
+      GrabMaximized(w, own ? "scan-window-own-ui" : "scan-window-paper");
+    });
+    for (const std::string& f : window.fraImage->PageFiles) fs::remove(f);
+  }
+}
+
+TEST_F(ScanWindow, TheSettingsDialogEditsTheWindowsOptionsAndTheLayoutFollows) {
+  TfrmScan window;
+  Pages(window, {1});
+  Open(window, [&](TfrmScan& w) {
+    ASSERT_FALSE(w.rgpPaperSource->isVisible());  // the scanner's own interface by default
+    Ui.AnswerModal("frmScannerSettings", [&](QDialog& d) {
+      d.show();
+      auto& settings = dynamic_cast<TfrmScannerSettings&>(d);
+      ClickMark(*settings.chkUseTwainInterface);  // checked -> unchecked
+      ClickMark(*settings.chkAutoDeskew);
+      MouseClick(*settings.btnOK);
+      return d.result();
+    });
+    MouseClick(*w.btnSettings);
+    EXPECT_TRUE(w.rgpPaperSource->isVisible());
+    EXPECT_EQ(w.panControls->height(), w.rgpPaperSource->y() + w.rgpPaperSource->height() + 12);
+    KeyClick(w, Qt::Key_Escape);
+  });
+  const TScanOptions stored(Ini());
+  EXPECT_FALSE(stored.UseTwainInterface);
+  EXPECT_TRUE(stored.AutoDeskew);
+}
+
+// The frame's Scan action, as a host that switches it on has it.
+class FrameScanAction : public FrameTest {
+ protected:
+  TImageFrameExtensions Extensions() override {
+    TImageFrameExtensions e = OutputExtensions();
+    e.push_back(std::make_unique<TScanWindowExtension>());
+    return e;
+  }
+  // Scan on, as a host that offers it switches it; the tool button a user clicks.
+  QToolButton& ScanButton() {
+    Frame->ScanVisible = Frame->CanScan = true;
+    Frame->Action("actScan")->setVisible(true);
+    Frame->ToolBar->SetButtonVisible("btnScan", true);
+    Frame->UpdateActions();
+    QToolButton* button = Frame->ToolBar->Button("btnScan");
+    EXPECT_TRUE(button && button->isEnabled());
+    return *button;
+  }
+};
+
+TEST_F(FrameScanAction, OpensTheScanWindowOnTheFramesPagesAndReportsTheChange) {
+  ShowThreePages(1);
+  Frame->IniFileName = (Root / "frame.ini").string();
+  Frame->ScanFileName = Frame->PageFiles[2];
+  std::vector<std::string> events;
+  Frame->OnPageDelete = [&](TfraImage&, int32_t i) {
+    events.push_back("delete " + std::to_string(i));
+  };
+  Frame->OnPageAdd = [&](TfraImage&, int32_t i) { events.push_back("add " + std::to_string(i)); };
+  std::vector<std::string> lines;
+  Ui.AnswerModal("frmScan", [&](QDialog& d) {
+    auto& w = dynamic_cast<TfrmScan&>(d);
+    d.show();
+    EXPECT_EQ(w.windowTitle().toStdString(), "Scan Images");
+    EXPECT_EQ(w.IniFileName, Frame->IniFileName);
+    EXPECT_EQ(w.fraImage->ScanFileName, Frame->ScanFileName);
+    for (int i = 0; i < w.lstPages->count(); ++i)
+      lines.push_back(w.lstPages->item(i)->text().toStdString());
+    // The window's frame drops its last page: the opening frame gets the shorter list.
+    w.fraImage->PageFiles.pop_back();
+    MouseClick(*w.btnClose);
+    return int(ui::mrCancel);
+  });
+  MouseClick(ScanButton());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Frame->PageFiles.size(), 2u);
+  EXPECT_EQ(events, std::vector<std::string>{"delete 2"});
+  EXPECT_TRUE(fs::exists(Root / "frame.ini"));  // the window wrote its options there
+  EXPECT_TRUE(Frame->HasImage());
+}
+
+TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
+  Frame->MultiPage = true;
+  Frame->PageFiles = {WritePages(Root / "multi.tif", {1, 2, 3})};
+  Frame->DisplayPage();
+  ASSERT_EQ(Frame->PageCount(), 3);
+  Frame->ScanFileName = Frame->PageFiles[0];
+  std::vector<std::string> events;
+  Frame->OnPageDelete = [&](TfraImage&, int32_t i) {
+    events.push_back("delete " + std::to_string(i));
+  };
+  Ui.AnswerModal("frmScan", [&](QDialog& d) {
+    auto& w = dynamic_cast<TfrmScan&>(d);
+    d.show();
+    EXPECT_EQ(w.lstPages->count(), 3);  // one line per page of the file
+    MouseClick(*w.btnDelete);           // the frame's Delete takes the whole scan file
+    EXPECT_EQ(w.lstPages->count(), 2);
+    MouseClick(*w.btnClose);
+    return int(ui::mrCancel);
+  });
+  MouseClick(ScanButton());
+  EXPECT_FALSE(fs::exists(Root / "multi.tif"));
+  EXPECT_EQ(events, (std::vector<std::string>{"delete 2", "delete 1", "delete 0"}));
+  EXPECT_FALSE(Frame->HasImage());
+}
+
+}  // namespace
+}  // namespace corvinel::testing
