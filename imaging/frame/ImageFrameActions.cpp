@@ -94,7 +94,7 @@ void TfraImage::BuildActions() {
   };
 
   Act("actScan", "Scan", "Scan.", later);
-  Act("actSelScan", "Select Scanner", "Select scanner.", later);
+  Act("actSelScan", "Select Scanner", "Select scanner.", [this] { actSelScanExecute(); });
   Act("actZoomIn", "Zoom In", "Zoom in.", [this] { actZoomInExecute(); });
   Act("actZoomOut", "Zoom Out", "Zoom out.", [this] { actZoomOutExecute(); });
   Act("actBestFit", "Best Fit", "Best fit.", zoom("actBestFit"));
