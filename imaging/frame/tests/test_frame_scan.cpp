@@ -295,6 +295,58 @@ TEST_F(FrameScan, PagesGoBeforeOrAfterTheCurrentOne) {
   }
 }
 
+// Records what the frame asks to print, and what it shows at that moment.
+struct TPrintRecorder : TImageFrameExtension {
+  std::vector<std::pair<std::string, std::string>>* Printed = nullptr;  // file, page shown
+  bool OpenWindow(TfraImage& Frame, const std::string& Name,
+                  const std::vector<std::string>& Arguments) override {
+    if (Name != frame_window::PrintScanned) return false;
+    Printed->emplace_back(Arguments.empty() ? "" : Arguments.front(),
+                          Frame.ImageHandler->FileName().string());
+    return true;
+  }
+};
+
+class FrameScanPrint : public FrameScan {
+ protected:
+  TImageFrameExtensions Extensions() override {
+    auto recorder = std::make_unique<TPrintRecorder>();
+    recorder->Printed = &Printed;
+    TImageFrameExtensions e;
+    e.push_back(std::move(recorder));
+    return e;
+  }
+  std::vector<std::pair<std::string, std::string>> Printed;
+};
+
+TEST_F(FrameScanPrint, EachPageIsShownAndPrintedAsItArrives) {
+  for (bool display : {true, false}) {
+    for (bool print : {true, false}) {
+      SCOPED_TRACE(std::to_string(display) + std::to_string(print));
+      for (const auto& n : Names(3, 4)) fs::remove(n);
+      Document(2);
+      Printed.clear();
+      ScannerSection(1);
+      auto o = Options(1, 2, false);
+      o->DisplayWhileScan = display;
+      o->ScanAndPrint = print;
+      std::vector<std::string> shown;
+      TTicker watch([&] {
+        const std::string f = frame_->ImageHandler->FileName().string();
+        if (shown.empty() || shown.back() != f) shown.push_back(f);
+      });
+      frame_->ScanPages(*o);
+      ASSERT_EQ(frame_->PageFiles, Names(1, 4));
+      std::vector<std::pair<std::string, std::string>> expected;
+      if (print)
+        for (const auto& f : Names(3, 4)) expected.emplace_back(f, display ? f : Name(1));
+      EXPECT_EQ(Printed, expected);
+      // Shown while scanning: the scanned page before the run moves on.
+      EXPECT_EQ(std::find(shown.begin(), shown.end(), Name(3)) != shown.end(), display);
+    }
+  }
+}
+
 // The batch window's buttons, clicked while the batch pumps messages.
 TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
   struct TCase {
