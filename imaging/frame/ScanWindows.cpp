@@ -13,12 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -116,13 +116,15 @@ TfrmGaugeImage::TfrmGaugeImage(QWidget* Parent) : QDialog(Parent) {
   pbGauge->setObjectName("pbGauge");
   pbGauge->setRange(0, 100);
   pbGauge->setTextVisible(false);
-  memGauge = new QPlainTextEdit("Please wait....", this);
+  memGauge = new QTextEdit(this);
   memGauge->setObjectName("memGauge");
   memGauge->setReadOnly(true);
   memGauge->setFrameShape(QFrame::NoFrame);
   memGauge->setFocusPolicy(Qt::NoFocus);
   memGauge->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memGauge->setStyleSheet("background: transparent;");
+  memGauge->setPlainText("Please wait....");
+  memGauge->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pbGauge);
   layout->addWidget(memGauge);
@@ -131,11 +133,7 @@ TfrmGaugeImage::TfrmGaugeImage(QWidget* Parent) : QDialog(Parent) {
 
 void TfrmGaugeImage::ShowText(const std::string& Text) {
   memGauge->setPlainText(ToQString(Text));
-  QTextCursor all(memGauge->document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat centred;
-  centred.setAlignment(Qt::AlignCenter);
-  all.mergeBlockFormat(centred);
+  memGauge->setAlignment(Qt::AlignCenter);
   pbGauge->setValue(0);
   CentreOnScreen(*this);
   show();
@@ -172,8 +170,8 @@ TfrmImageImportSelect::TfrmImageImportSelect(QWidget* Parent) : QDialog(Parent) 
   filImport->setObjectName("filImport");
   filImport->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* lists = new QHBoxLayout;
-  lists->addWidget(dirImport);
-  lists->addWidget(filImport);
+  lists->addWidget(dirImport, 3);
+  lists->addWidget(filImport, 2);
   auto* filesLayout = new QVBoxLayout(files);
   filesLayout->addWidget(drvImport);
   filesLayout->addLayout(lists);
@@ -207,6 +205,10 @@ TfrmImageImportSelect::TfrmImageImportSelect(QWidget* Parent) : QDialog(Parent) 
                   FillFiles();
                 }
               });
+  // The folders come in the background: the chosen one is brought into view once they are there.
+  ui::Connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+    if (dirImport->currentIndex().isValid()) dirImport->scrollTo(dirImport->currentIndex());
+  });
   SetFolder(FromQString(QDir::currentPath()));
 }
 
@@ -214,6 +216,7 @@ void TfrmImageImportSelect::SetFolder(const std::string& Folder) {
   folder_ = Folder;
   const QModelIndex at = folders_->index(ToQString(Folder));
   if (at.isValid()) {
+    for (QModelIndex up = at.parent(); up.isValid(); up = up.parent()) dirImport->expand(up);
     dirImport->setCurrentIndex(at);
     dirImport->scrollTo(at);
   }

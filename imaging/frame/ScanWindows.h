@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
+class QTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -55,7 +55,7 @@ class TfrmGaugeImage : public QDialog {
   explicit TfrmGaugeImage(QWidget* Parent = nullptr);
 
   QProgressBar* pbGauge = nullptr;
-  QPlainTextEdit* memGauge = nullptr;
+  QTextEdit* memGauge = nullptr;
 
   // The text, the bar at 0, the window shown (not modal) and painted at once.
   void ShowText(const std::string& Text);

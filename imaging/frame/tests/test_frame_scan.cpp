@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -427,6 +427,7 @@ TEST_F(FrameScan, ScannerSetupKeepsTheChangedOptions) {
     resolution->selectAll();
     testing::KeyClicks(*resolution, "75");
     testing::KeyClicks(*source, "Flatbed");
+    testing::GrabDialog(d, "scanner-options");
     testing::MouseClick(*d.findChild<QPushButton*>("btnOK"));
     return d.result();
   });
