@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/ImageFrameParts.h"
@@ -52,7 +53,7 @@ void ScannerOptionsDialog(TKScan& Scanner, scan::TSaneDevice& Device, QWidget* P
       Scanner.ScanSource = Contains(value, "flatbed") ? 1 : Contains(value, "duplex") ? 3 : 2;
       Scanner.ScanDuplex = Scanner.ScanSource == 3;
     } else if (name == "resolution") {
-      Scanner.ScanResolution = std::max(1, int32_t(std::atof(value.c_str()) + 0.5));
+      Scanner.ScanResolution = std::max(1, int32_t(std::lround(std::atof(value.c_str()))));
     } else if (name == "mode") {
       Scanner.ScanMode = Contains(value, "colo") ? 2 : Contains(value, "gr") ? 1 : 0;
     }
@@ -152,6 +153,9 @@ class TfraImage::TScanHost : public IScanRunHost {
 };
 
 void TfraImage::ScanPages(TScanOptions& Options) {
+  // A call that arrives while a run or an import pumps messages would work on a page list that
+  // the running one replaces when it ends.
+  if (BatchRunning) return;
   TScanHost host(*this, Options);
   const bool strip = thumbsShown_ && ThumbNails;
   lblPage->hide();
@@ -275,6 +279,7 @@ void TfraImage::ImportFiles() {
 }
 
 void TfraImage::ImportTiffFiles(const std::vector<std::string>& Files) {
+  if (BatchRunning) return;
   // A document of one file of many pages takes the pages into that file; a document of page
   // files gets a page file per page, so that every page is one of the list.
   const int32_t oldCount = PageCount();

@@ -360,6 +360,7 @@ TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
       {"cancel refused, then resumed", {"butCancel", "butResume"}, ui::mrNo, 11},
       {"paused and resumed", {"butPause", "butResume"}, 0, 11},
       {"cancel while paused keeps the pages", {"butPause", "butCancel"}, 0, -1},
+      {"escape asks as cancel does", {"escape"}, ui::mrYes, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -380,6 +381,11 @@ TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
         if (++pausedTicks < 5) return;  // a while paused before the next click
       }
       if (OnDisk(1) < 2 || next >= c.Clicks.size()) return;
+      if (std::string(c.Clicks[next]) == "escape") {
+        ++next;
+        testing::KeyClick(*w, Qt::Key_Escape);
+        return;
+      }
       auto* button = w->findChild<QPushButton*>(c.Clicks[next]);
       if (!button->isEnabled()) return;
       ++next;
@@ -401,6 +407,24 @@ TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
         c.Answer ? 1 : 0);
     EXPECT_TRUE(frame_->BatchWindow.isNull());
   }
+}
+
+TEST_F(FrameScan, ACallWhileTheBatchRunsIsLeftAlone) {
+  Document(1);
+  ScannerSection(2);
+  const auto options = Options(1, 0, true);
+  bool called = false;
+  TTicker again([&] {
+    if (called || OnDisk(1) < 2) return;
+    called = true;
+    frame_->ScanPages(*options);
+    frame_->ImportTiffFiles({Name(1)});
+  });
+  frame_->ScanPages(*options);
+  EXPECT_TRUE(called);
+  EXPECT_EQ(frame_->PageFiles, Names(1, 11));
+  EXPECT_EQ(Added, Range(1, 10));
+  EXPECT_FALSE(fs::exists(Name(12)));
 }
 
 TEST_F(FrameScan, AFailingScannerLeavesTheDocument) {
@@ -450,7 +474,7 @@ TEST_F(FrameScan, ScannerSetupKeepsTheChangedOptions) {
 class FrameImport : public FrameScan {
  protected:
   // A TIFF of bilevel pages (marks) and one grey page after them when Grey is set.
-  std::string Source(const std::string& Name, std::vector<int> Marks, bool Grey) {
+  std::string Source(const std::string& Name, const std::vector<int>& Marks, bool Grey) {
     const fs::path file = root_ / "import" / Name;
     fs::create_directories(file.parent_path());
     TTiffFile tiff(file);
@@ -495,6 +519,20 @@ TEST_F(FrameImport, EveryPageOfEveryFileIsAppended) {
   EXPECT_TRUE(frame_->HasImage());
   EXPECT_FALSE(frame_->BatchRunning);
   EXPECT_TRUE(frame_->ImageHandler->isVisible());
+}
+
+TEST_F(FrameImport, AnUnreadableFileIsNamedAndTheOthersGoIn) {
+  Document(1);
+  const std::string broken = (root_ / "import" / "broken.tif").string();
+  const std::string good = Source("a.tif", {5, 6}, false);
+  sys::WriteFileAtomic(broken, "II*\0not a page");
+  frame_->ImportTiffFiles({broken, good});
+  EXPECT_EQ(frame_->PageFiles, Names(1, 3));
+  EXPECT_EQ(Added, Range(1, 2));
+  const auto said = ui_.Texts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("These files could not be imported:", 0), 0u);
+  EXPECT_NE(said[0].find("broken.tif"), std::string::npos) << said[0];
 }
 
 TEST_F(FrameImport, MultiPageFileTakesThePages) {
