@@ -20,6 +20,7 @@
 
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/ScanWindows.h"
+#include "imaging/frame/Thumbnails.h"
 #include "imaging/scan/ScanOptions.h"
 #include "platform/image/TiffFile.h"
 #include "platform/image/gui/QtBitmap.h"
@@ -292,6 +293,44 @@ TEST_F(FrameScan, PagesGoBeforeOrAfterTheCurrentOne) {
     EXPECT_EQ(marks, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Added, Range(3, 4));
     EXPECT_EQ(frame_->CurrentPage, 4);
+  }
+}
+
+// Invert and deskew run on every new page and are written into its file; the strip shows
+// the whole document afterwards, the new pages in their places.
+TEST_F(FrameScan, NewPagesAreAdjustedAndJoinTheThumbnails) {
+  TVelmorThumbNails strip;
+  strip.resize(200, 600);
+  frame_->SetThumbNails(&strip);
+  struct TCase {
+    bool Invert, Deskew;
+    int Ink;  // the pixel value of the new pages (the device gives black)
+  };
+  for (const TCase& c : {TCase{true, false, 0}, TCase{false, false, 1}, TCase{true, true, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Invert) + std::to_string(c.Deskew));
+    for (const auto& n : Names(1, 4)) fs::remove(n);
+    Document(2);
+    frame_->ShowThumbs(true);
+    ScannerSection(1);
+    auto o = Options(1, 2, false);
+    o->AutoInvert = c.Invert;
+    o->AutoDeskew = c.Deskew;
+    o->ScanTo = 1;  // before page 1: the new pages take the names 1 and 2
+    bool locked = false;
+    TTicker watch([&] { locked |= strip.DrawLocked; });
+    frame_->ScanPages(*o);
+    ASSERT_EQ(frame_->PageFiles, Names(1, 4));
+    for (int i = 1; i <= 2; ++i) {
+      const QImage page = image::ToQImage(TTiffFile(Name(i)).ReadPage(0));
+      EXPECT_NE(page.width(), 200) << i;
+      EXPECT_EQ(page.pixelIndex(page.width() / 2, page.height() / 2), c.Ink) << i;
+      EXPECT_EQ(TTiffFile(Name(i)).PageInfo(0).Compression, TTiffCompression::Group4) << i;
+    }
+    EXPECT_TRUE(locked);
+    EXPECT_FALSE(strip.DrawLocked);
+    strip.FinishLoading();
+    ASSERT_EQ(strip.Count(), 4);
+    EXPECT_EQ(strip.SelectedIndex(), 3);
   }
 }
 
