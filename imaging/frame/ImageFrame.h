@@ -51,6 +51,7 @@ class TGraphicRect;
 class TPrintImage;  // of the output extension
 class TfrmMagnify;
 class TScanOptions;
+class TfrmBatchScanning;
 
 // Zoom types of the frame: what scale a page gets when it is shown.
 enum TZoomType : uint8_t {
@@ -250,6 +251,8 @@ class TfraImage : public QWidget, private IPageFetchView {
   // of the current page.
   void ImportFiles();
   void ImportTiffFiles(const std::vector<std::string>& Files);
+  // The batch window of the scanner-control batch running now; null otherwise.
+  QPointer<TfrmBatchScanning> BatchWindow;
 
   // ---- redaction ----
   // Settings no host sets: where the untouched copy of a redacted page file goes.
@@ -316,6 +319,9 @@ class TfraImage : public QWidget, private IPageFetchView {
   // true when one handled it.
   bool ExtensionMouse(const QMouseEvent& Mouse, const QPoint& At);
   void RefreshTimerTimer();
+  // What a scan run asks of the frame (ImageFrameScan.cpp).
+  class TScanHost;
+  void EndScanRun(const std::vector<std::string>& Files, int32_t OldCount);
 
   // Action handlers.
   void actFirstExecute();

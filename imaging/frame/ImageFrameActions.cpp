@@ -86,15 +86,13 @@ void TfraImage::BuildActions() {
   auto mode = [this](const char* name) {
     return [this, name] { actModeChangeExecute(Action(name)); };
   };
-  // Actions not built yet: present with their captions and enabling rules, no work yet.
-  auto later = [] {};
   auto Act = [this](const std::string& Name, const std::string& Caption, const std::string& Hint,
                     std::function<void()> OnExecute, int Tag = 0) {
     return AddAction(Name, Caption, Hint, std::move(OnExecute), Tag);
   };
 
   Act("actScan", "Scan", "Scan.", [this] { actScanExecute(); });
-  Act("actSelScan", "Select Scanner", "Select scanner.", later);
+  Act("actSelScan", "Select Scanner", "Select scanner.", [this] { actSelScanExecute(); });
   Act("actZoomIn", "Zoom In", "Zoom in.", [this] { actZoomInExecute(); });
   Act("actZoomOut", "Zoom Out", "Zoom out.", [this] { actZoomOutExecute(); });
   Act("actBestFit", "Best Fit", "Best fit.", zoom("actBestFit"));

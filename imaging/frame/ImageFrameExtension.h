@@ -25,7 +25,7 @@ namespace frame_window {
 inline constexpr const char* Print = "Print";                // Print with the options window
 inline constexpr const char* AltPrint = "AltPrint";          // Alternate Print
 inline constexpr const char* PrintFiles = "PrintFiles";      // the argument files as one job
-inline constexpr const char* PrintScanned = "PrintScanned";  // the print image between margins
+inline constexpr const char* PrintScanned = "PrintScanned";  // the print image (or argument file)
 inline constexpr const char* SaveAs = "SaveAs";              // the shown page under a new name
 inline constexpr const char* Send = "Send";                  // the pages to the mail program
 inline constexpr const char* RequestImage = "RequestImage";  // Report Missing Image

@@ -10,6 +10,7 @@
 #include "client/SearchManagerClient.h"
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/output/PrintImage.h"
+#include "platform/print/Printer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/Connect.h"
@@ -132,7 +133,16 @@ bool TImageFrameOutput::OpenWindow(TfraImage& Frame, const std::string& Name,
       {frame_window::Print, [this] { actPrintExecute(); }},
       {frame_window::AltPrint, [this] { actAltPrintExecute(); }},
       {frame_window::PrintFiles, [this, &Arguments] { PrintFileList(Arguments); }},
-      {frame_window::PrintScanned, [this] { PrintScannedPage(); }},
+      {frame_window::PrintScanned,
+       [this, &Arguments] {
+         // With a file: that page, under its name, as a scan run prints each page it writes.
+         if (!Arguments.empty()) {
+           PrintImage->LoadPage(Arguments.front(), 0);
+           print::Printer().SetTitle(Arguments.front());
+         }
+         PrintScannedPage();
+         if (!Arguments.empty()) PrintImage->Clear();
+       }},
       {frame_window::SaveAs, [this] { actSaveAsExecute(); }},
       {frame_window::Send, [this] { actMailExecute(); }},
       {frame_window::RequestImage, [this] { btnMissingImgClick(); }},

@@ -8,6 +8,8 @@
 
 namespace corvinel {
 
+struct TScanNumbering;
+
 inline constexpr const char* kNoDocumentToImportInto =
     "There is no document to import the pages into.";
 
@@ -17,6 +19,8 @@ struct TImportResult {
   int32_t TargetPageCount = 0;
   // Files that could not be read, each with the reason; their pages are left out whole.
   std::vector<std::string> Failures;
+  // ImportTiffPageFiles: the page files written, in order.
+  std::vector<std::string> NewFiles;
 };
 
 // Two-colour pages are written with CCITT group 4, all others with LZW; each page keeps its
@@ -26,5 +30,13 @@ struct TImportResult {
 TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
                               const std::vector<std::string>& PageFiles, int32_t CurrentPage,
                               const std::function<void(int)>& Progress = {});
+
+// The same import for a document of single-page files: every page becomes a page file of its
+// own, named by Numbering (a name already taken is passed over), so that the new pages sort after
+// the document's and each one is a page of the list. Refuses as ImportTiffFiles does.
+TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
+                                  const std::vector<std::string>& PageFiles, int32_t CurrentPage,
+                                  TScanNumbering& Numbering,
+                                  const std::function<void(int)>& Progress = {});
 
 }  // namespace corvinel

@@ -288,6 +288,18 @@ TEST_F(FramePrint, ScannedPageIsItsOwnJobBetweenTheIniMargins) {
   EXPECT_EQ(job.Placements.at(0).Rect, QRect(300, 150, 2250, 2911));
 }
 
+TEST_F(FramePrint, AScannedPageFileIsPrintedUnderItsName) {
+  const std::string file = WritePages(Root / "D0001234.007", {2});
+  Frame->OpenWindow(frame_window::PrintScanned, {file});
+  const TJobRecord job = Spool->LastJob();
+  EXPECT_EQ(job.Title, file);
+  ASSERT_EQ(job.Placements.size(), 1u);
+  EXPECT_EQ(job.Placements[0].Rect, QRect(0, 0, 2550, 3300));
+  EXPECT_NEAR(InkTops(job).at(0), 60, 1);
+  // The print image is left empty, as after any print of a file.
+  EXPECT_FALSE(Frame->PrintImage->HasImage());
+}
+
 TEST_F(FramePrint, TheRightButtonOnPrintOpensThePrintMenu) {
   ShowThreePages();
   QToolButton* button = Frame->ToolBar->Button("btnPrint");
