@@ -213,8 +213,10 @@ void TfraImage::LoadImage() {
   }
   refreshTimerTag_ = 0;
   fetchedAgain_.clear();
+  readPage_ = {};
 
   fetcher.LoadImage();
+  readPage_ = fetcher.TakeShownPage();
 
   PageFiles = fetcher.PageFiles();
   cacheFolder_ = fetcher.CacheFolder.string();
@@ -248,7 +250,9 @@ bool TfraImage::FetchPageAgain(const std::string& Entry) {
   TPageFetcher fetcher(*Client, *this);
   fetcher.ImageID = ImageID;
   fetcher.ImagePageCount = imagePageCount_;
-  return fetcher.FetchAgain(file);
+  if (!fetcher.FetchAgain(file)) return false;
+  readPage_ = fetcher.TakeShownPage();
+  return true;
 }
 
 void TfraImage::SetDownloadingCaption(const std::string& Text) {
