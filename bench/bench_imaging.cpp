@@ -1,12 +1,15 @@
 // The image viewer's two costs a user waits for, each beside the least work the same job needs:
 //  - the 20 pages of a document fetched from the service into an empty page cache with the first
 //    shown (BM_FetchTwentyPagesAndShowTheFirst), beside the same exchanges with the service made
-//    bare with libcurl, each on a new connection as the viewer makes them
-//    (BM_SameExchangesBareWithLibcurl, and BM_SameExchangesOfARepeatedFetchBareWithLibcurl with
-//    the exchanges of a fetch by a viewer that shows a page already, as the timed one does);
-//    goal: within 2x;
+//    bare with libcurl, each on a new connection as the viewer makes them, every page answer
+//    written to a file of its own (BM_SameExchangesBareWithLibcurl, and
+//    BM_SameExchangesOfARepeatedFetchBareWithLibcurl with the exchanges of a fetch by a viewer
+//    that shows a page already, as the timed one does: that one is the anchor); goal: within 2x;
 //  - one 2550 x 3300 G4 page read and shown fitted (BM_ShowOneG4PageFitted), beside libtiff's
-//    decode of it (BM_DecodeG4PageWithLibtiff); goal: within 2x.
+//    decode of it (BM_DecodeG4PageWithLibtiff); goal: within 1.8x.
+// Each timed pass is one call of a function of its own (FetchAndShowOnce, ReplayOnce,
+// ShowFittedOnce, DecodeOnce), so that callgrind's --toggle-collect counts one workload's
+// instructions: bench/imaging_instructions.sh.
 // bench/imaging_curl.sh times the same with the curl and tiffcp programs; it uses --serve (this
 // program's service, same answers) and --write-page.
 #include <benchmark/benchmark.h>
@@ -147,7 +150,7 @@ class TViewer {
   }
   ~TViewer() { sys::SetRoot({}); }
   void ClearCache() { fs::remove_all(frame_.CacheRoot); }
-  bool FetchAndShow() {
+  [[gnu::noinline]] bool FetchAndShowOnce() {
     frame_.LoadImage();
     frame_.DisplayPage();
     return frame_.PageFiles.size() == kPages && frame_.HasImage();
@@ -167,7 +170,7 @@ void BM_FetchTwentyPagesAndShowTheFirst(benchmark::State& state) {
     viewer.ClearCache();
     service.server.ClearRequests();
     state.ResumeTiming();
-    if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+    if (!viewer.FetchAndShowOnce()) state.SkipWithError("not fetched");
   }
   state.counters["exchanges"] = static_cast<double>(service.server.Requests().size());
   state.SetItemsProcessed(state.iterations() * kPages);
@@ -179,44 +182,76 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// One exchange bare: its answer into `answer`, or into a new file `page` when that is given.
+struct TBareExchange {
+  std::string url;
+  const std::string* body;
+  fs::path page;
+};
+
+// The exchanges one by one, each on a new connection; the bytes received.
+[[gnu::noinline]] size_t ReplayOnce(const std::vector<TBareExchange>& exchanges,
+                                    std::string& answer, benchmark::State& state) {
+  size_t received = 0;
+  for (const TBareExchange& e : exchanges) {
+    CURL* curl = curl_easy_init();  // a new connection, as the viewer makes
+    answer.clear();
+    FILE* page = e.page.empty() ? nullptr : std::fopen(e.page.c_str(), "wb");
+    curl_easy_setopt(curl, CURLOPT_URL, e.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, e.body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(e.body->size()));
+    if (page) {
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, page);  // libcurl's own fwrite
+    } else {
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    }
+    if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("an exchange failed");
+    curl_off_t got = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &got);
+    received += static_cast<size_t>(got);
+    curl_easy_cleanup(curl);
+    if (page && std::fclose(page) != 0) state.SkipWithError("a page was not written");
+  }
+  return received;
+}
+
 // Replays with libcurl, each on a new connection, the exchanges of one fetch and show by a new
 // viewer, or (repeated) by a viewer that already shows the document, as every timed fetch above
 // is: that one asks for the county settings again when it loses its page (the service here
-// sends none, so the client keeps none), three exchanges more.
+// sends none, so the client keeps none), three exchanges more. Each page's answer is written to
+// a file of its own (a new file each pass, as the viewer's cache is emptied before each fetch);
+// the other answers are kept in memory.
 void ReplayBareWithLibcurl(benchmark::State& state, bool repeated) {
   TDocumentService service(true);
-  std::vector<tools::TServiceRequest> exchanges;
+  std::vector<tools::TServiceRequest> requests;
   {
     TViewer viewer(service.client);
     viewer.ClearCache();
-    if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+    if (!viewer.FetchAndShowOnce()) state.SkipWithError("not fetched");
     if (repeated) {
       viewer.ClearCache();
       service.server.ClearRequests();
-      if (!viewer.FetchAndShow()) state.SkipWithError("not fetched");
+      if (!viewer.FetchAndShowOnce()) state.SkipWithError("not fetched");
     }
-    exchanges = service.server.Requests();
+    requests = service.server.Requests();
   }
   const std::string root = "http://127.0.0.1:" + std::to_string(service.server.Port());
-  std::vector<std::string> urls;
-  for (const auto& r : exchanges)
-    urls.push_back(root + r.Base + "/ZevazuVedararOrarir.dll?" + r.Query);
+  const fs::path pages = WorkFolder() / "bare";
+  std::vector<TBareExchange> exchanges;
+  for (const auto& r : requests) {
+    const std::string page = r.Action == "GETIMAGEPAGE" ? r.Param("PageNo") : "-1";
+    exchanges.push_back({root + r.Base + "/ZevazuVedararOrarir.dll?" + r.Query, &r.Body,
+                         page == "-1" ? fs::path() : pages / ("page." + page)});
+  }
   std::string answer;
   size_t received = 0;
   for (auto _ : state) {
-    received = 0;
-    for (size_t i = 0; i < exchanges.size(); ++i) {
-      CURL* curl = curl_easy_init();  // a new connection, as the viewer makes
-      answer.clear();
-      curl_easy_setopt(curl, CURLOPT_URL, urls[i].c_str());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchanges[i].Body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(exchanges[i].Body.size()));
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("an exchange failed");
-      curl_easy_cleanup(curl);
-      received += answer.size();
-    }
+    state.PauseTiming();
+    fs::remove_all(pages);
+    fs::create_directories(pages);
+    state.ResumeTiming();
+    received = ReplayOnce(exchanges, answer, state);
   }
   state.counters["exchanges"] = static_cast<double>(exchanges.size());
   state.counters["received_bytes"] = static_cast<double>(received);
@@ -241,36 +276,44 @@ fs::path ShownPageFile() {
   return file;
 }
 
+[[gnu::noinline]] double ShowFittedOnce(image::TDocumentImage& view, const fs::path& file) {
+  view.LoadPageFitted(file, 0, image::TDocumentImage::TFit::BestFit);
+  return view.ScalePercent();
+}
+
 void BM_ShowOneG4PageFitted(benchmark::State& state) {
   const fs::path file = ShownPageFile();
   image::TDocumentImage view;
   view.resize(700, 800);
   view.show();
-  for (auto _ : state) {
-    view.LoadPageFitted(file, 0, image::TDocumentImage::TFit::BestFit);
-    benchmark::DoNotOptimize(view.ScalePercent());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ShowFittedOnce(view, file));
 }
 BENCHMARK(BM_ShowOneG4PageFitted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libtiff alone: open the file with the given mode and decode every line of the page.
+[[gnu::noinline]] bool DecodeOnce(const std::string& file, const char* mode,
+                                  std::vector<uint8_t>& pixels) {
+  TIFF* tif = TIFFOpen(file.c_str(), mode);
+  if (!tif) return false;
+  uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
+  pixels.resize(line * height);
+  bool read = true;
+  for (uint32_t y = 0; y < height; ++y)
+    read = TIFFReadScanline(tif, pixels.data() + line * y, y, 0) >= 0 && read;
+  TIFFClose(tif);
+  return read;
+}
+
 void DecodeG4PageWithLibtiff(benchmark::State& state, const char* mode) {
   const std::string file = ShownPageFile().string();
   std::vector<uint8_t> pixels;
   for (auto _ : state) {
-    TIFF* tif = TIFFOpen(file.c_str(), mode);
-    if (!tif) {
-      state.SkipWithError("cannot open the page");
+    if (!DecodeOnce(file, mode, pixels)) {
+      state.SkipWithError("the page was not read");
       break;
     }
-    uint32_t height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    const auto line = static_cast<size_t>(TIFFScanlineSize(tif));
-    pixels.resize(line * height);
-    for (uint32_t y = 0; y < height; ++y)
-      if (TIFFReadScanline(tif, pixels.data() + line * y, y, 0) < 0)
-        state.SkipWithError("bad line");
-    TIFFClose(tif);
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -233,6 +234,7 @@ fs::path TPageFetcher::CacheFileName(int32_t Page) const {
 void TPageFetcher::LoadImage() {
   fetching_ = true;
   pages_.clear();
+  shown_ = {};
   FetchPage = 0;
   MultiPage = false;  // each document says for itself, from its first file
   try {
@@ -281,12 +283,13 @@ bool TPageFetcher::FetchAgain(const fs::path& File) {
   }
   fetching_ = true;
   pages_.clear();
+  shown_ = {};
   CacheFolder = File.parent_path();
   FetchPage = page;
   std::error_code ec;
   fs::remove(File, ec);
   try {
-    FetchOne(page);
+    FetchOne(page, true);
   } catch (const std::exception&) {
     DownloadAborted();
   }
@@ -329,11 +332,11 @@ void TPageFetcher::FetchPages() {
       return;
     }
     FetchPage = page;
-    if (!FetchOne(page)) return;
+    if (!FetchOne(page, PrevFetchPage == 0)) return;
   }
 }
 
-bool TPageFetcher::FetchOne(int32_t Page) {
+bool TPageFetcher::FetchOne(int32_t Page, bool Shown) {
   view_.SetProgress(0);
   view_.SetProgressCaption(" Downloading " + std::to_string(Page) + "\\" +
                            std::to_string(ImagePageCount));
@@ -352,11 +355,14 @@ bool TPageFetcher::FetchOne(int32_t Page) {
     const TDownloadFile download(TempFolder.empty() ? sys::TempFolder() : TempFolder);
     if (!reads_) reads_ = std::make_unique<TPageReads>(ReadAside);
     TPageReads& reads = *reads_;
-    // The page is read while its usage event goes out. A fetch started from within this one's
-    // progress (the view processes events) puts this one's hooks back when it ends.
-    auto outerWritten = std::exchange(client_.OnPageWritten,
-                                      [&reads](const std::string& file) { reads.Start(file); });
-    auto outerWaiting = std::exchange(client_.WhileWaiting, [&reads] { return reads.Step(); });
+    // The shown page is read while its usage event goes out. A fetch started from within this
+    // one's progress (the view processes events) puts this one's hooks back when it ends.
+    const auto written = [&reads](const std::string& file) { reads.Start(file); };
+    const auto waiting = [&reads] { return reads.Step(); };
+    auto outerWritten =
+        std::exchange(client_.OnPageWritten, Shown ? std::function(written) : nullptr);
+    auto outerWaiting =
+        std::exchange(client_.WhileWaiting, Shown ? std::function(waiting) : nullptr);
     const int32_t result = client_.GetImagePage(
         ImageID, Page, download.Page().string(),
         [this](TObject*, int32_t p) {
@@ -371,19 +377,20 @@ bool TPageFetcher::FetchOne(int32_t Page) {
       DownloadAborted();
       return false;
     }
-    // The first page is read as the page display would: a body that is no TIFF page (an
-    // error page, garbage, a cut file, pixels no reader can decode) is a failed download,
-    // never a page in the cache.
-    pages = reads.Pages(download.Page());
+    // A body that is no TIFF page (an error page, garbage, a cut file) is a failed download,
+    // never a page in the cache; so is a shown page whose pixels no reader can decode.
+    pages = CheckDownload(download.Page(), Shown);
     // Stamped before the move: the page and its checksum come into the cache together.
     StampPageChecksum(download.Page());
     try {
       MoveIntoCache(download.Page(), target);
     } catch (const Exception& e) {
+      shown_ = {};
       view_.ShowError(std::string("Error: ") + e.what());
       DownloadAborted();
       return false;
     }
+    if (Shown) shown_.Stamp(target);
   }
   // A cached file says as much as a downloaded one: a multi-page file is the whole document.
   MultiPage = pages > 1;
@@ -400,6 +407,14 @@ bool TPageFetcher::FetchOne(int32_t Page) {
   view_.SetProgressCaption(" Download completed.");
   pages_[Page] = target.string();
   return true;
+}
+
+int32_t TPageFetcher::CheckDownload(const fs::path& File, bool Shown) {
+  const int32_t pages = image::TTiffFile(File).WholePageCount();
+  if (!Shown) return pages;
+  reads_->Pages(File);  // throws what the display would meet
+  shown_ = reads_->TakePage();
+  return pages;
 }
 
 void TPageFetcher::EndDownload() {

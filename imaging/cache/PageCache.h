@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "imaging/cache/PageReads.h"
 
 namespace corvinel {
 class TSearchManagerBase;
 class TIndex;
-class TPageReads;
 }  // namespace corvinel
 
 namespace corvinel {
@@ -106,8 +108,11 @@ class TPageFetcher {
   uint8_t PageSelection = psAll;
   std::filesystem::path CacheRoot;   // empty: PageCacheRoot()
   std::filesystem::path TempFolder;  // where downloads land first; empty: the system's
-  // A downloaded page is read (decoded) while its usage event goes out, in the waits for the
-  // service; false reads it after. What the fetch does and asks is the same.
+  // Every downloaded page is checked whole (its pages and their image data inside the file,
+  // FilePageCount) and stamped with its checksum. The page shown first (the first the fetch
+  // asks for, or the one FetchAgain fetches) is also read (decoded) as the display reads it,
+  // while its usage event goes out, in the waits for the service; false reads it after. What
+  // the fetch does and asks is the same. The others are read when they are shown.
   bool ReadAside = true;
 
   // Runs the whole fetch; shows its own errors through the view and never throws.
@@ -131,13 +136,18 @@ class TPageFetcher {
   bool MultiPage = false;  // set for every document, cached or downloaded
   std::filesystem::path CacheFolder;
   bool Fetching() const { return fetching_; }
+  // The downloaded page shown first, as read at its check, for the display: a null page when it
+  // came from the cache or the fetch failed. Forgets it.
+  TReadPage TakeShownPage() noexcept { return std::exchange(shown_, {}); }
 
  private:
   std::filesystem::path CacheFileName(int32_t Page) const;
   void AskForPage();
   void FetchPages();
-  // false ends the loop.
-  bool FetchOne(int32_t Page);
+  // false ends the loop. Shown: the page is the one shown first.
+  bool FetchOne(int32_t Page, bool Shown);
+  // The page count of a downloaded page file, checked as above; throws Exception.
+  int32_t CheckDownload(const std::filesystem::path& File, bool Shown);
   void EndDownload();
   void DownloadAborted();
 
@@ -147,6 +157,7 @@ class TPageFetcher {
   std::map<int32_t, std::string> pages_;
   bool fetching_ = false;
   std::unique_ptr<TPageReads> reads_;  // made at the first download
+  TReadPage shown_;
 };
 
 }  // namespace corvinel

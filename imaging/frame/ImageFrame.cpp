@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,6 +117,12 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   gagProgress->setObjectName("gagProgress");
   gagProgress->setRange(0, 100);
   gagProgress->setValue(0);
+  // The gauge repaints at once for each step of every page: a plain bar of blocks, not a
+  // shaded rounded one that costs a download's worth of work per repaint.
+  if (QStyle* plain = QStyleFactory::create("Windows")) {
+    plain->setParent(gagProgress);
+    gagProgress->setStyle(plain);
+  }
   progressLayout->addWidget(panProgressCaption);
   progressLayout->addWidget(gagProgress, 1);
   outer->addWidget(panProgress);
@@ -213,8 +221,10 @@ void TfraImage::LoadImage() {
   }
   refreshTimerTag_ = 0;
   fetchedAgain_.clear();
+  readPage_ = {};
 
   fetcher.LoadImage();
+  readPage_ = fetcher.TakeShownPage();
 
   PageFiles = fetcher.PageFiles();
   cacheFolder_ = fetcher.CacheFolder.string();
@@ -248,7 +258,9 @@ bool TfraImage::FetchPageAgain(const std::string& Entry) {
   TPageFetcher fetcher(*Client, *this);
   fetcher.ImageID = ImageID;
   fetcher.ImagePageCount = imagePageCount_;
-  return fetcher.FetchAgain(file);
+  if (!fetcher.FetchAgain(file)) return false;
+  readPage_ = fetcher.TakeShownPage();
+  return true;
 }
 
 void TfraImage::SetDownloadingCaption(const std::string& Text) {

@@ -376,6 +376,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   std::unique_ptr<TIndex> indexRecord_;
   bool fetching_ = false;
   std::set<std::string> fetchedAgain_;  // FetchPageAgain's pages since the last fetch
+  TReadPage readPage_;  // the page the last fetch read at its check, for its first display
   uint8_t controlMode_ = 0;
   bool rubberShown_ = false;          // the rectangle being drawn is on screen
   TfrmMagnify* magnifier_ = nullptr;  // a child of the frame

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "client/SearchManagerClient.h"
 #include "core/Index.h"
@@ -34,6 +35,7 @@
 #include "imaging/frame/Thumbnails.h"
 #include "platform/image/TiffFile.h"
 #include "platform/image/gui/DocumentImage.h"
+#include "platform/image/gui/QtBitmap.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/ui/Connect.h"
@@ -87,6 +89,11 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
   double scale = std::trunc(ImageHandler->ScalePercent());
   static const double kTypeScale[] = {0, 0, 100, 50, 33, 25};
   if (zoomType_ >= ztZoom1 && zoomType_ <= ztZoom4) scale = kTypeScale[zoomType_];
+  // The page the fetch read when it checked the download is shown as read, while its file is
+  // the one it was read from.
+  if (const TReadPage read = std::exchange(readPage_, {});
+      read.File == fs::path(Entry) && read.Current())
+    ImageHandler->SetReadPage(file, 0, image::ToQImage(read.Pixels), read.Info, read.PageCount);
   try {
     // A fitted page is read and scaled once, at the fitting scale.
     using TFit = image::TDocumentImage::TFit;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/image/gui/QtBitmap.h"
 #include "tests/support/UndecodableTiff.h"
 #include "tests/support/ViewerHarness.h"
 
@@ -100,6 +101,83 @@ TEST_F(DamagedCache, APageTheServiceSendsUndecodableIsAFailedDownload) {
   EXPECT_EQ(Text(Frame().panDownloading), "Not Downloaded.");
   EXPECT_FALSE(Frame().HasImage());
   EXPECT_FALSE(fs::exists(CacheFolder() / (Stem(id) + "001")));
+}
+
+// A later page is checked whole at its download and read when it is shown. One the service
+// sends whole but undecodable passes that check: shown, it is a damaged page, fetched again; a
+// right one then shows, and one that stays undecodable is told in the system's message and
+// shows as missing, nothing else lost.
+TEST_F(DamagedCache, ALaterPageTheServiceSendsUndecodableIsFetchedAgainWhenShown) {
+  static const tools::TSamplePlant plant;
+  const int32_t id = SampleImage(3);
+  ASSERT_NE(id, 0);
+  for (const bool staysBad : {false, true}) {
+    SCOPED_TRACE(staysBad ? "stays undecodable" : "right the second time");
+    TearDown();
+    SetUp();
+    const std::string bad = Undecodable(plant.PageImage(id, 3));
+    int sent3 = 0;
+    service_->SetHandler("GETIMAGEPAGE", [&](const tools::TServiceRequest& r) {
+      const int page = std::atoi(r.Param("PageNo").c_str());
+      if (page == 3 && (sent3++ == 0 || staysBad)) return tools::TServiceAnswer{200, "", bad};
+      return tools::TServiceAnswer{200, "", page == -1 ? "3" : plant.PageImage(id, page)};
+    });
+    ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "3", "2"}));
+    EXPECT_EQ(ui_.MessageCount(), 0u);
+    ASSERT_TRUE(Frame().HasImage());
+    EXPECT_EQ(PageLabel(), "1/3");
+
+    service_->ClearRequests();
+    Run("actPageNext");
+    Run("actPageNext");
+    const std::string name = Stem(id) + "003";
+    EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(ViewEvents(), 1);
+    if (staysBad) {
+      ASSERT_EQ(ui_.MessageCount(), 1u);
+      EXPECT_EQ(ui_.Texts()[0].rfind("TIFF file ", 0), 0u) << ui_.Texts()[0];
+      EXPECT_FALSE(Frame().HasImage());
+      EXPECT_EQ(Text(Frame().lblMessage), "Missing " + (CacheFolder() / name).string());
+      EXPECT_FALSE(fs::exists(CacheFolder() / name));
+    } else {
+      EXPECT_EQ(ui_.MessageCount(), 0u) << ui_.Texts()[0];
+      ASSERT_TRUE(Frame().HasImage());
+      EXPECT_EQ(ShownFile(), name);
+      EXPECT_EQ(PageLabel(), "3/3");
+      EXPECT_EQ(ReadBytes(CacheFolder() / name), plant.PageImage(id, 3));
+      EXPECT_TRUE(Frame().ImageHandler->PageImage() == image::ReadQImage(CacheFolder() / name, 0));
+    }
+    // The pages before it are still there and show.
+    Run("actFirst");
+    EXPECT_TRUE(Frame().HasImage());
+    EXPECT_EQ(PageLabel(), "1/3");
+  }
+}
+
+// The first page is read once, when its download is checked, and shown from that read; a first
+// page whose file changed after the fetch is shown from the file.
+TEST_F(DamagedCache, TheFirstPageShowsAsReadAtTheFetchWhileItsFileStays) {
+  static const tools::TSamplePlant plant;
+  const int32_t id = SampleImage(2);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(Display(id, "ALL"), com::S_OK);
+  const fs::path first = CacheFolder() / (Stem(id) + "001");
+  EXPECT_TRUE(Frame().ImageHandler->PageImage() == image::ReadQImage(first, 0));
+  EXPECT_EQ(Frame().ImageHandler->PageCount(), 1);
+
+  // Fetched anew, and between the fetch and the display the first page's file becomes the
+  // second page.
+  for (const char* page : {"001", "002"}) fs::remove(CacheFolder() / (Stem(id) + page));
+  service_->ClearRequests();
+  Frame().LoadImage();
+  EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2"}));
+  fs::remove(first);
+  std::ofstream(first, std::ios::binary) << plant.PageImage(id, 2);
+  Frame().DisplayPage();
+  EXPECT_TRUE(Frame().HasImage());
+  EXPECT_TRUE(Frame().ImageHandler->PageImage() ==
+              image::ReadQImage(CacheFolder() / (Stem(id) + "002"), 0));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -355,7 +356,8 @@ TEST_F(PageFetch, AFailedMoveIntoTheCacheIsTold) {
 
 // A download that is no TIFF page (an error page, garbage, a cut TIFF) is a failed page: the
 // reader's message, "Not Downloaded.", nothing in the cache or the page list, no temporary
-// file; the pages before it stay and the next fetch asks for it again.
+// file; the pages before it stay and the next fetch asks for it again. (A whole page whose
+// pixels cannot be decoded is found by the read of the page shown: below, and when shown.)
 TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
   const struct {
     const char* name;
@@ -364,7 +366,6 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
       {"an error page", "<html><body><h1>Bad Gateway</h1></body></html>"},
       {"garbage", "page 3"},
       {"a TIFF cut after its header", ThreePageTiff().substr(0, 16)},
-      {"a whole TIFF page that cannot be decoded", corvinel::testing::Undecodable(PageBody("3"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,10 +398,18 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
   }
 }
 
-// A downloaded page is read while its usage event goes out, in the exchanges' waits, or after
-// it: either way each page keeps its three requests in their order, a page that cannot be
-// decoded is a failed download, a failed usage event aborts the download, no file is left
-// behind, and the client keeps no hook into the finished fetch.
+// The page shown first is read while its usage event goes out, in the exchanges' waits, or
+// after it: either way each page keeps its three requests in their order, a shown page that
+// cannot be decoded is a failed download, a later page that is whole but cannot be decoded
+// comes into the cache (its read is the display's), a failed usage event aborts the download, no
+// file is left behind, and the client keeps no hook into the finished fetch.
+bool SamePixels(const image::TBitmap& a, const image::TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format()) return false;
+  for (uint32_t y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.Line(y), b.Line(y), a.BytesPerLine()) != 0) return false;
+  return !a.IsNull();
+}
+
 TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
   const std::vector<std::string> page = {"GETIMAGEPAGE", "IMAGEFROMWHERE", "LOGEVENTS"};
   auto pages = [&page](int n) {
@@ -424,14 +433,15 @@ TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
        pages(3),
        "Downloading ...",
        false},
-      {"an undecodable page",
+      {"an undecodable shown page", "1", nullptr, {"1"}, {}, pages(1), "Not Downloaded.", true},
+      {"an undecodable later page",
        "3",
        nullptr,
-       {"1", "3"},
-       {"D0001234.001"},
-       pages(2),
-       "Not Downloaded.",
-       true},
+       {"1", "3", "2"},
+       {"D0001234.001", "D0001234.002", "D0001234.003"},
+       pages(3),
+       "Downloading ...",
+       false},
       {"a failed usage event",
        nullptr,
        "IMAGEFROMWHERE",
@@ -469,6 +479,22 @@ TEST_F(PageFetch, ReadAsideOrAfterTheFetchIsTheSame) {
       EXPECT_FALSE(client.OnPageWritten);
       EXPECT_FALSE(client.WhileWaiting);
       EXPECT_TRUE(fs::is_empty(sys::TempFolder()));
+      // The shown page as read for the display: the cached first page's pixels as the TIFF
+      // layer reads them, for that file while it stays as it is.
+      TReadPage shown = f->TakeShownPage();
+      const fs::path first = Cache() / "Cook" / "D0001234.001";
+      if (c.names.empty()) {
+        EXPECT_TRUE(shown.IsNull());
+      } else {
+        EXPECT_EQ(shown.File, first);
+        EXPECT_TRUE(shown.Current());
+        EXPECT_EQ(shown.PageCount, 1);
+        EXPECT_TRUE(SamePixels(shown.Pixels, image::TTiffFile(first).ReadPage(0)));
+        EXPECT_TRUE(f->TakeShownPage().IsNull());  // taken once
+        fs::remove(first);
+        std::ofstream(first, std::ios::binary) << PageBody("2");
+        EXPECT_FALSE(shown.Current());
+      }
       for (const char* p : {"1", "2", "3"}) {
         const std::string name = PageFileName(1234, std::stoi(p));
         const bool listed = std::find(c.names.begin(), c.names.end(), name) != c.names.end();

@@ -37,7 +37,21 @@ TDocumentImage::TDocumentImage(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TDocumentImage::~TDocumentImage() = default;
 
+void TDocumentImage::SetReadPage(const std::filesystem::path& file, int page, QImage image,
+                                 const TTiffPageInfo& info, int pageCount) {
+  read_ = {file, page, std::move(image), info, pageCount};
+}
+
 void TDocumentImage::ReadPage(const std::filesystem::path& file, int page) {
+  TReadAlready read = std::exchange(read_, {});
+  if (!read.image.isNull() && read.file == file && read.page == page) {
+    info_ = read.info;
+    file_ = file;
+    pageCount_ = read.pageCount;
+    currentPage_ = page;
+    KeepSpare(std::exchange(page_, std::move(read.image)));
+    return;
+  }
   // One open of the file gives the page count, the page and its description.
   TTiffPageReader tiff(file, page);  // throws for a page out of range
   QImage image = ReadQImage(tiff, std::move(spare_));
@@ -85,6 +99,7 @@ void TDocumentImage::SetImage(const QImage& image) {
 }
 
 void TDocumentImage::Clear() {
+  read_ = {};
   SetImage(QImage());
   band_ = {};
 }

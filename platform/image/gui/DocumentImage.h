@@ -32,6 +32,11 @@ class TDocumentImage : public QAbstractScrollArea {
   // The same at the scale that fits the page to the control, so the page is scaled only once.
   enum class TFit : uint8_t { BestFit, FitWidth };
   void LoadPageFitted(const std::filesystem::path& file, int page, TFit fit);
+  // Page `page` of `file` read already (by the fetch that checked it), with the file's page
+  // count and the page's description: the next LoadPage or LoadPageFitted of that file and page
+  // shows it instead of reading the file again; any other load, or a Clear, forgets it.
+  void SetReadPage(const std::filesystem::path& file, int page, QImage image,
+                   const TTiffPageInfo& info, int pageCount);
   // Shows an image that has no file (scanned, or made by the caller).
   void SetImage(const QImage& image);
   void Clear();
@@ -115,6 +120,13 @@ class TDocumentImage : public QAbstractScrollArea {
   int currentPage_ = 0;
   int pageCount_ = 0;
   double scale_ = 100;
+  struct TReadAlready {
+    std::filesystem::path file;
+    int page = 0;
+    QImage image;
+    TTiffPageInfo info;
+    int pageCount = 0;
+  } read_;  // SetReadPage's page; its image null when none
   TControlMode mode_ = TControlMode::None;
   QPoint pressAt_;
   QPoint pressScroll_;

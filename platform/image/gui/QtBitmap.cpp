@@ -84,6 +84,8 @@ QImage ReadQImage(TTiffPageReader& reader, QImage reuse) {
   if (!reader.Bilevel()) return ToQImage(reader.Read());
   const QSize size(int(reader.Info().Width), int(reader.Info().Height));
   QImage image;
+  uchar* bits = nullptr;  // the lines, found once: scanLine checks for sharing on every call
+  qsizetype perLine = 0;
   reader.ReadLines([&](uint32_t y) -> uint8_t* {
     if (y == 0) {
       // Taken once the page's size has been checked; the lines of a reused image are all written.
@@ -92,8 +94,10 @@ QImage ReadQImage(TTiffPageReader& reader, QImage reuse) {
       image = fits ? std::move(reuse) : QImage(size, QImage::Format_Mono);
       if (image.isNull()) return nullptr;
       image.setColorTable(BilevelTable());
+      bits = image.bits();
+      perLine = image.bytesPerLine();
     }
-    return image.scanLine(int(y));
+    return bits + perLine * qsizetype(y);
   });
   return image;
 }
