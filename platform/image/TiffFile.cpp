@@ -364,11 +364,9 @@ void Pack(const uint8_t* values, uint32_t count, int bits, uint8_t* out) {
   }
 }
 
-void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
+void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions& o) {
   TIFF* tif = h.get();
-  const TBitmap& image = page.Image;
   if (image.IsNull()) h.Fail("an empty page cannot be written");
-  const TTiffPageOptions& o = page.Options;
   const uint32_t w = image.Width(), hgt = image.Height();
   const bool bilevel = image.IsBilevel();
   TTiffCompression compression = o.Compression;
@@ -441,8 +439,11 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
     const uint8_t* src = image.Line(y);
     switch (kind) {
       case TKind::Bilevel:
-        for (tmsize_t i = 0; i < lineSize; ++i)
-          line[size_t(i)] = invert ? uint8_t(~src[i]) : src[i];
+        if (!invert) {
+          std::memcpy(line.data(), src, size_t(lineSize));
+          break;
+        }
+        for (tmsize_t i = 0; i < lineSize; ++i) line[size_t(i)] = uint8_t(~src[i]);
         break;
       case TKind::Palette: Pack(src, w, bits, line.data()); break;
       case TKind::Grey: {
@@ -596,22 +597,38 @@ void TTiffFile::CheckIndex(int page, int count) const {
     throw Exception("TIFF file " + path_.string() + ": no page " + std::to_string(page + 1));
 }
 
-void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pages) {
-  if (pages.empty()) throw Exception("TIFF file " + path.string() + ": no pages to write");
+namespace {
+// A new file through a temporary name beside it: a failure never leaves half a file at path.
+void WriteThrough(const fs::path& path, rtl::TSync sync,
+                  const std::function<void(const TTiffHandle&)>& write) {
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid());
   try {
     TTiffHandle h(temp, "w");
-    for (const TTiffPage& page : pages) WriteOne(h, page);
+    write(h);
     h.Close();
   } catch (...) {
     std::error_code ec;
     fs::remove(temp, ec);
     throw;
   }
-  if (!rtl::CommitTempFile(temp.string(), path.string()))
+  if (!rtl::CommitTempFile(temp.string(), path.string(), sync))
     throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
                     std::error_code(errno, std::generic_category()).message() + ")");
+}
+}  // namespace
+
+void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pages,
+                         rtl::TSync sync) {
+  if (pages.empty()) throw Exception("TIFF file " + path.string() + ": no pages to write");
+  WriteThrough(path, sync, [&pages](const TTiffHandle& h) {
+    for (const TTiffPage& page : pages) WriteOne(h, page.Image, page.Options);
+  });
+}
+
+void TTiffFile::WritePageFile(const fs::path& path, const TBitmap& image,
+                              const TTiffPageOptions& options, rtl::TSync sync) {
+  WriteThrough(path, sync, [&](const TTiffHandle& h) { WriteOne(h, image, options); });
 }
 
 void TTiffFile::WritePage(int page, const TBitmap& image) {
