@@ -6,9 +6,10 @@
 //
 // Ours, timed: a whole scan run as the frame starts it, on both scanner paths (the TWAIN path of
 // scanner type 0 and the scanner control's batch of type 1): every page named and written as a
-// G4 TIFF file (temporary name, flushed to disk, renamed, folder flushed), then placed into a
-// document of ten pages after its fifth (the pages after it move up by the new pages' count).
-// The document is made anew, untimed, before each run.
+// G4 TIFF file under a temporary name and renamed; the pages flushed to disk together once the
+// scanner is done; then placed into a document of ten pages after its fifth (the pages after it
+// move up by the new pages' count) and their folder flushed. The document is made anew, untimed,
+// before each run.
 //
 // The anchor, timed: one scanimage process (started through the shell) that loads SANE, opens
 // the device, sets those options and writes each page as an uncompressed TIFF file of its own
@@ -85,17 +86,18 @@ void ScanRun(benchmark::State& state, uint8_t scannerType) {
     settings.WriteInteger("Scan", "ScanMode", 0);
     settings.WriteString("Scan", "ScanDevice", "test");
   }
+  // The options outlive the runs: they save themselves when they go, which is no part of a run.
+  corvinel::TScanOptions options(ini);
+  options.ScannerType = scannerType;
+  options.UseTwainInterface = false;
+  options.UseADF = false;
+  options.DPI = 300;
+  options.PaperSize = 2;  // the device's whole area
+  options.ScanTo = 2;     // after the current page
   corvinel::IScanRunHost host;
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<std::string> pages = MakeDocument(root.Path / "doc");
-    corvinel::TScanOptions options(ini);
-    options.ScannerType = scannerType;
-    options.UseTwainInterface = false;
-    options.UseADF = false;
-    options.DPI = 300;
-    options.PaperSize = 2;  // the device's whole area
-    options.ScanTo = 2;     // after the current page
     corvinel::TScanNumbering numbering = corvinel::NumberingFor(pages, pages.front());
     numbering.ScanPageCount = kPages;
     state.ResumeTiming();
