@@ -90,7 +90,7 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
     }
     if (!BatchCancelled) FlushPages(scanned_);
   } catch (const Exception&) {
-    // The pages written stay: on disk, not in the page cache alone.
+    // The pages already written stay, flushed as those of a run that ends well.
     const auto written = Written(scanned_);
     rtl::SyncFiles(written);
     rtl::SyncFolders(written);
