@@ -1,10 +1,12 @@
 #include "imaging/scan/ScanRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "imaging/scan/ScannedPages.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/scan/ScannerControl.h"
 #include "platform/scan/Twain.h"
 #include "platform/ui/UiServices.h"
@@ -13,6 +15,27 @@ namespace corvinel {
 
 namespace fs = std::filesystem;
 using scan::TKScan;
+
+namespace {
+
+std::vector<std::string> Written(const std::vector<std::string>& files) {
+  std::vector<std::string> written;
+  for (const auto& file : files) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) written.push_back(file);
+  }
+  return written;
+}
+
+// The run writes its pages without a flush each (as a batch goes, most of the time would be the
+// disk's); they reach the disk together once the scanner is done.
+void FlushPages(const std::vector<std::string>& files) {
+  if (!rtl::SyncFiles(Written(files)))
+    throw Exception("Could not save the scanned pages: " +
+                    std::error_code(errno, std::generic_category()).message());
+}
+
+}  // namespace
 
 void IScanRunHost::Prompt(const std::string& Text) { ui::Ui().ShowMessage(Text); }
 
@@ -65,7 +88,12 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
     } else {
       ScannerControlRun(Options, IniFileName);
     }
+    if (!BatchCancelled) FlushPages(scanned_);
   } catch (const Exception&) {
+    // The pages already written stay, flushed as those of a run that ends well.
+    const auto written = Written(scanned_);
+    rtl::SyncFiles(written);
+    rtl::SyncFolders(written);
     if (scanner_ && scanner_->DeviceReserved()) scanner_->Action(TKScan::kRelease);
     scanner_.reset();
     batchVisible_ = false;
@@ -107,6 +135,11 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
   } else {
     result.PageFiles = PlaceScannedPages(PageFiles, scanned_, Options.ScanTo, CurrentPage);
   }
+  // The names the pages took (and those that moved for them) live in their folders.
+  std::vector<std::string> named;
+  for (const auto& page : result.PageFiles)
+    if (!IsBlankName(page)) named.push_back(page);
+  rtl::SyncFolders(named);
   result.Completed = true;
   return result;
 }
@@ -114,6 +147,7 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
 void TScanRun::ScannerControlRun(const TScanOptions& Options, const std::string& IniFileName) {
   scanner_ = std::make_unique<TKScan>();
   TKScan& k = *scanner_;
+  k.PageSync = rtl::TSync::Cache;
   k.OnPageEnd = [this](TKScan& s) {
     pageScanned_ = true;
     try {
@@ -214,7 +248,7 @@ void TScanRun::TwainRun(const TScanOptions& Options) {
       name = NamePage();
       const auto compression =
           bitmap.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::PackBits;
-      scan::WriteTiffPage(name, bitmap, compression, true, s.Dpi);
+      scan::WriteTiffPage(name, bitmap, compression, true, s.Dpi, rtl::TSync::Cache);
     } catch (const Exception& e) {
       host_.PageError(e.what());
       return true;

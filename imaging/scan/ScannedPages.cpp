@@ -95,28 +95,26 @@ std::vector<std::string> PlaceScannedPages(const std::vector<std::string>& PageF
     E.insert(E.end(), ScannedFiles.begin(), ScannedFiles.end());
     return E;
   }
-  // Out of the way first, so that every scanned name is free for a page of the list.
+  int64_t P = CurrentPage;
+  if (ScanTo == 2) ++P;
+  const size_t at = size_t(std::clamp<int64_t>(P, 0, int64_t(E.size())));
+  const size_t n = E.size(), m = ScannedFiles.size();
+  E.insert(E.end(), ScannedFiles.begin(), ScannedFiles.end());
+  if (at == n) return E;  // after the last page: every new page has its name already
+  // The names from `at` on end up holding the new pages, then the pages that were there, each
+  // m names further on. Each file moves once (the new pages twice), not once per new page.
+  // The new pages out of the way first, so that every scanned name is free for a page.
   std::vector<std::string> S = ScannedFiles;
-  for (size_t i = 0; i < S.size(); ++i) {
+  for (size_t i = 0; i < m; ++i) {
     const std::string moved = S[i] + std::to_string(i);
     std::error_code ec;
     fs::remove(moved, ec);
     Move(S[i], moved);
     S[i] = moved;
   }
-  int64_t P = CurrentPage;
-  if (ScanTo == 2) ++P;
-  P = std::clamp<int64_t>(P, 0, int64_t(E.size()));
-  for (size_t i = 0; i < ScannedFiles.size(); ++i) {
-    std::string free = ScannedFiles[i];
-    for (int64_t j = int64_t(E.size()) - 1; j >= P; --j) {
-      Move(E[size_t(j)], free);
-      free = E[size_t(j)];
-    }
-    E.push_back(ScannedFiles[i]);
-    Move(S[i], free);
-    ++P;
-  }
+  // From the end down, so that every name is free when its page comes.
+  for (size_t k = n + m; k-- > at + m;) Move(E[k - m], E[k]);
+  for (size_t i = 0; i < m; ++i) Move(S[i], E[at + i]);
   return E;
 }
 

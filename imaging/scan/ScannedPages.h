@@ -26,9 +26,9 @@ void RemoveBlankPages(std::vector<std::string>& ScannedFiles, int32_t& ScannedCo
 
 // Places the scanned pages into the page list: ScanTo 0 appends, 1 inserts before and 2 after
 // the page CurrentPage. Inserting renames files so that the new pages take the names from the
-// place on and the pages there move up one name each; it relies on every scanned name sorting
-// after every name in the list. Names whose files are gone are dropped. Returns the new page
-// list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
+// place on and the pages there move up by the new pages' count; it relies on every scanned name
+// sorting after every name in the list. Names whose files are gone are dropped. Returns the new
+// page list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
 // the pages appended: no page is moved into a name that holds none. Throws Exception when a
 // file cannot be renamed (every file then still holds a page).
 std::vector<std::string> PlaceScannedPages(const std::vector<std::string>& PageFiles,

@@ -364,11 +364,9 @@ void Pack(const uint8_t* values, uint32_t count, int bits, uint8_t* out) {
   }
 }
 
-void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
+void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions& o) {
   TIFF* tif = h.get();
-  const TBitmap& image = page.Image;
   if (image.IsNull()) h.Fail("an empty page cannot be written");
-  const TTiffPageOptions& o = page.Options;
   const uint32_t w = image.Width(), hgt = image.Height();
   const bool bilevel = image.IsBilevel();
   TTiffCompression compression = o.Compression;
@@ -441,8 +439,11 @@ void WriteOne(const TTiffHandle& h, const TTiffPage& page) {
     const uint8_t* src = image.Line(y);
     switch (kind) {
       case TKind::Bilevel:
-        for (tmsize_t i = 0; i < lineSize; ++i)
-          line[size_t(i)] = invert ? uint8_t(~src[i]) : src[i];
+        if (!invert) {
+          std::memcpy(line.data(), src, size_t(lineSize));
+          break;
+        }
+        for (tmsize_t i = 0; i < lineSize; ++i) line[size_t(i)] = uint8_t(~src[i]);
         break;
       case TKind::Palette: Pack(src, w, bits, line.data()); break;
       case TKind::Grey: {
@@ -478,7 +479,7 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(i, TIFFTAG_COMPRESSION, &compression);
   if (compression == COMPRESSION_OJPEG) {
-    WriteOne(out, {ReadCurrent(in), ReadInfo(in).Options()});
+    WriteOne(out, ReadCurrent(in), ReadInfo(in).Options());
     return;
   }
   auto copy16 = [&](uint32_t tag) {
@@ -565,7 +566,8 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
 }
 
 // Writes a new file through a temporary name in the same folder and a rename.
-void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiffHandle&)>& Write) {
+void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiffHandle&)>& Write,
+                      rtl::TSync sync = rtl::TSync::Durable) {
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid());
   try {
@@ -577,7 +579,7 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
     fs::remove(temp, ec);
     throw;
   }
-  if (!rtl::CommitTempFile(temp.string(), path.string()))
+  if (!rtl::CommitTempFile(temp.string(), path.string(), sync))
     throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
                     std::error_code(errno, std::generic_category()).message() + ")");
 }
@@ -709,11 +711,21 @@ void TTiffFile::CheckIndex(int page, int count) const {
     throw Exception("TIFF file " + path_.string() + ": no page " + std::to_string(page + 1));
 }
 
-void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pages) {
+void TTiffFile::WriteAll(const fs::path& path, const std::vector<TTiffPage>& pages,
+                         rtl::TSync sync) {
   if (pages.empty()) throw Exception("TIFF file " + path.string() + ": no pages to write");
-  WriteThroughTemp(path, [&](const TTiffHandle& h) {
-    for (const TTiffPage& page : pages) WriteOne(h, page);
-  });
+  WriteThroughTemp(
+      path,
+      [&pages](const TTiffHandle& h) {
+        for (const TTiffPage& page : pages) WriteOne(h, page.Image, page.Options);
+      },
+      sync);
+}
+
+void TTiffFile::WritePageFile(const fs::path& path, const TBitmap& image,
+                              const TTiffPageOptions& options, rtl::TSync sync) {
+  WriteThroughTemp(
+      path, [&](const TTiffHandle& h) { WriteOne(h, image, options); }, sync);
 }
 
 void TTiffFile::ReplacePage(int page, const TBitmap& image, TTiffCompression compression) {
@@ -726,7 +738,7 @@ void TTiffFile::ReplacePage(int page, const TBitmap& image, TTiffCompression com
   WriteThroughTemp(path_, [&](const TTiffHandle& out) {
     for (int i = 0; i < count; ++i) {
       SelectPage(in, i);
-      if (i == page) WriteOne(out, {image, options});
+      if (i == page) WriteOne(out, image, options);
       else CopyPage(in, out);
     }
   });

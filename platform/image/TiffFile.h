@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/image/Bitmap.h"
+#include "platform/rtl/FileIO.h"
 
 namespace corvinel::image {
 
@@ -93,8 +94,13 @@ class TTiffFile {
   // Moves a page so that it ends at index `to`; the pages between shift by one.
   void MovePage(int from, int to);
 
-  // Writes all pages as a new file (through a temporary name in the same folder and a rename).
-  static void WriteAll(const std::filesystem::path& path, const std::vector<TTiffPage>& pages);
+  // Writes all pages as a new file (through a temporary name in the same folder and a rename),
+  // flushed to disk unless `sync` says the caller syncs it later.
+  static void WriteAll(const std::filesystem::path& path, const std::vector<TTiffPage>& pages,
+                       rtl::TSync sync = rtl::TSync::Durable);
+  // A file of one page, written as WriteAll writes it (the bitmap is not copied).
+  static void WritePageFile(const std::filesystem::path& path, const TBitmap& image,
+                            const TTiffPageOptions& options, rtl::TSync sync = rtl::TSync::Durable);
 
   // The page count of a file that holds all of its pages, without decoding them: throws as
   // PageCount does, and also when a page's image data (strips or tiles) reaches past the end of

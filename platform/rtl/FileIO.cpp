@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/rtl/Exception.h"
 
@@ -22,6 +24,21 @@ std::string ErrorText(int err) {
 
 [[noreturn]] void Fail(const std::string& path, int err) {
   throw Exception("Cannot create file \"" + path + "\". " + ErrorText(err));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Some file systems refuse fsync on a folder; the files in it are in place then, so that is no
+// failure.
+void SyncFolder(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 }  // namespace
@@ -120,17 +137,57 @@ bool CommitTempFile(const std::string& temp, const std::string& path, TSync sync
     errno = err;
     return false;
   }
-  if (sync == TSync::Cache) return true;
-  // The rename lives in the folder: flush it too. Some file systems refuse fsync on a folder;
-  // the file itself is in place then, so that is no failure.
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The rename lives in the folder: flush it too.
+  if (sync == TSync::Durable) SyncFolder(FolderOf(path));
   return true;
+}
+
+bool SyncFiles(const std::vector<std::string>& files) {
+  // Open files per round stay well below the descriptor limit. Every file's writing is started
+  // first; then a few threads wait on the flushes together, so that the device serves their
+  // cache flushes as one where one after the other would wait for each.
+  constexpr size_t kRound = 256;
+  constexpr size_t kWaiters = 4;
+  std::atomic<int> err{0};
+  const auto failed = [&err](int e) {
+    int none = 0;
+    err.compare_exchange_strong(none, e);
+  };
+  std::vector<int> open;
+  for (size_t first = 0; first < files.size(); first += kRound) {
+    open.clear();
+    for (size_t i = first; i < files.size() && i < first + kRound; ++i) {
+      const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        failed(errno);
+        continue;
+      }
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      open.push_back(fd);
+    }
+    std::atomic<size_t> next{0};
+    const auto flush = [&open, &next, &failed] {
+      for (size_t k = next++; k < open.size(); k = next++)
+        if (::fsync(open[k]) != 0) failed(errno);
+    };
+    std::vector<std::thread> waiters;
+    for (size_t t = 1; t < kWaiters && t < open.size(); ++t) waiters.emplace_back(flush);
+    flush();
+    for (auto& waiter : waiters) waiter.join();
+    for (const int fd : open) ::close(fd);
+  }
+  errno = err;
+  return err == 0;
+}
+
+void SyncFolders(const std::vector<std::string>& files) {
+  std::vector<std::string> folders;
+  for (const auto& file : files) {
+    std::string folder = FolderOf(file);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  for (const auto& folder : folders) SyncFolder(folder);
 }
 
 namespace {

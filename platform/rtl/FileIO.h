@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvinel::rtl {
 
@@ -15,7 +16,8 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 // Whether an atomic write is flushed to disk. Durable: a crash leaves the old file or the new
 // one, whole. Cache: only the rename keeps readers from a half-written file; after a crash the
-// file may be short or empty, so only a file its reader checks (a cached page) is written so.
+// file may be short or empty, so only a file its reader checks (a cached page) is written so, or
+// one its writer flushes later with SyncFiles (the pages of a scan, flushed once at its end).
 enum class TSync : uint8_t { Durable, Cache };
 
 // An atomic write in pieces: the temporary file beside path is made at once, written as the
@@ -47,6 +49,14 @@ class TAtomicFile {
 // over path and flushes the folder, so that a crash leaves the old file or the new one, whole
 // (with TSync::Cache only the rename). False (errno set) when a step fails; temp is removed then.
 bool CommitTempFile(const std::string& temp, const std::string& path, TSync sync = TSync::Durable);
+
+// Flushes files written with TSync::Cache to disk at once: every file's writing is started
+// before the first is waited for, so the file system commits them together instead of once a
+// file. False (errno set) when a file cannot be opened or flushed; the others are still flushed.
+bool SyncFiles(const std::vector<std::string>& files);
+// Flushes the folders of these files, each once, so that the names renames gave them survive a
+// crash. A folder that refuses (some file systems do) is no failure: the files are in place.
+void SyncFolders(const std::vector<std::string>& files);
 
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
 // "NAME.~PID") or of a page download ("DT0PID-N.part"); 0 for every other name.

@@ -91,7 +91,7 @@ void TKScan::ScanOne() {
   if (OnPageEnd) OnPageEnd(*this);
   if (PEFileName.empty()) return;
   try {
-    WriteScannedPage(PEFileName, *page, Settings().Dpi);
+    WriteScannedPage(PEFileName, *page, Settings().Dpi, PageSync);
   } catch (const Exception& e) {
     Error(kScanErrorWrite, e.what());
     return;

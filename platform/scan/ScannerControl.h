@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/com/Dispatch.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/scan/Sane.h"
 
 namespace corvinel::scan {
@@ -67,6 +68,9 @@ class TKScan : public com::TDispatchObject {
   bool Display = false;
   std::string PEFileName;
   bool hDCCreate = false;
+  // Whether each page file is flushed to disk as it is written, or left to its user to flush
+  // (rtl::SyncFiles) once the batch is done.
+  rtl::TSync PageSync = rtl::TSync::Durable;
 
   // The settings of the section.
   std::string DeviceName;

@@ -76,14 +76,14 @@ image::TTiffPageOptions PageOptions(image::TTiffCompression compression, int dpi
 }
 }  // namespace
 
-void WriteScannedPage(const fs::path& file, const image::TBitmap& page, int dpi) {
+void WriteScannedPage(const fs::path& file, const image::TBitmap& page, int dpi, rtl::TSync sync) {
   const auto compression =
       page.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
-  image::TTiffFile::WriteAll(file, {image::TTiffPage{page, PageOptions(compression, dpi)}});
+  image::TTiffFile::WritePageFile(file, page, PageOptions(compression, dpi), sync);
 }
 
 void WriteTiffPage(const fs::path& file, const image::TBitmap& page,
-                   image::TTiffCompression compression, bool append, int dpi) {
+                   image::TTiffCompression compression, bool append, int dpi, rtl::TSync sync) {
   image::TBitmap converted;
   const image::TBitmap* out = &page;
   if (compression == image::TTiffCompression::Group4 && !page.IsBilevel()) {
@@ -107,7 +107,7 @@ void WriteTiffPage(const fs::path& file, const image::TBitmap& page,
   if (append && fs::exists(file, ec)) {
     image::TTiffFile(file).AppendPage(*out, PageOptions(compression, dpi));
   } else {
-    image::TTiffFile::WriteAll(file, {image::TTiffPage{*out, PageOptions(compression, dpi)}});
+    image::TTiffFile::WritePageFile(file, *out, PageOptions(compression, dpi), sync);
   }
 }
 

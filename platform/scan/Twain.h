@@ -9,6 +9,7 @@
 
 #include "platform/image/Bitmap.h"
 #include "platform/image/TiffFile.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/scan/Sane.h"
 
 namespace corvinel::scan {
@@ -52,12 +53,14 @@ int Acquire(const TAcquireSettings& settings, const TPageCallback& page,
             const TUserInterface& userInterface = {});
 
 // Writes one scanned page: a bilevel page with CCITT group 4, any other with LZW, resolution
-// `dpi` (0: none). Replaces the file, through a temporary name.
-void WriteScannedPage(const std::filesystem::path& file, const image::TBitmap& page, int dpi);
+// `dpi` (0: none). Replaces the file, through a temporary name, flushed to disk as `sync` says.
+void WriteScannedPage(const std::filesystem::path& file, const image::TBitmap& page, int dpi,
+                      rtl::TSync sync = rtl::TSync::Durable);
 // The TIFF writer of the TWAIN path: the page in `compression` (Group4 writes it bilevel at 1 bit
 // per pixel, PackBits as 24-bit colour), added to the file when `append` is set and the file
-// exists, else replacing it.
+// exists (flushed to disk: the file holds earlier pages), else replacing it as `sync` says.
 void WriteTiffPage(const std::filesystem::path& file, const image::TBitmap& page,
-                   image::TTiffCompression compression, bool append, int dpi);
+                   image::TTiffCompression compression, bool append, int dpi,
+                   rtl::TSync sync = rtl::TSync::Durable);
 
 }  // namespace corvinel::scan

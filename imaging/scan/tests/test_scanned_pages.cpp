@@ -101,11 +101,11 @@ TEST(BlankPage, RemovalKeepsTheNamesGapFree) {
 struct TPlacement {
   TTempFolder Folder;
   std::vector<std::string> Pages, Scanned;
-  TPlacement() {
-    for (int i = 1; i <= 5; ++i) {
+  explicit TPlacement(int pages = 3, int scanned = 2) {
+    for (int i = 1; i <= pages + scanned; ++i) {
       const std::string name = (Folder / ("a.00" + std::to_string(i))).string();
-      (i <= 3 ? Pages : Scanned).push_back(name);
-      sys::WriteFileAtomic(name, i <= 3 ? std::to_string(i) : "N" + std::to_string(i - 3));
+      (i <= pages ? Pages : Scanned).push_back(name);
+      sys::WriteFileAtomic(name, i <= pages ? std::to_string(i) : "N" + std::to_string(i - pages));
     }
   }
   std::vector<std::string> Texts(const std::vector<std::string>& list) const {
@@ -123,21 +123,31 @@ TEST(Placement, NewPagesTakeTheirPlace) {
     uint8_t ScanTo;
     int32_t Current;
     std::vector<std::string> Order;
+    int Pages = 3, Scanned = 2;
   };
   const TCase cases[] = {
-      {0, 1, {"1", "2", "3", "N1", "N2"}}, {1, 0, {"N1", "N2", "1", "2", "3"}},
-      {1, 1, {"1", "N1", "N2", "2", "3"}}, {2, 1, {"1", "2", "N1", "N2", "3"}},
-      {2, 2, {"1", "2", "3", "N1", "N2"}}, {2, -1, {"N1", "N2", "1", "2", "3"}},
+      {0, 1, {"1", "2", "3", "N1", "N2"}},
+      {1, 0, {"N1", "N2", "1", "2", "3"}},
+      {1, 1, {"1", "N1", "N2", "2", "3"}},
+      {2, 1, {"1", "2", "N1", "N2", "3"}},
+      {2, 2, {"1", "2", "3", "N1", "N2"}},
+      {2, -1, {"N1", "N2", "1", "2", "3"}},
       {1, 9, {"1", "2", "3", "N1", "N2"}},
+      // More new pages than pages that move, and the other way round.
+      {1, 1, {"1", "N1", "N2", "N3", "N4", "2"}, 2, 4},
+      {1, 0, {"N1", "N2", "N3", "N4", "1", "2"}, 2, 4},
+      {2, 0, {"1", "N1", "2", "3", "4", "5"}, 5, 1},
+      {1, 4, {"1", "2", "3", "4", "N1", "5"}, 5, 1},
   };
   for (const TCase& c : cases) {
-    TPlacement p;
+    TPlacement p(c.Pages, c.Scanned);
     const auto list = PlaceScannedPages(p.Pages, p.Scanned, c.ScanTo, c.Current);
     std::vector<std::string> names = p.Pages;
     names.insert(names.end(), p.Scanned.begin(), p.Scanned.end());
     EXPECT_EQ(list, names) << int(c.ScanTo) << " " << c.Current;
     EXPECT_EQ(p.Texts(list), c.Order) << int(c.ScanTo) << " " << c.Current;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.Folder.Path()), {}), 5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.Folder.Path()), {}),
+              c.Pages + c.Scanned);
   }
 }
 

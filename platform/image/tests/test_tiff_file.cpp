@@ -483,6 +483,35 @@ TEST(TiffFile, WritersKeepEveryDepth) {
   EXPECT_EQ(tiff.ReadPage(3).Pixel(8, 3), Rgb(10, 200, 30));
 }
 
+// A file of one page, flushed now or left for a later flush: the page as given, nothing beside
+// it, and a write that fails leaves no file and no temporary.
+TEST(TiffFile, OnePageFileWithEitherFlush) {
+  for (const rtl::TSync sync : {rtl::TSync::Durable, rtl::TSync::Cache}) {
+    TempDir dir;
+    TBitmap page(2362, 5, TPixelFormat::Mono);
+    for (uint32_t x = 0; x < 2362; x += 3) page.SetInk(x, x % 5);
+    const fs::path file = dir / "D0000001.011";
+    TTiffFile::WritePageFile(
+        file, page,
+        {.Compression = TTiffCompression::Group4, .XResolution = 300, .YResolution = 300}, sync);
+    const TTiffFile tiff(file);
+    ASSERT_EQ(tiff.PageCount(), 1);
+    EXPECT_EQ(tiff.PageInfo(0).Compression, TTiffCompression::Group4);
+    EXPECT_EQ(tiff.PageInfo(0).XResolution, 300);
+    const TBitmap back = tiff.ReadPage(0);
+    ASSERT_EQ(back.Width(), 2362u);
+    for (uint32_t y = 0; y < 5; ++y)
+      EXPECT_EQ(std::memcmp(back.Line(y), page.Line(y), (2362 + 7) / 8), 0) << y;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+    EXPECT_THROW(TTiffFile::WritePageFile(dir / "missing" / "x.tif", page, {}, sync), Exception);
+    fs::create_directories(dir / "taken" / "inside");
+    EXPECT_THROW(TTiffFile::WritePageFile(dir / "taken", page, {}, sync), Exception);
+    EXPECT_THROW(TTiffFile::WritePageFile(dir / "empty.tif", TBitmap(), {}, sync), Exception);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+  }
+}
+
 // Pages told apart by their width.
 std::vector<int> Widths(const TTiffFile& tiff) {
   std::vector<int> widths;

@@ -202,6 +202,29 @@ TEST_F(AtomicFile, ACacheFileComesIntoPlaceWholeAtTheCommit) {
   EXPECT_EQ(Entries(root_.Path()), (Strings{"D0001234.001"}));
 }
 
+// Files written without a flush are flushed later in one go: over more files than one round
+// holds open, and a file that is not there fails the whole call but not the others' flush.
+TEST_F(AtomicFile, CacheFilesAreFlushedTogetherLater) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 300; ++i) {
+    files.push_back((root_.Path() / ("P" + std::to_string(i))).string());
+    rtl::TAtomicFile page(files.back(), rtl::TSync::Cache);
+    page.Write("page " + std::to_string(i));
+    page.Commit();
+  }
+  EXPECT_TRUE(rtl::SyncFiles(files));
+  EXPECT_TRUE(rtl::SyncFiles({}));
+  for (const size_t gone : {size_t(0), size_t(299)}) {
+    std::vector<std::string> some = files;
+    some[gone] = (root_.Path() / "missing" / "P").string();
+    errno = 0;
+    EXPECT_FALSE(rtl::SyncFiles(some)) << gone;
+    EXPECT_EQ(errno, ENOENT) << gone;
+  }
+  EXPECT_EQ(Contents(files[299]), "page 299");
+  EXPECT_EQ(Entries(root_.Path()).size(), 300u);
+}
+
 // A process id that surely names no process: a child that has exited and been reaped.
 long DeadPid() {
   const pid_t child = ::fork();
