@@ -325,7 +325,7 @@ void TUiGridModel::SetChecked(int Col, int Row, bool Ticked) {
 
 namespace {
 
-int LineCount(const std::string& Text) {
+int LineCount(std::string_view Text) {
   if (Text.empty()) return 1;
   int lines = 1;
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -365,6 +365,48 @@ Qt::Alignment ToAlignment(TGridAlign Align) {
   return Qt::AlignLeft | Qt::AlignTop;
 }
 
+std::string_view TUiGridModel::CellView(const TRow& Row, int Col, int GridRow,
+                                        std::string& Made) const {
+  if (static_cast<std::size_t>(Col) < Row.Texts.size()) {
+    const std::string& text = Row.Texts[static_cast<std::size_t>(Col)];
+    if (!text.empty() || !Source) return text;
+  }
+  Made = Source ? Source(Col, GridRow) : std::string();
+  return Made;
+}
+
+std::vector<TUiGridModel::TLongestLines> TUiGridModel::LongestLines(std::size_t Count) const {
+  std::vector<TLongestLines> result(Columns.size());
+  std::string made;
+  // Row by row: each row's texts are read once, not once per column.
+  for (std::size_t r = 0; r < Rows.size(); ++r) {
+    const int gridRow = static_cast<int>(r) + FixedRows;
+    for (std::size_t c = 0; c < Columns.size(); ++c) {
+      if (!Columns[c].Visible) continue;
+      const std::string_view text = CellView(Rows[r], static_cast<int>(c), gridRow, made);
+      // A byte loop: find_first_of looks each byte up in the set of breaks with a call.
+      std::size_t most = 0, line = 0;
+      for (const char ch : text) {
+        if (ch == '\r' || ch == '\n') {
+          most = std::max(most, line);
+          line = 0;
+        } else {
+          ++line;
+        }
+      }
+      most = std::max(most, line);
+      TLongestLines& longest = result[c];
+      if (longest.size() < Count || most > longest.back().first) {
+        longest.emplace_back(most, gridRow);
+        std::sort(longest.begin(), longest.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (longest.size() > Count) longest.pop_back();
+      }
+    }
+  }
+  return result;
+}
+
 int TUiGridModel::CellLines(int Col, int Row) const {
   CheckCell(Col, Row);
   // Count in the stored text where there is one: no copy per cell when fitting 10,000 rows.
@@ -377,9 +419,13 @@ int TUiGridModel::CellLines(int Col, int Row) const {
 
 int TUiGridModel::RowLines(int Row) const {
   CheckCell(0, Row);
+  const TRow* row = FindRow(Row);
   int most = 1;
-  for (int c = 0; c < ColCount(); ++c)
-    if (Columns[static_cast<std::size_t>(c)].Visible) most = std::max(most, CellLines(c, Row));
+  std::string made;
+  for (int c = 0; c < ColCount(); ++c) {
+    if (!Columns[static_cast<std::size_t>(c)].Visible) continue;
+    most = std::max(most, row ? LineCount(CellView(*row, c, Row, made)) : CellLines(c, Row));
+  }
   return most;
 }
 
@@ -806,29 +852,14 @@ void TUiGrid::FitColumnWidths() {
     return std::max(header.minimumSectionSize(),
                     std::min(header.maximumSectionSize(), heading(Section).width()));
   };
-  constexpr std::size_t kMeasured = 8;  // cells with the longest lines (by bytes) measured
+  // Measuring every cell costs too much for large grids: pick the longest lines by bytes and
+  // measure their cells as the view draws them (margins, check box and picture included).
+  constexpr std::size_t kMeasured = 8;
+  const std::vector<TUiGridModel::TLongestLines> longestLines = grid.LongestLines(kMeasured);
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
     if (!column.Visible) continue;
-    // Measuring every cell costs too much for large grids: pick the longest lines by bytes and
-    // measure their cells as the view draws them (margins, check box and picture included).
-    std::vector<std::pair<std::size_t, int>> longest;  // line length, grid row
-    for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
-      std::string text = grid.Cell(c, r);
-      std::size_t most = 0;
-      for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        most = std::max(most, end - start);
-        start = end + 1;
-      }
-      if (longest.size() < kMeasured || most > longest.back().first) {
-        longest.emplace_back(most, r);
-        std::sort(longest.begin(), longest.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
-        if (longest.size() > kMeasured) longest.pop_back();
-      }
-    }
+    const TUiGridModel::TLongestLines& longest = longestLines[static_cast<std::size_t>(c)];
     int width = std::max(headingWidth(c) + indicator,
                          QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
                              2 * TextBorder + 8);

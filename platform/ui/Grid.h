@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -114,6 +116,12 @@ class TUiGridModel : public QAbstractTableModel {
   // Called when the user ticks or clears a box (Row in grid numbering).
   std::function<void(int Col, int Row, bool Checked)> OnCheckBoxChanged;
 
+  // For each visible column the record rows whose longest lines (in bytes) are longest, up to
+  // Count of them, as (line length, grid row) longest first; none for hidden columns. Taken in
+  // one pass over the rows.
+  using TLongestLines = std::vector<std::pair<std::size_t, int>>;
+  std::vector<TLongestLines> LongestLines(std::size_t Count) const;
+
   // Lines of the cell (CR LF, LF or CR separated); 1 for an empty cell.
   int CellLines(int Col, int Row) const;
   // Most lines of the row's visible cells.
@@ -166,6 +174,9 @@ class TUiGridModel : public QAbstractTableModel {
   TCellExtra& Extra(int Col, int Row);
   const TCellExtra* FindExtra(int Col, int Row) const;
   void CheckCell(int Col, int Row) const;
+  // A cell's text, read in place where the row holds it; else the text source's (or none),
+  // made into Made.
+  std::string_view CellView(const TRow& Row, int Col, int GridRow, std::string& Made) const;
   void CellChanged(int Col, int Row, int Role);
   void HeadingChanged(int Col);
 

@@ -242,6 +242,22 @@ TEST_F(GridTest, ColumnsFollowVisibilityAndWidthBounds) {
   EXPECT_EQ(View.CurrentRow(), 2);
 }
 
+// Widths are measured on the cells whose longest line is longest: per visible column, up to
+// the count asked, longest first; lines break at CR LF, LF or CR; the text source's cells count.
+TEST_F(GridTest, LongestLinesPerVisibleColumnLongestFirst) {
+  Fill({{1, "aa\r\nbbbbbb"}, {2, "ccccc"}, {3, "dddd\neeeeeee"}, {4, "fffffff\rg"}, {5, ""}});
+  TUiGridModel& grid = View.Grid();
+  grid.SetTextSource(
+      [](int c, int r) { return c == 2 ? std::string(static_cast<size_t>(r), 'x') : ""; });
+  grid.SetColumnVisible(0, false);
+  using TLines = TUiGridModel::TLongestLines;
+  const std::vector<TLines> longest = grid.LongestLines(3);
+  ASSERT_EQ(longest.size(), 3u);
+  EXPECT_EQ(longest[0], TLines{});
+  EXPECT_EQ(longest[1], (TLines{{7, 3}, {7, 4}, {6, 1}}));
+  EXPECT_EQ(longest[2], (TLines{{5, 5}, {4, 4}, {3, 3}}));
+}
+
 // Headers and scroll bars fit the grid's shape. A grid whose shape changed while hidden (never
 // shown yet, or hidden again) has them placed when it is shown, before any event; it ends as a
 // grid changed while shown.
