@@ -83,7 +83,7 @@ class TUiGridModel : public QAbstractTableModel {
   std::string Cell(int Col, int Row) const;
   void SetCell(int Col, int Row, std::string Text);
   // Sets a row's texts at once (missing columns stay empty, extra ones are an error).
-  void SetRowTexts(int Row, std::vector<std::string> Texts);
+  void SetRowTexts(int Row, const std::vector<std::string>& Texts);
   void SetTextSource(TTextSource Source);
 
   // Background of a cell: its own colour, else its row's, else the grid's (clNone).
@@ -164,8 +164,22 @@ class TUiGridModel : public QAbstractTableModel {
     signed char Check = 0;  // 0 no box, 1 clear, 2 ticked
     bool Underline = false;
   };
+  // A row's texts in one buffer, text c ending at Ends[c] (starting where text c - 1 ends):
+  // two blocks per row instead of a string per cell.
+  struct TRowTexts {
+    std::string Data;
+    std::vector<std::uint32_t> Ends;
+    std::size_t size() const { return Ends.size(); }
+    std::string_view operator[](std::size_t Col) const {
+      const std::size_t start = Col == 0 ? 0 : Ends[Col - 1];
+      return std::string_view(Data).substr(start, Ends[Col] - start);
+    }
+    // Text Col becomes Text; texts up to it that were never set are empty.
+    void Set(std::size_t Col, std::string_view Text);
+    void Truncate(std::size_t Count);
+  };
   struct TRow {
-    std::vector<std::string> Texts;  // empty until a text is set
+    TRowTexts Texts;  // empty until a text is set
     TColor Color = clNone;
     std::vector<TCellExtra> Extras;  // sorted by column; few per row
   };

@@ -446,6 +446,8 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
     bool band = true;
     int row = 1;
     rtl::TStringList cellLines;
+    // The texts of a block's first row, given to the grid at once (one block for the row).
+    std::vector<std::string> firstRow(static_cast<size_t>(grid.ColCount()));
     for (int r = 0; r < count; ++r) {
       const int block = blocks[static_cast<size_t>(r)];
       if (block == 0) continue;
@@ -467,11 +469,11 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
       for (int i = 0; i < columns.Count(); ++i) {
         const TFillColumn& fill = fillColumns[static_cast<size_t>(i)];
         const int c = i + FirstLayoutColumn;
+        std::string& first = firstRow[static_cast<size_t>(c)];
         if (OneRowPerRecord) {
           // One line per cell: the first value, which is the one that matched.
           cellLines.SetText(text::Trim(record.ColumnText(fill.Index)));
-          grid.SetCell(c, row,
-                       cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines));
+          first = cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines);
           continue;
         }
         std::string value =
@@ -479,22 +481,29 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
         if (fill.Trimmed) TrimInPlace(value);
         // Most values fit their cell as they are: no split into lines and join again.
         if (const int n = CellTextLines(value); n >= 0 && n <= lines) {
-          grid.SetCell(c, row, std::move(value));
+          first = std::move(value);
           continue;
         }
         cellLines.SetText(value);
+        const auto put = [&](int k, std::string text) {
+          if (k == 0) first = std::move(text);
+          else grid.SetCell(c, row + k, std::move(text));
+        };
         int k = 0;
         // The last row of the block takes whatever lines remain (long memo values).
         while (cellLines.Count() > lines && k < block - 1) {
-          grid.SetCell(c, row + k, CellText(StringsTok(cellLines, lines)));
+          put(k, CellText(StringsTok(cellLines, lines)));
           ++k;
         }
-        grid.SetCell(c, row + k, CellText(cellLines));
+        put(k, CellText(cellLines));
         if (k > 0) {
           grid.SetCellHint(0, row, "CONTINUED");
           for (int j = 1; j <= k; ++j) grid.SetCellHint(0, row + j, "CONTINUANCE");
         }
       }
+
+      grid.SetRowTexts(row, firstRow);
+      for (std::string& text : firstRow) text.clear();
 
       // Only the block's first row takes the band; its continuation rows keep the grid's colour.
       grid.SetRowColor(row, band ? ui::clBandGreen : ui::clWhite);
