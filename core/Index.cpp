@@ -1,7 +1,6 @@
 #include "core/Index.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -515,7 +514,15 @@ std::unique_ptr<TIntList> TIndexes::RelatedChains(uint8_t mode) const {
     // its chains without comparing every record with every other.
     // Keyed by views of the records' own texts: no copy of each number for the walk.
     std::unordered_map<std::string_view, int> byDoc;
-    std::map<std::pair<std::string_view, std::string_view>, int> byBook;
+    using TBookPage = std::pair<std::string_view, std::string_view>;
+    const auto hashBookPage = [](const TBookPage& key) {
+      const size_t book = std::hash<std::string_view>{}(key.first);
+      return book ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL +
+                     (book << 6) + (book >> 2));
+    };
+    // Hashed, not ordered: a tree of a large result costs a cache miss per level on each look-up.
+    std::unordered_map<TBookPage, int, decltype(hashBookPage)> byBook(static_cast<size_t>(count),
+                                                                      hashBookPage);
     byDoc.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
       const TIndex* other = Items(k);
