@@ -1,9 +1,25 @@
-// Filling the results grid with a 10,000-record search set against reading that set from XML;
-// sorting it by the default layout (filed dates, related-document chains) and filtering it by
+// Filling the results grid with a search set of 10,000 and of 100,000 records (BM_FillGrid:
+// LoadSearchSet with a 12-column layout, as a node shows its results: filter, columns, rows,
+// column visibility, widths and row heights fitted; the frame itself is not shown) beside the
+// anchor in this program, BM_ReadSetFromXml: reading the same set from its XML text into a
+// fresh TSearchSet (FromXMLString, records and sub-lists made, then freed; the text made before
+// the timing). Goal: the fill within the read's time and instructions at both sizes.
+// Grid memory: BM_FillGrid's heap_per_record, the heap bytes the filled frame holds per record
+// beyond its set, against BM_ReadSetFromXml's bytes_per_record, the XML text the reader takes
+// per record (goal: within 1.6 times); the read's heap_per_record is the set's own heap.
+// Also: sorting by the default layout (filed dates, related-document chains) and filtering by
 // kind, at 10,000 and 100,000 records.
+//
+//   build-bench/bench/bench_results --benchmark_filter='ReadSet|FillGrid'
+//     --benchmark_repetitions=5 --benchmark_report_aggregates_only
+// Instructions of one iteration: valgrind --tool=callgrind --collect-atstart=no
+//   --toggle-collect='*ReadOnce*' (or '*FillOnce*') build-bench/bench/bench_results
+//   --benchmark_filter='FillGrid/10000$' --benchmark_min_time=0 (one iteration is collected).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -84,29 +100,60 @@ TLayout& Layout() {
   return layout;
 }
 
+// Bytes in use on the heap (small blocks and mapped ones).
+int64_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+// One iteration of each, out of line for callgrind's --toggle-collect: the set read is freed
+// within, as the fill frees the rows it replaces.
+[[gnu::noinline]] int ReadOnce(const std::string& xml) {
+  TSearchSet copy;
+  copy.FromXMLString(xml);
+  return copy.Indexes().Count();
+}
+
+[[gnu::noinline]] int FillOnce(TfraSMResults& frame, TSearchSet* set) {
+  frame.LoadSearchSet(set, false);
+  return frame.grdResults().Grid().RowCount();
+}
+
 void BM_ReadSetFromXml(benchmark::State& state) {
-  const auto set = MakeSet();
+  const int count = static_cast<int>(state.range(0));
+  const auto set = MakeSet(count);
   const std::string xml = set->ToXMLString();
-  for (auto _ : state) {
+  {
+    const int64_t before = HeapInUse();
     TSearchSet copy;
     copy.FromXMLString(xml);
-    benchmark::DoNotOptimize(copy.Indexes().Count());
+    state.counters["heap_per_record"] = static_cast<double>(HeapInUse() - before) / count;
   }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadOnce(xml));
   state.counters["bytes"] = static_cast<double>(xml.size());
+  state.counters["bytes_per_record"] = static_cast<double>(xml.size()) / count;
 }
-BENCHMARK(BM_ReadSetFromXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetFromXml)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FillGrid(benchmark::State& state) {
-  const auto set = MakeSet();
-  TfraSMResults frame(nullptr);
-  frame.Layout = &Layout();
-  frame.MaxCellHeight = 38;
-  for (auto _ : state) {
-    frame.LoadSearchSet(set.get(), false);
-    benchmark::DoNotOptimize(frame.grdResults().Grid().RowCount());
-  }
+  const int count = static_cast<int>(state.range(0));
+  const auto set = MakeSet(count);
+  const auto makeFrame = [] {
+    auto frame = std::make_unique<TfraSMResults>(nullptr);
+    frame->Layout = &Layout();
+    frame->MaxCellHeight = 38;
+    return frame;
+  };
+  // A first fill made the program's lasting caches (fonts, heading measures).
+  makeFrame()->LoadSearchSet(set.get(), false);
+  const auto framed = makeFrame();
+  TfraSMResults& frame = *framed;
+  const int64_t before = HeapInUse();
+  frame.LoadSearchSet(set.get(), false);
+  state.counters["heap_per_record"] = static_cast<double>(HeapInUse() - before) / count;
+  for (auto _ : state) benchmark::DoNotOptimize(FillOnce(frame, set.get()));
 }
-BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The default layout's sort: filed date, newest first, chains kept under their roots.
 TLayout& SortedLayout() {

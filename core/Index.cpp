@@ -1,8 +1,8 @@
 #include "core/Index.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -512,13 +512,25 @@ std::unique_ptr<TIntList> TIndexes::RelatedChains(uint8_t mode) const {
   if (mode == 1) {
     // The first record by document number and by book and page, so that a large result links
     // its chains without comparing every record with every other.
-    std::unordered_map<std::string, int> byDoc;
-    std::map<std::pair<std::string, std::string>, int> byBook;
+    // Keyed by views of the records' own texts: no copy of each number for the walk.
+    std::unordered_map<std::string_view, int> byDoc;
+    using TBookPage = std::pair<std::string_view, std::string_view>;
+    const auto hashBookPage = [](const TBookPage& key) {
+      const size_t book = std::hash<std::string_view>{}(key.first);
+      return book ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL +
+                     (book << 6) + (book >> 2));
+    };
+    // Hashed, not ordered: a tree of a large result costs a cache miss per level on each look-up.
+    std::unordered_map<TBookPage, int, decltype(hashBookPage)> byBook(static_cast<size_t>(count),
+                                                                      hashBookPage);
+    byDoc.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
       const TIndex* other = Items(k);
       if (!other->DocNo().empty()) byDoc.emplace(other->DocNo(), k);
-      if (!(other->PageNo() + other->BookNo()).empty())
-        byBook.emplace(std::make_pair(other->BookNo(), other->PageNo()), k);
+      if (!other->PageNo().empty() || !other->BookNo().empty())
+        byBook.emplace(
+            std::make_pair(std::string_view(other->BookNo()), std::string_view(other->PageNo())),
+            k);
     }
     for (int i = 0; i < count; ++i) {
       const TIndex* record = Items(i);
@@ -526,7 +538,8 @@ std::unique_ptr<TIntList> TIndexes::RelatedChains(uint8_t mode) const {
         const TRelated* related = record->Relateds().Items(r);
         int found = -1;
         if (const auto doc = byDoc.find(related->RDocNo()); doc != byDoc.end()) found = doc->second;
-        if (const auto book = byBook.find({related->RBookNo(), related->RPageNo()});
+        if (const auto book = byBook.find(std::make_pair(std::string_view(related->RBookNo()),
+                                                         std::string_view(related->RPageNo())));
             book != byBook.end() && (found < 0 || book->second < found))
           found = book->second;
         if (found >= 0) {
@@ -542,8 +555,9 @@ std::unique_ptr<TIntList> TIndexes::RelatedChains(uint8_t mode) const {
   // which every record leading into that cycle shares.
   std::vector<int> rootOf(static_cast<size_t>(count), -1);
   std::vector<int> seenAt(static_cast<size_t>(count), -1);
+  std::vector<int> path;  // one buffer for every walk
   for (int i = 0; i < count; ++i) {
-    std::vector<int> path;
+    path.clear();
     int node = i;
     int root = -1;
     while (true) {

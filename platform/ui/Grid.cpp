@@ -53,7 +53,7 @@ void TUiGridModel::SetColCount(int Count) {
   if (!Updating()) beginResetModel();
   Columns.resize(static_cast<std::size_t>(Count));
   for (TRow& row : Rows) {
-    if (row.Texts.size() > Columns.size()) row.Texts.resize(Columns.size());
+    if (row.Texts.size() > Columns.size()) row.Texts.Truncate(Columns.size());
     std::erase_if(row.Extras, [Count](const TCellExtra& e) { return e.Col >= Count; });
   }
   if (SortCol >= Count) SortCol = -1;
@@ -147,15 +147,36 @@ void TUiGridModel::CellChanged(int Col, int Row, int Role) {
   emit dataChanged(at, at, {Role});
 }
 
+void TUiGridModel::TRowTexts::Set(std::size_t Col, std::string_view Text) {
+  const std::size_t start = Col == 0 ? 0 : Col <= Ends.size() ? Ends[Col - 1] : Data.size();
+  const std::size_t end = Col < Ends.size() ? Ends[Col] : start;
+  if (Data.size() - (end - start) + Text.size() > UINT32_MAX)
+    throw Exception("Grid row text too long (" + std::to_string(Text.size()) + " bytes)");
+  if (Col >= Ends.size()) {
+    // Texts never set before this one are empty; this one goes at the end.
+    Ends.resize(Col, static_cast<std::uint32_t>(Data.size()));
+    Data.append(Text);
+    Ends.push_back(static_cast<std::uint32_t>(Data.size()));
+    return;
+  }
+  Data.replace(start, end - start, Text);
+  const auto shift = static_cast<std::uint32_t>(Text.size() - (end - start));  // wraps as it must
+  for (std::size_t c = Col; c < Ends.size(); ++c) Ends[c] += shift;
+}
+
+void TUiGridModel::TRowTexts::Truncate(std::size_t Count) {
+  if (Count >= Ends.size()) return;
+  Data.resize(Count == 0 ? 0 : Ends[Count - 1]);
+  Ends.resize(Count);
+}
+
 std::string TUiGridModel::Cell(int Col, int Row) const {
   CheckCell(Col, Row);
   if (Row < FixedRows) return Columns[static_cast<std::size_t>(Col)].Caption;
-  const TRow& row = Rows[static_cast<std::size_t>(Row - FixedRows)];
-  if (static_cast<std::size_t>(Col) < row.Texts.size()) {
-    if (!row.Texts[static_cast<std::size_t>(Col)].empty() || !Source)
-      return row.Texts[static_cast<std::size_t>(Col)];
-  }
-  return Source ? Source(Col, Row) : std::string();
+  std::string made;
+  const std::string_view text =
+      CellView(Rows[static_cast<std::size_t>(Row - FixedRows)], Col, Row, made);
+  return made.empty() ? std::string(text) : made;
 }
 
 void TUiGridModel::SetCell(int Col, int Row, std::string Text) {
@@ -166,19 +187,30 @@ void TUiGridModel::SetCell(int Col, int Row, std::string Text) {
     return;
   }
   TRow& row = RowAt(Row);
-  if (row.Texts.size() < Columns.size()) row.Texts.resize(Columns.size());
-  row.Texts[static_cast<std::size_t>(Col)] = std::move(Text);
+  if (row.Texts.size() == 0) row.Texts.Ends.reserve(Columns.size());
+  row.Texts.Set(static_cast<std::size_t>(Col), Text);
   CellChanged(Col, Row, Qt::DisplayRole);
 }
 
-void TUiGridModel::SetRowTexts(int Row, std::vector<std::string> Texts) {
+void TUiGridModel::SetRowTexts(int Row, const std::vector<std::string>& Texts) {
   CheckCell(0, Row);
   if (Row < FixedRows) throw Exception("SetRowTexts: the heading row takes captions");
   if (Texts.size() > Columns.size())
     throw Exception("SetRowTexts: " + std::to_string(Texts.size()) + " texts for " +
                     std::to_string(Columns.size()) + " columns");
-  Texts.resize(Columns.size());
-  RowAt(Row).Texts = std::move(Texts);
+  std::size_t bytes = 0;
+  for (const std::string& text : Texts) bytes += text.size();
+  if (bytes > UINT32_MAX)
+    throw Exception("Grid row text too long (" + std::to_string(bytes) + " bytes)");
+  TRowTexts texts;
+  texts.Data.reserve(bytes);
+  texts.Ends.reserve(Columns.size());
+  for (const std::string& text : Texts) {
+    texts.Data += text;
+    texts.Ends.push_back(static_cast<std::uint32_t>(texts.Data.size()));
+  }
+  texts.Ends.resize(Columns.size(), static_cast<std::uint32_t>(texts.Data.size()));
+  RowAt(Row).Texts = std::move(texts);
   if (!Updating() && ColCount() > 0)
     emit dataChanged(index(Row - FixedRows, 0), index(Row - FixedRows, ColCount() - 1));
 }
@@ -325,7 +357,7 @@ void TUiGridModel::SetChecked(int Col, int Row, bool Ticked) {
 
 namespace {
 
-int LineCount(const std::string& Text) {
+int LineCount(std::string_view Text) {
   if (Text.empty()) return 1;
   int lines = 1;
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -365,11 +397,53 @@ Qt::Alignment ToAlignment(TGridAlign Align) {
   return Qt::AlignLeft | Qt::AlignTop;
 }
 
+std::string_view TUiGridModel::CellView(const TRow& Row, int Col, int GridRow,
+                                        std::string& Made) const {
+  if (static_cast<std::size_t>(Col) < Row.Texts.size()) {
+    const std::string_view text = Row.Texts[static_cast<std::size_t>(Col)];
+    if (!text.empty() || !Source) return text;
+  }
+  Made = Source ? Source(Col, GridRow) : std::string();
+  return Made;
+}
+
+std::vector<TUiGridModel::TLongestLines> TUiGridModel::LongestLines(std::size_t Count) const {
+  std::vector<TLongestLines> result(Columns.size());
+  std::string made;
+  // Row by row: each row's texts are read once, not once per column.
+  for (std::size_t r = 0; r < Rows.size(); ++r) {
+    const int gridRow = static_cast<int>(r) + FixedRows;
+    for (std::size_t c = 0; c < Columns.size(); ++c) {
+      if (!Columns[c].Visible) continue;
+      const std::string_view text = CellView(Rows[r], static_cast<int>(c), gridRow, made);
+      // A byte loop: find_first_of looks each byte up in the set of breaks with a call.
+      std::size_t most = 0, line = 0;
+      for (const char ch : text) {
+        if (ch == '\r' || ch == '\n') {
+          most = std::max(most, line);
+          line = 0;
+        } else {
+          ++line;
+        }
+      }
+      most = std::max(most, line);
+      TLongestLines& longest = result[c];
+      if (longest.size() < Count || most > longest.back().first) {
+        longest.emplace_back(most, gridRow);
+        std::sort(longest.begin(), longest.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (longest.size() > Count) longest.pop_back();
+      }
+    }
+  }
+  return result;
+}
+
 int TUiGridModel::CellLines(int Col, int Row) const {
   CheckCell(Col, Row);
   // Count in the stored text where there is one: no copy per cell when fitting 10,000 rows.
   if (const TRow* row = FindRow(Row); row && static_cast<std::size_t>(Col) < row->Texts.size()) {
-    const std::string& text = row->Texts[static_cast<std::size_t>(Col)];
+    const std::string_view text = row->Texts[static_cast<std::size_t>(Col)];
     if (!text.empty() || !Source) return LineCount(text);
   }
   return LineCount(Cell(Col, Row));
@@ -377,9 +451,13 @@ int TUiGridModel::CellLines(int Col, int Row) const {
 
 int TUiGridModel::RowLines(int Row) const {
   CheckCell(0, Row);
+  const TRow* row = FindRow(Row);
   int most = 1;
-  for (int c = 0; c < ColCount(); ++c)
-    if (Columns[static_cast<std::size_t>(c)].Visible) most = std::max(most, CellLines(c, Row));
+  std::string made;
+  for (int c = 0; c < ColCount(); ++c) {
+    if (!Columns[static_cast<std::size_t>(c)].Visible) continue;
+    most = std::max(most, row ? LineCount(CellView(*row, c, Row, made)) : CellLines(c, Row));
+  }
   return most;
 }
 
@@ -806,29 +884,14 @@ void TUiGrid::FitColumnWidths() {
     return std::max(header.minimumSectionSize(),
                     std::min(header.maximumSectionSize(), heading(Section).width()));
   };
-  constexpr std::size_t kMeasured = 8;  // cells with the longest lines (by bytes) measured
+  // Measuring every cell costs too much for large grids: pick the longest lines by bytes and
+  // measure their cells as the view draws them (margins, check box and picture included).
+  constexpr std::size_t kMeasured = 8;
+  const std::vector<TUiGridModel::TLongestLines> longestLines = grid.LongestLines(kMeasured);
   for (int c = 0; c < grid.ColCount(); ++c) {
     const TGridColumn& column = grid.Column(c);
     if (!column.Visible) continue;
-    // Measuring every cell costs too much for large grids: pick the longest lines by bytes and
-    // measure their cells as the view draws them (margins, check box and picture included).
-    std::vector<std::pair<std::size_t, int>> longest;  // line length, grid row
-    for (int r = TUiGridModel::FixedRows; r < grid.RowCount(); ++r) {
-      std::string text = grid.Cell(c, r);
-      std::size_t most = 0;
-      for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        most = std::max(most, end - start);
-        start = end + 1;
-      }
-      if (longest.size() < kMeasured || most > longest.back().first) {
-        longest.emplace_back(most, r);
-        std::sort(longest.begin(), longest.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
-        if (longest.size() > kMeasured) longest.pop_back();
-      }
-    }
+    const TUiGridModel::TLongestLines& longest = longestLines[static_cast<std::size_t>(c)];
     int width = std::max(headingWidth(c) + indicator,
                          QFontMetrics(header.font()).horizontalAdvance(ToQString(column.Caption)) +
                              2 * TextBorder + 8);

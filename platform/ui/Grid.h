@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -81,7 +83,7 @@ class TUiGridModel : public QAbstractTableModel {
   std::string Cell(int Col, int Row) const;
   void SetCell(int Col, int Row, std::string Text);
   // Sets a row's texts at once (missing columns stay empty, extra ones are an error).
-  void SetRowTexts(int Row, std::vector<std::string> Texts);
+  void SetRowTexts(int Row, const std::vector<std::string>& Texts);
   void SetTextSource(TTextSource Source);
 
   // Background of a cell: its own colour, else its row's, else the grid's (clNone).
@@ -113,6 +115,12 @@ class TUiGridModel : public QAbstractTableModel {
   void SetChecked(int Col, int Row, bool Checked);  // does not call OnCheckBoxChanged
   // Called when the user ticks or clears a box (Row in grid numbering).
   std::function<void(int Col, int Row, bool Checked)> OnCheckBoxChanged;
+
+  // For each visible column the record rows whose longest lines (in bytes) are longest, up to
+  // Count of them, as (line length, grid row) longest first; none for hidden columns. Taken in
+  // one pass over the rows.
+  using TLongestLines = std::vector<std::pair<std::size_t, int>>;
+  std::vector<TLongestLines> LongestLines(std::size_t Count) const;
 
   // Lines of the cell (CR LF, LF or CR separated); 1 for an empty cell.
   int CellLines(int Col, int Row) const;
@@ -156,8 +164,22 @@ class TUiGridModel : public QAbstractTableModel {
     signed char Check = 0;  // 0 no box, 1 clear, 2 ticked
     bool Underline = false;
   };
+  // A row's texts in one buffer, text c ending at Ends[c] (starting where text c - 1 ends):
+  // two blocks per row instead of a string per cell.
+  struct TRowTexts {
+    std::string Data;
+    std::vector<std::uint32_t> Ends;
+    std::size_t size() const { return Ends.size(); }
+    std::string_view operator[](std::size_t Col) const {
+      const std::size_t start = Col == 0 ? 0 : Ends[Col - 1];
+      return std::string_view(Data).substr(start, Ends[Col] - start);
+    }
+    // Text Col becomes Text; texts up to it that were never set are empty.
+    void Set(std::size_t Col, std::string_view Text);
+    void Truncate(std::size_t Count);
+  };
   struct TRow {
-    std::vector<std::string> Texts;  // empty until a text is set
+    TRowTexts Texts;  // empty until a text is set
     TColor Color = clNone;
     std::vector<TCellExtra> Extras;  // sorted by column; few per row
   };
@@ -166,6 +188,9 @@ class TUiGridModel : public QAbstractTableModel {
   TCellExtra& Extra(int Col, int Row);
   const TCellExtra* FindExtra(int Col, int Row) const;
   void CheckCell(int Col, int Row) const;
+  // A cell's text, read in place where the row holds it; else the text source's (or none),
+  // made into Made.
+  std::string_view CellView(const TRow& Row, int Col, int GridRow, std::string& Made) const;
   void CellChanged(int Col, int Row, int Role);
   void HeadingChanged(int Col);
 

@@ -70,6 +70,31 @@ bool KeepsBlankLines(const std::string& name) {
                      [&](const char* n) { return text::SameText(name, n); });
 }
 
+// Trim's rule without a copy: bytes up to the blank leave both ends.
+void TrimInPlace(std::string& value) {
+  const auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
+  size_t end = value.size();
+  while (end > 0 && blank(value[end - 1])) --end;
+  size_t start = 0;
+  while (start < end && blank(value[start])) ++start;
+  value.erase(end);
+  value.erase(0, start);
+}
+
+// The number of lines of a value that is already a cell text (lines joined by CR LF, no line
+// break at its end: what splitting it into lines and joining them again gives), else -1.
+int CellTextLines(std::string_view value) {
+  if (value.empty()) return 0;
+  int lines = 1;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\r' && value[i] != '\n') continue;
+    if (value[i] != '\r' || i + 2 >= value.size() || value[i + 1] != '\n') return -1;
+    ++lines;
+    ++i;
+  }
+  return lines;
+}
+
 // Lines of a list as one cell text (no trailing line break).
 std::string CellText(const rtl::TStringList& lines) {
   std::string s;
@@ -255,8 +280,14 @@ void TfraSMResults::LoadSearchSet(TSearchSet* set, bool selectedOnly) {
   if (!set) return;
 
   Filter.DocTypes.Clear();
-  for (int i = 0; i < set->Indexes().Count(); ++i)
-    Filter.DocTypes.Add(set->Indexes().Items(i)->DocType());
+  // Records of one kind tend to follow each other: a type just added is there already.
+  const std::string* added = nullptr;
+  for (int i = 0; i < set->Indexes().Count(); ++i) {
+    const std::string& docType = set->Indexes().Items(i)->DocType();
+    if (added && *added == docType) continue;
+    Filter.DocTypes.Add(docType);
+    added = &docType;
+  }
   if (selectedOnly) Filter.Kind = 1;
   const TSearchOptions* options = set->Criteria() ? set->Criteria()->SearchOptions() : nullptr;
   if (options) {
@@ -382,6 +413,20 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
   TIndexes& records = SearchSet->Indexes();
   const TColumns& columns = Layout->Columns();
   const int count = records.Count();
+  // What each layout column takes from a record, decided once and not per cell.
+  struct TFillColumn {
+    int Index = -1;
+    bool LandComment = false;
+    bool Trimmed = true;
+  };
+  std::vector<TFillColumn> fillColumns;
+  fillColumns.reserve(static_cast<size_t>(columns.Count()));
+  for (int i = 0; i < columns.Count(); ++i) {
+    const TColumn& layoutColumn = *columns.Items(i);
+    fillColumns.push_back({.Index = layoutColumn.ColumnIndex,
+                           .LandComment = layoutColumn.ColumnIndex == kLandCommentColumn,
+                           .Trimmed = !KeepsBlankLines(layoutColumn.Name())});
+  }
 
   // Block sizes first, so the rows are made once.
   std::vector<int> blocks(static_cast<size_t>(count), 0);
@@ -401,6 +446,8 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
     bool band = true;
     int row = 1;
     rtl::TStringList cellLines;
+    // The texts of a block's first row, given to the grid at once (one block for the row).
+    std::vector<std::string> firstRow(static_cast<size_t>(grid.ColCount()));
     for (int r = 0; r < count; ++r) {
       const int block = blocks[static_cast<size_t>(r)];
       if (block == 0) continue;
@@ -420,32 +467,43 @@ int TfraSMResults::FillGrid(bool OneRowPerRecord) {
       }
 
       for (int i = 0; i < columns.Count(); ++i) {
-        const TColumn& layoutColumn = *columns.Items(i);
+        const TFillColumn& fill = fillColumns[static_cast<size_t>(i)];
         const int c = i + FirstLayoutColumn;
+        std::string& first = firstRow[static_cast<size_t>(c)];
         if (OneRowPerRecord) {
           // One line per cell: the first value, which is the one that matched.
-          cellLines.SetText(text::Trim(record.ColumnText(layoutColumn.ColumnIndex)));
-          grid.SetCell(c, row,
-                       cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines));
+          cellLines.SetText(text::Trim(record.ColumnText(fill.Index)));
+          first = cellLines.Count() > 1 ? text::Trim(cellLines[0]) : CellText(cellLines);
           continue;
         }
-        std::string value = layoutColumn.ColumnIndex == kLandCommentColumn
-                                ? LandCommentText(record)
-                                : record.ColumnText(layoutColumn.ColumnIndex);
-        if (!KeepsBlankLines(layoutColumn.Name())) value = text::Trim(value);
+        std::string value =
+            fill.LandComment ? LandCommentText(record) : record.ColumnText(fill.Index);
+        if (fill.Trimmed) TrimInPlace(value);
+        // Most values fit their cell as they are: no split into lines and join again.
+        if (const int n = CellTextLines(value); n >= 0 && n <= lines) {
+          first = std::move(value);
+          continue;
+        }
         cellLines.SetText(value);
+        const auto put = [&](int k, std::string text) {
+          if (k == 0) first = std::move(text);
+          else grid.SetCell(c, row + k, std::move(text));
+        };
         int k = 0;
         // The last row of the block takes whatever lines remain (long memo values).
         while (cellLines.Count() > lines && k < block - 1) {
-          grid.SetCell(c, row + k, CellText(StringsTok(cellLines, lines)));
+          put(k, CellText(StringsTok(cellLines, lines)));
           ++k;
         }
-        grid.SetCell(c, row + k, CellText(cellLines));
+        put(k, CellText(cellLines));
         if (k > 0) {
           grid.SetCellHint(0, row, "CONTINUED");
           for (int j = 1; j <= k; ++j) grid.SetCellHint(0, row + j, "CONTINUANCE");
         }
       }
+
+      grid.SetRowTexts(row, firstRow);
+      for (std::string& text : firstRow) text.clear();
 
       // Only the block's first row takes the band; its continuation rows keep the grid's colour.
       grid.SetRowColor(row, band ? ui::clBandGreen : ui::clWhite);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 
@@ -240,6 +242,55 @@ TEST_F(GridTest, ColumnsFollowVisibilityAndWidthBounds) {
   EXPECT_GT(View.rowHeight(1), View.DefaultRowHeight);
   View.SetCurrentRow(2);
   EXPECT_EQ(View.CurrentRow(), 2);
+}
+
+// A row keeps its texts together: whatever order cells are set in, each keeps its own text, and
+// columns dropped and added again come back empty.
+TEST(GridCellsTest, EachCellKeepsItsTextWhateverOrderTheyAreSetIn) {
+  TUiGridModel grid;
+  grid.SetColCount(4);
+  grid.SetRowCount(3);
+  const auto row = [&grid](int Row) {
+    std::vector<std::string> texts;
+    for (int c = 0; c < grid.ColCount(); ++c) texts.push_back(grid.Cell(c, Row));
+    return texts;
+  };
+  using TTexts = std::vector<std::string>;
+  grid.SetCell(2, 1, "two");
+  grid.SetCell(0, 1, "zero");
+  EXPECT_EQ(row(1), (TTexts{"zero", "", "two", ""}));
+  grid.SetCell(2, 1, "TWO, LONGER");
+  grid.SetCell(3, 1, "three\r\nlines");
+  grid.SetCell(0, 1, "");
+  EXPECT_EQ(row(1), (TTexts{"", "", "TWO, LONGER", "three\r\nlines"}));
+  EXPECT_EQ(grid.RowLines(1), 2);
+
+  grid.SetRowTexts(2, {"a", "b"});
+  grid.SetCell(1, 2, "bee");
+  grid.SetCell(0, 2, "");
+  EXPECT_EQ(row(2), (TTexts{"", "bee", "", ""}));
+
+  grid.SetColCount(3);
+  EXPECT_EQ(row(1), (TTexts{"", "", "TWO, LONGER"}));
+  grid.SetColCount(4);
+  EXPECT_EQ(row(1), (TTexts{"", "", "TWO, LONGER", ""}));
+  EXPECT_EQ(row(2), (TTexts{"", "bee", "", ""}));
+}
+
+// Widths are measured on the cells whose longest line is longest: per visible column, up to
+// the count asked, longest first; lines break at CR LF, LF or CR; the text source's cells count.
+TEST_F(GridTest, LongestLinesPerVisibleColumnLongestFirst) {
+  Fill({{1, "aa\r\nbbbbbb"}, {2, "ccccc"}, {3, "dddd\neeeeeee"}, {4, "fffffff\rg"}, {5, ""}});
+  TUiGridModel& grid = View.Grid();
+  grid.SetTextSource(
+      [](int c, int r) { return c == 2 ? std::string(static_cast<size_t>(r), 'x') : ""; });
+  grid.SetColumnVisible(0, false);
+  using TLines = TUiGridModel::TLongestLines;
+  const std::vector<TLines> longest = grid.LongestLines(3);
+  ASSERT_EQ(longest.size(), 3u);
+  EXPECT_EQ(longest[0], TLines{});
+  EXPECT_EQ(longest[1], (TLines{{7, 3}, {7, 4}, {6, 1}}));
+  EXPECT_EQ(longest[2], (TLines{{5, 5}, {4, 4}, {3, 3}}));
 }
 
 // Headers and scroll bars fit the grid's shape. A grid whose shape changed while hidden (never

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Criteria.h"
 #include "core/Index.h"
@@ -213,6 +215,42 @@ TEST(ResultsFrame, LongMemoStaysInsideItsBlock) {
   EXPECT_EQ(f.grid.Cell(c, 1), "one");
   EXPECT_EQ(f.grid.Cell(c, 2), "two\r\nthree\r\nfour");
   EXPECT_EQ(f.grid.Cell(c, 3), "");
+}
+
+// A cell holds its value's lines joined by CR LF: a line feed or a lone return becomes CR LF and
+// a break at the end goes. Values are trimmed, but not in land columns, where a blank line keeps
+// its land's place. (comment, lots of the lands) -> (comment cell, lot cell).
+TEST(ResultsFrame, CellsHoldTheLinesOfTheirValuesJoinedByCrLf) {
+  struct Case {
+    const char* comment;
+    std::vector<std::string> lots;
+    const char* commentCell;
+    const char* lotCell;
+  };
+  const Case cases[] = {
+      {"one\ntwo", {"5", ""}, "one\r\ntwo", "5"},
+      {"one\rtwo\r\n", {"", "7"}, "one\r\ntwo", "\r\n7"},
+      {"one\r\r\ntwo", {"", ""}, "one\r\n\r\ntwo", ""},
+      {" \r\n padded \t", {" 5 ", "7\n8"}, "padded", " 5 \r\n7\r\n8"},
+      {"one\r\ntwo", {"5"}, "one\r\ntwo", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "comment " << testing::PrintToString(c.comment));
+    Fixture f;
+    AddColumn(f.layout, "Land.Lots", "Lot");
+    f.frame.MaxCellHeight = 38;
+    TIndex* record = AddRecord(f.set, "1", "DEED", {"A"});
+    record->Comment() = c.comment;
+    for (const std::string& lots : c.lots) {
+      auto* land = new TLand(&record->Lands());
+      land->Lots() = lots;
+      record->Lands().Add(land);
+    }
+    f.frame.LoadSearchSet(&f.set, false);
+    ASSERT_EQ(f.grid.RowCount(), 2);
+    EXPECT_EQ(f.grid.Cell(f.Col("Comment"), 1), c.commentCell);
+    EXPECT_EQ(f.grid.Cell(f.Col("Lot"), 1), c.lotCell);
+  }
 }
 
 TEST(ResultsFrame, EmptyColumnsHideAndReturnWithTheFilter) {
