@@ -104,6 +104,8 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
       auto* button = modal->findChild<QPushButton*>("btnOK");
       if (!button) return;
       if (auto* source = modal->findChild<QComboBox*>("source")) source->setCurrentText("Flatbed");
+      if (auto* picture = modal->findChild<QComboBox*>("test-picture"))
+        picture->setCurrentText("Grid");
       ok = walk.Shot("scanner settings", modal) && ok;
       Say("the scanner's own settings: OK");
       Later([button] { button->click(); });
