@@ -165,8 +165,7 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   ToolBar->SetButtonVisible("ToolSpace5", false);
   PageFiles = {" "};
   ClearSelection();
-  Action("actScan")->setVisible(ScanVisible);
-  ToolBar->SetButtonVisible("btnScan", ScanVisible);
+  SetScanVisible(ScanVisible);
 }
 
 TfraImage::~TfraImage() {
@@ -322,5 +321,14 @@ std::string TfraImage::IniFile() const {
   if (!IniFileName.empty()) return IniFileName;
   return (sys::WindowsFolder() / "corvnl.ini").string();
 }
+
+void TfraImage::SetScanVisible(bool Visible) {
+  ScanVisible = Visible;
+  Action("actScan")->setVisible(Visible);
+  ToolBar->SetButtonVisible("btnScan", Visible);
+}
+
+QString TfraImage::IniFileNameText() const { return ui::ToQString(IniFileName); }
+void TfraImage::SetIniFileNameText(const QString& Name) { IniFileName = ui::FromQString(Name); }
 
 }  // namespace corvinel

@@ -71,6 +71,11 @@ class TfraImage : public QWidget, private IPageFetchView {
   Q_PROPERTY(bool ShowOCR MEMBER ShowOCR)
   Q_PROPERTY(bool ShowOCRPaste MEMBER ShowOCRPaste)
   Q_PROPERTY(bool OCREnabled READ OCREnabled WRITE SetOCREnabled)
+  // Scan and Redaction: the actions follow on UpdateActions.
+  Q_PROPERTY(bool CanScan MEMBER CanScan)
+  Q_PROPERTY(bool ScanVisible MEMBER ScanVisible WRITE SetScanVisible)
+  Q_PROPERTY(bool CanRedact MEMBER CanRedact)
+  Q_PROPERTY(QString IniFileName READ IniFileNameText WRITE SetIniFileNameText)
 
  public:
   using TNotifyEvent = std::function<void(TfraImage& Sender)>;
@@ -181,7 +186,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   int32_t PageCount() const;
   void GotoPage(int32_t PageIndex);  // a TIFF page of a multi-page file
   void SetHasImage(bool Value);
-  void UpdateActions();
+  Q_INVOKABLE void UpdateActions();
 
   // ---- zoom ----
   void SetZoomType(uint8_t Value);
@@ -268,6 +273,10 @@ class TfraImage : public QWidget, private IPageFetchView {
   // corvnl.ini in the Windows folder.
   std::string IniFileName;
   std::string IniFile() const;
+  // ScanVisible with the Scan action and its tool button shown or hidden to match.
+  void SetScanVisible(bool Visible);
+  QString IniFileNameText() const;
+  void SetIniFileNameText(const QString& Name);
   // Magnifier.
   TfrmMagnify* Magnifier() const { return magnifier_; }
   int32_t MagnifyClicks = 0;

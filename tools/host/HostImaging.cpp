@@ -1,5 +1,7 @@
 #include "tools/host/HostImaging.h"
 
+#include <QMetaObject>
+#include <QString>
 #include <QWidget>
 #include <filesystem>
 #include <system_error>
@@ -52,6 +54,24 @@ bool SwitchViewerOCROn(QWidget& Viewer, const std::string& Toolkit) {
     Say("OCR stays off: the toolkit did not start");
     return false;
   }
+  return true;
+}
+
+void InstallScanner(const std::string& Source) {
+  sys::TIniFile(sys::WindowsFolder() / "win.ini").WriteString("Twain", "Default Source", Source);
+}
+
+bool SwitchViewerScanOn(QWidget& Viewer) {
+  QWidget* frame = Viewer.findChild<QWidget*>("fraImage");
+  if (!frame) {
+    Say("Scan stays off: the viewer has no image frame");
+    return false;
+  }
+  frame->setProperty("IniFileName", QString::fromStdString((sys::Root() / "viewer.ini").string()));
+  frame->setProperty("CanScan", true);
+  frame->setProperty("ScanVisible", true);
+  frame->setProperty("CanRedact", true);
+  QMetaObject::invokeMethod(frame, "UpdateActions");
   return true;
 }
 

@@ -112,6 +112,9 @@ bool THostWindow::Configure() {
     if (QWidget* w = viewer_.Widget()) {
       const char* env = std::getenv("CORVINEL_OCR_TOOLKIT");
       if (SwitchViewerOCROn(*w, env && *env ? env : CORVINEL_RTK_FILE)) Say("viewer OCR on");
+      // Its scanner is SANE's test device, which any machine has.
+      InstallScanner("test");
+      if (SwitchViewerScanOn(*w)) Say("viewer Scan and Redaction on");
     }
   } catch (const std::exception& e) {
     Say(std::string("setting up the controls failed: ") + e.what());
@@ -268,6 +271,7 @@ void THostWindow::ViewImage(std::int32_t image, const std::string& pages,
          Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home), Variant::FromAnsi(o_.user),
          Variant::FromAnsi(o_.user), Variant::FromAnsi(order), Variant::FromAnsi(o_.company)});
     ShowPage(viewer_);
+    if (QWidget* w = viewer_.Widget()) SwitchViewerScanOn(*w);
     Say("  VelmorTiffViewer.Display done");
   } catch (const std::exception& e) {
     Say(std::string("  VelmorTiffViewer.Display failed: ") + e.what());

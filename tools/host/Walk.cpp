@@ -11,6 +11,7 @@
 #include "tools/host/WalkOrder.h"
 #include "tools/host/WalkOutsideLinks.h"
 #include "tools/host/WalkPrint.h"
+#include "tools/host/WalkScan.h"
 #include "tools/host/WalkSearches.h"
 #include "tools/host/WalkTools.h"
 #include "tools/host/WalkViewerPrint.h"
@@ -32,6 +33,7 @@ int RunWalk(THostWindow& host, const THostOptions& o) {
   ok = WalkOutsideLinks(walk) && ok;
   if (!OpenImageIcon(walk)) return 1;
   ok = WalkOCR(walk) && ok;
+  ok = WalkScan(walk) && ok;
   ok = WalkViewerPrint(walk) && ok;
   ok = AnalyzeOrder(walk) && ok;
   if (!EditPropertySheet(walk)) return 1;

@@ -256,5 +256,31 @@ TEST_F(ImageFrame, AboutShowsTheAboutBox) {
   }
 }
 
+// A host that holds only the widget switches Scan and Redaction on through Qt's properties; the
+// Scan action and button show and are enabled once the actions are brought up to date.
+TEST_F(ImageFrame, HostsSwitchScanAndRedactionThroughProperties) {
+  frame_->PageFiles = {File("D0000001.001", 1)};
+  frame_->DisplayPage();
+  QToolButton* scan = frame_->ToolBar->Button("btnScan");
+  ASSERT_NE(scan, nullptr);
+  EXPECT_FALSE(frame_->Action("actScan")->isEnabled());
+  const std::string ini = (root_ / "viewer.ini").string();
+  for (const char* name : {"CanScan", "ScanVisible", "CanRedact"})
+    EXPECT_TRUE(frame_->setProperty(name, true)) << name;
+  EXPECT_TRUE(frame_->setProperty("IniFileName", QString::fromStdString(ini)));
+  ASSERT_TRUE(QMetaObject::invokeMethod(frame_.get(), "UpdateActions"));
+  EXPECT_EQ(frame_->IniFile(), ini);
+  EXPECT_EQ(frame_->property("IniFileName").toString().toStdString(), ini);
+  EXPECT_TRUE(frame_->Action("actScan")->isEnabled());
+  EXPECT_TRUE(frame_->Action("actRedac")->isEnabled());
+  EXPECT_TRUE(frame_->ToolBar->ButtonVisible("btnScan"));
+  EXPECT_TRUE(frame_->ToolBar->ButtonVisible("btnRedac"));
+  // Off again: the button goes with it.
+  EXPECT_TRUE(frame_->setProperty("ScanVisible", false));
+  QMetaObject::invokeMethod(frame_.get(), "UpdateActions");
+  EXPECT_FALSE(frame_->Action("actScan")->isEnabled());
+  EXPECT_FALSE(frame_->ToolBar->ButtonVisible("btnScan"));
+}
+
 }  // namespace
 }  // namespace corvinel

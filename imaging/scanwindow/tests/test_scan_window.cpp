@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <cstdlib>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "imaging/frame/ImageFrame.h"
+#include "imaging/frame/ScanWindows.h"
 #include "imaging/output/ImageFrameOutput.h"
 #include "imaging/scan/ScanOptions.h"
 #include "imaging/scanwindow/ScanControls.h"
@@ -25,6 +29,8 @@
 #include "imaging/scanwindow/ScannerSettings.h"
 #include "imaging/scanwindow/tests/ClickMark.h"
 #include "platform/image/gui/QtBitmap.h"
+#include "platform/scan/Sane.h"
+#include "platform/scan/Twain.h"
 #include "platform/system/System.h"
 #include "platform/ui/ToolBar.h"
 #include "tests/support/ImageFrameFixture.h"
@@ -55,6 +61,23 @@ void GrabMaximized(QWidget& window, const std::string& name) {
   }
   window.resize(before);
   QApplication::processEvents();
+}
+
+// Number of Pages: N, typed into the spin edit; the flatbed.
+void CountedPagesFromTheFlatbed(TfrmScan& w, int N) {
+  ClickMark(*w.rgpNumberPages->Button(2));
+  w.spnNumberPages->setFocus();
+  KeyClick(*w.spnNumberPages, Qt::Key_A, {}, Qt::ControlModifier);
+  KeyClicks(*w.spnNumberPages, QString::number(N));
+  ClickMark(*w.rgpPaperSource->Button(1));
+}
+
+// The scan options of a run from SANE's test device, with the test device as the default source.
+void TestDeviceOptions(const fs::path& Ini) {
+  scan::SetDefaultSource("test");
+  sys::WriteFileAtomic(Ini.string(),
+                       "[Scan Settings]\r\nScannerType=0\r\nUseTwainInterface=0\r\n"
+                       "DPI=100\r\nUseADF=0\r\nPages=1\r\n");
 }
 
 class ScanWindow : public ::testing::Test {
@@ -371,6 +394,27 @@ TEST_F(FrameScanAction, OpensTheScanWindowOnTheFramesPagesAndReportsTheChange) {
   EXPECT_TRUE(Frame->HasImage());
 }
 
+TEST_F(FrameScanAction, ScannedPagesReachTheHostThroughOnPageAdd) {
+  ShowThreePages(1);
+  Frame->IniFileName = (Root / "frame.ini").string();
+  TestDeviceOptions(Frame->IniFileName);
+  Frame->ScanFileName = Frame->PageFiles[2];
+  std::vector<int32_t> added;
+  Frame->OnPageAdd = [&](TfraImage&, int32_t i) { added.push_back(i); };
+  Ui.AnswerModal("frmScan", [&](QDialog& d) {
+    auto& w = dynamic_cast<TfrmScan&>(d);
+    d.show();
+    CountedPagesFromTheFlatbed(w, 2);
+    MouseClick(*w.btnScan);
+    MouseClick(*w.btnClose);
+    return int(ui::mrCancel);
+  });
+  MouseClick(ScanButton());
+  EXPECT_EQ(added, (std::vector<int32_t>{3, 4})) << ::testing::PrintToString(Ui.Texts());
+  ASSERT_EQ(Frame->PageFiles.size(), 5u);
+  for (int32_t i : {3, 4}) EXPECT_TRUE(fs::exists(Frame->PageFiles[size_t(i)])) << i;
+}
+
 TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
   Frame->MultiPage = true;
   Frame->PageFiles = {WritePages(Root / "multi.tif", {1, 2, 3})};
@@ -394,6 +438,127 @@ TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
   EXPECT_FALSE(fs::exists(Root / "multi.tif"));
   EXPECT_EQ(events, (std::vector<std::string>{"delete 2", "delete 1", "delete 0"}));
   EXPECT_FALSE(Frame->HasImage());
+}
+
+// Scanning from the window on SANE's test device: the source the default TWAIN source names, its
+// flatbed at 100 dpi, the scanner's own interface off.
+class ScanWindowScanning : public ScanWindow {
+ protected:
+  void SetUp() override {
+    ScanWindow::SetUp();
+    TestDeviceOptions(Ini());
+  }
+  std::string Key(const std::string& Section, const std::string& Name) const {
+    return sys::TIniFile(Ini()).ReadString(Section, Name, "(none)");
+  }
+};
+
+TEST_F(ScanWindowScanning, ScanStoresTheControlsAndPlacesThePagesWhereChosen) {
+  struct TCase {
+    int Location;       // Append to End, Insert Before Current, Insert After Current
+    std::string Pages;  // the marks of the page list afterwards; S a scanned page
+  };
+  for (const TCase& c : {TCase{0, "123SS"}, TCase{1, "1SS23"}, TCase{2, "12SS3"}}) {
+    SCOPED_TRACE(c.Location);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    TfrmScan window;
+    Pages(window, {1, 2, 3}, 1);
+    std::vector<std::string> stored, lines;
+    Open(
+        window,
+        [&](TfrmScan& w) {
+          ClickMark(*w.rgpScanLocation->Button(c.Location));
+          CountedPagesFromTheFlatbed(w, 2);
+          MouseClick(*w.btnScan);
+          // The run took the controls as they stood.
+          const TScanOptions& o = *w.Options;
+          for (int v : {int(o.ScanTo), int(o.Pages), int(o.NumberPages), int(o.UseADF)})
+            stored.push_back(std::to_string(v));
+          lines = Lines(w);
+          MouseClick(*w.btnClose);
+        },
+        (Root / "D0000042.tif").string());
+    EXPECT_EQ(stored, (std::vector<std::string>{std::to_string(c.Location), "2", "2", "0"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    // The device's pages are wider than the document's.
+    std::string pages;
+    for (const std::string& f : window.fraImage->PageFiles)
+      pages += image::TTiffFile(f).PageInfo(0).Width == 200 ? char('0' + MarkOf(f)) : 'S';
+    EXPECT_EQ(pages, c.Pages);
+  }
+}
+
+TEST_F(ScanWindowScanning, ImportAppendsALinePerPageOfAMultiPageFileAndCancelAddsNone) {
+  fs::create_directories(Root / "import");
+  image::TTiffFile three(Root / "import" / "three.tif");
+  for (int mark : {4, 5, 6}) three.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+  const QString was = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString((Root / "import").string()));
+  TfrmScan window;
+  Pages(window, {1});
+  std::vector<std::string> afterImport, afterCancel;
+  Open(window, [&](TfrmScan& w) {
+    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
+      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
+      d.show();
+      QApplication::setActiveWindow(&d);
+      QApplication::processEvents();
+      QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
+      KeyClicks(*dialog.edtMask, "*.tif");
+      KeyClick(*dialog.edtMask, Qt::Key_Tab);  // leaving the mask selects what it lists
+      MouseClick(*dialog.btnOK);
+      return d.result();
+    });
+    MouseClick(*w.btnImport);
+    afterImport = Lines(w);
+    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
+      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
+      d.show();
+      dialog.filImport->selectAll();
+      MouseClick(*dialog.btnCancel);
+      return d.result();
+    });
+    MouseClick(*w.btnImport);
+    afterCancel = Lines(w);
+    MouseClick(*w.btnClose);
+  });
+  QDir::setCurrent(was);
+  EXPECT_EQ(afterImport, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(afterCancel, afterImport);
+  EXPECT_EQ(Marks(window), (std::vector<int>{1, 4, 5, 6}));
+}
+
+TEST_F(ScanWindowScanning, SettingsOfTheScannerControlWriteTheScanSection) {
+  sys::TIniFile(Ini()).WriteString("Scan", "ScanDevice", "test");
+  TfrmScan window;
+  Pages(window, {1});
+  bool asked = false;
+  Open(window, [&](TfrmScan& w) {
+    Ui.AnswerModal("frmScannerSettings", [&](QDialog& d) {
+      auto& settings = dynamic_cast<TfrmScannerSettings&>(d);
+      d.show();
+      ClickMark(*settings.rbKofax);
+      Ui.AnswerModal("frmScannerOptions", [&](QDialog& options) {
+        options.show();
+        asked = true;
+        auto* ok = options.findChild<QPushButton*>("btnOK");
+        if (ok) MouseClick(*ok);
+        return options.result();
+      });
+      MouseClick(*settings.btnSettings);
+      MouseClick(*settings.btnOK);
+      return d.result();
+    });
+    MouseClick(*w.btnSettings);
+    MouseClick(*w.btnClose);
+  });
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Key("Scan Settings", "ScannerType"), "1");
+  for (const char* k : {"ScanDensity", "ScanContrast", "ScanSource", "ScanDestination",
+                        "ScanDirection", "ScanSize"})
+    EXPECT_NE(Key("Scan", k), "(none)") << k;
+  EXPECT_EQ(Key("Scan", "ScanDevice"), "test");
 }
 
 }  // namespace

@@ -118,6 +118,22 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
     "$CORVINEL_ROOT/service/plant/Kane.xml")
   [ -n "$GRANTEE" ] || fail "image $ICON_IMAGE has no grantee in the plant"
   expect_in_order "viewer OCR on" "OCR the page shown" "copied as a name: $GRANTEE" "walk done"
+  # Scanning: two pages from the test device's flatbed join the document shown, a two-page TIFF
+  # written under the root is imported after them, and one area of the first page is redacted
+  # with a backup of the page file beside it.
+  SHOWN=$(sed -n 's/^scan window: \([0-9][0-9]*\) pages$/\1/p' "$OUT")
+  [ -n "$SHOWN" ] && [ "$SHOWN" -gt 0 ] || fail "the scan window did not list the document's pages"
+  expect_in_order "viewer Scan and Redaction on" "copied as a name: " "open the scan window" \
+    "scan window: $SHOWN pages" "scan 2 pages from the flatbed" \
+    "the scanner's own settings: OK" "after the scan: $((SHOWN + 2)) pages" \
+    "import $CORVINEL_ROOT/import-" "after the import: $((SHOWN + 4)) pages" \
+    "open Redaction" "drag a rectangle over the page" "redacted $CORVINEL_ROOT/" "walk done"
+  # The backup keeps the page file's name behind "original_", in the same folder.
+  REDACTED=$(sed -n 's/^redacted \(.*\), backup .*$/\1/p' "$OUT")
+  BACKUP=$(sed -n 's/^redacted .*, backup \(.*\)$/\1/p' "$OUT")
+  [ "$BACKUP" = "$(dirname "$REDACTED")/original_$(basename "$REDACTED")" ] ||
+    fail "the backup of $REDACTED is $BACKUP"
+  [ -f "$BACKUP" ] || fail "the redaction's backup $BACKUP is not there"
 else
   grep -q "^  no image viewer to show it" "$OUT" || fail "the image request went nowhere"
 fi
@@ -162,7 +178,11 @@ ls "$WORK/shots"/*-report_preview.png >/dev/null 2>&1 || fail "no screenshot of 
 # The OCR step adds its menu and its selection when the library has a viewer.
 ocr_shots=0
 grep -q "^viewer OCR on" "$OUT" && ocr_shots=2
-[ "$shots" -eq $((nodes + 19 + ocr_shots + analysis_shots + toolbars)) ] ||
+# The scan step adds the scan window before and after the scan, the scanner's own settings, the
+# import dialog and the window after it, and the redaction window marked and saved.
+scan_shots=0
+grep -q "^viewer Scan and Redaction on" "$OUT" && scan_shots=7
+[ "$shots" -eq $((nodes + 19 + ocr_shots + scan_shots + analysis_shots + toolbars)) ] ||
   fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
@@ -193,5 +213,5 @@ SHEETS=${PRINTED%% *}; PDF=${PRINTED#* }
 if command -v pdfinfo >/dev/null 2>&1; then
   [ "$(pdfinfo "$PDF" | sed -n 's/^Pages: *//p')" = "$SHEETS" ] || fail "$PDF does not hold $SHEETS pages"
 fi
-[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14 + ocr_shots)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
+[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14 + ocr_shots + scan_shots)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
 echo "host walk: $nodes nodes, $shots screenshots"

@@ -1,0 +1,277 @@
+#include "tools/host/WalkScan.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/image/Bitmap.h"
+#include "platform/image/TiffFile.h"
+#include "platform/system/System.h"
+#include "tools/host/Say.h"
+#include "tools/host/WalkTools.h"
+
+namespace corvinel::tools {
+namespace {
+
+constexpr int kScanPages = 2;
+constexpr int kImportPages = 2;
+
+// A bilevel page with a frame and a diagonal, falling on the first page and rising on the
+// second, so that the imported pages show and differ.
+image::TBitmap DrawnPage(bool Rising) {
+  image::TBitmap page(850, 1100, image::TPixelFormat::Mono);
+  const uint32_t w = page.Width(), h = page.Height();
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const bool edge = x < 20 || y < 20 || x >= w - 20 || y >= h - 20;
+      const uint32_t along = (Rising ? w - 1 - x : x) * h / w;
+      if (edge || (along / 8 == y / 8)) page.SetInk(x, y);
+    }
+  return page;
+}
+
+// The page files of a redaction's backups under the root.
+QStringList Backups() {
+  QStringList found;
+  QDirIterator it(QString::fromStdString(sys::Root().string()), {"original_*"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << it.next();
+  return found;
+}
+
+// Runs Step on every tick while a modal window of the step runs; the step clicks through
+// queued calls, so that a window it opens runs its own loop outside the tick.
+class TExaminer {
+ public:
+  explicit TExaminer(std::function<void(QWidget*)> Step) {
+    timer_.setInterval(50);
+    QObject::connect(&timer_, &QTimer::timeout,
+                     [Step = std::move(Step)] { Step(QApplication::activeModalWidget()); });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
+void Later(std::function<void()> Call) { QTimer::singleShot(0, std::move(Call)); }
+
+void Check(QWidget* parent, const char* name) {
+  if (auto* b = parent->findChild<QRadioButton*>(name)) b->click();
+}
+
+int Lines(QWidget& window) {
+  auto* list = window.findChild<QListWidget*>("lstPages");
+  return list ? list->count() : -1;
+}
+
+bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
+  QAction* scan = frame.findChild<QAction*>("actScan");
+  if (!scan || !scan->isEnabled()) {
+    Say("walk: the viewer's Scan is not available");
+    return false;
+  }
+  enum { kOpen, kScanning, kScanned, kImporting, kChosen, kImported, kClosed } state = kOpen;
+  bool ok = true;
+  int before = 0;
+  TExaminer examiner([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      RefuseMessage(*box, ok);
+      return;
+    }
+    if (!modal) return;
+    const QString name = modal->objectName();
+    if (state == kScanning && name == "frmScannerOptions") {
+      // The scanner's own interface: the test device's settings as they are.
+      auto* button = modal->findChild<QPushButton*>("btnOK");
+      if (!button) return;
+      if (auto* source = modal->findChild<QComboBox*>("source")) source->setCurrentText("Flatbed");
+      if (auto* picture = modal->findChild<QComboBox*>("test-picture"))
+        picture->setCurrentText("Grid");
+      ok = walk.Shot("scanner settings", modal) && ok;
+      Say("the scanner's own settings: OK");
+      Later([button] { button->click(); });
+    } else if (state == kOpen && name == "frmScan") {
+      before = Lines(*modal);
+      Say("scan window: " + std::to_string(before) + " pages");
+      Check(modal, "rgpNumberPages2");
+      if (auto* n = modal->findChild<QSpinBox*>("spnNumberPages")) n->setValue(kScanPages);
+      Check(modal, "rgpPaperSource1");  // the flatbed
+      if (auto* dpi = modal->findChild<QSpinBox*>("spnDPI")) dpi->setValue(100);
+      ok = walk.Shot("scan window", modal) && ok;
+      state = kScanning;
+      Say("scan " + std::to_string(kScanPages) + " pages from the flatbed");
+      auto* button = modal->findChild<QPushButton*>("btnScan");
+      Later([button, &state] {
+        if (button) button->click();
+        state = kScanned;
+      });
+    } else if (state == kScanned && name == "frmScan") {
+      Say("after the scan: " + std::to_string(Lines(*modal)) + " pages");
+      ok = walk.Shot("scanned", modal) && ok;
+      state = kImporting;
+      auto* button = modal->findChild<QPushButton*>("btnImport");
+      Later([button, &state] {
+        if (button) button->click();
+        // The import runs inside the click; Cancel in the dialog leaves the state as it was.
+        if (state == kChosen) state = kImported;
+      });
+    } else if (state == kImporting && name == "frmImageImportSelect") {
+      auto* tree = modal->findChild<QTreeView*>("dirImport");
+      auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+      auto* files = modal->findChild<QListWidget*>("filImport");
+      auto* okButton = modal->findChild<QPushButton*>("btnOK");
+      if (!model || !files || !okButton) {
+        Say("walk: the import dialog lacks its folders, files or OK");
+        ok = false;
+        modal->close();
+        return;
+      }
+      tree->setCurrentIndex(model->index(folder));
+      files->selectAll();
+      if (files->selectedItems().isEmpty()) return;  // the folder's files are not listed yet
+      Say("import " + folder.toStdString() + "/" +
+          files->selectedItems().front()->text().toStdString());
+      ok = walk.Shot("import", modal) && ok;
+      Later([okButton] { okButton->click(); });
+      state = kChosen;
+    } else if (state == kImported && name == "frmScan") {
+      Say("after the import: " + std::to_string(Lines(*modal)) + " pages");
+      ok = walk.Shot("imported", modal) && ok;
+      state = kClosed;
+      auto* button = modal->findChild<QPushButton*>("btnClose");
+      Later([button] {
+        if (button) button->click();
+      });
+    } else if (name != "frmScan" && name != "frmBatchScanning" && name != "frmGaugeImage" &&
+               name != "frmImageImportSelect" && name != "frmScannerOptions") {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) RefuseDialog(*dialog, ok);
+    }
+  });
+  walk.Host().SetUnattended(false);
+  Say("open the scan window");
+  scan->trigger();
+  walk.Host().SetUnattended(true);
+  walk.Host().PrintMessages();
+  if (state != kClosed) {
+    Say("walk: the scan window closed before the walk was through");
+    return false;
+  }
+  return ok;
+}
+
+void Drag(QWidget* to, QPoint from, QPoint till) {
+  auto send = [to](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, to->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, (from + till) / 2, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, till, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, till, Qt::LeftButton, Qt::NoButton);
+}
+
+bool Redact(TWalk& walk, QWidget& frame) {
+  QAction* redact = frame.findChild<QAction*>("actRedac");
+  if (QAction* first = frame.findChild<QAction*>("actFirst"); first && first->isEnabled())
+    first->trigger();
+  if (!redact || !redact->isEnabled()) {
+    Say("walk: the viewer's Redaction is not available");
+    return false;
+  }
+  const qsizetype backups = Backups().size();
+  bool ok = true, saved = false;
+  TExaminer examiner([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      RefuseMessage(*box, ok);
+      return;
+    }
+    if (!modal || saved) return;
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (dialog && dialog->objectName() != "frmRedac") {
+      RefuseDialog(*dialog, ok);
+      return;
+    }
+    auto* image = modal->findChild<QAbstractScrollArea*>("image");
+    auto* save = modal->findChild<QPushButton*>("butSave");
+    auto* close = modal->findChild<QPushButton*>("butClose");
+    if (!image || !save || !close) return;
+    saved = true;
+    const QSize area = image->viewport()->size();
+    Say("drag a rectangle over the page");
+    Drag(image->viewport(), QPoint(area.width() / 5, area.height() / 5),
+         QPoint(area.width() / 2, area.height() / 3));
+    Pump(100);
+    ok = walk.Shot("redaction marked", modal) && ok;
+    save->click();
+    Pump(100);
+    ok = walk.Shot("redaction saved", modal) && ok;
+    Later([close] { close->click(); });
+  });
+  walk.Host().SetUnattended(false);
+  Say("open Redaction");
+  redact->trigger();
+  walk.Host().SetUnattended(true);
+  walk.Host().PrintMessages();
+  const QStringList after = Backups();
+  if (!saved || after.size() <= backups) {
+    Say("walk: the redaction left no backup");
+    return false;
+  }
+  // The page file beside its backup holds the burnt page; the backup the page as it came.
+  const QFileInfo backup(after.back());
+  const QString page = backup.dir().filePath(backup.fileName().mid(int(strlen("original_"))));
+  QFile a(page), b(backup.filePath());
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() == b.readAll()) {
+    Say("walk: the redaction left " + page.toStdString() + " as it was");
+    return false;
+  }
+  Say("redacted " + page.toStdString() + ", backup " + backup.filePath().toStdString());
+  return ok;
+}
+
+}  // namespace
+
+bool WalkScan(TWalk& walk) {
+  QWidget* viewer = walk.Host().Viewer().Widget();
+  QWidget* frame = viewer ? viewer->findChild<QWidget*>("fraImage") : nullptr;
+  if (!frame) return true;
+  if (!frame->property("CanScan").toBool()) {
+    Say("Scan is off in the viewer");
+    return true;
+  }
+  // The TIFF to import, two pages, in a folder of its own under the root.
+  QTemporaryDir folder(QString::fromStdString((sys::Root() / "import-XXXXXX").string()));
+  const std::string tiff = (folder.path() + "/import.tif").toStdString();
+  try {
+    std::vector<image::TTiffPage> pages;
+    for (int i = 0; i < kImportPages; ++i) pages.push_back({DrawnPage(i == 1), {}});
+    image::TTiffFile::WriteAll(tiff, pages);
+  } catch (const std::exception& e) {
+    Say(std::string("walk: the TIFF to import could not be written: ") + e.what());
+    return false;
+  }
+  bool ok = ScanAndImport(walk, *frame, folder.path());
+  ok = Redact(walk, *frame) && ok;
+  return ok;
+}
+
+}  // namespace corvinel::tools
