@@ -4,9 +4,13 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
@@ -99,6 +103,22 @@ struct TSaneDevice::TState {
   void EndScan() {
     sane_cancel(Handle);
     Scanning = false;
+  }
+
+  // Backends that read the device on a thread of their own cancel it asynchronously: cancelled
+  // inside the allocator, that thread leaves the heap locked for good. After a failed read the
+  // reader is let run to its end (its pipe drained, two seconds at most) before the cancel.
+  void AwaitReader() const {
+    SANE_Int fd = -1;
+    if (sane_get_select_fd(Handle, &fd) != SANE_STATUS_GOOD || fd < 0) return;
+    char sink[1 << 16];
+    for (int waited = 0; waited < 2000; waited += 20) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) < 0) return;
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = ::read(fd, sink, sizeof sink);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;  // the writer is done
+    }
   }
 
   // The active option of that name, or -1.
@@ -312,7 +332,10 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
     SANE_Int got = 0;
     status = sane_read(s.Handle, data.data() + size, SANE_Int(kRead), &got);
     if (status == SANE_STATUS_EOF) break;
-    if (status != SANE_STATUS_GOOD) s.Fail("reading the page", status);
+    if (status != SANE_STATUS_GOOD) {
+      s.AwaitReader();
+      s.Fail("reading the page", status);
+    }
     size += size_t(got);
     if (size > image::kMaxPageBytes) throw Exception("Scanner \"" + s.Name + "\": page too large");
   }

@@ -155,7 +155,12 @@ TEST_F(FrameScan, FeederBatchAppendsEveryPage) {
     EXPECT_TRUE(frame_->BatchWindow.isNull());
     // Only the scanner control runs a batch window.
     EXPECT_EQ(windowDuring, type == 1);
-    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Page 3") != labels.end(), type == 1);
+    // The timer samples the label between pages: on a busy machine it may miss any one page.
+    const bool pageLabel = std::any_of(labels.begin(), labels.end(), [](const std::string& l) {
+      return l.rfind("Page ", 0) == 0 && std::stoi(l.substr(5)) >= 3 &&
+             std::stoi(l.substr(5)) <= 12;
+    });
+    EXPECT_EQ(pageLabel, type == 1);
     for (int i = 3; i <= 12; ++i) fs::remove(Name(i));
   }
 }

@@ -131,6 +131,9 @@ TEST(SaneDevice, DeviceFailureIsAnErrorWithItsStatus) {
   s.UseFeeder = false;
   s.Dpi = 25;
   device.Apply(s);
+  // With its pipe offered for select, the device's reader is let finish before the cancel.
+  device.SetOption("enable-test-options", "true");
+  device.SetOption("select-fd", "true");
   device.SetOption("read-return-value", "SANE_STATUS_JAMMED");
   try {
     device.ScanPage();

@@ -103,6 +103,9 @@ TEST(ScannerControl, PageWithoutAFileNameIsDropped) {
 TEST(ScannerControl, DeviceFailureFiresOnErrorAndWritesNothing) {
   TControl c(1);
   c.Scan.Action(TKScan::kReserve);
+  // With its pipe offered for select, the device's reader is let finish before the cancel.
+  c.Scan.Device().SetOption("enable-test-options", "true");
+  c.Scan.Device().SetOption("select-fd", "true");
   c.Scan.Device().SetOption("read-return-value", "SANE_STATUS_JAMMED");
   c.Scan.Action(TKScan::kScan);
   ASSERT_EQ(c.Errors.size(), 1u);
