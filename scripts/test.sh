@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds with AddressSanitizer and UBSan and runs
 # every test with CTest, then the checks: formatting, layering, clang-tidy on the latest commit's
-# files, the ThreadSanitizer tests, and fuzzing (each fuzz target FUZZ_SECONDS, default 20, as
-# many at once as there are cores; FUZZ_SECONDS=0 leaves it out). Arguments go to the first
-# ctest. Every check runs even when one before it failed; the command fails when any did, and
-# ends with the time of each step.
+# files, the ThreadSanitizer tests, and fuzzing (each fuzz target FUZZ_SECONDS, default 20, or 10
+# on two cores or fewer; as many at once as there are cores; FUZZ_SECONDS=0 leaves it out).
+# Arguments go to the first ctest. Every check runs even when one before it failed; the command
+# fails when any did, and ends with the time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,6 +13,9 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_COMPILERCHECK=content
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 jobs=$(nproc)
+# On two cores or fewer each fuzz target runs 10 seconds, so that the command keeps within its
+# time there too.
+if [ -z "${FUZZ_SECONDS:-}" ] && [ "$jobs" -le 2 ]; then export FUZZ_SECONDS=10; fi
 
 failed=() times=()
 # step NAME COMMAND...: runs one step under a heading and keeps its time and outcome.
