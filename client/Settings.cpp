@@ -270,6 +270,14 @@ std::string BuildDefaultLayout() {
 std::span<const TSettingDefault> DefaultSettings() { return kDefaults; }
 
 void WriteDefaultSettings(rtl::TStringList& list) {
+  // An empty list, as at every load of the settings, takes the lines as they stand: the names
+  // are unique, so looking each one up first would only cost a pass over the list per name.
+  if (list.Count() == 0 && !list.Sorted()) {
+    for (const TSettingDefault& d : kDefaults) {
+      if (*d.Value) list.Add(std::string(d.Name) + '=' + d.Value);
+    }
+    return;
+  }
   for (const TSettingDefault& d : kDefaults) list.SetValues(d.Name, d.Value);
 }
 

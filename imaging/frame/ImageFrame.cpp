@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +38,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/system/System.h"
 #include "platform/ui/Connect.h"
+#include "platform/ui/Gauge.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UiServices.h"
@@ -113,16 +112,10 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   progressLayout->setContentsMargins(2, 2, 2, 2);
   panProgressCaption = new QLabel(" Downloading", panProgress);
   panProgressCaption->setObjectName("panProgressCaption");
-  gagProgress = new QProgressBar(panProgress);
+  gagProgress = new ui::TGauge(panProgress);
   gagProgress->setObjectName("gagProgress");
   gagProgress->setRange(0, 100);
   gagProgress->setValue(0);
-  // The gauge repaints at once for each step of every page: a plain bar of blocks, not a
-  // shaded rounded one that costs a download's worth of work per repaint.
-  if (QStyle* plain = QStyleFactory::create("Windows")) {
-    plain->setParent(gagProgress);
-    gagProgress->setStyle(plain);
-  }
   progressLayout->addWidget(panProgressCaption);
   progressLayout->addWidget(gagProgress, 1);
   outer->addWidget(panProgress);

@@ -196,8 +196,8 @@ int TStringList::IndexOfName(std::string_view name) const {
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = items_[static_cast<size_t>(i)].text;
     const size_t eq = s.find('=');
-    if (eq != std::string::npos &&
-        text::CompareText(std::string_view(s).substr(0, eq), name) == 0) {
+    // The length first: most names differ in it, and the settings are looked up by name often.
+    if (eq == name.size() && text::SameText(std::string_view(s).substr(0, eq), name)) {
       return i;
     }
   }

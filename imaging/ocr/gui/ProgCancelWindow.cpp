@@ -8,12 +8,13 @@
 #include <algorithm>
 
 #include "platform/ui/Connect.h"
+#include "platform/ui/Gauge.h"
 #include "platform/ui/QtText.h"
 
 namespace corvinel {
 
 TfrmProgCancel::TfrmProgCancel(QWidget* parent)
-    : QDialog(parent), gagProgress(new QProgressBar(this)), btnCancel(new QPushButton(this)) {
+    : QDialog(parent), gagProgress(new ui::TGauge(this)), btnCancel(new QPushButton(this)) {
   setObjectName("frmProgCancel");
   setWindowTitle("frmProgCancel");
   gagProgress->setObjectName("gagProgress");
