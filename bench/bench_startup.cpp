@@ -12,6 +12,9 @@
 //     the host sets them, `Display` on the demo order returned, the first paint.
 //   BM_EmptyWindow (the anchor): `startup_child empty`: the QApplication, an empty QWidget of
 //     1280x800 shown, the first paint.
+//   BM_FloorOfAnyHost (for orientation): `startup_child floor`: the empty window with one line of
+//     text (the system's fonts read) and libcurl loaded: what the host pays before the controls'
+//     own work, and what the controls cannot make cheaper.
 // Compare over interleaved repetitions, so that the machine's drift falls on both:
 //   bench_startup --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 // Instructions: run it under callgrind with the children traced, one round each, and compare the
@@ -108,6 +111,9 @@ BENCHMARK(BM_HostStartToDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EmptyWindow(benchmark::State& state) { RunStartup(state, "empty"); }
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FloorOfAnyHost(benchmark::State& state) { RunStartup(state, "floor"); }
+BENCHMARK(BM_FloorOfAnyHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvinel

@@ -11,6 +11,10 @@
 //     the first screen; not for timing).
 //   startup_child empty: the QApplication made, an empty QWidget of 1280x800 shown, and the
 //     events pending then processed once.
+//   startup_child floor: what any host of the controls pays before their own work: the empty
+//     window with one line of text in it (Qt reads the system's fonts when it first lays text
+//     out) and libcurl loaded with dlopen as libcorvinel.so's loading brings it (the system's
+//     libraries bind every symbol at load).
 // Exit code 0 when it did so; see TChildResult for the others.
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +22,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +50,18 @@ int EmptyWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(kWidth, kHeight);
+  window.show();
+  QApplication::processEvents();
+  return kShown;
+}
+
+int Floor(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!dlopen("libcurl.so.4", RTLD_NOW | RTLD_GLOBAL)) return kNoLibrary;
+  QWidget window;
+  window.resize(kWidth, kHeight);
+  auto* text = new QLabel(QString::fromLatin1(kDemoOrder), &window);
+  text->move(10, 10);
   window.show();
   QApplication::processEvents();
   return kShown;
@@ -92,8 +109,10 @@ int main(int argc, char** argv) {
     rc = corvinel::HostToDisplay(qtArgc, argv, argv[2], argc == 4 ? argv[3] : nullptr);
   } else if (argc == 2 && std::strcmp(argv[1], "empty") == 0) {
     rc = corvinel::EmptyWindow(qtArgc, argv);
+  } else if (argc == 2 && std::strcmp(argv[1], "floor") == 0) {
+    rc = corvinel::Floor(qtArgc, argv);
   } else {
-    std::fprintf(stderr, "usage: startup_child host BASE_URL [SHOT.png] | empty\n");
+    std::fprintf(stderr, "usage: startup_child host BASE_URL [SHOT.png] | empty | floor\n");
   }
   std::fflush(nullptr);
   _exit(rc);

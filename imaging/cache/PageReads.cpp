@@ -69,8 +69,10 @@ bool TPageReads::Read() noexcept {
       const auto lineAt = [this](uint32_t y) -> uint8_t* {
         if (y == 0) {
           try {
-            page_.Pixels =
-                image::TBitmap(page_.Info.Width, page_.Info.Height, image::TPixelFormat::Mono);
+            // Every byte of every line is read into it before the page is taken, or the read
+            // fails.
+            page_.Pixels = image::TBitmap(page_.Info.Width, page_.Info.Height,
+                                          image::TPixelFormat::Mono, image::TBitmap::TUnfilled{});
           } catch (const std::bad_alloc&) {
             return nullptr;  // the read fails as out of memory
           }

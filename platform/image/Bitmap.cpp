@@ -23,6 +23,11 @@ TBitmap::TBitmap(uint32_t width, uint32_t height, TPixelFormat format)
   bits_.assign(stride_ * height, fill);
 }
 
+TBitmap::TBitmap(uint32_t width, uint32_t height, TPixelFormat format, TUnfilled)
+    : width_(width), height_(height), format_(format), stride_(Stride(width, format)) {
+  bits_.resize(stride_ * height);
+}
+
 unsigned TBitmap::Index(uint32_t x, uint32_t y) const {
   const uint8_t* line = Line(y);
   if (format_ == TPixelFormat::Mono) return (line[x >> 3] >> (7 - (x & 7))) & 1;

@@ -5,6 +5,8 @@
 // images), most significant bit first, whatever the file's photometric says.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace corvinel::image {
@@ -29,9 +31,14 @@ constexpr unsigned Grey(uint32_t c) { return (Red(c) * 11 + Green(c) * 16 + Blue
 
 class TBitmap {
  public:
+  // For a reader that writes every byte of every line before anything reads the bitmap: the
+  // memory is left as it comes, not cleared first (a page's worth of writes saved).
+  struct TUnfilled {};
+
   TBitmap() = default;
   // White (Mono, Grey8), zero otherwise. Throws std::bad_alloc when the memory is not there.
   TBitmap(uint32_t width, uint32_t height, TPixelFormat format);
+  TBitmap(uint32_t width, uint32_t height, TPixelFormat format, TUnfilled);
 
   bool IsNull() const { return width_ == 0 || height_ == 0; }
   uint32_t Width() const { return width_; }
@@ -54,10 +61,31 @@ class TBitmap {
   bool AllGrey() const;
 
  private:
+  // Leaves the bytes a vector adds without a value uninitialised rather than zero.
+  template <class T>
+  struct TDefaultInit : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+      using other = TDefaultInit<U>;
+    };
+    TDefaultInit() = default;
+    template <class U>
+    TDefaultInit(const TDefaultInit<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+
   uint32_t width_ = 0, height_ = 0;
   TPixelFormat format_ = TPixelFormat::Mono;
   size_t stride_ = 0;
-  std::vector<uint8_t> bits_;
+  std::vector<uint8_t, TDefaultInit<uint8_t>> bits_;
 };
 
 // The bitmap in the 1-bit form; grey and colour are thresholded at half brightness.

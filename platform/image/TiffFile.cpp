@@ -206,8 +206,10 @@ inline unsigned Sample(const uint8_t* row, uint32_t x, int bits) {
 }
 
 // A bitmap for the page; the size was checked against kMaxPageBytes before.
-TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat format) {
+TBitmap NewBitmap(const TTiffHandle& h, uint32_t w, uint32_t hgt, TPixelFormat format,
+                  bool everyByteWritten = false) {
   try {
+    if (everyByteWritten) return TBitmap(w, hgt, format, TBitmap::TUnfilled{});
     return TBitmap(w, hgt, format);
   } catch (const std::bad_alloc&) {
     h.Fail("out of memory");
@@ -227,6 +229,7 @@ void ReadBilevelLines(const TTiffHandle& h, const TTiffPageInfo& info,
   const size_t bytes = (info.Width + 7) / 8;
   // A line of the file is a line of the bitmap: decoded in place, no copy.
   const bool direct = static_cast<size_t>(lineSize) == bytes;
+  const uint8_t padding = info.Width % 8 ? uint8_t(0xFF << (8 - info.Width % 8)) : 0;
   std::vector<uint8_t> line(direct ? 0 : static_cast<size_t>(lineSize));
   for (uint32_t y = First; y < std::min(End, info.Height); ++y) {
     uint8_t* dst = lineAt(y);
@@ -236,9 +239,12 @@ void ReadBilevelLines(const TTiffHandle& h, const TTiffPageInfo& info,
     if (direct) {
       if (invert)
         for (size_t i = 0; i < bytes; ++i) dst[i] = uint8_t(~dst[i]);
-      continue;
+    } else {
+      for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
     }
-    for (size_t i = 0; i < bytes; ++i) dst[i] = invert ? uint8_t(~line[i]) : line[i];
+    // The bits past the page's width are the decoder's leftovers (a fax decoder leaves them as
+    // they were): they are white, so that every byte of the line is known.
+    if (padding) dst[bytes - 1] &= padding;
   }
 }
 
@@ -255,7 +261,8 @@ TBitmap ReadStrips(const TTiffHandle& h, const TTiffPageInfo& info) {
   };
 
   if (info.SamplesPerPixel == 1 && bits == 1 && info.Photometric != PHOTOMETRIC_PALETTE) {
-    TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono);
+    // Every byte of every line is written, or the page fails as a whole.
+    TBitmap image = NewBitmap(h, w, hgt, TPixelFormat::Mono, true);
     ReadBilevelLines(h, info, [&image](uint32_t y) { return image.Line(y); });
     return image;
   }
