@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,6 +113,15 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   progressLayout->setContentsMargins(2, 2, 2, 2);
   panProgressCaption = new QLabel(" Downloading", panProgress);
   panProgressCaption->setObjectName("panProgressCaption");
+  // The caption changes twice a page. It keeps one width, that of the longest it shows, so that
+  // the gauge beside it does not move, and paints its own background, so that the panel and the
+  // frame under it are not painted again each time.
+  const QFontMetrics captionMetrics(panProgressCaption->font());
+  panProgressCaption->setFixedWidth(
+      std::max(captionMetrics.horizontalAdvance(" Download completed."),
+               captionMetrics.horizontalAdvance(" Downloading 9999\\9999")) +
+      panProgressCaption->fontMetrics().averageCharWidth());
+  panProgressCaption->setAutoFillBackground(true);
   gagProgress = new ui::TGauge(panProgress);
   gagProgress->setObjectName("gagProgress");
   gagProgress->setRange(0, 100);
