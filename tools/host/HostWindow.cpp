@@ -120,6 +120,10 @@ bool THostWindow::Configure() {
     Say(std::string("setting up the controls failed: ") + e.what());
     ok = false;
   }
+  // Shown once the controls are set up: the first paint is of what the user sees, not of the
+  // empty controls that setting them up would paint again.
+  window_.show();
+  FitScreen();
   PrintMessages();
   return ok;
 }
@@ -173,8 +177,6 @@ void THostWindow::BuildWindow() {
                      [this, control, name] { ShowProperties(*control, name); });
   }
   window_.resize(o_.width, o_.height);
-  window_.show();
-  FitScreen();
 }
 
 // A window taller or wider than the screen's free area hides the bottom of the controls (the
