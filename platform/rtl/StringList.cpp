@@ -92,8 +92,8 @@ int TStringList::AddObject(std::string s, void* obj) {
 
 void TStringList::AddStrings(const TStringList& other) {
   if (&other == this) {
-    const TStringList copy = other;
-    AddStrings(copy);
+    // Added to itself: from a copy, as the list grows while it is read.
+    AddStrings(TStringList(other));
     return;
   }
   for (const TItem& item : other.items_) AddObject(item.text, item.object);
