@@ -120,7 +120,7 @@ TfraImage::TfraImage(QWidget* Parent, TImageFrameExtensions Extensions)
   panProgressCaption->setFixedWidth(
       std::max(captionMetrics.horizontalAdvance(" Download completed."),
                captionMetrics.horizontalAdvance(" Downloading 9999\\9999")) +
-      panProgressCaption->fontMetrics().averageCharWidth());
+      captionMetrics.averageCharWidth());
   panProgressCaption->setAutoFillBackground(true);
   gagProgress = new ui::TGauge(panProgress);
   gagProgress->setObjectName("gagProgress");
