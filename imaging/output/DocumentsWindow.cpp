@@ -54,7 +54,11 @@ void TfrmImageSM::FormShow() {
     const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     const QRect desktop = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect whole = screen ? screen->geometry() : desktop;
-    setGeometry(Tag, 0, whole.width() / 2, desktop.height() - 32);
+    // The frame, not the client area, takes the place and the size.
+    const int borderX = frameGeometry().width() - width();
+    const int borderY = frameGeometry().height() - height();
+    resize(whole.width() / 2 - borderX, desktop.height() - 32 - borderY);
+    move(Tag, 0);
     fraImage->ToolBar->SetButtonVisible("btnScan", false);
     fraImage->ToolBar->SetButtonVisible("btnSaveAs", false);
     fraImage->CurrentPage = 0;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolButton>
 
 #include "platform/ui/ToolBar.h"
@@ -380,7 +381,10 @@ TEST_F(DocumentsWindow, ShownWindowsCascade) {
   EXPECT_EQ(windows[0]->Tag, 0);
   EXPECT_EQ(windows[1]->Tag, 32);
   EXPECT_EQ(windows[2]->Tag, 64);
-  EXPECT_EQ(windows[2]->geometry().left(), 64);
+  // The frame is placed and sized, borders and caption included.
+  const QScreen& screen = *windows[2]->screen();
+  EXPECT_EQ(windows[2]->frameGeometry(),
+            QRect(64, 0, screen.geometry().width() / 2, screen.availableGeometry().height() - 32));
   EXPECT_FALSE(windows[2]->fraImage->CanScan);
   EXPECT_TRUE(windows[2]->fraImage->CanShowThumbs);
   for (TfrmImageSM* w : windows) w->close();  // they free themselves
