@@ -205,6 +205,11 @@ class TfraImage : public QWidget, private IPageFetchView {
 
   // ---- editing ----
   void MovePage(int32_t FromIndex, int32_t ToIndex);
+  // Deletes page Index of the document: a page that is a file of its own loses its file and its
+  // entry; a page inside a file of several pages is taken out of that file, which stays. The
+  // strip and OnPageDelete follow when the page count drops. False (the reason shown) when the
+  // file could not be changed; nothing is deleted then.
+  bool DeletePage(int32_t Index);
   void MarkChanged(bool Value);
   void SaveChanges();
   void SaveImage();

@@ -132,6 +132,68 @@ void TfraImage::actDeleteExecute() {
   }
 }
 
+bool TfraImage::DeletePage(int32_t Index) {
+  if (Index < 0 || Index >= PageCount()) return false;
+  // The image control still counts the pages of a file of several pages that is gone.
+  if (MultiPage && (PageFiles.empty() || !hasImage_)) return false;
+  const std::string file = MultiPage ? currentFile_ : PageFiles[size_t(Index)];
+  // A page of its own goes with its file; one of several is taken out of the file.
+  bool pageOfMany = false;
+  try {
+    if (IsFile(file)) {
+      image::TTiffFile tiff(file);
+      int32_t pages = 1;
+      try {
+        pages = tiff.PageCount();
+      } catch (const std::exception&) {
+        pages = 1;  // an unreadable file is one missing page
+      }
+      pageOfMany = pages > 1;
+      if (pageOfMany) {
+        tiff.DeletePage(MultiPage ? Index : 0);
+      } else {
+        std::error_code ec;
+        if (!fs::remove(file, ec) || ec)
+          throw Exception("Could not delete " + file + (ec ? ": " + ec.message() : ""));
+      }
+    }
+  } catch (const std::exception& e) {
+    ui::Ui().MessageDlg(std::string("The page could not be deleted. ") + e.what(),
+                        ui::TMsgDlgType::mtError, ui::mbOK);
+    return false;
+  }
+  const bool strip = ThumbNails && thumbsShown_;
+  if (!MultiPage && pageOfMany) {
+    // The entry stays and shows the file's next page.
+    if (strip) ShowThumbs(true);
+    DisplayPage();
+    return true;
+  }
+  if (!MultiPage) PageFiles.erase(PageFiles.begin() + Index);
+  else if (!pageOfMany) PageFiles.clear();  // the document's only file is gone
+  if (strip && Index < ThumbNails->Count()) ThumbNails->DeleteThumb(Index);
+  if (!BatchRunning && OnPageDelete) OnPageDelete(*this, Index);
+  const int32_t remaining =
+      MultiPage ? (pageOfMany ? image::TTiffFile(file).PageCount() : 0) : PageCount();
+  int32_t current = CurrentPage > Index ? CurrentPage - 1 : CurrentPage;
+  current = std::clamp(current, 0, std::max(remaining - 1, 0));
+  if (remaining <= 0) {
+    ClearPage();
+    CurrentPage = 0;
+    DisplayPage();
+    return true;
+  }
+  if (MultiPage) {
+    CurrentPage = 0;
+    DisplayPage();  // reads the file again
+    GotoPage(current);
+  } else {
+    CurrentPage = current;
+    DisplayPage();
+  }
+  return true;
+}
+
 namespace {
 
 // Two pages of a list of single-page files change places: the page order is the order of the

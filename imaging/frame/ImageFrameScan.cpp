@@ -156,6 +156,8 @@ void TfraImage::ScanPages(TScanOptions& Options) {
   // A call that arrives while a run or an import pumps messages would work on a page list that
   // the running one replaces when it ends.
   if (BatchRunning) return;
+  // A multi-page file counts its TIFF pages: a page written into it adds no entry.
+  const int32_t before = PageCount();
   TScanHost host(*this, Options);
   const bool strip = thumbsShown_ && ThumbNails;
   lblPage->hide();
@@ -177,7 +179,8 @@ void TfraImage::ScanPages(TScanOptions& Options) {
   ImageHandler->show();
   if (strip && ThumbNails) ThumbNails->DrawLocked = false;
   BatchRunning = false;
-  if (result.Completed) EndScanRun(result.PageFiles, result.OldCount);
+  if (result.Completed)
+    EndScanRun(result.PageFiles, MultiPage && result.OldCount > 0 ? before : result.OldCount);
   lblPage->show();
 }
 
@@ -185,13 +188,21 @@ void TfraImage::EndScanRun(const std::vector<std::string>& Files, int32_t OldCou
   reloadThumbs_ = true;
   const bool any =
       std::any_of(Files.begin(), Files.end(), [](const std::string& f) { return !IsBlankName(f); });
-  if (any) PageFiles = Files;
   if (any) {
+    PageFiles = Files;
+    if (MultiPage) {
+      CurrentPage = 0;
+      DisplayPage();  // the file is read again: its page count is the document's
+    }
     for (int32_t i = OldCount; i < PageCount(); ++i)
       if (OnPageAdd) OnPageAdd(*this, i);
     CurrentPage = PageCount() - 1;
   }
-  DisplayPage();
+  if (MultiPage && any) {
+    GotoPage(CurrentPage);
+  } else {
+    DisplayPage();
+  }
   if (ThumbNails && thumbsShown_ && CanShowThumbs) ThumbNails->DrawThumbs();
   if (parentWidget()) parentWidget()->setFocus();
 }

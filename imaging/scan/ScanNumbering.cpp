@@ -80,7 +80,8 @@ std::string TScanNumbering::NumberedName(int32_t n) const {
 
 std::string TScanNumbering::NextScanFileName(const std::string& ScanFileName,
                                              const std::vector<std::string>& PageFiles) {
-  if (ScanPageCount == 1) return ScanFileName;
+  // One page goes into the scan file; without one it is numbered as a batch's pages are.
+  if (ScanPageCount == 1 && !IsBlankName(ScanFileName)) return ScanFileName;
   const int32_t number = NextScanNumber;
   std::string name = NumberedName(number);
   NextScanNumber += ScanNumberStep;

@@ -30,7 +30,7 @@ struct TScanNumbering {
   std::string ScanBaseName;      // stem with folder
   std::string ScanExtension;     // unpadded style: extension without the dot
   bool ScanNumberPadded = true;  // stem + "." + at least three digits
-  int32_t ScanPageCount = 1;     // 1: one page into the scan file itself
+  int32_t ScanPageCount = 1;     // 1: one page into the scan file itself (numbered without one)
   int32_t NextScanNumber = 1;
   int32_t ScanNumberStep = 1;
   int32_t DuplexFirstNumber = 0;

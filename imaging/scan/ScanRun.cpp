@@ -130,8 +130,9 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
   result.ScannedFiles = scanned_;
   if (!shown) {
     result.PageFiles = scanned_;
-  } else if (n_.ScanPageCount == 1) {
-    result.PageFiles = PageFiles;  // the page went into the scan file itself
+  } else if (n_.ScanPageCount == 1 && !scanned_.empty() &&
+             std::find(PageFiles.begin(), PageFiles.end(), scanned_.front()) != PageFiles.end()) {
+    result.PageFiles = PageFiles;  // the page went into a file of the document, which grew
   } else {
     result.PageFiles = PlaceScannedPages(PageFiles, scanned_, Options.ScanTo, CurrentPage);
   }

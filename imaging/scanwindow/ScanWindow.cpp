@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,7 +53,8 @@ TfrmScan::TfrmScan(QWidget* Parent) : QDialog(Parent) {
 
   // The window's frame prints what a run prints; its own Scan action stays off.
   fraImage = new TfraImage(this, OutputExtensions());
-  fraImage->panProgress->hide();  // nothing is downloaded in here
+  fraImage->panProgress->hide();   // nothing is downloaded in here
+  fraImage->CanShowThumbs = true;  // the window's strip beside the page list
   outer->addWidget(fraImage, 1);
 
   Panel1 = new QWidget(this);
@@ -292,7 +294,7 @@ void TfrmScan::PagesSwapped(int32_t A, int32_t B) {
 void TfrmScan::PageChanged(int32_t PageIndex) {
   if (PageIndex < 0 || PageIndex >= lstPages->count()) return;
   lstPages->setCurrentRow(PageIndex, QItemSelectionModel::NoUpdate);
-  if (!Selected(PageIndex) && !Deleting) {
+  if (!Selected(PageIndex) && !Deleting && !clicking_) {
     lstPages->clearSelection();
     SetSelected(PageIndex, true);
   }
@@ -306,6 +308,13 @@ void TfrmScan::HasImageChanged() {
 void TfrmScan::lstPagesClick() {
   const int line = lstPages->currentRow();
   if (line < 0) return;
+  // The lines of a file of several pages are its TIFF pages.
+  if (fraImage->MultiPage && fraImage->HasImage()) {
+    // The click set the line's selection as the user wants it.
+    const QScopedValueRollback<bool> clicking(clicking_, true);
+    fraImage->GotoPage(line);
+    return;
+  }
   fraImage->CurrentPage = line;
   fraImage->DisplayPage();
 }
@@ -329,20 +338,23 @@ void TfrmScan::btnDownClick() {
 
 void TfrmScan::btnDeleteClick() {
   Deleting = true;
-  // Each deletion takes a line off the end: the lines left are looked at as they are then.
-  // The action shows its own failures, so Deleting is always reset.
+  // From the last line up, so that the lines still to look at keep their pages. A page that
+  // could not be deleted (the frame said why) stops the rest.
   for (int i = lstPages->count() - 1; i >= 0; --i) {
     if (i >= lstPages->count() || !Selected(i)) continue;
-    fraImage->CurrentPage = i;
-    fraImage->Action("actDelete")->trigger();
+    if (!fraImage->DeletePage(i)) break;
   }
   Deleting = false;
   PageChanged(fraImage->CurrentPage);
 }
 
 void TfrmScan::btnClearClick() {
-  const int32_t pages = fraImage->PageCount();
-  for (int32_t i = 0; i < pages; ++i) fraImage->Action("actDelete")->trigger();
+  Deleting = true;
+  // A line whose file holds several pages stays until its last page is gone.
+  bool deleted = true;
+  for (int32_t i = fraImage->PageCount() - 1; deleted && i >= 0; --i)
+    while (deleted && i < fraImage->PageCount()) deleted = fraImage->DeletePage(i);
+  Deleting = false;
 }
 
 void TfrmScan::btnSettingsClick() {

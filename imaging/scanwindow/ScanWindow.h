@@ -93,6 +93,7 @@ class TfrmScan : public QDialog {
   void LoadControls();
   void BindFrame(bool On);
   bool Selected(int Line) const;
+  bool clicking_ = false;  // a click on the list shows its line's page
   void SetSelected(int Line, bool On);
 };
 

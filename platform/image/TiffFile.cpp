@@ -407,6 +407,9 @@ void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions
     photometric =
         o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
     invert = photometric == PHOTOMETRIC_MINISBLACK;
+  } else if (o.Rgb) {
+    photometric = PHOTOMETRIC_RGB;
+    samples = 3;
   } else if (image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
     kind = TKind::Palette;
     photometric = PHOTOMETRIC_PALETTE;

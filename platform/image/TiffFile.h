@@ -41,6 +41,7 @@ struct TTiffPageOptions {
   double XResolution = 0;      // 0 = no resolution tags
   double YResolution = 0;
   uint16_t ResolutionUnit = 2;  // 1 none, 2 inch, 3 centimetre
+  bool Rgb = false;             // a page that is not bilevel: 24-bit RGB even when all grey
 };
 
 // The description of one page as it stands in the file.

@@ -103,11 +103,14 @@ void WriteTiffPage(const fs::path& file, const image::TBitmap& page,
     }
     out = &converted;
   }
+  // A page of 2 bits or more is stored as 24-bit RGB, an all-grey one too.
+  image::TTiffPageOptions options = PageOptions(compression, dpi);
+  options.Rgb = compression != image::TTiffCompression::Group4;
   std::error_code ec;
   if (append && fs::exists(file, ec)) {
-    image::TTiffFile(file).AppendPage(*out, PageOptions(compression, dpi));
+    image::TTiffFile(file).AppendPage(*out, options);
   } else {
-    image::TTiffFile::WritePageFile(file, *out, PageOptions(compression, dpi), sync);
+    image::TTiffFile::WritePageFile(file, *out, options, sync);
   }
 }
 

@@ -22,6 +22,7 @@ struct THost : IScanRunHost {
   std::vector<std::string> Labels, Scanned, Errors, Prompts;
   std::function<void(TScanRun&)> OnMessages;  // default: resume a paused batch
   bool WhitePages = false;
+  bool Grey = false;  // 8-bit grey pages, set through the scanner's own interface
   void BatchLabel(const std::string& Text) override { Labels.push_back(Text); }
   void ProcessMessages(TScanRun& Run) override {
     if (OnMessages) OnMessages(Run);
@@ -36,6 +37,7 @@ struct THost : IScanRunHost {
   void PageScanned(const std::string& FileName) override { Scanned.push_back(FileName); }
   bool UserInterface(scan::TSaneDevice& Device) override {
     if (WhitePages) Device.SetOption("test-picture", "Solid white");
+    if (Grey) Device.SetOption("depth", "8");
     return true;
   }
 };
@@ -81,10 +83,14 @@ struct TScanRunTest : ::testing::Test {
     return o;
   }
   TScanRunResult Run(const TScanOptions& o, int32_t pageCount, int32_t current = 0) {
-    TScanNumbering n = NumberingFor(Pages, Base + ".tif");
+    return RunInto(Base + ".tif", o, pageCount, current);
+  }
+  TScanRunResult RunInto(const std::string& scanFile, const TScanOptions& o, int32_t pageCount,
+                         int32_t current = 0) {
+    TScanNumbering n = NumberingFor(Pages, scanFile);
     n.ScanPageCount = pageCount;
     TScanRun run(n, Host);
-    return run.ScanPages(o, Pages, current, Base + ".tif", Ini);
+    return run.ScanPages(o, Pages, current, scanFile, Ini);
   }
   static bool FromDevice(const std::string& file) { return TTiffFile(file).PageInfo(0).Width > 8; }
 };
@@ -130,6 +136,64 @@ TEST_F(TScanRunTest, CountedBatchFromTheFlatbedAndOnePage) {
   const auto r = Run(*o, 1);
   EXPECT_EQ(r.PageFiles, std::vector<std::string>{Base + ".tif"});
   EXPECT_EQ(TTiffFile(Base + ".tif").PageCount(), 1);
+}
+
+// One page with a document shown: into a file of the document it adds no entry, into any other
+// file it joins the document where chosen, and without a scan file it takes the next number.
+TEST_F(TScanRunTest, OnePageJoinsTheDocumentOnce) {
+  struct TCase {
+    const char* Name;
+    std::string ScanFile;
+    uint8_t ScanTo;
+    std::vector<std::string> Expected;  // the page list afterwards
+    std::string Written;                // the file that took the page
+    int Pages;                          // its TIFF pages afterwards
+  };
+  const std::string doc1 = Base + ".001", doc2 = Base + ".002", doc3 = Base + ".003";
+  const TCase cases[] = {
+      {"a file of the document", doc2, 0, {doc1, doc2}, doc2, 2},
+      {"a file of its own", Base + ".tif", 0, {doc1, doc2, Base + ".tif"}, Base + ".tif", 1},
+      {"no scan file", "", 0, {doc1, doc2, doc3}, doc3, 1},
+      {"no scan file, before the current page", " ", 1, {doc1, doc2, doc3}, doc1, 1},
+  };
+  for (uint8_t type : {0, 1}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(type));
+      std::filesystem::remove(Base + ".tif");
+      Document(2);
+      ScannerSection(1);
+      Host = THost();
+      Responder.Clear();
+      const auto o = Options(type);
+      o->UseADF = false;
+      o->ScanTo = c.ScanTo;
+      const auto r = RunInto(c.ScanFile, *o, 1);
+      ASSERT_TRUE(r.Completed);
+      EXPECT_EQ(r.OldCount, 2);
+      EXPECT_EQ(r.PageFiles, c.Expected);
+      // The scanner control writes its page file anew; the TWAIN path adds to it.
+      const int pages = type == 1 ? 1 : c.Pages;
+      EXPECT_EQ(TTiffFile(c.Written).PageCount(), pages);
+      EXPECT_GT(TTiffFile(c.Written).PageInfo(pages - 1).Width, 8u);  // the device's page
+      EXPECT_TRUE(Host.Errors.empty()) << ::testing::PrintToString(Host.Errors);
+      EXPECT_TRUE(Responder.Texts().empty()) << ::testing::PrintToString(Responder.Texts());
+    }
+  }
+}
+
+// The scanner path writes a page of 2 bits or more as 24-bit RGB, an all-grey one too.
+TEST_F(TScanRunTest, AGreyPageOfTheScannerPathIsWrittenInColour) {
+  Document(0);
+  Host.Grey = true;
+  const auto o = Options(0);
+  o->UseTwainInterface = true;
+  o->UseADF = false;
+  const auto r = Run(*o, 1);
+  ASSERT_EQ(r.PageFiles, std::vector<std::string>{Base + ".tif"});
+  const TTiffFile page(Base + ".tif");
+  EXPECT_EQ(page.PageInfo(0).Compression, image::TTiffCompression::PackBits);
+  EXPECT_EQ(page.PageInfo(0).BitsPerPixel(), 24);
+  EXPECT_EQ(page.PageInfo(0).SamplesPerPixel, 3);
 }
 
 TEST_F(TScanRunTest, SimulatedDuplexInBothOrders) {

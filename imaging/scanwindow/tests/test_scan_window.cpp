@@ -21,6 +21,7 @@
 
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/ScanWindows.h"
+#include "imaging/frame/Thumbnails.h"
 #include "imaging/output/ImageFrameOutput.h"
 #include "imaging/scan/ScanOptions.h"
 #include "imaging/scanwindow/ScanControls.h"
@@ -228,21 +229,113 @@ TEST_F(ScanWindow, MovingLinesMovesTheirPagesAndTheSelectionWithThem) {
   }
 }
 
-TEST_F(ScanWindow, DeleteTakesTheScanFileAndALine) {
+TEST_F(ScanWindow, DeleteTakesExactlyTheSelectedPages) {
+  struct TCase {
+    std::vector<int> Select;    // lines, 1-based
+    int ScanFile;               // the page whose file the opener names (0: none, as in a host)
+    std::vector<int> Kept;      // the marks of the pages left, in order
+    std::vector<int> Selected;  // afterwards
+  };
+  const TCase cases[] = {
+      {{1}, 3, {2, 3}, {1}},  // the scan file is another page: it stays
+      {{3}, 3, {1, 2}, {2}}, {{1, 3}, 0, {2}, {1}}, {{2}, 0, {1, 3}, {2}}, {{1, 2, 3}, 0, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Select) + " " + std::to_string(c.ScanFile));
+    TfrmScan window;
+    Pages(window, {1, 2, 3});
+    const std::vector<std::string> files = window.fraImage->PageFiles;
+    std::vector<int> thumbs;
+    Open(
+        window,
+        [&](TfrmScan& w) {
+          MouseClick(*w.fraImage->ToolBar->Button("btnShowThumbs"));
+          ASSERT_TRUE(w.uthThumbs->isVisible());
+          SelectLines(w, c.Select);
+          MouseClick(*w.btnDelete);
+          EXPECT_EQ(Lines(w).size(), c.Kept.size());
+          EXPECT_EQ(Selected(w), c.Selected);
+          EXPECT_EQ(w.fraImage->PageCount(), int(c.Kept.size()));
+          EXPECT_EQ(w.uthThumbs->Count(), int(c.Kept.size()));
+          EXPECT_EQ(w.btnDelete->isEnabled(), !c.Kept.empty());
+          if (!c.Kept.empty()) {
+            EXPECT_EQ(w.fraImage->CurrentFile(), w.fraImage->PageFiles[size_t(c.Selected[0] - 1)]);
+            GrabMaximized(w, "scan-window-deleted");
+          }
+        },
+        c.ScanFile ? files[size_t(c.ScanFile - 1)] : std::string());
+    EXPECT_EQ(Marks(window), c.Kept);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const bool selected = std::count(c.Select.begin(), c.Select.end(), int(i + 1)) > 0;
+      EXPECT_EQ(fs::exists(files[i]), !selected) << files[i];
+      fs::remove(files[i]);
+    }
+  }
+}
+
+// A page inside a file of several pages is taken out of that file; the file goes with its last
+// page. Clear takes every page.
+TEST_F(ScanWindow, APageOfAMultiPageFileLeavesTheFile) {
   TfrmScan window;
-  Pages(window, {1, 2, 3});
-  const std::string scanFile = window.fraImage->PageFiles[2];
-  Open(
-      window,
-      [&](TfrmScan& w) {
-        SelectLines(w, {3});
-        MouseClick(*w.btnDelete);
-        EXPECT_FALSE(fs::exists(scanFile));
-        // The last line goes; the line that took its selection keeps it.
-        EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2"}));
-        EXPECT_EQ(Selected(w), std::vector<int>{2});
-      },
-      scanFile);
+  window.IniFileName = Ini();
+  window.fraImage->MultiPage = true;
+  const std::string file = (Root / "multi.tif").string();
+  {
+    image::TTiffFile tiff(file);
+    for (int mark : {1, 2, 3}) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+  }
+  window.fraImage->PageFiles = {file};
+  std::vector<int> marks;
+  std::vector<std::string> afterDelete, afterClear;
+  Open(window, [&](TfrmScan& w) {
+    ASSERT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
+    SelectLines(w, {2});
+    MouseClick(*w.btnDelete);
+    afterDelete = Lines(w);
+    const image::TTiffFile tiff(file);
+    for (int p = 0; p < tiff.PageCount(); ++p) {
+      const QImage page = image::ToQImage(tiff.ReadPage(p));
+      int rows = 0;
+      while (rows < page.height() && page.pixelIndex(0, rows) == 1) ++rows;
+      marks.push_back(rows);
+    }
+    EXPECT_EQ(Selected(w), std::vector<int>{2});
+    EXPECT_TRUE(w.fraImage->HasImage());
+    MouseClick(*w.btnClear);
+    afterClear = Lines(w);
+    EXPECT_FALSE(w.fraImage->HasImage());
+    EXPECT_FALSE(w.btnClear->isEnabled());
+  });
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(marks, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(afterClear.empty());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(window.fraImage->PageFiles.empty());
+}
+
+// A list entry that is a file of several pages: Delete takes its first page (the one shown),
+// Clear the whole file; the single-page files go with theirs.
+TEST_F(ScanWindow, ClearTakesEveryPageOfEveryFile) {
+  TfrmScan window;
+  Pages(window, {1, 2});
+  const std::vector<std::string> files = window.fraImage->PageFiles;
+  image::TTiffFile(files[1]).AppendPage(image::FromQImage(BarPage(200, 300, 4)), {});
+  std::vector<std::string> afterDelete, afterClear;
+  int pagesLeft = 0;
+  Open(window, [&](TfrmScan& w) {
+    SelectLines(w, {2});
+    MouseClick(*w.btnDelete);
+    afterDelete = Lines(w);
+    pagesLeft = image::TTiffFile(files[1]).PageCount();
+    EXPECT_EQ(MarkOf(files[1]), 4);
+    MouseClick(*w.btnClear);
+    afterClear = Lines(w);
+  });
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(pagesLeft, 1);
+  EXPECT_TRUE(afterClear.empty());
+  for (const std::string& f : files) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_TRUE(window.fraImage->PageFiles.empty());
 }
 
 TEST_F(ScanWindow, ScanLocationIsNotLoadedAndEveryControlIsStoredAtClose) {
@@ -429,15 +522,72 @@ TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
     auto& w = dynamic_cast<TfrmScan&>(d);
     d.show();
     EXPECT_EQ(w.lstPages->count(), 3);  // one line per page of the file
-    MouseClick(*w.btnDelete);           // the frame's Delete takes the whole scan file
+    MouseClick(*w.btnDelete);           // the selected first page leaves the file
     EXPECT_EQ(w.lstPages->count(), 2);
     MouseClick(*w.btnClose);
     return int(ui::mrCancel);
   });
   MouseClick(ScanButton());
-  EXPECT_FALSE(fs::exists(Root / "multi.tif"));
-  EXPECT_EQ(events, (std::vector<std::string>{"delete 2", "delete 1", "delete 0"}));
-  EXPECT_FALSE(Frame->HasImage());
+  ASSERT_TRUE(fs::exists(Root / "multi.tif"));
+  EXPECT_EQ(image::TTiffFile(Root / "multi.tif").PageCount(), 2);
+  EXPECT_EQ(events, std::vector<std::string>{"delete 2"});
+  EXPECT_TRUE(Frame->HasImage());
+}
+
+// "One page" in a host: no scan file is named, so the page takes the next number and joins the
+// document; a page scanned into the document's own file of several pages grows that file.
+TEST_F(FrameScanAction, OnePageJoinsTheShownDocument) {
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().extension() != ".ini") fs::remove_all(entry.path());
+    Frame->MultiPage = multi;
+    if (multi) {
+      Frame->PageFiles = {WritePages(Root / "multi.tif", {1, 2, 3})};
+      Frame->CurrentPage = 0;
+      Frame->DisplayPage();
+      Frame->ScanFileName = Frame->PageFiles[0];
+    } else {
+      ShowThreePages(1);
+      Frame->ScanFileName.clear();
+    }
+    ASSERT_EQ(Frame->PageCount(), 3);
+    Frame->IniFileName = (Root / "frame.ini").string();
+    TestDeviceOptions(Frame->IniFileName);
+    const std::vector<std::string> before = Frame->PageFiles;
+    std::vector<int32_t> added;
+    Frame->OnPageAdd = [&](TfraImage&, int32_t i) { added.push_back(i); };
+    Ui.Clear();
+    std::vector<std::string> lines;
+    Ui.AnswerModal("frmScan", [&](QDialog& d) {
+      auto& w = dynamic_cast<TfrmScan&>(d);
+      d.show();
+      ClickMark(*w.rgpNumberPages->Button(1));
+      ClickMark(*w.rgpPaperSource->Button(1));
+      MouseClick(*w.btnScan);
+      for (int i = 0; i < w.lstPages->count(); ++i)
+        lines.push_back(w.lstPages->item(i)->text().toStdString());
+      GrabMaximized(w, multi ? "scan-one-page-multi" : "scan-one-page");
+      MouseClick(*w.btnClose);
+      return int(ui::mrCancel);
+    });
+    MouseClick(ScanButton());
+    // No message at all, an empty one least of all.
+    for (const ui::TUiMessage& m : Ui.Messages())
+      EXPECT_EQ(m.Kind, ui::TUiMessage::TKind::Modal) << "said: \"" << m.Text << "\"";
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(added, std::vector<int32_t>{3});
+    EXPECT_EQ(Frame->PageCount(), 4);
+    if (multi) {
+      EXPECT_EQ(Frame->PageFiles, before);
+      EXPECT_EQ(image::TTiffFile(before[0]).PageCount(), 4);
+    } else {
+      std::vector<std::string> expected = before;
+      expected.push_back((Root / "D0001234.004").string());
+      EXPECT_EQ(Frame->PageFiles, expected);
+      EXPECT_EQ(image::TTiffFile(expected.back()).PageCount(), 1);
+    }
+  }
 }
 
 // Scanning from the window on SANE's test device: the source the default TWAIN source names, its

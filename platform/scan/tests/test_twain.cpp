@@ -122,6 +122,19 @@ TEST(TwainWriter, CompressionDepthAndAppend) {
   EXPECT_EQ(tiff.ReadPage(1).Pixel(5, 2), image::Rgb(17, 17, 17));
   EXPECT_EQ(tiff.ReadPage(1).Pixel(0, 7), image::Rgb(200, 0, 0));
 
+  // A page of grey pixels only is still written in colour, in either form the device gives.
+  image::TBitmap greyRgb(40, 30, image::TPixelFormat::Rgb888);
+  std::fill_n(greyRgb.Line(2) + 15, 3, uint8_t(17));
+  image::TBitmap grey8(40, 30, image::TPixelFormat::Grey8);
+  grey8.Line(2)[5] = 17;
+  for (const image::TBitmap* grey : {&greyRgb, &grey8}) {
+    WriteTiffPage(file, *grey, image::TTiffCompression::PackBits, false, 300);
+    const image::TTiffFile written(file);
+    EXPECT_EQ(written.PageInfo(0).Compression, image::TTiffCompression::PackBits);
+    EXPECT_EQ(written.PageInfo(0).BitsPerPixel(), 24);
+    EXPECT_EQ(written.ReadPage(0).Pixel(5, 2), image::Rgb(17, 17, 17));
+  }
+
   WriteTiffPage(file, mono, image::TTiffCompression::Group4, false, 300);  // replaces
   EXPECT_EQ(image::TTiffFile(file).PageCount(), 1);
 }
