@@ -201,6 +201,14 @@ TEST(ScanNumbering, OnePageGoesToTheScanFileItself) {
   n.StartRun(false, false);
   EXPECT_EQ(n.NextScanFileName("/d/scan.tif", {"/d/scan.tif"}), "/d/scan.tif");
   EXPECT_EQ(n.NextScanNumber, 1);
+  // Without a scan file (as a host leaves it) the page takes the next number.
+  for (const std::string blank : {"", "  "}) {
+    TScanNumbering h = NumberingFor({"/d/D0000001.001", "/d/D0000001.002"}, blank);
+    h.ScanPageCount = 1;
+    h.StartRun(false, false);
+    EXPECT_EQ(h.NextScanFileName(blank, {"/d/D0000001.001", "/d/D0000001.002"}), "/d/D0000001.003");
+    EXPECT_EQ(h.ScannedCount, 1);
+  }
 }
 
 }  // namespace
