@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include "imaging/frame/ImageFrame.h"
 #include "imaging/frame/ScanWindows.h"
 #include "imaging/frame/Thumbnails.h"
+#include "imaging/ocr/gui/OCRDocuImage.h"
 #include "imaging/scan/ScanOptions.h"
 #include "platform/image/TiffFile.h"
 #include "platform/image/gui/QtBitmap.h"
@@ -39,22 +41,59 @@ namespace fs = std::filesystem;
 using image::TTiffCompression;
 using image::TTiffFile;
 
-// Runs Step on every tick of a timer while the frame pumps messages.
-class TTicker {
+// Stands in for printing a scanned page. The frame asks for it while the run goes on, as each
+// page arrives (with Scan and Print on), so a test follows the run page by page through it.
+struct TPageWatch : TImageFrameExtension {
+  std::vector<std::pair<std::string, std::string>> Printed;  // file, page shown at the time
+  std::function<void(const std::string& File)> OnPage;
+  bool OpenWindow(TfraImage& Frame, const std::string& Name,
+                  const std::vector<std::string>& Arguments) override {
+    if (Name != frame_window::PrintScanned) return false;
+    const std::string file = Arguments.empty() ? "" : Arguments.front();
+    Printed.emplace_back(file, Frame.ImageHandler->FileName().string());
+    if (OnPage) OnPage(file);
+    return true;
+  }
+};
+
+// Runs Step when the run next pumps messages, as a user's click would be taken then; again at
+// each later pump while Step answers false.
+void AtNextPump(std::function<bool()> Step) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [Step] {
+        if (!Step()) AtNextPump(Step);
+      },
+      Qt::QueuedConnection);
+}
+
+// Calls Record with the file the image control holds each time it is shown.
+class TShownWatch : public QObject {
  public:
-  explicit TTicker(std::function<void()> Step) {
-    QObject::connect(&timer_, &QTimer::timeout, std::move(Step));
-    timer_.start(15);
+  TShownWatch(TOCRDocuImage& Control, std::function<void(const std::string&)> Record)
+      : control_(Control), record_(std::move(Record)) {
+    control_.installEventFilter(this);
+  }
+  ~TShownWatch() override { control_.removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Show) record_(control_.FileName().string());
+    return false;
   }
 
  private:
-  QTimer timer_;
+  TOCRDocuImage& control_;
+  std::function<void(const std::string&)> record_;
 };
 
 // A document of page files D0000001.001... of 200 x 300 pixels (the device's pages are wider),
 // the frame's INI file naming the test device for the scanner control.
 class FrameScan : public testing::ImageFrameTest {
  protected:
+  TImageFrameExtensions Extensions() override {
+    TImageFrameExtensions e;
+    Watch = static_cast<TPageWatch*>(e.emplace_back(std::make_unique<TPageWatch>()).get());
+    return e;
+  }
   void SetUp() override {
     ImageFrameTest::SetUp();
     Ini = (root_ / "frame.ini").string();
@@ -124,6 +163,7 @@ class FrameScan : public testing::ImageFrameTest {
 
   std::string Ini, Base;
   std::vector<int> Added;
+  TPageWatch* Watch = nullptr;  // owned by the frame
 };
 
 TEST_F(FrameScan, FeederBatchAppendsEveryPage) {
@@ -132,14 +172,18 @@ TEST_F(FrameScan, FeederBatchAppendsEveryPage) {
     Document(2, 1);
     Added.clear();
     ScannerSection(2);
+    Watch->Printed.clear();
+    // The batch window as each page arrives.
     std::vector<std::string> labels;
     bool windowDuring = false;
-    TTicker watch([&] {
+    Watch->OnPage = [&](const std::string&) {
       if (!frame_->BatchWindow) return;
-      windowDuring = frame_->BatchWindow->isVisible();
+      windowDuring |= frame_->BatchWindow->isVisible();
       labels.push_back(ui::FromQString(frame_->BatchWindow->lblMessage->text()));
-    });
-    frame_->ScanPages(*Options(type, 0, true));
+    };
+    auto o = Options(type, 0, true);
+    o->ScanAndPrint = true;
+    frame_->ScanPages(*o);
     EXPECT_EQ(frame_->PageFiles, Names(1, 12));
     for (int i = 3; i <= 12; ++i) {
       EXPECT_TRUE(FromDevice(Name(i))) << i;
@@ -153,14 +197,13 @@ TEST_F(FrameScan, FeederBatchAppendsEveryPage) {
     EXPECT_FALSE(frame_->BatchRunning);
     EXPECT_TRUE(frame_->lblPage->isVisible());
     EXPECT_TRUE(frame_->BatchWindow.isNull());
-    // Only the scanner control runs a batch window.
+    EXPECT_EQ(Watch->Printed.size(), 10u);
+    // Only the scanner control runs a batch window; it names each page as it is scanned.
     EXPECT_EQ(windowDuring, type == 1);
-    // The timer samples the label between pages: on a busy machine it may miss any one page.
-    const bool pageLabel = std::any_of(labels.begin(), labels.end(), [](const std::string& l) {
-      return l.rfind("Page ", 0) == 0 && std::stoi(l.substr(5)) >= 3 &&
-             std::stoi(l.substr(5)) <= 12;
-    });
-    EXPECT_EQ(pageLabel, type == 1);
+    std::vector<std::string> expected;
+    if (type == 1)
+      for (int i = 3; i <= 12; ++i) expected.push_back("Page " + std::to_string(i));
+    EXPECT_EQ(labels, expected);
     for (int i = 3; i <= 12; ++i) fs::remove(Name(i));
   }
 }
@@ -215,22 +258,29 @@ TEST_F(FrameScan, SimulatedDuplexInBothOrders) {
     auto o = Options(c.Type, 3, false);
     o->SimulatedDuplex = true;
     o->SimulatedDuplexOrder = c.Order;
-    // The prompt pauses the scanner control's batch: the user turns the stack and resumes.
+    o->ScanAndPrint = true;
+    Watch->Printed.clear();
+    // The prompt pauses the scanner control's batch: after the last front page the user waits
+    // for it, turns the stack and resumes.
     std::string prompted;
-    TTicker resume([&] {
-      if (!frame_->BatchWindow || !frame_->BatchWindow->butResume->isEnabled()) return;
-      prompted = ui::FromQString(frame_->BatchWindow->lblMessage->text());
-      testing::MouseClick(*frame_->BatchWindow->butResume);
-    });
+    Watch->OnPage = [&](const std::string&) {
+      if (Watch->Printed.size() != 3 || c.Type != 1) return;
+      AtNextPump([&] {
+        if (!frame_->BatchWindow) return true;
+        if (!frame_->BatchWindow->butResume->isEnabled()) return false;
+        prompted = ui::FromQString(frame_->BatchWindow->lblMessage->text());
+        testing::MouseClick(*frame_->BatchWindow->butResume);
+        return true;
+      });
+    };
     frame_->ScanPages(*o);
     ASSERT_EQ(frame_->PageFiles, Names(1, 6));
     EXPECT_EQ(Added, Range(0, 5));
-    // Appended pages are never renamed: the order they were written in is the scan order.
-    std::vector<int> written = Range(1, 6);
-    std::sort(written.begin(), written.end(), [&](int a, int b) {
-      return fs::last_write_time(Name(a)) < fs::last_write_time(Name(b));
-    });
-    EXPECT_EQ(written, c.ScanOrder);
+    std::vector<std::string> order;
+    for (int k : c.ScanOrder) order.push_back(Name(k));
+    std::vector<std::string> scanned;
+    for (const auto& printed : Watch->Printed) scanned.push_back(printed.first);
+    EXPECT_EQ(scanned, order);
     if (c.Type == 1) {
       EXPECT_EQ(prompted, c.Prompt);
     } else {
@@ -321,9 +371,16 @@ TEST_F(FrameScan, NewPagesAreAdjustedAndJoinTheThumbnails) {
     o->AutoInvert = c.Invert;
     o->AutoDeskew = c.Deskew;
     o->ScanTo = 1;  // before page 1: the new pages take the names 1 and 2
-    bool locked = false;
-    TTicker watch([&] { locked |= strip.DrawLocked; });
+    o->ScanAndPrint = true;
+    // The strip stays locked while the pages come in.
+    bool locked = true;
+    int pages = 0;
+    Watch->OnPage = [&](const std::string&) {
+      locked &= strip.DrawLocked;
+      ++pages;
+    };
     frame_->ScanPages(*o);
+    EXPECT_EQ(pages, 2);
     ASSERT_EQ(frame_->PageFiles, Names(1, 4));
     for (int i = 1; i <= 2; ++i) {
       const QImage page = image::ToQImage(TTiffFile(Name(i)).ReadPage(0));
@@ -339,29 +396,7 @@ TEST_F(FrameScan, NewPagesAreAdjustedAndJoinTheThumbnails) {
   }
 }
 
-// Records what the frame asks to print, and what it shows at that moment.
-struct TPrintRecorder : TImageFrameExtension {
-  std::vector<std::pair<std::string, std::string>>* Printed = nullptr;  // file, page shown
-  bool OpenWindow(TfraImage& Frame, const std::string& Name,
-                  const std::vector<std::string>& Arguments) override {
-    if (Name != frame_window::PrintScanned) return false;
-    Printed->emplace_back(Arguments.empty() ? "" : Arguments.front(),
-                          Frame.ImageHandler->FileName().string());
-    return true;
-  }
-};
-
-class FrameScanPrint : public FrameScan {
- protected:
-  TImageFrameExtensions Extensions() override {
-    auto recorder = std::make_unique<TPrintRecorder>();
-    recorder->Printed = &Printed;
-    TImageFrameExtensions e;
-    e.push_back(std::move(recorder));
-    return e;
-  }
-  std::vector<std::pair<std::string, std::string>> Printed;
-};
+using FrameScanPrint = FrameScan;
 
 TEST_F(FrameScanPrint, EachPageIsShownAndPrintedAsItArrives) {
   for (bool display : {true, false}) {
@@ -369,22 +404,19 @@ TEST_F(FrameScanPrint, EachPageIsShownAndPrintedAsItArrives) {
       SCOPED_TRACE(std::to_string(display) + std::to_string(print));
       for (const auto& n : Names(3, 4)) fs::remove(n);
       Document(2);
-      Printed.clear();
+      Watch->Printed.clear();
       ScannerSection(1);
       auto o = Options(1, 2, false);
       o->DisplayWhileScan = display;
       o->ScanAndPrint = print;
       std::vector<std::string> shown;
-      TTicker watch([&] {
-        const std::string f = frame_->ImageHandler->FileName().string();
-        if (shown.empty() || shown.back() != f) shown.push_back(f);
-      });
+      TShownWatch watch(*frame_->ImageHandler, [&](const std::string& f) { shown.push_back(f); });
       frame_->ScanPages(*o);
       ASSERT_EQ(frame_->PageFiles, Names(1, 4));
       std::vector<std::pair<std::string, std::string>> expected;
       if (print)
         for (const auto& f : Names(3, 4)) expected.emplace_back(f, display ? f : Name(1));
-      EXPECT_EQ(Printed, expected);
+      EXPECT_EQ(Watch->Printed, expected);
       // Shown while scanning: the scanned page before the run moves on.
       EXPECT_EQ(std::find(shown.begin(), shown.end(), Name(3)) != shown.end(), display);
     }
@@ -395,7 +427,7 @@ TEST_F(FrameScanPrint, EachPageIsShownAndPrintedAsItArrives) {
 TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
   struct TCase {
     const char* Name;
-    std::vector<const char*> Clicks;  // after the second page, one per tick
+    std::vector<const char*> Clicks;  // from the second page on
     int Answer;                       // to the cancel question (0: none asked)
     int Pages;                        // pages of the document afterwards
   };
@@ -403,7 +435,7 @@ TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
       {"cancel confirmed", {"butCancel"}, ui::mrYes, 1},
       {"cancel refused, then resumed", {"butCancel", "butResume"}, ui::mrNo, 11},
       {"paused and resumed", {"butPause", "butResume"}, 0, 11},
-      {"cancel while paused keeps the pages", {"butPause", "butCancel"}, 0, -1},
+      {"cancel while paused keeps the pages", {"butPause", "butCancel"}, 0, 3},
       {"escape asks as cancel does", {"escape"}, ui::mrYes, 1},
   };
   for (const TCase& c : cases) {
@@ -412,39 +444,43 @@ TEST_F(FrameScan, PauseResumeAndCancelOfTheBatch) {
     Document(1);
     Added.clear();
     ui_.Clear();
+    Watch->Printed.clear();
     ScannerSection(2);
     if (c.Answer) ui_.Answer(ui::kMessageBoxName, c.Answer);
     size_t next = 0;
-    int pagesAtPause = -1, pausedTicks = 0;
-    bool stayedPaused = true;
-    TTicker clicker([&] {
+    bool paused = false, pagesWhilePaused = false;
+    // Each click is taken where the batch pumps messages; after one that paused the batch, the
+    // next waits a while, in which the batch must scan nothing.
+    std::function<bool()> click = [&] {
       auto* w = frame_->BatchWindow.data();
-      if (!w) return;
-      if (pagesAtPause >= 0) {
-        if (OnDisk(1) != pagesAtPause) stayedPaused = false;
-        if (++pausedTicks < 5) return;  // a while paused before the next click
-      }
-      if (OnDisk(1) < 2 || next >= c.Clicks.size()) return;
-      if (std::string(c.Clicks[next]) == "escape") {
-        ++next;
+      if (!w || next >= c.Clicks.size()) return true;
+      const std::string name = c.Clicks[next++];
+      if (name == "escape") {
         testing::KeyClick(*w, Qt::Key_Escape);
-        return;
+      } else {
+        auto* button = w->findChild<QPushButton*>(ui::ToQString(name));
+        EXPECT_TRUE(button->isEnabled()) << name;
+        testing::MouseClick(*button);
       }
-      auto* button = w->findChild<QPushButton*>(c.Clicks[next]);
-      if (!button->isEnabled()) return;
-      ++next;
-      testing::MouseClick(*button);
-      const bool paused = frame_->BatchWindow && frame_->BatchWindow->butResume->isEnabled();
-      pagesAtPause = paused ? OnDisk(1) : -1;
-      pausedTicks = 0;
-    });
-    frame_->ScanPages(*Options(1, 0, true));
+      paused = frame_->BatchWindow && frame_->BatchWindow->butResume->isEnabled();
+      if (next < c.Clicks.size()) {
+        if (paused) QTimer::singleShot(100, qApp, [&] { AtNextPump(click); });
+        else AtNextPump(click);
+      }
+      return true;
+    };
+    Watch->OnPage = [&](const std::string&) {
+      pagesWhilePaused |= paused;
+      if (Watch->Printed.size() == 2) AtNextPump(click);
+    };
+    auto o = Options(1, 0, true);
+    o->ScanAndPrint = true;
+    frame_->ScanPages(*o);
     EXPECT_EQ(next, c.Clicks.size());
-    EXPECT_TRUE(stayedPaused);
-    const int pages = c.Pages >= 0 ? c.Pages : 1 + pagesAtPause;
-    EXPECT_EQ(int(frame_->PageFiles.size()), pages);
-    EXPECT_EQ(OnDisk(1), pages - 1);
-    EXPECT_EQ(Added, Range(1, pages - 1));
+    EXPECT_FALSE(pagesWhilePaused);
+    EXPECT_EQ(int(frame_->PageFiles.size()), c.Pages);
+    EXPECT_EQ(OnDisk(1), c.Pages - 1);
+    EXPECT_EQ(Added, Range(1, c.Pages - 1));
     const auto said = ui_.Texts();
     EXPECT_EQ(
         std::count(said.begin(), said.end(), "Cancel batch scan and lose all images scanned?"),
@@ -457,13 +493,17 @@ TEST_F(FrameScan, ACallWhileTheBatchRunsIsLeftAlone) {
   Document(1);
   ScannerSection(2);
   const auto options = Options(1, 0, true);
+  options->ScanAndPrint = true;
   bool called = false;
-  TTicker again([&] {
-    if (called || OnDisk(1) < 2) return;
+  Watch->OnPage = [&](const std::string&) {
+    if (called || Watch->Printed.size() < 2) return;
     called = true;
-    frame_->ScanPages(*options);
-    frame_->ImportTiffFiles({Name(1)});
-  });
+    AtNextPump([&] {
+      frame_->ScanPages(*options);
+      frame_->ImportTiffFiles({Name(1)});
+      return true;
+    });
+  };
   frame_->ScanPages(*options);
   EXPECT_TRUE(called);
   EXPECT_EQ(frame_->PageFiles, Names(1, 11));
