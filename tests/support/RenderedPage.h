@@ -50,12 +50,18 @@ inline QImage RenderTypedPage(const std::vector<TTypedBlock>& blocks, double ske
   return page;
 }
 
-inline void WriteTypedPage(const std::filesystem::path& file, const QImage& page) {
+inline void WriteTypedPages(const std::filesystem::path& file, const std::vector<QImage>& pages) {
   image::TTiffPageOptions options;
   options.Compression = image::TTiffCompression::Group4;
   options.XResolution = options.YResolution = kPageDpi;
   std::filesystem::remove(file);
-  image::TTiffFile(file).AppendPage(image::FromQImage(image::ToBilevel(page)), options);
+  image::TTiffFile tiff(file);
+  for (const QImage& page : pages)
+    tiff.AppendPage(image::FromQImage(image::ToBilevel(page)), options);
+}
+
+inline void WriteTypedPage(const std::filesystem::path& file, const QImage& page) {
+  WriteTypedPages(file, {page});
 }
 
 // The text of blocks as recognised text reads: words by one blank, lines and blocks by "\n".

@@ -49,6 +49,7 @@ class TOCRDocuImage : public image::TDocumentImage {
   std::vector<QRect> HighlightRects;  // viewport pixels
   QTimer* ScrollTimer = nullptr;
   std::string OCRFileName;
+  int OCRPage = 0;  // the page of OCRFileName (from 0) that Page holds
   TOCRFormPage Page;
 
   bool HasOCREngine() const { return Engine != nullptr; }
@@ -85,6 +86,8 @@ class TOCRDocuImage : public image::TDocumentImage {
   void ScrollTimerTimer();
   void ShowSelectCursor();
   void RestoreCursor();
+  void DropOCRResults();
+  void PageLoaded();
 
   bool ocrEnabled_ = false;
   bool cursorReplaced_ = false;
