@@ -183,7 +183,7 @@ void RunStage(std::shared_ptr<TStageState> state, TEnginePtr engine, TWork work,
 // result is dropped.
 struct TStage {
   TPageState From = TPageState::Empty;
-  std::shared_ptr<TStageState> State = std::make_shared<TStageState>();
+  std::shared_ptr<TStageState> State{new TStageState};
   std::thread Worker;
 
   TStage(TPageState from, TEnginePtr engine, TWork work) : From(from) {
@@ -432,7 +432,9 @@ TRtkStatus Guarded(F&& f) {
 
 TRtkStatus StartEngine(TClient& client) {
   if (client.Engine) return kRtkOk;
-  auto engine = std::make_shared<TEngine>();
+  // Not make_shared: its type tag is a unique symbol, and the loader never unloads a library that
+  // brought one in first.
+  TEnginePtr engine(new TEngine);
   std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
   if (!client.Dictionary.empty()) {
     names.emplace_back("user_words_file");
