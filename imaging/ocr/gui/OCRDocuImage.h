@@ -1,7 +1,8 @@
 #pragma once
-// The page control of the image frame with OCR on top: it recognises the file it shows, lets the
-// user select recognised text by dragging with Shift held, highlights the selection, and copies
-// it as recognised, upper-cased or rewritten as party names.
+// The page control of the image frame with OCR on top: it recognises the page it shows (the text
+// goes when another page is shown), lets the user select recognised text by dragging with Shift
+// held, highlights the selection, and copies it as recognised, upper-cased or rewritten as party
+// names.
 #include <QPoint>
 #include <QRect>
 #include <functional>
