@@ -64,49 +64,166 @@ void OneThreadForTesseract() {
 
 enum class TPageState { Empty, Read, Converted, Located, Recognized };
 
-// One stage run on a worker thread.
-struct TStage {
-  TPageState From = TPageState::Empty;
-  std::thread Worker;
+struct TPixDeleter {
+  void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using TPixPtr = std::unique_ptr<Pix, TPixDeleter>;
+// Pages are shared with the stages that read them; Leptonica's own reference count is not
+// thread-safe, so a page is never cloned, only shared.
+using TPixShared = std::shared_ptr<Pix>;
+TPixShared Share(Pix* pix) { return pix ? TPixShared(pix, TPixDeleter{}) : TPixShared(); }
+
+// A Tesseract engine and the turn its stages take: one stage at a time runs on it, and a stage
+// left running after a cancel holds it until it ends.
+struct TEngine {
+  std::mutex Turn;
+  tesseract::TessBaseAPI Api;
+};
+using TEnginePtr = std::shared_ptr<TEngine>;
+
+// What a stage shares with its worker thread. The worker writes its outputs before it marks the
+// stage finished; they are read only after that, under Mutex.
+struct TStageState {
   std::mutex Mutex;
   std::condition_variable Done;
   bool Finished = false;
   TRtkStatus Result = kRtkOk;
   std::atomic<int> Progress{0};
   std::atomic<bool> Cancel{false};
+  TPixShared BlackWhite;
+  TPixShared Straight;
+  double Skew = 0;
+  std::vector<uint8_t> Recognised;
+};
 
-  void Stop() {
-    Cancel = true;
-    if (Worker.joinable()) Worker.join();
+// Releases, when its thread has ended, the worker's own reference to the toolkit library: the
+// loader keeps a library while destructors of its thread-local objects are pending, so the
+// library cannot be unloaded under the code that lets it go.
+struct TLibraryRef {
+  void* Handle = nullptr;
+  ~TLibraryRef() {
+    if (Handle) dlclose(Handle);
   }
-  ~TStage() { Stop(); }
+};
+thread_local TLibraryRef tLibrary;
+
+void* OwnLibrary() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OwnLibrary), &info) || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+// Workers still running, those of cancelled stages included. Each keeps the toolkit loaded
+// while it runs, and the process's exit waits for them.
+class TWorkers {
+ public:
+  ~TWorkers() {
+    std::unique_lock lock(Mutex_);
+    Ended_.wait(lock, [this] { return Live_ == 0; });
+  }
+  void* Enter() {
+    {
+      std::lock_guard lock(Mutex_);
+      ++Live_;
+    }
+    return OwnLibrary();
+  }
+  void Leave() {
+    std::lock_guard lock(Mutex_);
+    --Live_;
+    Ended_.notify_all();
+  }
+
+ private:
+  std::mutex Mutex_;
+  std::condition_variable Ended_;
+  int Live_ = 0;
 };
 
-struct TPixDeleter {
-  void operator()(Pix* pix) const { pixDestroy(&pix); }
+TWorkers& Workers() {
+  static TWorkers workers;
+  return workers;
+}
+
+using TWork = std::function<TRtkStatus(TStageState&, tesseract::TessBaseAPI&)>;
+
+// The worker's thread: it takes its engine's turn, runs the stage, marks it finished and lets go
+// of what it holds before it counts as ended (an engine whose client has gone ends here).
+void RunStage(std::shared_ptr<TStageState> state, TEnginePtr engine, TWork work, void* library) {
+  tLibrary.Handle = library;
+  TRtkStatus result = kRtkCancelled;
+  {
+    std::lock_guard turn(engine->Turn);
+    if (!state->Cancel) {
+      try {
+        TCNumericLocale locale;
+        // Tesseract's parallel loops spin while they wait: on a busy machine a page took forty
+        // times as long. One page is recognised on this one thread.
+        OneThreadForTesseract();
+        result = work(*state, engine->Api);
+      } catch (...) {
+        result = kRtkEngineError;
+      }
+    }
+  }
+  {
+    std::lock_guard lock(state->Mutex);
+    state->Result = result;
+    state->Finished = true;
+    state->Done.notify_all();
+  }
+  work = nullptr;
+  engine.reset();
+  state.reset();
+  Workers().Leave();
+}
+
+// One stage run on a worker thread. A stage that is cancelled or whose page goes is left to
+// end by itself: its worker owns what it reads, its engine and a hold on the toolkit, and its
+// result is dropped.
+struct TStage {
+  TPageState From = TPageState::Empty;
+  std::shared_ptr<TStageState> State{new TStageState};
+  std::thread Worker;
+
+  TStage(TPageState from, TEnginePtr engine, TWork work) : From(from) {
+    void* library = Workers().Enter();
+    try {
+      Worker = std::thread(RunStage, State, std::move(engine), std::move(work), library);
+    } catch (...) {
+      if (library) dlclose(library);
+      Workers().Leave();
+      throw;
+    }
+  }
+  ~TStage() {
+    State->Cancel = true;
+    if (Worker.joinable()) Worker.detach();
+  }
+  TStage(const TStage&) = delete;
+  TStage& operator=(const TStage&) = delete;
 };
-using TPixPtr = std::unique_ptr<Pix, TPixDeleter>;
 
 struct TPage {
   TRtkHandle Handle = 0;
   TRtkHandle Image = 0;
   bool Locked = false;
   TPageState State = TPageState::Empty;
-  TPixPtr Pix;
-  TPixPtr BlackWhite;
-  TPixPtr Straight;  // BlackWhite deskewed, when it was skewed
-  double Skew = 0;   // radians, clockwise, that Straight was turned by
+  TPixShared Pix;
+  TPixShared BlackWhite;
+  TPixShared Straight;  // BlackWhite deskewed, when it was skewed
+  double Skew = 0;      // radians, clockwise, that Straight was turned by
   std::vector<uint8_t> Result;
   int Progress = 0;
-  std::unique_ptr<TStage> Stage;  // last: stopped before the rest goes
+  std::unique_ptr<TStage> Stage;
 };
 
 struct TClient {
   std::string Dictionary;
-  std::unique_ptr<tesseract::TessBaseAPI> Engine;
+  TEnginePtr Engine;
   int32_t RecognizeMethod = 0;
   uint8_t Illegible = '~';
-  std::vector<std::unique_ptr<TPage>> Pages;  // after Engine: the pages' stages stop first
+  std::vector<std::unique_ptr<TPage>> Pages;
 };
 
 struct TToolkit {
@@ -265,35 +382,18 @@ std::vector<uint8_t> BuildResult(tesseract::TessBaseAPI& engine, uint8_t illegib
 }
 
 // Runs one slice of a stage: the first call starts the worker, later ones wait a moment for it.
-TRtkStatus Slice(TPage& page, TPageState from, TRtkStatus done,
-                 std::function<TRtkStatus(TStage&)> work) {
+// When the stage ends with `done`, `collect` takes its outputs into the page.
+TRtkStatus Slice(TPage& page, const TEnginePtr& engine, TPageState from, TRtkStatus done,
+                 TWork work, const std::function<void(TStageState&)>& collect) {
   if (!page.Locked) return kRtkBadHandle;
   if (!page.Stage) {
-    if (page.State != from) return kRtkOutOfOrder;
-    page.Stage = std::make_unique<TStage>();
-    page.Stage->From = from;
+    if (page.State != from || !engine) return kRtkOutOfOrder;
+    page.Stage = std::make_unique<TStage>(from, engine, std::move(work));
     page.Progress = 0;
-    TStage* stage = page.Stage.get();
-    stage->Worker = std::thread([stage, work = std::move(work)] {
-      TRtkStatus result = kRtkEngineError;
-      try {
-        TCNumericLocale locale;
-        // Tesseract's parallel loops spin while they wait: on a busy machine a page took forty
-        // times as long. One page is recognised on this one thread.
-        OneThreadForTesseract();
-        result = work(*stage);
-      } catch (...) {
-        result = kRtkEngineError;
-      }
-      std::lock_guard lock(stage->Mutex);
-      stage->Result = result;
-      stage->Finished = true;
-      stage->Done.notify_all();
-    });
     return kRtkOk;
   }
   if (page.Stage->From != from) return kRtkOutOfOrder;
-  TStage& stage = *page.Stage;
+  TStageState& stage = *page.Stage->State;
   {
     std::unique_lock lock(stage.Mutex);
     if (!stage.Done.wait_for(lock, std::chrono::milliseconds(20), [&] { return stage.Finished; })) {
@@ -301,14 +401,18 @@ TRtkStatus Slice(TPage& page, TPageState from, TRtkStatus done,
       return kRtkOk;
     }
   }
-  stage.Worker.join();
+  page.Stage->Worker.join();
   TRtkStatus result = stage.Result;
+  if (result == done) {
+    collect(stage);
+    page.State = static_cast<TPageState>(static_cast<int>(from) + 1);
+  }
   page.Stage.reset();
   page.Progress = 100;
-  if (result == done) page.State = static_cast<TPageState>(static_cast<int>(from) + 1);
   return result;
 }
 
+// Stops the stage without waiting for it: a stage that cannot stop at once ends by itself.
 TRtkStatus CancelStage(TRtkHandle handle, TPageState from) {
   std::lock_guard lock(Kit().Mutex);
   TPage* page = FindPage(Kit(), handle).Page;
@@ -328,20 +432,22 @@ TRtkStatus Guarded(F&& f) {
 
 TRtkStatus StartEngine(TClient& client) {
   if (client.Engine) return kRtkOk;
-  auto engine = std::make_unique<tesseract::TessBaseAPI>();
+  // Not make_shared: its type tag is a unique symbol, and the loader never unloads a library that
+  // brought one in first.
+  TEnginePtr engine(new TEngine);
   std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
   if (!client.Dictionary.empty()) {
     names.emplace_back("user_words_file");
     values.push_back(client.Dictionary);
   }
   TCNumericLocale locale;
-  if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
-      0)
+  tesseract::TessBaseAPI& api = engine->Api;
+  if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
     return kRtkEngineError;
   // Further readings per character come from the LSTM's choices.
-  engine->SetVariable("lstm_choice_mode", "2");
+  api.SetVariable("lstm_choice_mode", "2");
   // Whole pages: find the columns and blocks (the library's default reads one block).
-  engine->SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetPageSegMode(tesseract::PSM_AUTO);
   client.Engine = std::move(engine);
   return kRtkOk;
 }
@@ -358,7 +464,10 @@ RTK_EXPORT TRtkStatus RTKInit(const char* engineFolder, const char* tempFolder) 
     Kit().EngineFolder = engineFolder;
     Kit().TempFolder = tempFolder;
     Kit().Started = true;
-    setMsgSeverity(L_SEVERITY_NONE);  // Leptonica reports through our statuses, not stderr
+    // Leptonica reports through our statuses, not stderr. Set once: a stage left running by an
+    // earlier start may be reading it.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
     return kRtkOk;
   });
 }
@@ -441,7 +550,7 @@ RTK_EXPORT TRtkStatus RTKClientPageNUnlock(TRtkHandle client, uint16_t index) {
     if (!c) return kRtkBadHandle;
     if (index >= c->Pages.size()) return kRtkBadArgument;
     TPage& p = *c->Pages[index];
-    p.Stage.reset();  // a stage left running stops with its page's lock
+    p.Stage.reset();  // a stage left running is cancelled with its page's lock
     p.Locked = false;
     return kRtkOk;
   });
@@ -480,7 +589,7 @@ RTK_EXPORT TRtkStatus RTKImageFileRead(TRtkHandle image, const char* fileName, i
                    ? pixReadTiff(fileName, std::max(page, 1) - 1)
                    : pixRead(fileName);
     if (!pix) return kRtkFileError;
-    ref.Page->Pix.reset(pix);
+    ref.Page->Pix = Share(pix);
     if (TRtkStatus status = StartEngine(*ref.Client); status != kRtkOk) return status;
     ref.Page->State = TPageState::Read;
     return kRtkOk;
@@ -490,26 +599,28 @@ RTK_EXPORT TRtkStatus RTKImageFileRead(TRtkHandle image, const char* fileName, i
 RTK_EXPORT TRtkStatus RTKPageBWImageConvert(TRtkHandle page, TRtkHandle /*client*/) {
   return Guarded([&] {
     std::lock_guard lock(Kit().Mutex);
-    TPage* p = FindPage(Kit(), page).Page;
-    if (!p) return kRtkBadHandle;
-    return Slice(*p, TPageState::Read, kRtkConvertDone, [p](TStage& stage) {
+    TPageRef ref = FindPage(Kit(), page);
+    if (!ref.Page) return kRtkBadHandle;
+    TPage* p = ref.Page;
+    auto work = [source = p->Pix](TStageState& stage, tesseract::TessBaseAPI&) {
       // Grey and colour pages through Otsu's threshold over tiles; bilevel pages as they are.
-      Pix* source = p->Pix.get();
-      TPixPtr bw;
-      if (pixGetDepth(source) == 1) {
-        bw.reset(pixClone(source));
+      TPixShared bw;
+      if (pixGetDepth(source.get()) == 1) {
+        bw = source;
       } else {
-        TPixPtr grey(pixConvertTo8(source, 0));
+        TPixPtr grey(pixConvertTo8(source.get(), 0));
         Pix* binary = nullptr;
         if (grey) pixOtsuAdaptiveThreshold(grey.get(), 2000, 2000, 0, 0, 0.0f, nullptr, &binary);
-        bw.reset(binary);
+        bw = Share(binary);
       }
       if (stage.Cancel) return kRtkCancelled;
       if (!bw) return kRtkEngineError;
-      p->BlackWhite = std::move(bw);
+      stage.BlackWhite = std::move(bw);
       stage.Progress = 100;
       return kRtkConvertDone;
-    });
+    };
+    return Slice(*p, ref.Client->Engine, TPageState::Read, kRtkConvertDone, work,
+                 [p](TStageState& stage) { p->BlackWhite = std::move(stage.BlackWhite); });
   });
 }
 
@@ -524,31 +635,35 @@ RTK_EXPORT TRtkStatus RTKPageLocate(TRtkHandle page, TRtkHandle client) {
     std::lock_guard lock(Kit().Mutex);
     TPageRef ref = FindPage(Kit(), page);
     if (!ref.Page || FindClient(Kit(), client) != ref.Client) return kRtkBadHandle;
-    tesseract::TessBaseAPI* engine = ref.Client->Engine.get();
     TPage* p = ref.Page;
-    return Slice(*p, TPageState::Converted, kRtkLocateDone, [engine, p](TStage& stage) {
+    auto work = [bw = p->BlackWhite, source = p->Pix](TStageState& stage,
+                                                      tesseract::TessBaseAPI& engine) {
       // Tesseract's layout analysis loses whole blocks of a page scanned a few degrees askew:
       // lines are found on the page turned straight.
       l_float32 angle = 0, confidence = 0;
-      p->Straight.reset();
-      p->Skew = 0;
-      if (pixFindSkew(p->BlackWhite.get(), &angle, &confidence) == 0 && confidence >= 3.0f &&
+      if (pixFindSkew(bw.get(), &angle, &confidence) == 0 && confidence >= 3.0f &&
           std::fabs(angle) >= 0.3f) {
-        p->Skew = angle * M_PI / 180;
-        p->Straight.reset(pixRotate(p->BlackWhite.get(), static_cast<l_float32>(p->Skew),
-                                    L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
-        if (!p->Straight) p->Skew = 0;
+        stage.Skew = angle * M_PI / 180;
+        stage.Straight = Share(pixRotate(bw.get(), static_cast<l_float32>(stage.Skew),
+                                         L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
+        if (!stage.Straight) stage.Skew = 0;
       }
       if (stage.Cancel) return kRtkCancelled;
-      engine->SetImage(p->Straight ? p->Straight.get() : p->BlackWhite.get());
-      l_int32 dpi = pixGetXRes(p->Pix.get());
-      engine->SetSourceResolution(dpi > 0 ? dpi : 300);
-      // The layout found here is the one recognition uses.
-      std::unique_ptr<tesseract::PageIterator> layout(engine->AnalyseLayout());
+      stage.Progress = 10;  // the skew is known; the layout is under way
+      engine.SetImage(stage.Straight ? stage.Straight.get() : bw.get());
+      l_int32 dpi = pixGetXRes(source.get());
+      engine.SetSourceResolution(dpi > 0 ? dpi : 300);
+      // The layout found here is the one recognition uses. Tesseract offers no way to stop it.
+      std::unique_ptr<tesseract::PageIterator> layout(engine.AnalyseLayout());
       if (stage.Cancel) return kRtkCancelled;
       stage.Progress = 100;
       return kRtkLocateDone;
-    });
+    };
+    return Slice(*p, ref.Client->Engine, TPageState::Converted, kRtkLocateDone, work,
+                 [p](TStageState& stage) {
+                   p->Straight = std::move(stage.Straight);
+                   p->Skew = stage.Skew;
+                 });
   });
 }
 
@@ -560,7 +675,7 @@ RTK_EXPORT uint16_t RTKPageProgressGet(TRtkHandle page) {
   std::lock_guard lock(Kit().Mutex);
   TPage* p = FindPage(Kit(), page).Page;
   if (!p) return 0;
-  return static_cast<uint16_t>(p->Stage ? p->Stage->Progress.load() : p->Progress);
+  return static_cast<uint16_t>(p->Stage ? p->Stage->State->Progress.load() : p->Progress);
 }
 
 RTK_EXPORT TRtkStatus RTKClientRecognizeMethodSet(TRtkHandle client, int32_t method) {
@@ -589,26 +704,33 @@ RTK_EXPORT TRtkStatus RTKPageRecognize(TRtkHandle page, TRtkHandle client) {
     std::lock_guard lock(Kit().Mutex);
     TPageRef ref = FindPage(Kit(), page);
     if (!ref.Page || FindClient(Kit(), client) != ref.Client) return kRtkBadHandle;
-    tesseract::TessBaseAPI* engine = ref.Client->Engine.get();
-    uint8_t illegible = ref.Client->Illegible;
     TPage* p = ref.Page;
-    return Slice(*p, TPageState::Located, kRtkRecognizeDone, [engine, p, illegible](TStage& stage) {
+    TUnskew unskew;
+    if (p->BlackWhite) {
+      unskew = {p->Skew, pixGetWidth(p->BlackWhite.get()) / 2.0,
+                pixGetHeight(p->BlackWhite.get()) / 2.0};
+    }
+    auto work = [illegible = ref.Client->Illegible, unskew](TStageState& stage,
+                                                            tesseract::TessBaseAPI& engine) {
+      // Tesseract asks the monitor between words whether to stop.
       tesseract::ETEXT_DESC monitor;
       monitor.cancel_this = &stage;
-      monitor.cancel = [](void* self, int) { return static_cast<TStage*>(self)->Cancel.load(); };
+      monitor.cancel = [](void* self, int) {
+        return static_cast<TStageState*>(self)->Cancel.load();
+      };
       monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
-        static_cast<TStage*>(m->cancel_this)->Progress = std::min<int>(m->progress, 99);
+        static_cast<TStageState*>(m->cancel_this)->Progress = std::min<int>(m->progress, 99);
         return true;
       };
-      int failed = engine->Recognize(&monitor);
+      int failed = engine.Recognize(&monitor);
       if (stage.Cancel) return kRtkCancelled;
       if (failed) return kRtkEngineError;
-      TUnskew unskew{p->Skew, pixGetWidth(p->BlackWhite.get()) / 2.0,
-                     pixGetHeight(p->BlackWhite.get()) / 2.0};
-      p->Result = BuildResult(*engine, illegible, unskew);
+      stage.Recognised = BuildResult(engine, illegible, unskew);
       stage.Progress = 100;
       return kRtkRecognizeDone;
-    });
+    };
+    return Slice(*p, ref.Client->Engine, TPageState::Located, kRtkRecognizeDone, work,
+                 [p](TStageState& stage) { p->Result = std::move(stage.Recognised); });
   });
 }
 

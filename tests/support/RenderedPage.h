@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -50,12 +51,38 @@ inline QImage RenderTypedPage(const std::vector<TTypedBlock>& blocks, double ske
   return page;
 }
 
-inline void WriteTypedPage(const std::filesystem::path& file, const QImage& page) {
+// A very large page: a page full of typed lines repeated `across` by `down` times, put together
+// bilevel (a grey page of that size would take gigabytes).
+inline QImage RenderLargeTypedPage(int across, int down) {
+  TTypedBlock block{150, 150, {}, 10};
+  for (int i = 1; i <= 45; ++i) {
+    block.Lines << QString("Lot %1, Block %2, RIVERSIDE ADDITION to the City of Marion, Grant")
+                       .arg(i)
+                       .arg(i % 7 + 1);
+  }
+  const QImage tile = image::ToBilevel(RenderTypedPage({block}));
+  const int rowBytes = tile.width() / 8;  // whole bytes of each tile's row
+  QImage page(rowBytes * 8 * across, tile.height() * down, QImage::Format_Mono);
+  page.setColorTable(tile.colorTable());
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < across; ++x)
+      std::memcpy(page.scanLine(y) + x * rowBytes, tile.constScanLine(y % tile.height()), rowBytes);
+  }
+  return page;
+}
+
+inline void WriteTypedPages(const std::filesystem::path& file, const std::vector<QImage>& pages) {
   image::TTiffPageOptions options;
   options.Compression = image::TTiffCompression::Group4;
   options.XResolution = options.YResolution = kPageDpi;
   std::filesystem::remove(file);
-  image::TTiffFile(file).AppendPage(image::FromQImage(image::ToBilevel(page)), options);
+  image::TTiffFile tiff(file);
+  for (const QImage& page : pages)
+    tiff.AppendPage(image::FromQImage(image::ToBilevel(page)), options);
+}
+
+inline void WriteTypedPage(const std::filesystem::path& file, const QImage& page) {
+  WriteTypedPages(file, {page});
 }
 
 // The text of blocks as recognised text reads: words by one blank, lines and blocks by "\n".

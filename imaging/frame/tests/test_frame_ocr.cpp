@@ -7,9 +7,11 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "imaging/ocr/gui/OCRDocuImage.h"
+#include "platform/ui/ToolBar.h"
 #include "tests/support/ImageFrameFixture.h"
 #include "tests/support/OCRToolkit.h"
 #include "tests/support/RenderedPage.h"
@@ -170,6 +172,56 @@ TEST_F(FrameOCR, ShiftClickWithoutDraggingLeavesNoSelectionAndAPlainClickKeepsOn
   EXPECT_FALSE(Frame->ImageHandler->HasOCRText());
   EXPECT_EQ(statuses_, (std::vector<TOCRStatus>{osNone}));
   EXPECT_FALSE(Frame->Action("actOCRCopy")->isEnabled());
+}
+
+// Each page of a two-page file has words of its own, on the same line of the page.
+TEST_F(FrameOCR, OCRReadsThePageShownAndAnotherPageDropsItsText) {
+  const TTypedBlock first{300, 400, {"GRANTOR: JOHNSTON, MARGARET ELLEN"}};
+  const TTypedBlock second{300, 400, {"GRANTEE: MARY ANN OKAFOR"}};
+  const fs::path file = Root.Path() / "D0005678.001";
+  WriteTypedPages(file, {RenderTypedPage({first}), RenderTypedPage({second})});
+  Frame->MultiPage = true;
+  Frame->PageFiles = {file.string()};
+  Frame->CurrentPage = 0;
+  Frame->DisplayPage();
+  ASSERT_EQ(Frame->PageCount(), 2);
+  QTest::mouseClick(Frame->ToolBar->Button("PageNext"), Qt::LeftButton);
+  ASSERT_EQ(Frame->ImageHandler->CurrentPage(), 1);
+
+  ClickDoOCR();
+  ASSERT_TRUE(Frame->ImageHandler->HasOCRText());
+  Zoom(40);
+  QFont font("DejaVu Serif");
+  font.setPixelSize(12 * kPageDpi / 72);
+  const double middle = first.Top + font.pixelSize() * 0.65;
+  const double right = first.Left + QFontMetricsF(font).horizontalAdvance(first.Lines[0]);
+  Drag(At(first.Left - 4, middle), At(right + 30, middle));
+  ASSERT_EQ(Frame->ImageHandler->SelectMode, 3);
+  QApplication::clipboard()->setText("before");
+  QTest::keyClick(Frame->ImageHandler, Qt::Key_C, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "GRANTEE: MARY ANN OKAFOR");
+
+  // Back on page 1 the text of page 2 is gone: nothing to select or copy over this page.
+  statuses_.clear();
+  QTest::mouseClick(Frame->ToolBar->Button("PageBack"), Qt::LeftButton);
+  ASSERT_EQ(Frame->ImageHandler->CurrentPage(), 0);
+  EXPECT_FALSE(Frame->ImageHandler->HasOCRText());
+  EXPECT_EQ(Frame->ImageHandler->SelectMode, 0);
+  EXPECT_TRUE(Frame->ImageHandler->HighlightRects.empty());
+  EXPECT_EQ(statuses_, (std::vector<TOCRStatus>{osNone}));
+  EXPECT_FALSE(Frame->Action("actOCRCopy")->isEnabled());
+  Drag(At(first.Left - 4, middle), At(right + 30, middle));
+  EXPECT_EQ(Frame->ImageHandler->SelectMode, 0);
+  QApplication::clipboard()->setText("before");
+  QTest::keyClick(Frame->ImageHandler, Qt::Key_C, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+  // OCR on page 1 now reads page 1.
+  done_ = 0;
+  ClickDoOCR();
+  Drag(At(first.Left - 4, middle), At(right + 30, middle));
+  QTest::keyClick(Frame->ImageHandler, Qt::Key_C, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "GRANTOR: JOHNSTON, MARGARET ELLEN");
 }
 
 TEST_F(FrameOCR, HeldOutsideOnTheLeftTheViewScrollsBackToTheStart) {

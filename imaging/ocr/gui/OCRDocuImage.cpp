@@ -21,6 +21,7 @@ namespace corvinel {
 
 TOCRDocuImage::TOCRDocuImage(QWidget* parent) : image::TDocumentImage(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  ui::Connect(this, &image::TDocumentImage::FinishedLoadSave, this, [this] { PageLoaded(); });
 }
 
 TOCRDocuImage::~TOCRDocuImage() { Engine.reset(); }
@@ -48,8 +49,10 @@ bool TOCRDocuImage::DoOCR() {
   ClearSelection();
   if (!Engine) return false;
   const std::string file = FileName().string();
-  bool ok = Engine->OCRFile(file, Page);
+  const int page = CurrentPage();
+  bool ok = Engine->OCRFile(file, Page, page + 1);
   OCRFileName = ok ? file : std::string();
+  OCRPage = ok ? page : 0;
   return ok;
 }
 
@@ -74,14 +77,23 @@ void TOCRDocuImage::FireOCRStatusChange() {
 
 void TOCRDocuImage::ClearImage() {
   Clear();
-  if (!OCRFileName.empty()) {
-    OCRFileName.clear();
-    Page.Clear();
-    ClearSelection();
-    FireOCRStatusChange();
-  }
-  OCRFileName.clear();
+  DropOCRResults();
   viewport()->repaint();
+}
+
+void TOCRDocuImage::DropOCRResults() {
+  if (OCRFileName.empty()) return;
+  OCRFileName.clear();
+  OCRPage = 0;
+  Page.Clear();
+  ClearSelection();
+  FireOCRStatusChange();
+}
+
+void TOCRDocuImage::PageLoaded() {
+  // Text read on one page is never offered over another.
+  if (!OCRFileName.empty() && (FileName().string() != OCRFileName || CurrentPage() != OCRPage))
+    DropOCRResults();
 }
 
 // ---------------------------------------------------------------------------------------------

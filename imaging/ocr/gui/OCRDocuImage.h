@@ -1,7 +1,8 @@
 #pragma once
-// The page control of the image frame with OCR on top: it recognises the file it shows, lets the
-// user select recognised text by dragging with Shift held, highlights the selection, and copies
-// it as recognised, upper-cased or rewritten as party names.
+// The page control of the image frame with OCR on top: it recognises the page it shows (the text
+// goes when another page is shown), lets the user select recognised text by dragging with Shift
+// held, highlights the selection, and copies it as recognised, upper-cased or rewritten as party
+// names.
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -49,6 +50,7 @@ class TOCRDocuImage : public image::TDocumentImage {
   std::vector<QRect> HighlightRects;  // viewport pixels
   QTimer* ScrollTimer = nullptr;
   std::string OCRFileName;
+  int OCRPage = 0;  // the page of OCRFileName (from 0) that Page holds
   TOCRFormPage Page;
 
   bool HasOCREngine() const { return Engine != nullptr; }
@@ -85,6 +87,8 @@ class TOCRDocuImage : public image::TDocumentImage {
   void ScrollTimerTimer();
   void ShowSelectCursor();
   void RestoreCursor();
+  void DropOCRResults();
+  void PageLoaded();
 
   bool ocrEnabled_ = false;
   bool cursorReplaced_ = false;

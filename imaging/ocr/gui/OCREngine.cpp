@@ -45,7 +45,7 @@ bool TOCREngine::Progress(int Percent) {
   return cancel;
 }
 
-bool TOCREngine::OCRFile(const std::string& FileName, TOCRFormPage& Page) {
+bool TOCREngine::OCRFile(const std::string& FileName, TOCRFormPage& Page, int32_t PageNumber) {
   Page.Clear();
   std::error_code error;
   if (FileName.empty() || !std::filesystem::exists(FileName, error)) return false;
@@ -79,7 +79,7 @@ bool TOCREngine::OCRFile(const std::string& FileName, TOCRFormPage& Page) {
     if (rtk.RTKClientPageNLock(client, pageIndex, &h) != 0)
       throw Exception("Cound not lock OCR page.");
     locked = true;
-    if (rtk.RTKImageFileRead(rtk.RTKPageImageGet(h), FileName.c_str(), 1, 0) != 0)
+    if (rtk.RTKImageFileRead(rtk.RTKPageImageGet(h), FileName.c_str(), PageNumber, 0) != 0)
       throw Exception("Could not load file " + FileName);
 
     // Each stage runs slice by slice; a cancel stops it through its own cancel entry point.

@@ -24,7 +24,8 @@ class TOCREngine {
   bool ShowProgressWindow = false;
 
   static bool EngineAvailable();
-  bool OCRFile(const std::string& FileName, TOCRFormPage& Page);
+  // Recognises page PageNumber (from 1) of the file.
+  bool OCRFile(const std::string& FileName, TOCRFormPage& Page, int32_t PageNumber = 1);
   // The toolkit's result structure of page H as regions, lines, words and characters.
   void ConvertPage(ocr::TRtkHandle H, TOCRPage& Page);
 

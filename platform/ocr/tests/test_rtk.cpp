@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QTransform>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ocr/Rtk.h"
@@ -437,6 +441,84 @@ TEST(ToolkitReload, ASecondLoadRecognisesAgain) {
     EXPECT_EQ(rtk.PageDelete(client, 0), kRtkOk);
     EXPECT_EQ(rtk.ClientDestroy(client), kRtkOk);
   }
+}
+
+// Whether the toolkit library is loaded in this process, by anyone.
+bool ToolkitLoaded() {
+  void* handle = dlopen(CORVINEL_RTK_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+TRtkStatus Finish(TToolkitLibrary& rtk, TRTKPageStage stage, TRtkHandle page, TRtkHandle client) {
+  TRtkStatus s;
+  while ((s = stage(page, client)) == kRtkOk) {
+  }
+  return s;
+}
+
+// Tesseract cannot stop a layout part way: a cancel answers at once and leaves the stage to end
+// by itself. Its page, its client and the library may all go meanwhile; the worker keeps what it
+// uses, the library included, until it ends.
+TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedUntilItEnds) {
+  testing::TTempFolder folder;
+  auto large = folder.Path() / "large.tif";
+  testing::WriteTypedPage(large, testing::RenderLargeTypedPage(3, 2));
+  auto small = folder.Path() / "small.tif";
+  testing::WriteTypedPage(small, testing::RenderTypedPage({kParties}));
+  auto open = [&](TToolkitLibrary& rtk, const std::filesystem::path& file, TRtkHandle& client,
+                  TRtkHandle& page) {
+    ASSERT_EQ(rtk.Init(folder.Path().c_str(), folder.Path().c_str()), kRtkOk);
+    ASSERT_EQ(rtk.ClientCreate(&client), kRtkOk);
+    ASSERT_EQ(rtk.PageInsert(client, 0), kRtkOk);
+    ASSERT_EQ(rtk.PageNLock(client, 0, &page), kRtkOk);
+    ASSERT_EQ(rtk.ImageFileRead(rtk.PageImageGet(page), file.c_str(), 1, 0), kRtkOk);
+    ASSERT_EQ(Finish(rtk, rtk.Convert, page, client), kRtkConvertDone);
+  };
+  auto close = [](TToolkitLibrary& rtk, TRtkHandle client) {
+    EXPECT_EQ(rtk.PageNUnlock(client, 0), kRtkOk);
+    EXPECT_EQ(rtk.PageDelete(client, 0), kRtkOk);
+    EXPECT_EQ(rtk.ClientDestroy(client), kRtkOk);
+  };
+
+  auto rtk = std::make_unique<TToolkitLibrary>();
+  TRtkHandle client = 0, page = 0;
+  ASSERT_NO_FATAL_FAILURE(open(*rtk, large, client, page));
+  // Sliced until the worker says the layout itself is under way.
+  TRtkStatus s;
+  while ((s = rtk->Locate(page, client)) == kRtkOk && rtk->ProgressGet(page) == 0) {
+  }
+  ASSERT_EQ(s, kRtkOk) << "the layout ended before it could be cancelled";
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point cancelled = TClock::now();
+  EXPECT_EQ(rtk->LocateCancel(page, client), kRtkOk);
+  EXPECT_EQ(rtk->Recognize(page, client), kRtkOutOfOrder);
+  close(*rtk, client);
+  rtk.reset();
+  EXPECT_TRUE(ToolkitLoaded()) << "the cancel waited for the layout to end";
+  const TClock::time_point answered = TClock::now();
+
+  // Meanwhile the toolkit, loaded again, reads a page with an engine of its own.
+  {
+    TToolkitLibrary again;
+    ASSERT_NO_FATAL_FAILURE(open(again, small, client, page));
+    ASSERT_EQ(Finish(again, again.Locate, page, client), kRtkLocateDone);
+    ASSERT_EQ(Finish(again, again.Recognize, page, client), kRtkRecognizeDone);
+    EXPECT_EQ(ResultText(ReadResult(again.REPageGet(page))).substr(0, 8), "GRANTOR:");
+    close(again, client);
+  }
+
+  // The worker lets the library go when its layout ends.
+  for (int i = 0; i < 6000 && ToolkitLoaded(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ToolkitLoaded());
+  auto ms = [](TClock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  std::printf(
+      "cancel and unload answered in %lld ms; the worker let the toolkit go %lld ms after the cancel\n",
+      static_cast<long long>(ms(answered - cancelled)),
+      static_cast<long long>(ms(TClock::now() - cancelled)));
 }
 
 }  // namespace

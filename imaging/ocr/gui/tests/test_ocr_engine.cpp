@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -281,6 +283,59 @@ TEST_F(OCREngineTest, TheToolkitReadsATypedPageAndItsWindowCancels) {
   EXPECT_FALSE(engine.OCRFile(file.string(), page));
   EXPECT_FALSE(page.HasRegions());
   EXPECT_EQ(ui_.MessageCount(), 0u);
+}
+
+// Whether the toolkit installed for the engine is loaded in this process, by anyone.
+bool ToolkitLoaded() {
+  const auto file = sys::MapWindowsPath(kOCRFolder) / kOCRToolkitFile;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Cancel clicked while the layout of a very large page runs: the run ends without waiting for
+// the layout, which Tesseract cannot stop; that layout ends later by itself, holding the toolkit
+// until then, and the next run works.
+TEST_F(OCREngineTest, CancelDuringTheLayoutOfALargePageAnswersAtOnce) {
+  Install(CORVINEL_RTK_LIBRARY);
+  auto large = root_.Path() / "large.tif";
+  testing::WriteTypedPage(large, testing::RenderLargeTypedPage(3, 2));
+  TOCREngine engine;
+  engine.ShowProgressWindow = true;
+  int clicks = 0;
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point clicked;
+  engine.OnProgress = [&](TOCREngine*, int32_t percent, bool&) {
+    if (percent <= 33) return;  // the layout itself is under way past 33
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* window = qobject_cast<TfrmProgCancel*>(w); window && window->isVisible()) {
+        QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+        clicked = TClock::now();
+        ++clicks;
+      }
+    }
+  };
+  TOCRFormPage page;
+  EXPECT_FALSE(engine.OCRFile(large.string(), page));
+  const TClock::duration answer = TClock::now() - clicked;
+  EXPECT_TRUE(ToolkitLoaded()) << "Cancel waited for the layout to end";
+  EXPECT_EQ(clicks, 1) << "the click stopped the run at the next step";
+  EXPECT_FALSE(page.HasRegions());
+  EXPECT_EQ(ui_.MessageCount(), 0u);
+
+  for (int i = 0; i < 6000 && ToolkitLoaded(); ++i) QTest::qWait(100);
+  EXPECT_FALSE(ToolkitLoaded()) << "the layout's worker let the toolkit go when it ended";
+  auto ms = [](TClock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  std::printf("Cancel answered in %lld ms; the layout let the toolkit go %lld ms after the click\n",
+              ms(answer), ms(TClock::now() - clicked));
+
+  auto typed = root_.Path() / "typed.tif";
+  testing::WriteTypedPage(typed, testing::RenderTypedPage({{300, 400, {"GRANTOR: JOHNSTON"}}}));
+  engine.OnProgress = nullptr;
+  ASSERT_TRUE(engine.OCRFile(typed.string(), page));
+  EXPECT_EQ(page.GetText(), "GRANTOR: JOHNSTON");
 }
 
 }  // namespace
