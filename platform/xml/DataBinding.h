@@ -189,6 +189,10 @@ class TXMLNode {
   using TFactory = std::function<std::unique_ptr<TXMLNode>()>;
 
   [[noreturn]] static void ThrowNotSupported();
+  // The child nodes in document order, kept between calls so indexed reads stay cheap; every
+  // change of this element's children through the document drops it (ChildrenChanged).
+  const std::vector<_xmlNode*>& Children() const;
+  virtual void ChildrenChanged() const;
   void AttachCollection(std::unique_ptr<TXMLNodeCollection> list, std::string_view itemTag);
   std::shared_ptr<TXMLDocument> OwnerDocumentRef() const;
   const TFactory* ChildClass(std::string_view name) const;
@@ -199,6 +203,8 @@ class TXMLNode {
   _xmlNode* node_ = nullptr;
   std::map<std::string, TFactory, std::less<>> childClasses_;
   std::vector<std::unique_ptr<TXMLNodeCollection>> collections_;
+  mutable std::vector<_xmlNode*> children_;
+  mutable bool childrenKnown_ = false;
 };
 
 // A node whose items are its child elements named ItemTag, bound by the class registered for
@@ -236,9 +242,13 @@ class TXMLNodeCollection : public TXMLNode {
 
  private:
   friend class TXMLNode;
-  std::vector<_xmlNode*> Items() const;
+  // The items, kept between calls as the children are (dropped by ChildrenChanged).
+  const std::vector<_xmlNode*>& Items() const;
+  void ChildrenChanged() const override;
   const TXMLNode* owner_ = nullptr;  // the node whose registrations bind the items
   std::string itemTag_;
+  mutable std::vector<_xmlNode*> items_;
+  mutable bool itemsKnown_ = false;
 };
 
 // Options of a document.
@@ -287,6 +297,12 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   std::shared_ptr<TXMLNode> EnsureDocumentElement(std::string_view rootName);
   // Unlinks and frees a DOM subtree; node objects inside it stay valid but detached.
   void DeleteSubtree(_xmlNode* node);
+  // Drops the kept child and item lists over this element (call after any change of its
+  // children).
+  void ChildrenChanged(_xmlNode* parent);
+  // xmlAddChild / xmlAddPrevSibling with the lists of the parent dropped.
+  _xmlNode* AddChild(_xmlNode* parent, _xmlNode* child);
+  _xmlNode* AddBefore(_xmlNode* sibling, _xmlNode* child);
   TXMLNode::TFactory ClassFor(_xmlNode* node);
 
   std::unique_ptr<TDocument> doc_;

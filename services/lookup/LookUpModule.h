@@ -2,12 +2,14 @@
 // The lookup service's web module: the SOAP dispatcher ("soap*"), the WSDL and HTML publisher
 // ("wsdl*", and the default action "/"), the remote interface object through which the worker
 // calls the title-plant data service, the transformation of list answers and the worker's
-// data sets. A host hands it its HTTP requests; lookups share the one instance of the process
-// (LookUpModule()) and its data sets, so the host lets one lookup run at a time.
+// data sets. A host hands it its HTTP requests, from any number of threads; lookups share the
+// one instance of the process (LookUpModule()) and its data sets, so they take turns.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/net/Soap.h"
@@ -17,17 +19,25 @@ namespace corvinel::lookup {
 
 // A lookup that runs out of its limits ends with this result code.
 inline constexpr int kLookUpTimedOut = 504;
-// The most lots one ascending lot range gives.
+// The most lots one ascending lot range gives; a longer range ends the lookup.
 inline constexpr int kMaxLotRange = 10000;
+// The largest answer of the data service read, as for every other SOAP client: reading one
+// (the envelope, its data as text, the response document and the bindings over it) peaks near
+// 20 times its size, so 16 MB keeps a lookup within a few hundred MB.
+inline constexpr std::int64_t kMaxDataServiceAnswer = net::kSoapAnswerLimit;
 
-// What one lookup may take of the data service: each call, all calls together, the number of
-// answer parts, the size of one answer.
+// What one lookup may take: the connection set-up and answer of each call to the data service,
+// the whole lookup (the wait for its turn, the calls and making the result, counted from the
+// request's arrival), the answer parts, the size of one answer of the data service (at most
+// kMaxDataServiceAnswer), the records of a legal answer and the size of the result sent back.
 struct TLookUpLimits {
-  std::chrono::milliseconds ConnectTimeout{15000};
+  std::chrono::milliseconds ConnectTimeout{3000};
   std::chrono::milliseconds CallTimeout{60000};
   std::chrono::milliseconds TotalTime{300000};
   int MaxParts = 1000;
-  std::int64_t MaxAnswerSize = std::int64_t{64} << 20;
+  std::int64_t MaxAnswerSize = kMaxDataServiceAnswer;
+  std::int64_t MaxRecords = 50000;
+  std::int64_t MaxResultSize = net::kSoapAnswerLimit;
 };
 
 struct TWebRequest {
@@ -37,6 +47,8 @@ struct TWebRequest {
   std::string SoapAction;   // the header as sent
   std::string ContentType;  // the header as sent
   std::string BaseURL;      // where the module is served, e.g. "http://127.0.0.1:8080"
+  // When the request arrived; a lookup's time counts from here. Unset: when HandleRequest starts.
+  std::chrono::steady_clock::time_point Received;
 };
 
 struct TWebResponse {
@@ -62,10 +74,17 @@ class TwdmVelmorLookUp {
   TClientDataSet dtsServerProperties;
   TClientDataSet dtsResultLegal;
   TLookUpLimits Limits;
+  // Held by the lookup that runs; the others wait for it within their time.
+  std::timed_mutex Lookups;
+  // The clock the lookups' time runs on (tests move it); empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> Clock;
 };
 
 // The process-wide module, made on first use and kept.
 TwdmVelmorLookUp& LookUpModule();
+
+// When the request that HandleRequest serves on this thread arrived; now outside a request.
+std::chrono::steady_clock::time_point RequestReceived();
 
 // Applies the transformation file to a list answer; its output is the data packet.
 std::string TransformDataTraceList(const TwdmVelmorLookUp& module, std::u16string_view answer);
