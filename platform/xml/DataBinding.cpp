@@ -506,14 +506,15 @@ std::shared_ptr<TXMLDocument> TXMLDocument::New() {
   return doc;
 }
 
-std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text) {
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text, bool sizeBounded) {
   std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
-  doc->doc_ = TDocument::Parse(text);
+  doc->doc_ = sizeBounded ? TDocument::ParseBounded(text) : TDocument::Parse(text);
   DropIgnorableWhitespace(doc->doc_->Root().raw());
   return doc;
 }
 
-std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text) {
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text,
+                                                        bool sizeBounded) {
   // The text is characters already: whatever encoding its declaration names, read it as the
   // UTF-8 we make of it.
   if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
@@ -525,7 +526,7 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text
   } else {
     utf8 = declaration + utf8;
   }
-  return LoadFromXML(std::string_view(utf8));
+  return LoadFromXML(std::string_view(utf8), sizeBounded);
 }
 
 std::shared_ptr<TXMLNode> TXMLDocument::DocumentElement() {

@@ -267,8 +267,11 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // A document from text. 8-bit text honours its declared encoding (none: ISO-8859-1, bytes
   // 1:1); wide text is read as it stands, whatever its declaration says. Whitespace-only text
   // between elements is dropped. Throws Exception with the parser's message.
-  static std::shared_ptr<TXMLDocument> LoadFromXML(std::string_view text);
-  static std::shared_ptr<TXMLDocument> LoadFromXML(std::u16string_view text);
+  // `sizeBounded`: the caller has bounded the text's size, so a value may pass the parser's
+  // 10 MB limit (TDocument::ParseBounded).
+  static std::shared_ptr<TXMLDocument> LoadFromXML(std::string_view text, bool sizeBounded = false);
+  static std::shared_ptr<TXMLDocument> LoadFromXML(std::u16string_view text,
+                                                   bool sizeBounded = false);
 
   TXMLDocumentOptions Options;
 

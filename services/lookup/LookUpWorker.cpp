@@ -119,7 +119,7 @@ void AppendLots(const TLegalValues& v, TBudget& budget) {
 // The owners of the current assessment, through the second binding: the first owner's name and
 // all names joined by " |"; empty when the ownership holds one child node or none.
 std::pair<std::string, std::string> JoinedOwners(std::u16string_view answer) {
-  auto root = dtresponsev1::GetdatatraceV1(xml::TXMLDocument::LoadFromXML(answer));
+  auto root = dtresponsev1::GetdatatraceV1(xml::TXMLDocument::LoadFromXML(answer, true));
   auto ownership = root->Get_Response()
                        ->Get_Search_group()
                        ->Get_Search_object()
@@ -148,7 +148,7 @@ std::pair<std::string, std::string> JoinedOwners(std::u16string_view answer) {
 
 // The records of every "xref_param" of the answer, one per lot, into the module's legal data set.
 void AppendLegalRecords(TwdmVelmorLookUp& module, std::u16string_view answer, TBudget& budget) {
-  auto root = dtresponse::Getdatatrace(xml::TXMLDocument::LoadFromXML(answer));
+  auto root = dtresponse::Getdatatrace(xml::TXMLDocument::LoadFromXML(answer, true));
   TClientDataSet& ds = module.dtsResultLegal;
   if (ds.Active()) ds.Close();
   ds.CreateDataSet();

@@ -434,6 +434,15 @@ TEST_F(LookUpWorker, ALookupThatNeverCompletesRunsOutOfItsLimits) {
               HasSubstr("\r\n Lookup stopped: no complete answer in time\r\n"));
 }
 
+// A list answer past 10 MB, its text one value of the envelope, is read whole.
+TEST_F(LookUpWorker, AnAnswerPastTheParsersTextLimitIsReadWhole) {
+  auto x = Exchange("answer=list;parcels=110000");
+  RunDataTraceLookUp(x);
+  ASSERT_EQ(x.iRequestResult, -1) << x.sRequestResultMessage;
+  EXPECT_EQ(Rows(x.sResultData), 110000);
+  EXPECT_THAT(x.sResultData, HasSubstr("<ROW folio=\"12-34-110500\" owner=\"OWNER 110000\""));
+}
+
 TEST_F(LookUpWorker, BrokenAnswersThrow) {
   auto malformed = Exchange("answer=malformed");
   EXPECT_THROW(RunDataTraceLookUp(malformed), Exception);
