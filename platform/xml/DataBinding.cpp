@@ -393,8 +393,18 @@ std::shared_ptr<TXMLNode> TXMLNode::AddChild(std::string_view name) {
 }
 
 const TXMLNode::TFactory* TXMLNode::ChildClass(std::string_view name) const {
-  auto it = childClasses_.find(name);
-  return it == childClasses_.end() ? nullptr : &it->second;
+  for (const auto& [registered, factory] : childClasses_)
+    if (registered == name) return &factory;
+  return nullptr;
+}
+
+void TXMLNode::RegisterChildClass(std::string_view name, TFactory factory) {
+  for (auto& [registered, known] : childClasses_)
+    if (registered == name) {
+      known = factory;
+      return;
+    }
+  childClasses_.emplace_back(std::string(name), factory);
 }
 
 const std::vector<xmlNode*>& TXMLNode::Children() const {
@@ -576,23 +586,25 @@ TXMLNode::TFactory TXMLDocument::ClassFor(xmlNode* node) {
 std::shared_ptr<TXMLNode> TXMLDocument::NodeFor(xmlNode* node) {
   if (node == nullptr) return nullptr;
   if (node->doc != doc_->raw()) throw Exception("The XML node belongs to another document");
-  auto it = nodes_.find(node);
-  if (it == nodes_.end()) {
+  auto* known = static_cast<TXMLNode*>(node->_private);
+  if (known == nullptr) {
     TXMLNode::TFactory factory = ClassFor(node);
     std::unique_ptr<TXMLNode> object =
         factory ? factory() : std::unique_ptr<TXMLNode>(new TXMLNode());
     object->document_ = this;
     object->node_ = node;
-    TXMLNode* raw = object.get();
-    it = nodes_.emplace(node, std::move(object)).first;
-    raw->AfterConstruction();
+    object->slot_ = nodes_.size();
+    known = object.get();
+    nodes_.push_back(std::move(object));
+    node->_private = known;
+    known->AfterConstruction();
   }
-  return std::shared_ptr<TXMLNode>(shared_from_this(), it->second.get());
+  return std::shared_ptr<TXMLNode>(shared_from_this(), known);
 }
 
 void TXMLDocument::ChildrenChanged(xmlNode* parent) {
-  if (parent == nullptr) return;
-  if (auto it = nodes_.find(parent); it != nodes_.end()) it->second->ChildrenChanged();
+  if (parent == nullptr || parent->type == XML_DOCUMENT_NODE) return;
+  if (auto* known = static_cast<TXMLNode*>(parent->_private)) known->ChildrenChanged();
 }
 
 xmlNode* TXMLDocument::AddChild(xmlNode* parent, xmlNode* child) {
@@ -611,11 +623,18 @@ void TXMLDocument::DeleteSubtree(xmlNode* node) {
   while (!stack.empty()) {
     xmlNode* n = stack.back();
     stack.pop_back();
-    if (auto it = nodes_.find(n); it != nodes_.end()) {
-      it->second->node_ = nullptr;
-      for (auto& list : it->second->collections_) list->node_ = nullptr;
-      detached_.push_back(std::move(it->second));
-      nodes_.erase(it);
+    if (auto* known = static_cast<TXMLNode*>(n->_private)) {
+      n->_private = nullptr;
+      known->node_ = nullptr;
+      for (auto& list : known->collections_) list->node_ = nullptr;
+      // Out of the table: the last object takes its place.
+      const size_t slot = known->slot_;
+      detached_.push_back(std::move(nodes_[slot]));
+      if (slot + 1 != nodes_.size()) {
+        nodes_[slot] = std::move(nodes_.back());
+        nodes_[slot]->slot_ = slot;
+      }
+      nodes_.pop_back();
     }
     if (n->type == XML_ELEMENT_NODE)
       for (xmlNode* c = n->children; c; c = c->next) stack.push_back(c);

@@ -29,12 +29,10 @@
 //   "Could not convert variant of type (String) into type (Integer)" (other text).
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -143,7 +141,7 @@ class TXMLNode {
   // Registers the class that binds child elements of that name.
   template <class T>
   void RegisterChildNode(std::string_view name) {
-    childClasses_[std::string(name)] = [] { return std::unique_ptr<TXMLNode>(new T()); };
+    RegisterChildClass(name, [] { return std::unique_ptr<TXMLNode>(new T()); });
   }
 
   // Casts a node handle to a binding class: "Interface not supported" when it is another.
@@ -186,7 +184,8 @@ class TXMLNode {
   friend class TXMLDocument;
   friend class TXMLNodeList;
   friend class TXMLNodeCollection;
-  using TFactory = std::function<std::unique_ptr<TXMLNode>()>;
+  // A plain function: a node object is made for every element read, each with its table.
+  using TFactory = std::unique_ptr<TXMLNode> (*)();
 
   [[noreturn]] static void ThrowNotSupported();
   // The child nodes in document order, kept between calls so indexed reads stay cheap; every
@@ -196,15 +195,17 @@ class TXMLNode {
   void AttachCollection(std::unique_ptr<TXMLNodeCollection> list, std::string_view itemTag);
   std::shared_ptr<TXMLDocument> OwnerDocumentRef() const;
   const TFactory* ChildClass(std::string_view name) const;
+  void RegisterChildClass(std::string_view name, TFactory factory);
   _xmlNode* RequireNode() const;
   _xmlNode* FindOrCreateChild(std::string_view name);
 
   TXMLDocument* document_ = nullptr;
   _xmlNode* node_ = nullptr;
-  std::map<std::string, TFactory, std::less<>> childClasses_;
+  std::vector<std::pair<std::string, TFactory>> childClasses_;  // a few: searched in turn
   std::vector<std::unique_ptr<TXMLNodeCollection>> collections_;
   mutable std::vector<_xmlNode*> children_;
   mutable bool childrenKnown_ = false;
+  size_t slot_ = 0;  // its place among the document's node objects
 };
 
 // A node whose items are its child elements named ItemTag, bound by the class registered for
@@ -310,8 +311,10 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 
   std::unique_ptr<TDocument> doc_;
   std::string rootName_;
-  TXMLNode::TFactory rootClass_;
-  std::unordered_map<_xmlNode*, std::unique_ptr<TXMLNode>> nodes_;
+  TXMLNode::TFactory rootClass_ = nullptr;
+  // The node objects of the tree's nodes; each DOM node names its own (_private) and each object
+  // its place here, so finding, adding and dropping one takes no search.
+  std::vector<std::unique_ptr<TXMLNode>> nodes_;
   std::vector<std::unique_ptr<TXMLNode>> detached_;
 };
 
