@@ -23,7 +23,7 @@ inline constexpr int kLookUpTimedOut = 504;
 inline constexpr int kMaxLotRange = 10000;
 // The largest answer of the data service read, as for every other SOAP client: reading one
 // (the envelope, its data as text, the response document and the bindings over it) peaks near
-// 20 times its size, so 16 MB keeps a lookup within a few hundred MB.
+// 30 times its size (a 14 MB list answer about 0.5 GB), so 16 MB keeps a lookup near half a GB.
 inline constexpr std::int64_t kMaxDataServiceAnswer = net::kSoapAnswerLimit;
 
 // What one lookup may take: the connection set-up and answer of each call to the data service,
@@ -36,7 +36,8 @@ struct TLookUpLimits {
   std::chrono::milliseconds TotalTime{300000};
   int MaxParts = 1000;
   std::int64_t MaxAnswerSize = kMaxDataServiceAnswer;
-  std::int64_t MaxRecords = 50000;
+  // 30,000 records make a packet of about 12 MB, within what the callers' clients read.
+  std::int64_t MaxRecords = 30000;
   std::int64_t MaxResultSize = net::kSoapAnswerLimit;
 };
 
