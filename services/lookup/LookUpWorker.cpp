@@ -54,8 +54,9 @@ class TBudget {
     const auto left = Left();
     module_.rioDataTrace->ConnectTimeout = std::min(module_.Limits.ConnectTimeout, left);
     module_.rioDataTrace->Timeout = std::min(module_.Limits.CallTimeout, left);
+    const std::int64_t limit = module_.Limits.MaxAnswerSize;
     module_.rioDataTrace->MaxAnswerSize =
-        std::min(module_.Limits.MaxAnswerSize, kMaxDataServiceAnswer);
+        limit > 0 ? std::min(limit, kMaxDataServiceAnswer) : kMaxDataServiceAnswer;
   }
   // TRunOut once the time is over.
   void Check() const { Left(); }

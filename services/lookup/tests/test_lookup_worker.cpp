@@ -451,6 +451,13 @@ TEST_F(LookUpWorker, BrokenAnswersThrow) {
   Fail("UGDownload", "huge:1");
   auto huge = Exchange("answer=list");
   EXPECT_THROW(RunDataTraceLookUp(huge), net::EAnswerTooLarge);
+  // Whatever the setting, no answer past 16 MB is read.
+  for (std::int64_t setting : {std::int64_t{1} << 40, std::int64_t{0}}) {
+    LookUpModule().Limits.MaxAnswerSize = setting;
+    Fail("UGDownload", "huge:17");
+    auto past = Exchange("answer=list");
+    EXPECT_THROW(RunDataTraceLookUp(past), net::EAnswerTooLarge) << setting;
+  }
 
   Fail("UGSubmit", "fault:Plant closed");
   auto faulted = Exchange("answer=list");
