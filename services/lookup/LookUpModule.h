@@ -5,6 +5,7 @@
 // data sets. A host hands it its HTTP requests, from any number of threads; lookups share the
 // one instance of the process (LookUpModule()) and its data sets, so they take turns.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,42 @@ struct TLookUpLimits {
   // 30,000 records make a packet of about 12 MB, within what the callers' clients read.
   std::int64_t MaxRecords = 30000;
   std::int64_t MaxResultSize = net::kSoapAnswerLimit;
+};
+
+// A timed mutex whose timed wait runs on the steady clock through a condition variable:
+// std::timed_mutex waits in pthread_mutex_clocklock, which the race detector does not follow.
+class TTimedMutex {
+ public:
+  void lock() {
+    std::unique_lock guard(mutex_);
+    free_.wait(guard, [this] { return !held_; });
+    held_ = true;
+  }
+  bool try_lock() {
+    std::lock_guard guard(mutex_);
+    if (held_) return false;
+    held_ = true;
+    return true;
+  }
+  template <class TClock, class TDuration>
+  bool try_lock_until(const std::chrono::time_point<TClock, TDuration>& deadline) {
+    std::unique_lock guard(mutex_);
+    if (!free_.wait_until(guard, deadline, [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+  }
+  void unlock() {
+    {
+      std::lock_guard guard(mutex_);
+      held_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool held_ = false;
 };
 
 struct TWebRequest {
@@ -76,7 +113,7 @@ class TwdmVelmorLookUp {
   TClientDataSet dtsResultLegal;
   TLookUpLimits Limits;
   // Held by the lookup that runs; the others wait for it within their time.
-  std::timed_mutex Lookups;
+  TTimedMutex Lookups;
   // The clock the lookups' time runs on (tests move it); empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> Clock;
 };
