@@ -6,6 +6,9 @@
 // BM_BareRoundTrip: the same exchange's bare SOAP round trip: an exchange of another provider
 // type carrying the same result packet, answered without a lookup. Goal: the first within 2x
 // the second.
+// BM_LegalItems/N: a lookup run in this process whose legal answer holds N "xref_param" items of
+// one lot each (1,000, 4,000, 10,000): reading the items through the binding and making the
+// packet. Goal: linear in N, 10,000 items well under a second.
 // Counters: the packet's size, and the process's peak resident memory after the runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "services/lookup/LookUpModule.h"
+#include "services/lookup/LookUpWorker.h"
 #include "tests/support/LookUpCaller.h"
 #include "tests/support/LookUpPackets.h"
 #include "tools/lookup/LookUpServer.h"
@@ -93,5 +97,32 @@ void BM_BareRoundTrip(benchmark::State& state) {
   Report(state, bare.sResultData.size());
 }
 BENCHMARK(BM_BareRoundTrip)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+void BM_LegalItems(benchmark::State& state) {
+  TLookUpSetup& s = Setup();
+  const int items = static_cast<int>(state.range(0));
+  std::string lots;
+  for (int i = 1; i <= items; ++i) lots += (i > 1 ? "," : "") + std::to_string(i);
+  lookup::TVelmorLookUpExchange exchange = s.exchange;
+  exchange.sRequestData = "answer=legal;parts=2;lots=" + lots + ";owners=SMITH JOHN|SMITH MARY";
+  size_t packet = 0;
+  for (auto _ : state) {
+    lookup::TVelmorLookUpExchange x = exchange;
+    lookup::RunDataTraceLookUp(x);
+    if (x.iRequestResult != -1) {
+      state.SkipWithError("the lookup failed");
+      return;
+    }
+    packet = x.sResultData.size();
+  }
+  state.SetComplexityN(items);
+  Report(state, packet);
+}
+BENCHMARK(BM_LegalItems)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -92,7 +92,10 @@ std::string WriteFaultEnvelope(const ESoapFault& fault);
 // Reads an envelope. Throws ESoapFault when its body holds a fault, Exception when the text is
 // no SOAP 1.1 envelope (with the reason), or its references are broken, circular or too deep.
 // Text without an XML declaration is read as `charset` (the HTTP header's, default UTF-8).
-TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset = "utf-8");
+// `sizeBounded`: the caller took the text under a size limit of its own, so a value may pass
+// the parser's 10 MB limit (xml::TDocument::ParseBounded).
+TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset = "utf-8",
+                          bool sizeBounded = false);
 
 // ---- Interfaces ----
 

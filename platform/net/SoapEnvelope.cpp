@@ -354,12 +354,13 @@ std::string WriteFaultEnvelope(const ESoapFault& fault) {
   return out;
 }
 
-TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset) {
+TSoapMessage ReadEnvelope(std::string_view text, std::string_view charset, bool sizeBounded) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
     throw Exception("The SOAP message is empty");
   std::unique_ptr<xml::TDocument> doc;
   try {
-    doc = xml::TDocument::Parse(WithDeclaration(text, charset));
+    const std::string declared = WithDeclaration(text, charset);
+    doc = sizeBounded ? xml::TDocument::ParseBounded(declared) : xml::TDocument::Parse(declared);
   } catch (const Exception& e) {
     throw Exception(std::string("The SOAP message is not well-formed XML: ") + e.what());
   }

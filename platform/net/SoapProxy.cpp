@@ -212,7 +212,9 @@ TSoapParts TSoapProxy::Invoke(std::string_view operation, const TSoapParts& part
     throw ESoapHttpError(answer.StatusCode, answer.StatusText);
   TSoapMessage message;
   try {
-    message = ReadEnvelope(answer.Body, CharsetOf(answer.ContentType));
+    // An answer taken over HTTP under the answer limit may hold values past the parser's own.
+    const bool bounded = rio_->MaxAnswerSize > 0 && !rio_->Sender;
+    message = ReadEnvelope(answer.Body, CharsetOf(answer.ContentType), bounded);
   } catch (const ESoapFault&) {
     throw;
   } catch (const Exception&) {

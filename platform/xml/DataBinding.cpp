@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -28,7 +29,15 @@ std::string QualifiedName(const xmlNode* n) {
 }
 
 bool IsElementNamed(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && QualifiedName(n) == name;
+  if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+  std::string_view local = reinterpret_cast<const char*>(n->name);
+  if (n->ns != nullptr && n->ns->prefix != nullptr) {
+    std::string_view prefix = reinterpret_cast<const char*>(n->ns->prefix);
+    return name.size() == prefix.size() + 1 + local.size() &&
+           name.substr(0, prefix.size()) == prefix && name[prefix.size()] == ':' &&
+           name.substr(prefix.size() + 1) == local;
+  }
+  return name == local;
 }
 
 bool IsTextNode(const xmlNode* n) {
@@ -136,18 +145,12 @@ std::string DumpNode(xmlNode* node) {
 
 // ---- TXMLNodeList ----
 
-int TXMLNodeList::Count() const {
-  int n = 0;
-  for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next) ++n;
-  return n;
-}
+int TXMLNodeList::Count() const { return static_cast<int>(owner_->Children().size()); }
 
 std::shared_ptr<TXMLNode> TXMLNodeList::Get(int index) const {
-  int i = 0;
-  if (index >= 0)
-    for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
-      if (i == index) return owner_->document_->NodeFor(c);
-  ListIndexError(index);
+  const std::vector<xmlNode*>& children = owner_->Children();
+  if (index < 0 || static_cast<size_t>(index) >= children.size()) ListIndexError(index);
+  return owner_->document_->NodeFor(children[static_cast<size_t>(index)]);
 }
 
 std::shared_ptr<TXMLNode> TXMLNodeList::FindNode(std::string_view name) const {
@@ -167,18 +170,16 @@ std::shared_ptr<TXMLNode> TXMLNodeList::Last() const {
 }
 
 int TXMLNodeList::IndexOf(const TXMLNode& node) const {
-  int i = 0;
-  for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
-    if (c == node.node_) return i;
-  return -1;
+  const std::vector<xmlNode*>& children = owner_->Children();
+  auto it = std::find(children.begin(), children.end(), node.node_);
+  return it == children.end() || node.node_ == nullptr ? -1
+                                                       : static_cast<int>(it - children.begin());
 }
 
 void TXMLNodeList::Delete(int index) {
-  int i = 0;
-  if (index >= 0)
-    for (xmlNode* c = owner_->RequireNode()->children; c; c = c->next, ++i)
-      if (i == index) return owner_->document_->DeleteSubtree(c);
-  ListIndexError(index);
+  const std::vector<xmlNode*>& children = owner_->Children();
+  if (index < 0 || static_cast<size_t>(index) >= children.size()) ListIndexError(index);
+  owner_->document_->DeleteSubtree(children[static_cast<size_t>(index)]);
 }
 
 int TXMLNodeList::Remove(const std::shared_ptr<TXMLNode>& node) {
@@ -284,7 +285,7 @@ void TXMLNode::SetText(std::u16string_view value) {
     return;
   }
   if (!utf8.empty())
-    xmlAddChild(n, xmlNewDocTextLen(n->doc, X(utf8), static_cast<int>(utf8.size())));
+    document_->AddChild(n, xmlNewDocTextLen(n->doc, X(utf8), static_cast<int>(utf8.size())));
 }
 
 std::u16string TXMLNode::XML() const { return Utf8ToWide(DumpNode(RequireNode())); }
@@ -360,7 +361,7 @@ xmlNode* TXMLNode::FindOrCreateChild(std::string_view name) {
   const std::string tag = CheckedName(name);
   xmlNode* child = xmlNewDocNode(n->doc, nullptr, X(tag), nullptr);
   if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
-  return xmlAddChild(n, child);
+  return document_->AddChild(n, child);
 }
 
 std::shared_ptr<TXMLNode> TXMLNode::ChildNode(std::string_view name) {
@@ -388,12 +389,38 @@ std::shared_ptr<TXMLNode> TXMLNode::AddChild(std::string_view name) {
   const std::string tag = CheckedName(name);
   xmlNode* child = xmlNewDocNode(n->doc, nullptr, X(tag), nullptr);
   if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
-  return document_->NodeFor(xmlAddChild(n, child));
+  return document_->NodeFor(document_->AddChild(n, child));
 }
 
 const TXMLNode::TFactory* TXMLNode::ChildClass(std::string_view name) const {
-  auto it = childClasses_.find(name);
-  return it == childClasses_.end() ? nullptr : &it->second;
+  for (const auto& [registered, factory] : childClasses_)
+    if (registered == name) return &factory;
+  return nullptr;
+}
+
+void TXMLNode::RegisterChildClass(std::string_view name, TFactory factory) {
+  for (auto& [registered, known] : childClasses_)
+    if (registered == name) {
+      known = factory;
+      return;
+    }
+  childClasses_.emplace_back(std::string(name), factory);
+}
+
+const std::vector<xmlNode*>& TXMLNode::Children() const {
+  xmlNode* n = RequireNode();
+  if (!childrenKnown_) {
+    children_.clear();
+    for (xmlNode* c = n->children; c; c = c->next) children_.push_back(c);
+    childrenKnown_ = true;
+  }
+  return children_;
+}
+
+void TXMLNode::ChildrenChanged() const {
+  childrenKnown_ = false;
+  children_.clear();
+  for (const auto& list : collections_) list->ChildrenChanged();
 }
 
 void TXMLNode::AttachCollection(std::unique_ptr<TXMLNodeCollection> list,
@@ -408,42 +435,52 @@ void TXMLNode::AttachCollection(std::unique_ptr<TXMLNodeCollection> list,
 
 // ---- TXMLNodeCollection ----
 
-std::vector<xmlNode*> TXMLNodeCollection::Items() const {
-  std::vector<xmlNode*> items;
-  for (xmlNode* c = RequireNode()->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && (itemTag_.empty() || QualifiedName(c) == itemTag_))
-      items.push_back(c);
-  return items;
+const std::vector<xmlNode*>& TXMLNodeCollection::Items() const {
+  xmlNode* n = RequireNode();
+  if (!itemsKnown_) {
+    items_.clear();
+    for (xmlNode* c = n->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && (itemTag_.empty() || IsElementNamed(c, itemTag_)))
+        items_.push_back(c);
+    itemsKnown_ = true;
+  }
+  return items_;
+}
+
+void TXMLNodeCollection::ChildrenChanged() const {
+  itemsKnown_ = false;
+  items_.clear();
+  TXMLNode::ChildrenChanged();
 }
 
 int TXMLNodeCollection::Count() const { return static_cast<int>(Items().size()); }
 
 std::shared_ptr<TXMLNode> TXMLNodeCollection::Nodes(int index) const {
-  std::vector<xmlNode*> items = Items();
+  const std::vector<xmlNode*>& items = Items();
   if (index < 0 || static_cast<size_t>(index) >= items.size()) ListIndexError(index);
   return document_->NodeFor(items[static_cast<size_t>(index)]);
 }
 
 void TXMLNodeCollection::Clear() {
-  for (xmlNode* item : Items()) document_->DeleteSubtree(item);
+  // A copy: each deletion drops the kept list.
+  const std::vector<xmlNode*> items = Items();
+  for (xmlNode* item : items) document_->DeleteSubtree(item);
 }
 
 void TXMLNodeCollection::Delete(int index) {
-  std::vector<xmlNode*> items = Items();
+  const std::vector<xmlNode*>& items = Items();
   if (index < 0 || static_cast<size_t>(index) >= items.size()) ListIndexError(index);
   document_->DeleteSubtree(items[static_cast<size_t>(index)]);
 }
 
 int TXMLNodeCollection::Remove(const std::shared_ptr<TXMLNode>& item) {
-  if (!item) return -1;
-  std::vector<xmlNode*> items = Items();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i] == item->node_) {
-      document_->DeleteSubtree(items[i]);
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  if (!item || item->node_ == nullptr) return -1;
+  const std::vector<xmlNode*>& items = Items();
+  auto it = std::find(items.begin(), items.end(), item->node_);
+  if (it == items.end()) return -1;
+  const int index = static_cast<int>(it - items.begin());
+  document_->DeleteSubtree(*it);
+  return index;
 }
 
 std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem() {
@@ -452,13 +489,13 @@ std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem() {
 }
 
 std::shared_ptr<TXMLNode> TXMLNodeCollection::InsertItem(int index) {
-  std::vector<xmlNode*> items = Items();
+  const std::vector<xmlNode*>& items = Items();
   if (index < 0 || static_cast<size_t>(index) > items.size()) ListIndexError(index);
   if (static_cast<size_t>(index) == items.size()) return AddItem();
   const std::string tag = CheckedName(itemTag_);
   xmlNode* child = xmlNewDocNode(RequireNode()->doc, nullptr, X(tag), nullptr);
   if (child == nullptr) throw Exception("Cannot create XML element \"" + tag + "\"");
-  return document_->NodeFor(xmlAddPrevSibling(items[static_cast<size_t>(index)], child));
+  return document_->NodeFor(document_->AddBefore(items[static_cast<size_t>(index)], child));
 }
 
 // ---- TXMLDocument ----
@@ -479,14 +516,15 @@ std::shared_ptr<TXMLDocument> TXMLDocument::New() {
   return doc;
 }
 
-std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text) {
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::string_view text, bool sizeBounded) {
   std::shared_ptr<TXMLDocument> doc(new TXMLDocument());
-  doc->doc_ = TDocument::Parse(text);
+  doc->doc_ = sizeBounded ? TDocument::ParseBounded(text) : TDocument::Parse(text);
   DropIgnorableWhitespace(doc->doc_->Root().raw());
   return doc;
 }
 
-std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text) {
+std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text,
+                                                        bool sizeBounded) {
   // The text is characters already: whatever encoding its declaration names, read it as the
   // UTF-8 we make of it.
   if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
@@ -498,7 +536,7 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadFromXML(std::u16string_view text
   } else {
     utf8 = declaration + utf8;
   }
-  return LoadFromXML(std::string_view(utf8));
+  return LoadFromXML(std::string_view(utf8), sizeBounded);
 }
 
 std::shared_ptr<TXMLNode> TXMLDocument::DocumentElement() {
@@ -548,30 +586,55 @@ TXMLNode::TFactory TXMLDocument::ClassFor(xmlNode* node) {
 std::shared_ptr<TXMLNode> TXMLDocument::NodeFor(xmlNode* node) {
   if (node == nullptr) return nullptr;
   if (node->doc != doc_->raw()) throw Exception("The XML node belongs to another document");
-  auto it = nodes_.find(node);
-  if (it == nodes_.end()) {
+  auto* known = static_cast<TXMLNode*>(node->_private);
+  if (known == nullptr) {
     TXMLNode::TFactory factory = ClassFor(node);
     std::unique_ptr<TXMLNode> object =
         factory ? factory() : std::unique_ptr<TXMLNode>(new TXMLNode());
     object->document_ = this;
     object->node_ = node;
-    TXMLNode* raw = object.get();
-    it = nodes_.emplace(node, std::move(object)).first;
-    raw->AfterConstruction();
+    object->slot_ = nodes_.size();
+    known = object.get();
+    nodes_.push_back(std::move(object));
+    node->_private = known;
+    known->AfterConstruction();
   }
-  return std::shared_ptr<TXMLNode>(shared_from_this(), it->second.get());
+  return std::shared_ptr<TXMLNode>(shared_from_this(), known);
+}
+
+void TXMLDocument::ChildrenChanged(xmlNode* parent) {
+  if (parent == nullptr || parent->type == XML_DOCUMENT_NODE) return;
+  if (auto* known = static_cast<TXMLNode*>(parent->_private)) known->ChildrenChanged();
+}
+
+xmlNode* TXMLDocument::AddChild(xmlNode* parent, xmlNode* child) {
+  ChildrenChanged(parent);
+  return xmlAddChild(parent, child);
+}
+
+xmlNode* TXMLDocument::AddBefore(xmlNode* sibling, xmlNode* child) {
+  ChildrenChanged(sibling->parent);
+  return xmlAddPrevSibling(sibling, child);
 }
 
 void TXMLDocument::DeleteSubtree(xmlNode* node) {
+  ChildrenChanged(node->parent);
   std::vector<xmlNode*> stack{node};
   while (!stack.empty()) {
     xmlNode* n = stack.back();
     stack.pop_back();
-    if (auto it = nodes_.find(n); it != nodes_.end()) {
-      it->second->node_ = nullptr;
-      for (auto& list : it->second->collections_) list->node_ = nullptr;
-      detached_.push_back(std::move(it->second));
-      nodes_.erase(it);
+    if (auto* known = static_cast<TXMLNode*>(n->_private)) {
+      n->_private = nullptr;
+      known->node_ = nullptr;
+      for (auto& list : known->collections_) list->node_ = nullptr;
+      // Out of the table: the last object takes its place.
+      const size_t slot = known->slot_;
+      detached_.push_back(std::move(nodes_[slot]));
+      if (slot + 1 != nodes_.size()) {
+        nodes_[slot] = std::move(nodes_.back());
+        nodes_[slot]->slot_ = slot;
+      }
+      nodes_.pop_back();
     }
     if (n->type == XML_ELEMENT_NODE)
       for (xmlNode* c = n->children; c; c = c->next) stack.push_back(c);

@@ -29,12 +29,10 @@
 //   "Could not convert variant of type (String) into type (Integer)" (other text).
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -143,7 +141,7 @@ class TXMLNode {
   // Registers the class that binds child elements of that name.
   template <class T>
   void RegisterChildNode(std::string_view name) {
-    childClasses_[std::string(name)] = [] { return std::unique_ptr<TXMLNode>(new T()); };
+    RegisterChildClass(name, [] { return std::unique_ptr<TXMLNode>(new T()); });
   }
 
   // Casts a node handle to a binding class: "Interface not supported" when it is another.
@@ -186,19 +184,28 @@ class TXMLNode {
   friend class TXMLDocument;
   friend class TXMLNodeList;
   friend class TXMLNodeCollection;
-  using TFactory = std::function<std::unique_ptr<TXMLNode>()>;
+  // A plain function: a node object is made for every element read, each with its table.
+  using TFactory = std::unique_ptr<TXMLNode> (*)();
 
   [[noreturn]] static void ThrowNotSupported();
+  // The child nodes in document order, kept between calls so indexed reads stay cheap; every
+  // change of this element's children through the document drops it (ChildrenChanged).
+  const std::vector<_xmlNode*>& Children() const;
+  virtual void ChildrenChanged() const;
   void AttachCollection(std::unique_ptr<TXMLNodeCollection> list, std::string_view itemTag);
   std::shared_ptr<TXMLDocument> OwnerDocumentRef() const;
   const TFactory* ChildClass(std::string_view name) const;
+  void RegisterChildClass(std::string_view name, TFactory factory);
   _xmlNode* RequireNode() const;
   _xmlNode* FindOrCreateChild(std::string_view name);
 
   TXMLDocument* document_ = nullptr;
   _xmlNode* node_ = nullptr;
-  std::map<std::string, TFactory, std::less<>> childClasses_;
+  std::vector<std::pair<std::string, TFactory>> childClasses_;  // a few: searched in turn
   std::vector<std::unique_ptr<TXMLNodeCollection>> collections_;
+  mutable std::vector<_xmlNode*> children_;
+  mutable bool childrenKnown_ = false;
+  size_t slot_ = 0;  // its place among the document's node objects
 };
 
 // A node whose items are its child elements named ItemTag, bound by the class registered for
@@ -236,9 +243,13 @@ class TXMLNodeCollection : public TXMLNode {
 
  private:
   friend class TXMLNode;
-  std::vector<_xmlNode*> Items() const;
+  // The items, kept between calls as the children are (dropped by ChildrenChanged).
+  const std::vector<_xmlNode*>& Items() const;
+  void ChildrenChanged() const override;
   const TXMLNode* owner_ = nullptr;  // the node whose registrations bind the items
   std::string itemTag_;
+  mutable std::vector<_xmlNode*> items_;
+  mutable bool itemsKnown_ = false;
 };
 
 // Options of a document.
@@ -257,8 +268,11 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   // A document from text. 8-bit text honours its declared encoding (none: ISO-8859-1, bytes
   // 1:1); wide text is read as it stands, whatever its declaration says. Whitespace-only text
   // between elements is dropped. Throws Exception with the parser's message.
-  static std::shared_ptr<TXMLDocument> LoadFromXML(std::string_view text);
-  static std::shared_ptr<TXMLDocument> LoadFromXML(std::u16string_view text);
+  // `sizeBounded`: the caller has bounded the text's size, so a value may pass the parser's
+  // 10 MB limit (TDocument::ParseBounded).
+  static std::shared_ptr<TXMLDocument> LoadFromXML(std::string_view text, bool sizeBounded = false);
+  static std::shared_ptr<TXMLDocument> LoadFromXML(std::u16string_view text,
+                                                   bool sizeBounded = false);
 
   TXMLDocumentOptions Options;
 
@@ -287,12 +301,20 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
   std::shared_ptr<TXMLNode> EnsureDocumentElement(std::string_view rootName);
   // Unlinks and frees a DOM subtree; node objects inside it stay valid but detached.
   void DeleteSubtree(_xmlNode* node);
+  // Drops the kept child and item lists over this element (call after any change of its
+  // children).
+  void ChildrenChanged(_xmlNode* parent);
+  // xmlAddChild / xmlAddPrevSibling with the lists of the parent dropped.
+  _xmlNode* AddChild(_xmlNode* parent, _xmlNode* child);
+  _xmlNode* AddBefore(_xmlNode* sibling, _xmlNode* child);
   TXMLNode::TFactory ClassFor(_xmlNode* node);
 
   std::unique_ptr<TDocument> doc_;
   std::string rootName_;
-  TXMLNode::TFactory rootClass_;
-  std::unordered_map<_xmlNode*, std::unique_ptr<TXMLNode>> nodes_;
+  TXMLNode::TFactory rootClass_ = nullptr;
+  // The node objects of the tree's nodes; each DOM node names its own (_private) and each object
+  // its place here, so finding, adding and dropping one takes no search.
+  std::vector<std::unique_ptr<TXMLNode>> nodes_;
   std::vector<std::unique_ptr<TXMLNode>> detached_;
 };
 

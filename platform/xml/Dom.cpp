@@ -731,8 +731,8 @@ struct TPulledLatin1 {
 // it builds and returns the tree from the text in memory; with it, the handler's callbacks get
 // `reader` through TParseState, nothing is built, and the text is pulled piece by piece.
 // Throws Exception with the parser's message.
-xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler* sax,
-                    void* reader) {
+xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler* sax, void* reader,
+                    bool bounded = false) {
   if (text.size() > static_cast<size_t>(INT_MAX)) throw Exception("XML document too large.");
   TQuietErrors quiet;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -744,9 +744,10 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = CaptureError;
   // No network, no entity substitution, no DTD loading, no error printing; libxml2's default
-  // limits on depth and node size stay on (no XML_PARSE_HUGE).
+  // limits on depth and node size stay on (no XML_PARSE_HUGE) unless the caller bounds the size.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                      XML_PARSE_NOCDATA | (dictionary ? 0 : XML_PARSE_NODICT);
+                      XML_PARSE_NOCDATA | (dictionary ? 0 : XML_PARSE_NODICT) |
+                      (bounded ? XML_PARSE_HUGE : 0);
   const char* encoding = ParseEncoding(text);
   xmlDocPtr doc = nullptr;
   if (sax == nullptr) {
@@ -764,7 +765,10 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
     xmlCtxtReadIO(ctxt, TPulledText::Read, nullptr, &pulled, nullptr, encoding, options);
   }
   std::string message;
-  bool failed = (sax == nullptr && doc == nullptr) || !ctxt->wellFormed || state.doctype;
+  // A text past the parser's limit stops it as if out of memory, leaving the document cut
+  // short but well-formed: that is a failure too.
+  bool failed = (sax == nullptr && doc == nullptr) || !ctxt->wellFormed || state.doctype ||
+                ctxt->errNo == XML_ERR_NO_MEMORY;
   if (state.doctype) message = "XML documents with a document type declaration are not accepted.";
   else if (failed)
     message = state.firstError.empty() ? ErrorText(xmlCtxtGetLastError(ctxt)) : state.firstError;
@@ -782,8 +786,9 @@ xmlDocPtr RunParser(std::string_view text, bool dictionary, const xmlSAXHandler*
 
 constexpr const char* kNoRootMessage = "XML document has no root element.";
 
-std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary) {
-  auto result = std::make_unique<TDocument>(RunParser(text, dictionary, nullptr, nullptr));
+std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary,
+                                         bool bounded = false) {
+  auto result = std::make_unique<TDocument>(RunParser(text, dictionary, nullptr, nullptr, bounded));
   if (xmlDocGetRootElement(result->raw()) == nullptr) throw Exception(kNoRootMessage);
   return result;
 }
@@ -791,6 +796,10 @@ std::unique_ptr<TDocument> ParseDocument(std::string_view text, bool dictionary)
 
 std::unique_ptr<TDocument> TDocument::Parse(std::string_view text) {
   return ParseDocument(text, false);
+}
+
+std::unique_ptr<TDocument> TDocument::ParseBounded(std::string_view text) {
+  return ParseDocument(text, false, true);
 }
 
 std::unique_ptr<TDocument> TDocument::ParseForInput(std::string_view text) {

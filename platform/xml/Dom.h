@@ -103,6 +103,10 @@ class TDocument {
   // 8-bit one (ISO-8859-1, windows-1252, ASCII), is read byte for byte; other declared
   // encodings (UTF-8...) are honoured. No network access, no entity substitution.
   static std::unique_ptr<TDocument> Parse(std::string_view text);
+  // As Parse, for text whose size the caller has bounded already (an answer read under a
+  // limit of its own): a text or attribute value may pass the parser's 10 MB limit, and
+  // elements nest up to 2048 deep.
+  static std::unique_ptr<TDocument> ParseBounded(std::string_view text);
   // As Parse, for a document that is read and dropped (record text): names and short
   // whitespace are kept once in a dictionary. Its nodes cannot move to another document.
   static std::unique_ptr<TDocument> ParseForInput(std::string_view text);

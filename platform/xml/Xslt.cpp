@@ -79,9 +79,16 @@ std::string Trimmed(std::string text) {
 TDocPtr Parse(std::string_view text, const char* what, std::string& messages) {
   if (text.size() > static_cast<size_t>(INT32_MAX))
     throw Exception(std::string(what) + " is too long");
-  TDocPtr doc(
-      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET));
-  if (!doc) throw Exception(std::string(what) + " is not well-formed XML: " + Trimmed(messages));
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) throw Exception("Cannot create XML parser.");
+  TDocPtr doc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                XML_PARSE_NONET));
+  // A text past the parser's limit stops it as if out of memory, leaving the document cut
+  // short but well-formed: that is no document either.
+  const bool cut = ctxt->errNo == XML_ERR_NO_MEMORY;
+  xmlFreeParserCtxt(ctxt);
+  if (!doc || cut)
+    throw Exception(std::string(what) + " is not well-formed XML: " + Trimmed(messages));
   return doc;
 }
 

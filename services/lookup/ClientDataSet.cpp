@@ -17,6 +17,11 @@ void TClientDataSet::Close() {
   pending_.reset();
 }
 
+void TClientDataSet::EmptyDataSet() {
+  std::vector<TRow>().swap(rows_);
+  pending_.reset();
+}
+
 void TClientDataSet::Open() {
   if (FieldDefs.empty()) throw Exception("Missing data provider or data packet");
   active_ = true;

@@ -32,6 +32,8 @@ class TClientDataSet {
   // Opens the data set empty, with the fields of FieldDefs.
   void CreateDataSet();
   void Close();
+  // Drops every row and gives its memory back; the data set stays as open as it was.
+  void EmptyDataSet();
   void Open();  // Exception "Missing data provider or data packet" when it has no fields
 
   // Replaces fields and rows with those of a data packet (the rows are not in the change log)

@@ -29,6 +29,9 @@ bool Matches(std::string_view pathInfo, std::string_view prefix) {
 
 std::string Escape(std::string_view text) { return text::EscapeMarkup(text); }
 
+// When the request served on this thread arrived (unset outside HandleRequest).
+thread_local std::chrono::steady_clock::time_point requestReceived{};
+
 net::TSoapParts Echo(const net::TSoapRequest& request) {
   auto value = request.Parts.Get<std::unique_ptr<TVelmorLookUpExchange>>("Value");
   if (!value) value = std::make_unique<TVelmorLookUpExchange>();
@@ -70,7 +73,21 @@ TwdmVelmorLookUp::TwdmVelmorLookUp()
   dtsServerProperties.CreateDataSet();
 }
 
+std::chrono::steady_clock::time_point RequestReceived() {
+  return requestReceived == std::chrono::steady_clock::time_point{}
+             ? std::chrono::steady_clock::now()
+             : requestReceived;
+}
+
 TWebResponse TwdmVelmorLookUp::HandleRequest(const TWebRequest& request) const {
+  struct TArrival {
+    explicit TArrival(std::chrono::steady_clock::time_point received) {
+      requestReceived = received == std::chrono::steady_clock::time_point{}
+                            ? std::chrono::steady_clock::now()
+                            : received;
+    }
+    ~TArrival() { requestReceived = {}; }
+  } arrival(request.Received);
   if (Matches(request.PathInfo, "soap")) {
     size_t p = request.ContentType.find("charset=");
     std::string charset = "utf-8";

@@ -2,12 +2,15 @@
 // The lookup service's web module: the SOAP dispatcher ("soap*"), the WSDL and HTML publisher
 // ("wsdl*", and the default action "/"), the remote interface object through which the worker
 // calls the title-plant data service, the transformation of list answers and the worker's
-// data sets. A host hands it its HTTP requests; lookups share the one instance of the process
-// (LookUpModule()) and its data sets, so the host lets one lookup run at a time.
+// data sets. A host hands it its HTTP requests, from any number of threads; lookups share the
+// one instance of the process (LookUpModule()) and its data sets, so they take turns.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/net/Soap.h"
@@ -17,17 +20,62 @@ namespace corvinel::lookup {
 
 // A lookup that runs out of its limits ends with this result code.
 inline constexpr int kLookUpTimedOut = 504;
-// The most lots one ascending lot range gives.
+// The most lots one ascending lot range gives; a longer range ends the lookup.
 inline constexpr int kMaxLotRange = 10000;
+// The largest answer of the data service read, as for every other SOAP client: reading one
+// (the envelope, its data as text, the response document and the bindings over it) peaks near
+// 30 times its size (a 14 MB list answer about 0.5 GB), so 16 MB keeps a lookup near half a GB.
+inline constexpr std::int64_t kMaxDataServiceAnswer = net::kSoapAnswerLimit;
 
-// What one lookup may take of the data service: each call, all calls together, the number of
-// answer parts, the size of one answer.
+// What one lookup may take: the connection set-up and answer of each call to the data service,
+// the whole lookup (the wait for its turn, the calls and making the result, counted from the
+// request's arrival), the answer parts, the size of one answer of the data service (at most
+// kMaxDataServiceAnswer), the records of a legal answer and the size of the result sent back.
 struct TLookUpLimits {
-  std::chrono::milliseconds ConnectTimeout{15000};
+  std::chrono::milliseconds ConnectTimeout{3000};
   std::chrono::milliseconds CallTimeout{60000};
   std::chrono::milliseconds TotalTime{300000};
   int MaxParts = 1000;
-  std::int64_t MaxAnswerSize = std::int64_t{64} << 20;
+  std::int64_t MaxAnswerSize = kMaxDataServiceAnswer;
+  // 30,000 records make a packet of about 12 MB, within what the callers' clients read.
+  std::int64_t MaxRecords = 30000;
+  std::int64_t MaxResultSize = net::kSoapAnswerLimit;
+};
+
+// A timed mutex whose timed wait runs on the steady clock through a condition variable:
+// std::timed_mutex waits in pthread_mutex_clocklock, which the race detector does not follow.
+class TTimedMutex {
+ public:
+  void lock() {
+    std::unique_lock guard(mutex_);
+    free_.wait(guard, [this] { return !held_; });
+    held_ = true;
+  }
+  bool try_lock() {
+    std::lock_guard guard(mutex_);
+    if (held_) return false;
+    held_ = true;
+    return true;
+  }
+  template <class TClock, class TDuration>
+  bool try_lock_until(const std::chrono::time_point<TClock, TDuration>& deadline) {
+    std::unique_lock guard(mutex_);
+    if (!free_.wait_until(guard, deadline, [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+  }
+  void unlock() {
+    {
+      std::lock_guard guard(mutex_);
+      held_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool held_ = false;
 };
 
 struct TWebRequest {
@@ -37,6 +85,8 @@ struct TWebRequest {
   std::string SoapAction;   // the header as sent
   std::string ContentType;  // the header as sent
   std::string BaseURL;      // where the module is served, e.g. "http://127.0.0.1:8080"
+  // When the request arrived; a lookup's time counts from here. Unset: when HandleRequest starts.
+  std::chrono::steady_clock::time_point Received;
 };
 
 struct TWebResponse {
@@ -62,10 +112,17 @@ class TwdmVelmorLookUp {
   TClientDataSet dtsServerProperties;
   TClientDataSet dtsResultLegal;
   TLookUpLimits Limits;
+  // Held by the lookup that runs; the others wait for it within their time.
+  TTimedMutex Lookups;
+  // The clock the lookups' time runs on (tests move it); empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> Clock;
 };
 
 // The process-wide module, made on first use and kept.
 TwdmVelmorLookUp& LookUpModule();
+
+// When the request that HandleRequest serves on this thread arrived; now outside a request.
+std::chrono::steady_clock::time_point RequestReceived();
 
 // Applies the transformation file to a list answer; its output is the data packet.
 std::string TransformDataTraceList(const TwdmVelmorLookUp& module, std::u16string_view answer);

@@ -12,8 +12,11 @@ namespace corvinel::lookup {
 // Changes Value in place: iRequestResult, sRequestResultMessage, sResultData, iResponseType.
 // Results: -1 processed; 400 a server property ("AD", "SU", "SP") is missing; the service's
 // negative status when it refused the request or failed during the downloads; 504 when the
-// lookup ran out of its limits (LookUpModule().Limits). A provider data packet that cannot be
-// read, a failed call, a failed transformation or an answer that cannot be parsed throw.
+// lookup ran out of its limits (LookUpModule().Limits: its time, counted from the request's
+// arrival and covering the wait for its turn; the parts, the records, one lot range, the size
+// of the result) with rrError, the reason in the message and the last part as it arrived. A
+// provider data packet that cannot be read, a failed call, a failed transformation or an answer
+// that cannot be parsed throw. One lookup runs at a time in the process.
 void RunDataTraceLookUp(TVelmorLookUpExchange& Value);
 
 // Appends a record of these values to the module's dtsResultLegal and posts it; each value is

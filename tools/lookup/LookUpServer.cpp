@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "platform/rtl/Exception.h"
@@ -20,23 +19,20 @@ struct TLookUpServer::TData {
   explicit TData(lookup::TwdmVelmorLookUp& m) : module(m) {}
   lookup::TwdmVelmorLookUp& module;
   httplib::Server server;
-  std::mutex lookups;  // one request in the module at a time
   std::thread thread;
   int port = 0;
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
     lookup::TWebRequest r;
+    r.Received = std::chrono::steady_clock::now();
     r.Method = req.method;
     r.PathInfo = req.path;
     r.Body = req.body;
     r.SoapAction = req.get_header_value("SOAPAction");
     r.ContentType = req.get_header_value("Content-Type");
     r.BaseURL = "http://127.0.0.1:" + std::to_string(port);
-    lookup::TWebResponse answer;
-    {
-      std::lock_guard lock(lookups);
-      answer = module.HandleRequest(r);
-    }
+    // The module lets one lookup run at a time, each waiting within its own time.
+    lookup::TWebResponse answer = module.HandleRequest(r);
     res.status = answer.Status;
     res.set_content(answer.Body, answer.ContentType);
   }

@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "                         (default 60000)\n"
     "  --lookup-timeout MS    longest time of all calls of one lookup (default 300000)\n"
     "  --max-parts N          most answer parts one lookup downloads (default 1000)\n"
-    "  --max-answer BYTES     largest answer of the data service taken (default 67108864)\n"
+    "  --max-answer BYTES     largest answer of the data service taken (default and most\n"
+    "                         16777216)\n"
     "A lookup that runs out of these limits answers result code 504. Lookups run one at a\n"
     "time; callers wait their turn. Certificates of the data service are always verified.\n"
     "Paths: POST /soap/IVelmorLookUp (the SOAP service IVelmorLookUp),\n"
@@ -73,7 +74,8 @@ int LookUpMain(int argc, char** argv) {
         if (!ReadNumber(value, 1, 1000000, n)) return Usage("bad number of parts " + value);
         limits.MaxParts = static_cast<int>(n);
       } else if (arg == "--max-answer") {
-        if (!ReadNumber(value, 1, std::int64_t{1} << 40, n)) return Usage("bad size " + value);
+        if (!ReadNumber(value, 1, lookup::kMaxDataServiceAnswer, n))
+          return Usage("bad size " + value);
         limits.MaxAnswerSize = n;
       } else {
         return Usage("unknown option " + arg);

@@ -142,6 +142,78 @@ TEST(DataBinding, CollectionInsertDeleteAndIndexErrors) {
   EXPECT_EQ(Xml(*matches), "<Matches><Other/></Matches>");
 }
 
+// Lists keep what they read between calls: every change of their element's children, through
+// the list or any other node operation, shows in the next read.
+TEST(DataBinding, ListsFollowEveryChangeOfTheirChildren) {
+  auto report = NewReport();
+  auto matches = report->Matches();
+  auto match = matches->Add();
+  auto parties = match->Party();
+  auto children = match->ChildNodes();
+  ASSERT_EQ(parties->Count(), 0);
+  ASSERT_EQ(children.Count(), 0);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int parties;   // the items of the list over the match's "Party" children
+    int children;  // the match's child nodes
+  } steps[] = {
+      {"add", [&] { parties->Add()->SetLastName(u"A"); }, 1, 1},
+      {"add through the owner", [&] { match->AddChild("Party")->SetChildValue("sLastName", u"B"); },
+       2, 2},
+      {"another child", [&] { match->SetRepType(u"Patriot Report"); }, 2, 3},
+      {"made by reading", [&] { EXPECT_EQ(match->ChildValue("sNote"), u""); }, 2, 4},
+      {"first item made by reading", [&] { matches->Add()->ChildNode("Party"); }, 2, 4},
+      {"insert", [&] { parties->InsertItemAs<TParty>(0)->SetLastName(u"C"); }, 3, 5},
+      {"delete", [&] { parties->Delete(1); }, 2, 4},
+      {"delete through the child nodes", [&] { children.Delete(children.Count() - 1); }, 2, 3},
+      {"remove", [&] { EXPECT_EQ(parties->Remove(parties->Items(1)), 1); }, 1, 2},
+      {"a change below an item", [&] { parties->Items(0)->SetChildValue("x", u"1"); }, 1, 2},
+      {"clear", [&] { parties->Clear(); }, 0, 1},
+      {"add after clear", [&] { parties->Add()->SetLastName(u"D"); }, 1, 2},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(parties->Count(), step.parties) << step.what;
+    EXPECT_EQ(children.Count(), step.children) << step.what;
+    for (int i = 0; i < children.Count(); ++i)
+      EXPECT_EQ(children.IndexOf(*children.Get(i)), i) << step.what;
+  }
+  EXPECT_EQ(parties->Items(0)->LastName(), u"D");
+  EXPECT_THROW(parties->Items(1), Exception);
+  EXPECT_EQ(Xml(*match),
+            "<Match><sRepType>Patriot Report</sRepType><Party><sLastName>D</sLastName></Party>"
+            "</Match>");
+  ASSERT_EQ(matches->Count(), 2);
+  EXPECT_EQ(matches->Match(1)->Party()->Count(), 1);
+}
+
+// A document built through lists, reading them between the changes, as a request is built.
+TEST(DataBinding, ARequestBuiltThroughItsListsHoldsWhatWasBuilt) {
+  auto doc = TXMLDocument::New();
+  auto matches = doc->GetDocBinding<TMatches>("Matches");
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(matches->Count(), i);
+    matches->Add()->SetRepType(std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    EXPECT_EQ(matches->Match(i)->ChildValue("sRepType"), std::u16string(1, u'a' + i));
+  }
+  matches->Insert(2)->SetRepType(u"x");
+  matches->Delete(0);
+  matches->Match(4)->Party()->Add()->SetLastName(u"Doe");
+  matches->Remove(matches->Match(5));
+  matches->Insert(matches->Count())->SetRepType(u"z");
+  std::string built;
+  for (int i = 0; i < matches->Count(); ++i)
+    built += WideToUtf8(matches->Match(i)->ChildValue("sRepType"));
+  EXPECT_EQ(built, "bxcdez");
+  EXPECT_EQ(Xml(*matches),
+            "<Matches><Match><sRepType>b</sRepType></Match><Match><sRepType>x</sRepType></Match>"
+            "<Match><sRepType>c</sRepType></Match><Match><sRepType>d</sRepType></Match>"
+            "<Match><sRepType>e</sRepType><Party><sLastName>Doe</sLastName></Party></Match>"
+            "<Match><sRepType>z</sRepType></Match></Matches>");
+}
+
 TEST(DataBinding, TextOfAnElementMustBeOneTextNode) {
   auto doc = TXMLDocument::LoadFromXML(std::string_view(
       "<r><lot><x/></lot><two>a<!--c-->b</two><cdata><![CDATA[<x>]]></cdata><empty/></r>"));

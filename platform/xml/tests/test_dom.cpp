@@ -221,6 +221,15 @@ TEST(XmlParse, DeepAndHugeDocumentsAreRefusedCleanly) {
   // A text node beyond libxml2's default limit (10,000,000 bytes).
   std::string huge = "<a>" + std::string(10'000'001, 'x') + "</a>";
   EXPECT_THROW(TDocument::Parse(huge), Exception);
+  // Split by references, the text passes the limit piece by piece: refused too, not cut short.
+  std::string pieces = "<a>";
+  for (int i = 0; i < 1'050'000; ++i) pieces += "xxxxxxxxx&amp;";
+  pieces += "</a>";
+  EXPECT_THROW(TDocument::Parse(pieces), Exception);
+
+  // Text whose size the caller bounds is read whole.
+  EXPECT_EQ(TDocument::ParseBounded(huge)->Root().Text().size(), 10'000'001u);
+  EXPECT_EQ(TDocument::ParseBounded(pieces)->Root().Text().size(), 10'500'000u);
 }
 
 TEST(XmlParse, EncodingsMapToBytes) {

@@ -46,6 +46,14 @@ TEST(Xslt, BadInputIsAnError) {
       {"<xsl:stylesheet", "<R/>", "The stylesheet is not well-formed XML"},
       {"<notxsl/>", "<R/>", "The stylesheet is not valid XSLT"},
       {good, "<R>", "The document is not well-formed XML"},
+      // A text past the parser's limit, reached piece by piece: refused, not cut short.
+      {good,
+       [] {
+         std::string doc = "<R>";
+         for (int i = 0; i < 1'050'000; ++i) doc += "xxxxxxxxx&amp;";
+         return doc + "</R>";
+       }(),
+       "The document is not well-formed XML"},
       {Sheet("", "<xsl:message terminate=\"yes\">stop</xsl:message>"), "<R/>",
        "The XSL transformation failed"},
   };

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
+#include "platform/net/Soap.h"
 #include "platform/rtl/DateTime.h"
 #include "services/lookup/LookUpModule.h"
 #include "services/lookup/LookUpWorker.h"
 #include "tests/support/LookUpPackets.h"
 #include "tests/support/SoapServiceTest.h"
+#include "tools/service/SampleTitlePlant.h"
 
 namespace corvinel::lookup {
 namespace {
@@ -22,6 +27,66 @@ using testing::Properties;
 using ::testing::StartsWith;
 
 const std::string kPath = "/ugservice/soap/cUGSoapInterfacePortType";
+
+// The title plant's answers to one operation, the calls from the `from`-th on held until the
+// test lets them go (or a minute passes); `onAnswer` runs as each call is answered.
+class THeldCalls {
+ public:
+  THeldCalls(tools::TService& svc, const std::string& operation, int from,
+             std::function<void(int call)> onAnswer = {})
+      : svc_(svc), operation_(operation), from_(from), onAnswer_(std::move(onAnswer)) {
+    svc.SetHandler(operation, [this](const tools::TServiceRequest& r) {
+      std::unique_lock lock(mutex_);
+      ++inFlight_;
+      const int call = ++calls_;
+      if (call >= from_) {
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+      }
+      if (onAnswer_) onAnswer_(call);
+      auto answer = tools::TitlePlantAnswer(net::ReadEnvelope(r.Body));
+      --inFlight_;
+      changed_.notify_all();
+      return answer;
+    });
+  }
+  ~THeldCalls() {
+    Release();
+    svc_.SetHandler(operation_, {});
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::minutes(1), [this] { return inFlight_ == 0; });
+  }
+  // True once a call is held.
+  bool WaitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  tools::TService& svc_;
+  const std::string operation_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const int from_;
+  int inFlight_ = 0;
+  std::function<void(int)> onAnswer_;
+  int calls_ = 0;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+int Rows(const std::string& packet) {
+  int rows = 0;
+  for (size_t p = packet.find("<ROW "); p != std::string::npos; p = packet.find("<ROW ", p + 1))
+    ++rows;
+  return rows;
+}
 
 // A message as every lookup ends it: `head`, then the time taken and the pinned start time.
 void ExpectMessage(const std::string& message, const std::string& head) {
@@ -45,8 +110,10 @@ class LookUpWorker : public testing::SoapServiceTest {
     module.XMLTransformDataTraceList =
         std::string(CORVINEL_SOURCE_DIR) + "/services/lookup/DataTraceLookUpToDp.xtr";
     module.Limits = TLookUpLimits();
+    module.Clock = {};
   }
   void TearDown() override {
+    LookUpModule().Clock = {};
     rtl::SetClock({});
     SoapServiceTest::TearDown();
   }
@@ -138,8 +205,8 @@ TEST_F(LookUpWorker, LegalAnswerGivesOneRecordPerLotWithTheOwnersJoined) {
   EXPECT_EQ(single.sResultData, LegalPacket(LegalRow("41", "9", "DOE JANE")));
 }
 
-TEST_F(LookUpWorker, LotPairsWithoutARangeAndTooLongRanges) {
-  auto x = Exchange("answer=legal;lots=5-3,3-B,0-0,1-20000;owners=DOE JANE");
+TEST_F(LookUpWorker, LotPairsWithoutARange) {
+  auto x = Exchange("answer=legal;lots=5-3,3-B,0-0,1-10000;owners=DOE JANE");
   RunDataTraceLookUp(x);
   ASSERT_EQ(x.iRequestResult, -1) << x.sRequestResultMessage;
   const std::string head = LegalRow("41", "5", "DOE JANE") + LegalRow("41", "3", "DOE JANE") +
@@ -149,14 +216,156 @@ TEST_F(LookUpWorker, LotPairsWithoutARangeAndTooLongRanges) {
   EXPECT_THAT(x.sResultData, HasSubstr(head));
   EXPECT_THAT(x.sResultData, HasSubstr(LegalRow("44", "10000", "DOE JANE") + "</ROWDATA>"));
   EXPECT_EQ(std::count(x.sResultData.begin(), x.sResultData.end(), '\n'), 2);
-  size_t rows = 0;
-  for (size_t p = x.sResultData.find("<ROW "); p != std::string::npos;
-       p = x.sResultData.find("<ROW ", p + 1))
-    ++rows;
-  EXPECT_EQ(rows, 5u + 10000u);
+  EXPECT_EQ(Rows(x.sResultData), 5 + 10000);
   ExpectMessage(x.sRequestResultMessage,
-                "Server properties acepted\r\n >< SUBMITTED ><Accepted >< Request queued"
-                " Lot range capped: 1-20000\r\n");
+                "Server properties acepted\r\n >< SUBMITTED ><Accepted >< Request queued");
+  // The records went out with the packet: the data sets keep none of them.
+  EXPECT_EQ(LookUpModule().dtsResultLegal.RecordCount(), 0);
+  EXPECT_EQ(LookUpModule().dtsServerProperties.RecordCount(), 0);
+}
+
+// Past any bound a lookup ends as a run-out: no result packet, the reason in the message.
+TEST_F(LookUpWorker, EachBoundOfALookupEndsItAsARunOut) {
+  // partKept: the part as it arrived fits the answer, so it stays as the result data.
+  const struct {
+    const char* request;
+    std::function<void(TLookUpLimits&)> limit;
+    const char* reason;
+    bool partKept;
+  } cases[] = {
+      {"answer=legal;lots=7,1-10001", {}, "lot range 1-10001 holds more than 10000 lots", true},
+      {"answer=legal;lots=1-10,1-10,1-11", [](TLookUpLimits& l) { l.MaxRecords = 30; },
+       "the answer holds more than 30 records", true},
+      {"answer=legal;lots=1-40", [](TLookUpLimits& l) { l.MaxResultSize = 4000; },
+       "the answer would be larger than 4000 bytes", true},
+      {"answer=list;parcels=60", [](TLookUpLimits& l) { l.MaxResultSize = 3000; },
+       "the answer would be larger than 3000 bytes", false},
+  };
+  for (const auto& c : cases) {
+    LookUpModule().Limits = TLookUpLimits();
+    if (c.limit) c.limit(LookUpModule().Limits);
+    auto x = Exchange(c.request);
+    RunDataTraceLookUp(x);
+    EXPECT_EQ(x.iRequestResult, kLookUpTimedOut) << c.request;
+    EXPECT_EQ(x.iResponseType, TResponseType::rrError) << c.request;
+    EXPECT_THAT(x.sRequestResultMessage,
+                StartsWith("Server properties acepted\r\n >< SUBMITTED ><Accepted >< Request "
+                           "queued\r\n Lookup stopped: " +
+                           std::string(c.reason) + "\r\n Time Delta, sec: "));
+    // What is left is the part as it arrived, not a cut packet.
+    if (c.partKept)
+      EXPECT_THAT(x.sResultData,
+                  StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><datatrace"));
+    else EXPECT_EQ(x.sResultData, "");
+    EXPECT_LE(static_cast<std::int64_t>(x.sResultData.size()), LookUpModule().Limits.MaxResultSize);
+    EXPECT_EQ(LookUpModule().dtsResultLegal.RecordCount(), 0);
+  }
+
+  // Right at the bounds the lookup holds.
+  LookUpModule().Limits = TLookUpLimits();
+  LookUpModule().Limits.MaxRecords = 30;
+  auto x = Exchange("answer=legal;lots=1-10,1-10,1-10");
+  RunDataTraceLookUp(x);
+  EXPECT_EQ(x.iRequestResult, -1) << x.sRequestResultMessage;
+  EXPECT_EQ(Rows(x.sResultData), 30);
+  LookUpModule().Limits.MaxResultSize = static_cast<std::int64_t>(x.sResultData.size());
+  auto again = Exchange("answer=legal;lots=1-10,1-10,1-10");
+  RunDataTraceLookUp(again);
+  EXPECT_EQ(again.iRequestResult, -1) << again.sRequestResultMessage;
+  EXPECT_EQ(again.sResultData, x.sResultData);
+}
+
+// The time of a lookup bounds making its result too: the plant's last answer comes when the
+// lookup's time is over (the test moves the lookup's clock as it is sent).
+TEST_F(LookUpWorker, MakingTheResultPastTheTimeEndsTheLookup) {
+  TwdmVelmorLookUp& module = LookUpModule();
+  module.Limits.TotalTime = std::chrono::seconds(30);
+  std::atomic<bool> late{false};
+  module.Clock = [&late] {
+    return std::chrono::steady_clock::now() +
+           (late ? std::chrono::seconds(31) : std::chrono::seconds(0));
+  };
+  std::atomic<int> lastCall{0};
+  THeldCalls plant(*svc_, "UGDownload", 1000, [&](int call) { late = call >= lastCall; });
+  // The calls count on across the lookups: the legal answer ends with the second, the list
+  // with the third.
+  const std::pair<const char*, int> cases[] = {{"answer=legal;parts=2;lots=1-500", 2},
+                                               {"answer=list;parcels=5", 3}};
+  for (const auto& [request, last] : cases) {
+    late = false;
+    lastCall = last;
+    auto x = Exchange(request);
+    RunDataTraceLookUp(x);
+    EXPECT_EQ(x.iRequestResult, kLookUpTimedOut) << request;
+    EXPECT_EQ(x.iResponseType, TResponseType::rrError) << request;
+    EXPECT_THAT(x.sRequestResultMessage,
+                HasSubstr("\r\n Lookup stopped: no complete answer in time\r\n Time Delta"));
+  }
+}
+
+// One lookup at a time: a lookup that cannot have its turn within its time is a run-out, and
+// the service answers what needs no lookup meanwhile.
+TEST_F(LookUpWorker, TheWaitForItsTurnCountsAgainstTheTime) {
+  TwdmVelmorLookUp& module = LookUpModule();
+  THeldCalls plant(*svc_, "UGDownload", 2);
+  auto first = Exchange("answer=legal;parts=3;lots=4");
+  auto running = std::async(std::launch::async, [&first] { RunDataTraceLookUp(first); });
+  ASSERT_TRUE(plant.WaitUntilHeld());
+
+  TVelmorLookUp service;
+  TVelmorLookUpExchange other;
+  other.iProviderType = 0;
+  service.echoVelmorLookUpExchange(other);
+  EXPECT_EQ(other.iRequestResult, 404);
+
+  module.Limits.TotalTime = std::chrono::milliseconds(200);
+  auto second = Exchange("answer=list");
+  second.sResultData = "kept";
+  RunDataTraceLookUp(second);
+  EXPECT_EQ(second.iRequestResult, kLookUpTimedOut);
+  EXPECT_EQ(second.iResponseType, TResponseType::rrError);
+  EXPECT_EQ(second.sResultData, "kept");
+  EXPECT_EQ(second.sRequestResultMessage,
+            "Lookup stopped: no turn in time, other lookups held the service");
+  EXPECT_EQ(Calls("UGSubmit"), 1);
+
+  plant.Release();
+  running.get();
+  EXPECT_EQ(first.iRequestResult, -1) << first.sRequestResultMessage;
+  EXPECT_EQ(first.sResultData, LegalPacket(LegalRow("41", "4", "SMITH JOHN")));
+}
+
+// Served through the module, the time counts from the request's arrival.
+TEST_F(LookUpWorker, TheTimeCountsFromTheRequestsArrival) {
+  TwdmVelmorLookUp& module = LookUpModule();
+  module.Limits.TotalTime = std::chrono::seconds(5);
+  auto x = Exchange("answer=list");
+  net::TSoapParts parts;
+  parts.Add("Value", x);
+  const net::TInterfaceInfo& intf = IVelmorLookUpInterface();
+  TWebRequest request;
+  request.Method = "POST";
+  request.PathInfo = "/soap/IVelmorLookUp";
+  request.Body = net::WriteRequestEnvelope({intf.Namespace, "echoVelmorLookUpExchange"}, parts);
+  request.SoapAction = "\"" + intf.SoapActionOf("echoVelmorLookUpExchange") + "\"";
+  request.ContentType = "text/xml; charset=\"utf-8\"";
+  auto answerOf = [](const TWebResponse& response) {
+    return net::ReadEnvelope(response.Body)
+        .Parts.ReturnAs<std::unique_ptr<TVelmorLookUpExchange>>();
+  };
+
+  request.Received = std::chrono::steady_clock::now() - std::chrono::seconds(6);
+  auto late = answerOf(module.HandleRequest(request));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->iRequestResult, kLookUpTimedOut);
+  EXPECT_EQ(late->iResponseType, TResponseType::rrError);
+  EXPECT_TRUE(svc_->Requests().empty());
+
+  request.Received = {};  // unset: from the start of HandleRequest
+  auto inTime = answerOf(module.HandleRequest(request));
+  ASSERT_TRUE(inTime);
+  EXPECT_EQ(inTime->iRequestResult, -1) << inTime->sRequestResultMessage;
+  EXPECT_EQ(inTime->iResponseType, TResponseType::rrDataTraceList);
 }
 
 TEST_F(LookUpWorker, OwnerNamesWithMarkupKeepThePacketWellFormed) {
@@ -200,15 +409,19 @@ TEST_F(LookUpWorker, ALookupThatNeverCompletesRunsOutOfItsLimits) {
                          "\r\n Lookup stopped: no complete answer in 40 parts\r\n Time Delta"));
   EXPECT_EQ(Calls("UGDownload"), 40);
 
+  // The plant holds the third download until the lookup is over: the lookup's time ends it
+  // whatever the speed of the parts before.
   module.Limits = TLookUpLimits();
   module.Limits.TotalTime = std::chrono::milliseconds(700);
-  auto timed = Exchange("answer=endless");
-  const auto start = std::chrono::steady_clock::now();
-  RunDataTraceLookUp(timed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_EQ(timed.iRequestResult, kLookUpTimedOut);
-  EXPECT_THAT(timed.sRequestResultMessage,
-              HasSubstr("\r\n Lookup stopped: no complete answer in time\r\n Time Delta"));
+  {
+    THeldCalls plant(*svc_, "UGDownload", 3);
+    auto timed = Exchange("answer=endless");
+    RunDataTraceLookUp(timed);
+    EXPECT_EQ(timed.iRequestResult, kLookUpTimedOut);
+    EXPECT_EQ(timed.iResponseType, TResponseType::rrError);
+    EXPECT_THAT(timed.sRequestResultMessage,
+                HasSubstr("\r\n Lookup stopped: no complete answer in time\r\n Time Delta"));
+  }
 
   // A service that holds a download: the call's own time-out ends it.
   module.Limits = TLookUpLimits();
@@ -221,6 +434,15 @@ TEST_F(LookUpWorker, ALookupThatNeverCompletesRunsOutOfItsLimits) {
               HasSubstr("\r\n Lookup stopped: no complete answer in time\r\n"));
 }
 
+// A list answer past 10 MB, its text one value of the envelope, is read whole.
+TEST_F(LookUpWorker, AnAnswerPastTheParsersTextLimitIsReadWhole) {
+  auto x = Exchange("answer=list;parcels=110000");
+  RunDataTraceLookUp(x);
+  ASSERT_EQ(x.iRequestResult, -1) << x.sRequestResultMessage;
+  EXPECT_EQ(Rows(x.sResultData), 110000);
+  EXPECT_THAT(x.sResultData, HasSubstr("<ROW folio=\"12-34-110500\" owner=\"OWNER 110000\""));
+}
+
 TEST_F(LookUpWorker, BrokenAnswersThrow) {
   auto malformed = Exchange("answer=malformed");
   EXPECT_THROW(RunDataTraceLookUp(malformed), Exception);
@@ -229,6 +451,13 @@ TEST_F(LookUpWorker, BrokenAnswersThrow) {
   Fail("UGDownload", "huge:1");
   auto huge = Exchange("answer=list");
   EXPECT_THROW(RunDataTraceLookUp(huge), net::EAnswerTooLarge);
+  // Whatever the setting, no answer past 16 MB is read.
+  for (std::int64_t setting : {std::int64_t{1} << 40, std::int64_t{0}}) {
+    LookUpModule().Limits.MaxAnswerSize = setting;
+    Fail("UGDownload", "huge:17");
+    auto past = Exchange("answer=list");
+    EXPECT_THROW(RunDataTraceLookUp(past), net::EAnswerTooLarge) << setting;
+  }
 
   Fail("UGSubmit", "fault:Plant closed");
   auto faulted = Exchange("answer=list");
