@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include "platform/text/Text.h"
@@ -34,6 +35,9 @@ net::TSoapParts Echo(const net::TSoapRequest& request) {
   if (!value) value = std::make_unique<TVelmorLookUpExchange>();
   TVelmorLookUp service;
   net::TSoapParts out;
+  // Lookups share the module's data sets: one at a time.
+  static std::mutex lookups;
+  const std::lock_guard lock(lookups);
   out.Add("return", service.echoVelmorLookUpExchange(*value));
   return out;
 }
