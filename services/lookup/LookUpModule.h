@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/Soap.h"
 #include "services/lookup/ClientDataSet.h"
@@ -37,6 +38,7 @@ struct TWebRequest {
   std::string SoapAction;   // the header as sent
   std::string ContentType;  // the header as sent
   std::string BaseURL;      // where the module is served, e.g. "http://127.0.0.1:8080"
+  std::chrono::steady_clock::time_point Received{};
 };
 
 struct TWebResponse {
@@ -62,6 +64,8 @@ class TwdmVelmorLookUp {
   TClientDataSet dtsServerProperties;
   TClientDataSet dtsResultLegal;
   TLookUpLimits Limits;
+  // The data-service addresses (AD) a lookup may call, as callers send them; empty: any.
+  std::vector<std::string> AllowedAddresses;
 };
 
 // The process-wide module, made on first use and kept.
