@@ -111,6 +111,23 @@ size_t AnswerLimit(uint8_t Action) {
 namespace {
 
 constexpr const char* kServicePath = "/ZevazuVedararOrarir.dll";
+// The first bytes of an answer written to a file, kept to tell an error page from an image.
+constexpr size_t kFileAnswerHead = 512;
+
+// Markup (an HTML or XML page), blanks, or nothing but text characters: a message, never an
+// image. A PDF starts as text but is a document format of its own.
+bool IsTextAnswer(std::string_view head) {
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  const size_t first = head.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return true;
+  head.remove_prefix(first);
+  if (head.front() == '<') return true;
+  if (head.substr(0, 5) == "%PDF-") return false;
+  return std::all_of(head.begin(), head.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x20 && b != 0x7F) || b == '\t' || b == '\r' || b == '\n' || b == '\f';
+  });
+}
 constexpr const char* kCRLF = "\r\n";
 
 // The URI-parameter encoding of the county: control bytes, blanks, bytes above 128 and a few
@@ -310,7 +327,9 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
   // A file that cannot take the answer is no transport trouble either.
   std::string writeError;
   if (File) {
-    http.BodySink = [File, &writeError](std::string_view piece) {
+    http.BodySink = [File, &writeError, &Answer](std::string_view piece) {
+      if (Answer.size() < kFileAnswerHead)
+        Answer.append(piece.substr(0, kFileAnswerHead - Answer.size()));
       try {
         File->Write(piece);
       } catch (const Exception& e) {
@@ -327,10 +346,13 @@ void TSearchManagerClient::Send(uint8_t Action, std::string Body, std::string& A
   do {
     retry = false;
     transportFailed = false;
-    if (File) File->Clear();  // each attempt writes the whole answer
+    if (File) {
+      File->Clear();  // each attempt writes the whole answer
+      Answer.clear();
+    }
     try {
       net::THttpResponse response = http.Post(RequestURL(Action, UseLinkURI), Body);
-      Answer = std::move(response.Body);
+      if (!File) Answer = std::move(response.Body);
     } catch (const net::EAnswerTooLarge&) {
       // Not a transport trouble that another attempt could mend.
       Answer.clear();
@@ -627,6 +649,10 @@ int32_t TSearchManagerClient::GetImagePage(int32_t AImageID, int32_t APageNo,
       for (int i = 0; i < 10 && file->Size() == 0; ++i)
         Send(acGetImagePage, "", answer, true, &*file);
       if (file->Size() == 0) throw Exception("This image is not currently available");
+      // The service leaves the image format open, but an error page sent as the answer is no
+      // page of any format.
+      if (IsTextAnswer(answer))
+        throw Exception("The service answered with text instead of the page image");
       try {
         file->Commit();
       } catch (const Exception&) {

@@ -339,7 +339,8 @@ class TSearchManagerClient : public TSearchManagerBase, public IAnalysisClient {
 
  private:
   // SendRequest; with File the answer goes to File as it arrives (a page is never held whole)
-  // and Answer stays empty. File takes plain answers only: its caller turns compression off.
+  // and Answer keeps only its first bytes. File takes plain answers only: its caller turns
+  // compression off.
   void Send(uint8_t Action, std::string Body, std::string& Answer, bool UseLinkURI,
             rtl::TAtomicFile* File);
   void SendAFWLink(uint8_t Action, const std::string& Data);

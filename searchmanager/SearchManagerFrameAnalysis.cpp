@@ -130,6 +130,8 @@ void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
         client_->GetImagePage(imageID, page, file.string(), {});
         if (!fs::exists(file)) continue;
         frame.PrintImage->LoadPage(file.string(), 0);
+        // A page the service sent in another format prints nothing: not counted as printed.
+        if (frame.PrintImage->TiffPageCount() == 0) continue;
         const bool multiPage = frame.PrintImage->TiffPageCount() > 1;
         if (first) {
           print::Printer().SelectDefaultPrinter();

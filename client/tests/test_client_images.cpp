@@ -217,6 +217,55 @@ TEST_F(PageImages, TenEmptyAnswersGiveZeroAndNoFile) {
   EXPECT_TRUE(RequestsOf("LOGEVENTS").empty());
 }
 
+// The service leaves the image format open, but an error page or a message answered with 200
+// is no page: 0, no file written (an earlier one kept), no usage event. Images of other
+// formats are written as they came.
+TEST_F(PageImages, AnErrorPageOrATextAnswerIsNoPage) {
+  const struct {
+    const char* name;
+    std::string answer;
+    int32_t result;
+  } cases[] = {
+      {"HTML page", "<html><body><h1>404 Not Found</h1></body></html>", 0},
+      {"HTML after a BOM and blanks",
+       "\xEF\xBB\xBF\r\n  <!DOCTYPE html><html><body>Busy</body></html>", 0},
+      {"XML", "<?xml version=\"1.0\"?><error>no such page</error>", 0},
+      {"long HTML", "<html><body>" + std::string(4000, 'x') + "</body></html>", 0},
+      {"message", "Image 41 page 1 is not on this server.\r\n", 0},
+      {"Latin-1 message", "Seite nicht verf\xFCgbar", 0},
+      {"blanks", " \r\n\t ", 0},
+      {"TIFF", kPage, 1},
+      {"PNG", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), 1},
+      {"JPEG", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), 1},
+      {"PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& client = Start();
+    Answer("GETIMAGEPAGE", c.answer);
+    const fs::path target = Root() / "page.tif";
+    std::ofstream(target, std::ios::binary) << "old page";
+    const auto before = FilesIn(Root());
+
+    EXPECT_EQ(client.GetImagePage(41, 1, target.string(), Recorder(&client)), c.result);
+    EXPECT_EQ(FilesIn(Root()), before);
+    EXPECT_EQ(RequestsOf("GETIMAGEPAGE").size(), 1u);  // not retried: only empty answers are
+    if (c.result == 1) {
+      EXPECT_EQ(ReadAll(target), c.answer);
+      EXPECT_EQ(client.LastPageError, "");
+      EXPECT_EQ(RequestsOf("LOGEVENTS").size(), 1u);
+    } else {
+      EXPECT_EQ(ReadAll(target), "old page");
+      EXPECT_EQ(client.LastPageError, "The service answered with text instead of the page image");
+      EXPECT_TRUE(RequestsOf("LOGEVENTS").empty());
+      EXPECT_EQ(progress_, std::vector<int32_t>{0});
+    }
+    progress_.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PageImages, AFailedDownloadLeavesNoPartFileAndKeepsAnEarlierOne) {
   struct Case {
     const char* name;

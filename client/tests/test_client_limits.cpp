@@ -159,7 +159,7 @@ TEST_F(AnswerLimits, HugeAnswersFailFastWithBoundedMemory) {
   Start();
   const std::string base = Service().BaseURL("");
   Answer("LOADCOUNTYMASTEROPTIONS", "Color=Blue\r\n");
-  Answer("GETIMAGEPAGE", std::string(1000, 'p'));
+  Answer("GETIMAGEPAGE", std::string("II*\0", 4) + std::string(996, 'p'));
   Answer("SEARCH", "<Body><SearchSet/></Body>");
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

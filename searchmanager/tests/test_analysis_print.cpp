@@ -75,6 +75,7 @@ class AnalysisPrintTest : public SearchManagerTest {
         found.push_back(r);
     return found;
   }
+  std::pair<int, std::vector<std::string>> PrintDocuments(const std::string& secondPage);
   std::unique_ptr<TPrintSpool> spool_;
 };
 
@@ -148,7 +149,11 @@ std::string TiffBytes(const std::filesystem::path& scratch, int pages) {
   return bytes.str();
 }
 
-TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoFiles) {
+// Prints the tagged documents of a book search: image 10 of two pages (the second answered
+// with `secondPage`, a TIFF page when empty), image 11 a three-page file, image 12 untagged.
+// The sheets of the one job and the PRINT events' descriptions.
+std::pair<int, std::vector<std::string>> AnalysisPrintTest::PrintDocuments(
+    const std::string& secondPage) {
   auto record = [](const char* id, const char* image, bool tagged) {
     return std::string("<Index ID=\"") + id + "\" DocType=\"WD\" ImageID=\"" + image +
            "\" Selected=\"" + (tagged ? "TRUE" : "FALSE") + "\"/>";
@@ -163,11 +168,12 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
   Display("3003");
   const std::string single = TiffBytes(root_->Path() / "single.tif", 1);
   const std::string multi = TiffBytes(root_->Path() / "multi.tif", 3);
+  const std::string second = secondPage.empty() ? single : secondPage;
   service_->SetHandler("GETIMAGEPAGE", [&](const tools::TServiceRequest& r) {
     tools::TServiceAnswer a;
     const std::string id = r.Param("ImageID"), page = r.Param("PageNo");
     if (page == "-1") a.Body = id == "10" ? "2" : "3";
-    else a.Body = id == "11" ? multi : single;
+    else a.Body = id == "11" ? multi : page == "2" ? second : single;
     return a;
   });
   Frame().tvSearches().SetSelected(NodeNamed("Bk 1"));
@@ -179,8 +185,7 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
   EXPECT_EQ(ui_.Pending(), 0u);
 
   const auto jobs = spool_->Jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].Sheets, 5);  // two single pages and a three-page file
+  EXPECT_EQ(jobs.size(), 1u);
   std::vector<std::string> printed;
   for (const auto& r : service_->Requests()) {
     if (r.Action != "LOGEVENTS" || r.Body.find("PRINT") == std::string::npos) continue;
@@ -189,8 +194,6 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
     for (int i = 0; i < sent.Count(); ++i)
       if (sent.Items(i)->Action() == "PRINT") printed.push_back(sent.Items(i)->Description());
   }
-  EXPECT_EQ(printed,
-            (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 10 Page 2", "ImageId 11"}));
   // The untagged record was not fetched; the multi-page file only once.
   int pageRequests = 0;
   for (const auto& r : service_->Requests())
@@ -202,6 +205,23 @@ TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoF
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sys::TempFolder()),
                           std::filesystem::directory_iterator()),
             before);
+  return {jobs.empty() ? 0 : jobs[0].Sheets, printed};
+}
+
+TEST_F(AnalysisPrintTest, PrintDocumentsPrintsTheTaggedPagesAsOneJobAndLeavesNoFiles) {
+  const auto [sheets, printed] = PrintDocuments("");
+  EXPECT_EQ(sheets, 5);  // two single pages and a three-page file
+  EXPECT_EQ(printed,
+            (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 10 Page 2", "ImageId 11"}));
+}
+
+// A page the service sends in a format other than TIFF is no page to print: not on paper, no
+// PRINT event; the others print as before.
+TEST_F(AnalysisPrintTest, PrintDocumentsLeavesOutAPageThatIsNoTiff) {
+  const auto [sheets, printed] =
+      PrintDocuments(std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x08", 20));
+  EXPECT_EQ(sheets, 4);
+  EXPECT_EQ(printed, (std::vector<std::string>{"ImageId 10 Page 1", "ImageId 11"}));
 }
 
 TEST(PrintDocuments, PageFileNamesStayInTheirFolder) {

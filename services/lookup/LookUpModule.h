@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/net/Soap.h"
 #include "services/lookup/ClientDataSet.h"
@@ -86,7 +87,7 @@ struct TWebRequest {
   std::string ContentType;  // the header as sent
   std::string BaseURL;      // where the module is served, e.g. "http://127.0.0.1:8080"
   // When the request arrived; a lookup's time counts from here. Unset: when HandleRequest starts.
-  std::chrono::steady_clock::time_point Received;
+  std::chrono::steady_clock::time_point Received{};
 };
 
 struct TWebResponse {
@@ -116,6 +117,8 @@ class TwdmVelmorLookUp {
   TTimedMutex Lookups;
   // The clock the lookups' time runs on (tests move it); empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> Clock;
+  // The data-service addresses (AD) a lookup may call, as callers send them; empty: any.
+  std::vector<std::string> AllowedAddresses;
 };
 
 // The process-wide module, made on first use and kept.

@@ -314,6 +314,10 @@ void RunLocked(TwdmVelmorLookUp& module, TVelmorLookUpExchange& Value, TBudget& 
     server[i] = properties.Value(row, "PropertyValue");
   }
   properties.EmptyDataSet();
+  // Callers name the address: where a deployment lists the allowed ones, no other is called.
+  const std::vector<std::string>& allowed = module.AllowedAddresses;
+  if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), server[0]) == allowed.end())
+    throw Exception("The data service address is not allowed: " + server[0]);
   std::string& message = Value.sRequestResultMessage;
   message = "Server properties acepted";
 

@@ -4,23 +4,29 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/Connection.h"
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "core/Order.h"
+#include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/UiServices.h"
 
 namespace corvinel::tools {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: corvinel-cli --home URL --link URL --county C --user U --company C --order N\n"
@@ -40,10 +46,45 @@ constexpr const char* kUsage =
     "  search-book BOOK PAGE       book and page search; prints the search set\n"
     "  search-doc DOCNO            document number search; prints the search set\n"
     "  settings                    prints the settings list (Name=Value lines)\n"
-    "  page IMAGEID PAGENO FILE    downloads one page into FILE (PAGENO -1 prints the page\n"
-    "                              count)\n"
+    "  page IMAGEID PAGENO FILE    downloads one page into FILE, which must be a TIFF image\n"
+    "                              (else FILE is left as it was); PAGENO -1 prints the page\n"
+    "                              count\n"
     "Searches fill their options from the settings first. A failure prints the client's\n"
     "message on stderr and exits with 1; a usage error exits with 2.\n";
+
+// The page goes to a name of its own beside FILE and becomes FILE only when it is a whole TIFF
+// image: an error page or another format leaves FILE as it was.
+int DownloadTiffPage(TSearchManagerClient& client, int32_t imageId, int32_t pageNo,
+                     const std::string& file) {
+  const fs::path target(file);
+  const fs::path part = target.parent_path() /
+                        ("." + target.filename().string() + ".page" + std::to_string(getpid()));
+  std::error_code ignored;
+  if (client.GetImagePage(imageId, pageNo, part.string(), nullptr) != 1) {
+    std::string message = client.LastPageError;
+    const size_t at = message.find(part.string());
+    if (at != std::string::npos) message.replace(at, part.string().size(), file);
+    std::cerr << message << "\n";
+    fs::remove(part, ignored);
+    return 1;
+  }
+  try {
+    image::TTiffFile(part).WholePageCount();
+  } catch (const Exception& e) {
+    fs::remove(part, ignored);
+    std::cerr << "The page is not a TIFF image: " << e.what() << "\n";
+    return 1;
+  }
+  std::error_code error;
+  fs::rename(part, target, error);
+  if (error) {
+    fs::remove(part, ignored);
+    std::cerr << "Could not create file " << file << ": " << error.message() << "\n";
+    return 1;
+  }
+  std::cout << file << "\n";
+  return 0;
+}
 
 // Messages the client would show in a box go to stderr; every question and prompt is cancelled,
 // as a host without screens answers.
@@ -171,15 +212,11 @@ int CliMain(int argc, char** argv) {
         ui::SetUi(nullptr);
         return Usage("IMAGEID and PAGENO are whole numbers");
       }
-      const int32_t result = client.GetImagePage(imageId, pageNo, args[2], nullptr);
       if (pageNo == -1) {
-        std::cout << result << "\n";
-        status = 0;
-      } else if (result == 1) {
-        std::cout << args[2] << "\n";
+        std::cout << client.GetImagePage(imageId, pageNo, "", nullptr) << "\n";
         status = 0;
       } else {
-        std::cerr << client.LastPageError << "\n";
+        status = DownloadTiffPage(client, imageId, pageNo, args[2]);
       }
     }
   } catch (const std::exception& e) {

@@ -362,10 +362,12 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
   const struct {
     const char* name;
     std::string body;
+    bool byClient;  // the client already refuses it (text, not an image): a failed download
   } cases[] = {
-      {"an error page", "<html><body><h1>Bad Gateway</h1></body></html>"},
-      {"garbage", "page 3"},
-      {"a TIFF cut after its header", ThreePageTiff().substr(0, 16)},
+      {"an error page", "<html><body><h1>Bad Gateway</h1></body></html>", true},
+      {"a message", "page 3", true},
+      {"garbage", std::string("\x01\x02page 3\0", 9), false},
+      {"a TIFF cut after its header", ThreePageTiff().substr(0, 16), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,9 +377,14 @@ TEST_F(PageFetch, ADownloadThatIsNoPageIsAFailedPage) {
     auto f = Fetcher(client, psAll);
     f->LoadImage();
     EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "3"}));
-    ASSERT_EQ(view.errors.size(), 1u);
-    EXPECT_EQ(view.errors[0].rfind("Error: TIFF file ", 0), 0u) << view.errors[0];
-    EXPECT_EQ(view.downloading, "Not Downloaded.");
+    if (c.byClient) {
+      EXPECT_TRUE(view.errors.empty());
+      EXPECT_EQ(view.downloading, "Download Aborted");
+    } else {
+      ASSERT_EQ(view.errors.size(), 1u);
+      EXPECT_EQ(view.errors[0].rfind("Error: TIFF file ", 0), 0u) << view.errors[0];
+      EXPECT_EQ(view.downloading, "Not Downloaded.");
+    }
     EXPECT_EQ(Names(*f), (std::vector<std::string>{"D0001234.001"}));
     EXPECT_FALSE(f->MultiPage);
     EXPECT_FALSE(view.timer);

@@ -21,11 +21,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# start_service NAME [--fail RULE]...: starts a service, sets PORT.
+# start_service NAME [--fail RULE]...: starts a service on $SERVED (default the fixtures),
+# sets PORT.
 start_service() {
   name=$1
   shift
-  "$SERVICE" --fixtures "$FIXTURES" --record "$WORK/$name.jsonl" "$@" >"$WORK/$name.out" 2>&1 &
+  "$SERVICE" --fixtures "${SERVED:-$FIXTURES}" --record "$WORK/$name.jsonl" "$@" >"$WORK/$name.out" 2>&1 &
   PIDS="$PIDS $!"
   PORT=""
   for _ in $(seq 1 100); do
@@ -105,6 +106,29 @@ grep -q '"action":"LOGEVENTS".*VIEW' "$WORK/main.jsonl" || fail "page: no VIEW e
 expect_run 1 nopage $ARGS page 7001 1 "$WORK/missing/page.tif"
 contains nopage stderr 'Could not create file'
 [ ! -e "$WORK/missing" ] || fail "nopage: left something behind"
+
+# A page that is no TIFF image (an error page answered with 200, another format) is refused:
+# exit 1, the reason on stderr, an earlier FILE kept and nothing else left behind.
+for kind in html png; do
+  mkdir -p "$WORK/$kind"
+  cp "$FIXTURES"/* "$WORK/$kind/"
+done
+printf '<html><body><h1>Image server busy</h1></body></html>' >"$WORK/html/GETIMAGEPAGE"
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\000\010' >"$WORK/png/GETIMAGEPAGE"
+for kind in html png; do
+  SERVED="$WORK/$kind"
+  start_service "$kind"
+  SERVED=""
+  mkdir -p "$WORK/out-$kind"
+  printf 'old page' >"$WORK/out-$kind/p.tif"
+  expect_run 1 "page-$kind" --home "http://127.0.0.1:$PORT/home" --link "http://127.0.0.1:$PORT/link" \
+    --county Kane --user u1 --company Acme --order 1001 page 7001 1 "$WORK/out-$kind/p.tif"
+  [ "$(cat "$WORK/out-$kind/p.tif")" = "old page" ] || fail "page-$kind: FILE changed"
+  [ "$(ls -A "$WORK/out-$kind")" = "p.tif" ] || fail "page-$kind: left $(ls -A "$WORK/out-$kind")"
+  [ ! -s "$WORK/page-$kind.stdout" ] || fail "page-$kind: printed a file name"
+done
+contains page-html stderr 'The service answered with text instead of the page image'
+contains page-png stderr 'The page is not a TIFF image: '
 
 # Failures: the client's message on stderr, exit 1.
 start_service failing --fail 'SEARCH=status:503:Search Desk Busy' --fail 'LOADORDER=status:500'

@@ -7,9 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "platform/net/Http.h"
@@ -23,9 +32,11 @@
 namespace corvinel::lookup {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing::LegalPacket;
 using testing::LegalRow;
+using ::testing::Not;
 using testing::Properties;
 using ::testing::StartsWith;
 
@@ -35,23 +46,51 @@ class LookUpProgram : public testing::SoapServiceTest {
  protected:
   void SetUp() override {
     SoapServiceTest::SetUp();
+    Launch("");
+  }
+  void TearDown() override {
+    Halt();
+    SoapServiceTest::TearDown();
+  }
+  // (Re)starts the program with these options besides the test's limits; its standard error
+  // goes to errors_.
+  void Launch(const std::string& options) {
+    Halt();
     const testing::TProgramProcess program = testing::StartProgram(
         std::string("exec '") + CORVINEL_LOOKUP_PROGRAM +
-        "' --port 0 --max-parts 25 --lookup-timeout 4000 --call-timeout 1500");
+        "' --port 0 --max-parts 25 --lookup-timeout 4000 --call-timeout 1500 " + options + " 2>'" +
+        errors_.string() + "'");
     pid_ = program.Pid;
     ASSERT_GT(pid_, 0);
     const std::string& line = program.FirstLine;
-    ASSERT_THAT(line, StartsWith("listening on 127.0.0.1:"));
+    ASSERT_THAT(line, StartsWith("listening on 127."));
     base_ = "http://" + line.substr(13);
+    port_ = std::stoi(line.substr(line.rfind(':') + 1));
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    SoapServiceTest::TearDown();
+  void Halt() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pid_ = -1;
+  }
+  std::string Errors() const {
+    std::ifstream in(errors_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Runs the SOAP::Lite client once; its output.
+  std::string RunPeer(const std::string& type, const std::string& request) const {
+    const std::string command = std::string("perl '") + CORVINEL_LOOKUP_PEER + "' '" + base_ +
+                                "/soap/IVelmorLookUp' " + type + " '" +
+                                Properties({{"AD", Url(kPlantPath)}, {"SU", "u"}, {"SP", "p"}}) +
+                                "' '" + request + "' 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
   }
 
   TVelmorLookUpExchange Exchange(const std::string& request,
@@ -69,7 +108,52 @@ class LookUpProgram : public testing::SoapServiceTest {
 
   pid_t pid_ = -1;
   std::string base_;
+  int port_ = 0;
+  fs::path errors_ = dir_ / "errors.txt";
 };
+
+bool HasPerlSoapLite() { return std::system("perl -MSOAP::Lite -e 1 >/dev/null 2>&1") == 0; }
+
+// A connection of the test's own to the program's port on 127.0.0.1; -1 when it fails.
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// Sends a whole request (then closes the sending side when asked) and reads the answer until
+// the program closes the connection.
+std::string RawExchange(int port, const std::string& request, bool halfClose = false) {
+  const int fd = Connect(port);
+  if (fd < 0) return "no connection";
+  const timeval wait{20, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (halfClose) shutdown(fd, SHUT_WR);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return out;
+}
+
+// Whether the program closed this connection, waiting up to `wait` for it; what it sent
+// before is read and dropped.
+bool ClosedByPeer(int fd, int waitMs) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return false;
+    char buffer[512];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
+  }
+}
 
 TEST_F(LookUpProgram, ListAndLegalAnswersComeBackAsTheirPackets) {
   auto list = Post(Exchange("answer=list;parcels=1"));
@@ -236,19 +320,9 @@ TEST_F(LookUpProgram, ConcurrentCallersGetTheirOwnAnswers) {
 }
 
 TEST_F(LookUpProgram, ASoapLiteClientCallsTheService) {
-  if (std::system("perl -MSOAP::Lite -e 1 >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Perl's SOAP::Lite is not installed";
+  if (!HasPerlSoapLite()) GTEST_SKIP() << "Perl's SOAP::Lite is not installed";
   auto run = [&](const std::string& type, const std::string& request) {
-    const std::string command = std::string("perl '") + CORVINEL_LOOKUP_PEER + "' '" + base_ +
-                                "/soap/IVelmorLookUp' " + type + " '" +
-                                Properties({{"AD", Url(kPlantPath)}, {"SU", "u"}, {"SP", "p"}}) +
-                                "' '" + request + "' 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return RunPeer(type, request);
   };
   const std::string other = run("0", "q");
   EXPECT_THAT(other, HasSubstr("iRecordCount=-1\n"));
@@ -265,6 +339,254 @@ TEST_F(LookUpProgram, ASoapLiteClientCallsTheService) {
   packet.pop_back();  // the client writes the trailing LF as \n
   EXPECT_THAT(legal,
               HasSubstr("sResultData=" + packet.replace(packet.find('\n'), 1, "\\n") + "\\n\n"));
+}
+
+// 20 callers sending their request a byte a second and 50 that send nothing hold no part of
+// the service: a SOAP::Lite caller gets its answer while none of them has finished, and each of
+// them is closed before its request could be whole.
+TEST_F(LookUpProgram, SlowAndSilentCallersHoldNothing) {
+  if (!HasPerlSoapLite()) GTEST_SKIP() << "Perl's SOAP::Lite is not installed";
+  const std::string request = "GET / HTTP/1.0\r\n\r\n";  // a byte a second: 18 seconds
+  struct TSlow {
+    int fd;
+    size_t sent;
+    bool closed;
+  };
+  std::vector<TSlow> slow;
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back({Connect(port_), 1, false});
+    ASSERT_GE(slow.back().fd, 0);
+    ASSERT_EQ(send(slow.back().fd, request.data(), 1, MSG_NOSIGNAL), 1);
+  }
+  for (int i = 0; i < 50; ++i) {
+    idle.push_back(Connect(port_));
+    ASSERT_GE(idle.back(), 0);
+  }
+  std::atomic<int> finished{0};
+  std::thread sender([&] {
+    // Bounded by the request's length; ends early once the program closed them all.
+    for (size_t at = 1; at < request.size(); ++at) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      bool open = false;
+      for (TSlow& s : slow) {
+        if (s.closed || (s.closed = ClosedByPeer(s.fd, 0))) continue;
+        if (send(s.fd, request.data() + at, 1, MSG_NOSIGNAL) != 1) {
+          s.closed = true;
+          continue;
+        }
+        if (++s.sent == request.size()) ++finished;
+        open = true;
+      }
+      if (!open) return;
+    }
+  });
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::string legal = RunPeer("1", "answer=legal;lots=8;owners=ROE ANN");
+  const int finishedThen = finished;
+  const auto took = std::chrono::steady_clock::now() - start;
+  RecordProperty(
+      "answer_ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(finishedThen, 0) << "the answer waited for the slow callers";
+  EXPECT_THAT(legal, HasSubstr("iRequestResult=-1\n"));
+  EXPECT_THAT(legal, HasSubstr("iResponseType=rrDataTraceLegal\n"));
+  std::string packet = LegalPacket(LegalRow("41", "8", "ROE ANN"));
+  packet.pop_back();
+  EXPECT_THAT(legal,
+              HasSubstr("sResultData=" + packet.replace(packet.find('\n'), 1, "\\n") + "\\n\n"));
+
+  sender.join();
+  EXPECT_EQ(finished, 0);
+  for (const TSlow& s : slow) {
+    EXPECT_TRUE(s.closed || ClosedByPeer(s.fd, 20000)) << "a slow caller kept its connection";
+    EXPECT_LT(s.sent, request.size());
+    close(s.fd);
+  }
+  for (int fd : idle) {
+    EXPECT_TRUE(ClosedByPeer(fd, 20000)) << "a silent caller kept its connection";
+    close(fd);
+  }
+}
+
+// With --allow only the listed data-service addresses are called; any other ends in a fault
+// before a call is made.
+TEST_F(LookUpProgram, TheAllowListRefusesOtherDataServiceAddresses) {
+  const std::string other = Url("/elsewhere/soap/cUGSoapInterfacePortType");
+  Launch("--allow '" + Url(kPlantPath) + "' --allow 'http://127.0.0.1:1/unused'");
+  EXPECT_THAT(Errors(), Not(HasSubstr("warning")));
+  auto allowed = Post(Exchange("answer=list;parcels=1"));
+  ASSERT_TRUE(allowed);
+  EXPECT_EQ(allowed->iRequestResult, -1);
+
+  svc_->ClearRequests();
+  TVelmorLookUpExchange x = Exchange("answer=list");
+  for (const std::string& address : {other, Url(kPlantPath) + "/", std::string("")}) {
+    SCOPED_TRACE(address);
+    x.sProviderData = Properties({{"AD", address}, {"SU", "u"}, {"SP", "p"}});
+    try {
+      Post(x);
+      ADD_FAILURE() << "an address off the list was taken";
+    } catch (const net::ESoapFault& e) {
+      EXPECT_EQ(e.FaultCode(), "SOAP-ENV:Server");
+      EXPECT_THAT(e.what(), HasSubstr("The data service address is not allowed: " + address));
+    }
+  }
+  EXPECT_TRUE(svc_->Requests().empty());
+  // A missing property is still reported as before.
+  x.sProviderData = Properties({{"SU", "u"}, {"SP", "p"}});
+  auto missing = Post(x);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->iRequestResult, 400);
+}
+
+// The WSDL names the address the caller reached, from its Host header when that is an address;
+// any other Host (markup, quotes, spaces) gives the address the program listens on.
+TEST_F(LookUpProgram, TheWsdlNamesTheAddressTheCallerReached) {
+  const std::string listen = base_;
+  const struct {
+    std::string host;
+    std::string location;
+  } cases[] = {
+      {"lookup.example:8090", "http://lookup.example:8090"},
+      {"title-plant.example", "http://title-plant.example"},
+      {"10.1.2.3:80", "http://10.1.2.3:80"},
+      {"[fe80::1]:8090", "http://[fe80::1]:8090"},
+      {"x\"><evil/>", listen},
+      {"a.example:80\"/><x y=\"", listen},
+      {"a b", listen},
+      {"a.example:99999", listen},
+      {"a.example:", listen},
+      {"[::1", listen},
+      {"", listen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const std::string answer =
+        RawExchange(port_, "GET /wsdl/IVelmorLookUp HTTP/1.1\r\nHost: " + c.host +
+                               "\r\nConnection: close\r\n\r\n");
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+    EXPECT_THAT(answer,
+                HasSubstr("<soap:address location=\"" + c.location + "/soap/IVelmorLookUp\"/>"));
+    EXPECT_THAT(answer, Not(HasSubstr("evil")));
+  }
+  // HTTP/1.0 without a Host, from a caller that closes its side after the request.
+  EXPECT_THAT(RawExchange(port_, "GET /wsdl/IVelmorLookUp HTTP/1.0\r\n\r\n", true),
+              HasSubstr("<soap:address location=\"" + listen + "/soap/IVelmorLookUp\"/>"));
+}
+
+// The address to listen on: another loopback address serves as the default one does, quietly;
+// an address beyond this machine warns unless the data-service addresses are listed.
+TEST_F(LookUpProgram, TheListenAddressAndTheWarningBeyondThisMachine) {
+  Launch("--listen 127.0.0.2");
+  EXPECT_THAT(base_, StartsWith("http://127.0.0.2:"));
+  auto answer = Post(Exchange("answer=list;parcels=1"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->iRequestResult, -1);
+  EXPECT_EQ(Errors(), "");
+
+  // Every address of the machine; the test still calls only 127.0.0.1.
+  const auto wide = [&](const std::string& options) {
+    const testing::TProgramProcess program = testing::StartProgram(
+        std::string("exec '") + CORVINEL_LOOKUP_PROGRAM + "' --listen 0.0.0.0 --port 0 " + options +
+        " 2>'" + errors_.string() + "'");
+    EXPECT_THAT(program.FirstLine, StartsWith("listening on 0.0.0.0:"));
+    const std::string port = program.FirstLine.substr(program.FirstLine.rfind(':') + 1);
+    const std::string listing = RawExchange(std::stoi(port), "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_THAT(listing, HasSubstr("IVelmorLookUp"));
+    kill(program.Pid, SIGTERM);
+    int status = 0;
+    waitpid(program.Pid, &status, 0);
+    return Errors();
+  };
+  Halt();
+  EXPECT_THAT(wide(""), HasSubstr("corvinel-lookup: warning: listening on 0.0.0.0:"));
+  EXPECT_THAT(wide(""), HasSubstr("any caller can make the service connect to any address"));
+  EXPECT_EQ(wide("--allow '" + Url(kPlantPath) + "'"), "");
+}
+
+// Requests are framed as HTTP frames them before the service sees them: chunked bodies,
+// several requests on one connection, "100 Continue" sent once, and heads that could be read
+// two ways or announce too much refused at once.
+TEST_F(LookUpProgram, RequestsAreFramedBeforeTheServiceSeesThem) {
+  const std::string envelope = testing::RequestEnvelope(
+      "urn:unVelmorLookUpIntf-IVelmorLookUp", "urn:unVelmorLookUpIntf",
+      "<NS1:echoVelmorLookUpExchange><Value xsi:type=\"NS2:TVelmorLookUpExchange\">"
+      "<sRequestId xsi:type=\"xsd:string\">F-1</sRequestId>"
+      "<iProviderType xsi:type=\"xsd:int\">0</iProviderType>"
+      "</Value></NS1:echoVelmorLookUpExchange>");
+  const std::string post =
+      "POST /soap/IVelmorLookUp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+      "SOAPAction: \"urn:unVelmorLookUpIntf-IVelmorLookUp#echoVelmorLookUpExchange\"\r\n";
+  const std::string echoed = "<iRequestResult xsi:type=\"xsd:int\">404</iRequestResult>";
+  const auto hex = [](size_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%zx", n);
+    return std::string(text);
+  };
+  const size_t half = envelope.size() / 2;
+  const std::string chunked = post + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                              hex(half) + "\r\n" + envelope.substr(0, half) + "\r\n" +
+                              hex(envelope.size() - half) + "\r\n" + envelope.substr(half) +
+                              "\r\n0\r\n\r\n";
+  const std::string answer = RawExchange(port_, chunked);
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(answer, HasSubstr(echoed));
+
+  const std::string two =
+      RawExchange(port_,
+                  "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET /wsdl/IVelmorLookUp HTTP/1.1\r\n"
+                  "Host: b.example\r\nConnection: close\r\n\r\n");
+  EXPECT_THAT(two, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(two, HasSubstr("Web Service Listing"));
+  EXPECT_THAT(two, HasSubstr("<soap:address location=\"http://b.example/soap/IVelmorLookUp\"/>"));
+
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status;
+  } refused[] = {
+      {"too big", "POST /soap/IVelmorLookUp HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"two framings",
+       "POST /soap/IVelmorLookUp HTTP/1.1\r\nContent-Length: 5\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"two lengths",
+       "POST /soap/IVelmorLookUp HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"bad chunk", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400 "},
+      {"other coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", "HTTP/1.1 501 "},
+      {"huge head", "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 "},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(RawExchange(port_, c.request), StartsWith(c.status));
+  }
+
+  // "Expect: 100-continue": the body follows the interim answer, which comes once.
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  const timeval wait{20, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const std::string head = post + "Expect: 100-continue\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(envelope.size()) + "\r\n\r\n";
+  send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n;
+       got.find("\r\n\r\n") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    got.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
+  send(fd, envelope.data(), envelope.size(), MSG_NOSIGNAL);
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    got.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  EXPECT_THAT(got.substr(25), StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(got.substr(25), Not(HasSubstr("100 Continue")));
+  EXPECT_THAT(got, HasSubstr(echoed));
 }
 
 }  // namespace
