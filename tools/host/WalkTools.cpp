@@ -140,7 +140,7 @@ bool ShotOfPdf(TWalk& walk, const QString& pdf, const std::string& label,
   view.setWindowTitle("Printed PDF");
   view.setPixmap(QPixmap::fromImage(sheet.scaledToHeight(560, Qt::SmoothTransformation)));
   view.setStyleSheet("background: #808080; padding: 8px;");
-  view.adjustSize();
+  view.resize(view.sizeHint());  // adjustSize() would keep it within 2/3 of the screen
   view.move(40, 40);
   view.show();
   Pump(200);

@@ -5,7 +5,9 @@
 # search run through the criteria editor, a plant document found by book and page, the tax report
 # of the order's property and a sanctions screening of its name search, the image icon of a
 # search's first result opened with all its pages and that document printed to a PDF through the
-# viewer, a column added to the grid layout, and the order mailed.
+# viewer, OCR of its first page and of page 2 from the host's OCR menu, one page and then two
+# scanned into it, a page deleted in the scan window, the analysis printed and then all documents
+# of a search, a column added to the grid layout, and the order mailed.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -185,6 +187,11 @@ grep -q "^printed the analysis: [1-9][0-9]* sheets, " "$OUT" || fail "the analys
 # Print > All Documents after the analysis: the drop-down, its print, the PDF.
 expect_in_order "print the analysis" "printed the analysis: " "print all documents of " \
   "choose All Documents" "printed the documents: " "walk done"
+# The documents come out as they are, not under the analysis's landscape and job title.
+grep -q "^printed the documents: [1-9][0-9]* sheets, portrait, " "$OUT" ||
+  fail "the documents were not printed portrait: $(grep '^printed the documents: ' "$OUT")"
+grep "^printed the documents: " "$OUT" | grep -q "SEARCH ANALYSIS" &&
+  fail "the documents were printed under the analysis's title"
 # The OCR step adds its menu and its selection, and the menu again and page 2, when the library
 # has a viewer.
 ocr_shots=0
