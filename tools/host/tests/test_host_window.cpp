@@ -270,14 +270,17 @@ TEST_F(HostWindowTest, DeletingTheOpenOrderClosesItsSearchManager) {
   EXPECT_EQ(Listed(Orders(), "1001"), nullptr) << "the deleted order came back";
   EXPECT_EQ(host_->CurrentOrder(), "");
 
-  // Another order opens in the new search manager as before.
-  if (Orders()->count() > 0) {
-    QListWidgetItem* other = Orders()->item(0);
-    const QPoint point = Orders()->visualItemRect(other).center();
-    QTest::mouseClick(Orders()->viewport(), Qt::LeftButton, {}, point);
-    QTest::mouseDClick(Orders()->viewport(), Qt::LeftButton, {}, point);
-    EXPECT_TRUE(WaitFor([&] { return host_->CurrentOrder() == other->text().toStdString(); }));
-  }
+  // A new order opens in the search manager that took the deleted one's place.
+  auto* number = host_->Orders().Find<QLineEdit>("edtOrderNo");
+  auto* searches = host_->Orders().Find<QPushButton>("btnSearches");
+  ASSERT_TRUE(number && searches);
+  number->clear();
+  QTest::keyClicks(number, "2002");
+  QTest::mouseClick(searches, Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return host_->CurrentOrder() == "2002"; }));
+  tree = host_->SearchManager().Find<QTreeWidget>("tvSearches");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return tree->topLevelItemCount() > 0; }));
 }
 
 TEST_F(HostWindowTest, TheHostsOCRMenuReadsThePageShownAndCopiesTheSelection) {
