@@ -67,13 +67,15 @@ sed -n 's/.*"base":"\([^"]*\)".*"action":"\([^"]*\)".*/  \2 (\1)/p' "$WORK/reque
 if [ -n "${LOG:-}" ]; then
   echo
   SHOTS_N=$(find "$SHOTS" -maxdepth 1 -name '*.png' -newer "$WORK/walk-started" | wc -l)
-  PDFS_N=$(find "$SHOTS" -maxdepth 1 -name '*.pdf' -newer "$WORK/walk-started" | wc -l)
+  # Every print of the walk: the PDFs the print spool under the root kept.
+  SPOOL=$CORVINEL_ROOT/spool/print
+  PDFS_N=$(find "$SPOOL" -maxdepth 1 -name '*.pdf' -newer "$WORK/walk-started" 2>/dev/null | wc -l)
   if [ "$rc" -eq 0 ]; then
-    echo "Done: the walk wrote $SHOTS_N screenshots and $PDFS_N printed PDFs into $SHOTS/;" \
-         "other messages of the host: $(wc -l <"$LOG") lines in $LOG."
+    echo "Done: the walk wrote $SHOTS_N screenshots into $SHOTS/ and printed $PDFS_N PDFs into" \
+         "$SPOOL/; other messages of the host: $(wc -l <"$LOG") lines in $LOG."
   else
-    echo "The walk failed (exit code $rc) after writing $SHOTS_N screenshots and $PDFS_N PDFs" \
-         "into $SHOTS/; the host's other messages are in $LOG."
+    echo "The walk failed (exit code $rc) after writing $SHOTS_N screenshots into $SHOTS/ and" \
+         "printing $PDFS_N PDFs into $SPOOL/; the host's other messages are in $LOG."
     exit "$rc"
   fi
 fi

@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvinel-host --home URL --link URL --user U --company C --county C\n"
     "                     [--order N] [--mode MODE] [--library FILE]\n"
-    "                     [--offscreen] [--walk] [--shots DIR] [--book B --page P]\n"
+    "                     [--offscreen] [--walk] [--shots DIR] [--size WxH]\n"
+    "                     [--book B --page P] [--name N] [--land L|B|S]\n"
     "  --home URL      the central service's base address (the controls' HomeURI), no trailing\n"
     "                  \"/\"; for corvinel-service on PORT: http://127.0.0.1:PORT/home\n"
     "  --link URL      the county service's base address (LinkURI), no trailing \"/\"; for\n"
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "                  are answered at once (OK, Cancel or No) and printed\n"
     "  --walk          open the order, click through its searches, print each step and exit\n"
     "  --shots DIR     write a screenshot per step of the walk into DIR (made if missing)\n"
-    "  --size WxH      the window's size in pixels (default 1280x800)\n"
+    "  --size WxH      the window's size in pixels (default: the screen's free area on a\n"
+    "                  display, 1280x800 with --offscreen or --walk)\n"
     "  --book B --page P  the walk also finds a document by book and page and runs a new\n"
     "                  book search for it\n"
     "  --name N        the walk also runs a new name search for N, e.g. \"YOUNG, LISA\"\n"
@@ -57,6 +59,7 @@ bool ParseHostOptions(int argc, char** argv, THostOptions& o) {
         std::fprintf(stderr, "corvinel-host: --size takes WxH, e.g. 1024x768\n");
         return false;
       }
+      o.sized = true;
     } else if (arg == "--offscreen") {
       o.offscreen = true;
     } else if (arg == "--walk") {

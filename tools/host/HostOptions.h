@@ -17,6 +17,7 @@ struct THostOptions {
   bool help = false;
   std::string shots;
   int width = 1280, height = 800;  // the window's size
+  bool sized = false;              // --size given; else a real display's free area
 };
 
 // False (the reason printed for a bad option) when an option is unknown or incomplete or a

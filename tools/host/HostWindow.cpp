@@ -15,6 +15,7 @@
 #include "library/ClassIds.h"
 #include "platform/text/Text.h"
 #include "tools/host/HostImaging.h"
+#include "tools/host/HostOCRMenu.h"
 #include "tools/host/Say.h"
 
 namespace corvinel::tools {
@@ -77,8 +78,7 @@ bool THostWindow::Open() {
   if (!Create(viewer_, CLSID_VelmorTiffViewer, "VelmorTiffViewer")) Say("no image viewer");
 
   orders_.Connect("OrderForm", DIID_IOrderFormEvents, [this](DispId id) { OnOrderFormEvent(id); });
-  searchManager_.Connect("SearchManager", DIID_ISearchManagerEvents,
-                         [this](DispId id) { OnSearchManagerEvent(id); });
+  ConnectSearchManager();
   if (viewer_) {
     viewer_.Connect("VelmorTiffViewer", DIID_IVelmorTiffViewerEvents, [](DispId id) {
       if (id != 16) Say(std::string("VelmorTiffViewer event ") + EventName(id));
@@ -88,17 +88,26 @@ bool THostWindow::Open() {
   return true;
 }
 
+void THostWindow::ConnectSearchManager() {
+  searchManager_.Connect("SearchManager", DIID_ISearchManagerEvents,
+                         [this](DispId id) { OnSearchManagerEvent(id); });
+}
+
+// The search manager learns who works before any order is opened in it.
+void THostWindow::ConfigureSearchManager() {
+  IDispatch& sm = *searchManager_.dispatch;
+  Set(sm, "HomeURI", o_.home);
+  Set(sm, "LinkURI", o_.link);
+  Set(sm, "UserId", o_.user);
+  Set(sm, "UserName", o_.user);
+  Set(sm, "CompanyName", o_.company);
+  if (!o_.mode.empty()) Set(sm, "SearchMode", o_.mode);
+}
+
 bool THostWindow::Configure() {
   bool ok = true;
   try {
-    // The search manager learns who works before any order is opened in it.
-    IDispatch& sm = *searchManager_.dispatch;
-    Set(sm, "HomeURI", o_.home);
-    Set(sm, "LinkURI", o_.link);
-    Set(sm, "UserId", o_.user);
-    Set(sm, "UserName", o_.user);
-    Set(sm, "CompanyName", o_.company);
-    if (!o_.mode.empty()) Set(sm, "SearchMode", o_.mode);
+    ConfigureSearchManager();
     // The order list loads once all six are set.
     IDispatch& of = *orders_.dispatch;
     Set(of, "HomeURI", o_.home);
@@ -139,6 +148,11 @@ void THostWindow::Release() {
   delete window_.takeCentralWidget();
   pages_ = nullptr;
   for (TControl* c : {&orders_, &searchManager_, &viewer_}) c->Release();
+  for (TControl& c : closed_) {
+    if (QWidget* w = c.Widget()) w->setParent(nullptr);
+    c.Release();
+  }
+  closed_.clear();
 }
 
 bool THostWindow::Create(TControl& control, const ClassId& clsid, const char* name) {
@@ -176,20 +190,25 @@ void THostWindow::BuildWindow() {
     QObject::connect(action, &QAction::triggered, &window_,
                      [this, control, name] { ShowProperties(*control, name); });
   }
+  if (QWidget* w = viewer_.Widget())
+    AddOCRMenu(*window_.menuBar(), *w, [this] { ShowPage(viewer_); });
   window_.resize(o_.width, o_.height);
 }
 
-// A window taller or wider than the screen's free area hides the bottom of the controls (the
-// search manager's tool bar and hit count, the scroll bars): the window keeps within it. The
-// offscreen platform has no real screen; there the size asked for holds.
+QSize FittedWindowSize(const THostOptions& o, bool Display, QSize Free) {
+  const QSize asked(o.width, o.height);
+  if (!Display || o.walk) return asked;
+  return o.sized ? asked.boundedTo(Free) : Free;
+}
+
 void THostWindow::FitScreen() {
   QScreen* screen = window_.screen();
-  if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-  const QRect free = screen->availableGeometry();
+  const bool display = screen && QGuiApplication::platformName() != QLatin1String("offscreen");
+  const QRect free = display ? screen->availableGeometry() : QRect();
   const QSize frame = window_.frameGeometry().size() - window_.geometry().size();
-  const QSize fits = window_.size().boundedTo(free.size() - frame);
+  const QSize fits = FittedWindowSize(o_, display, free.size() - frame);
   if (fits != window_.size()) window_.resize(fits);
-  if (!free.contains(window_.frameGeometry())) window_.move(free.topLeft());
+  if (display && !o_.walk && !free.contains(window_.frameGeometry())) window_.move(free.topLeft());
 }
 
 // Opens (or brings up) the property sheet of a control; it stays open beside the window.
@@ -234,15 +253,60 @@ void THostWindow::OnOrderFormEvent(DispId id) {
       Say("  view image " + image);
       ViewImage(std::atoi(image.c_str()), "", currentOrder_);
     } else if (act == "Refresh") {
+      // After a delete the order field holds the order deleted.
+      const std::string named = text::FormDecode(PropertyText(of, "OrderId"));
       Say("  reload the order list");
       Set(of, "County", o_.county);  // storing a configuring property reloads the list
       PrintOrders();
+      if (!currentOrder_.empty() && text::SameText(named, currentOrder_) && !Listed(currentOrder_))
+        CloseOrder();
     } else {
       Say("  act " + act);
     }
   } catch (const std::exception& e) {
     Say(std::string("  the request failed: ") + e.what());
   }
+}
+
+bool THostWindow::Listed(const std::string& order) const {
+  auto* list = orders_.Find<QListWidget>("lstOrders");
+  for (int i = 0; list && i < list->count(); ++i)
+    if (text::SameText(list->item(i)->text().toStdString(), order)) return true;
+  return false;
+}
+
+// The order is gone from the service: the search manager that shows it closes, and an empty one
+// takes its place, so that nothing saved there can bring the order back. The closed control
+// stays alive (hidden, its events no longer heard) until the host closes: one of its own
+// actions may still be running below this event.
+void THostWindow::CloseOrder() {
+  Say("  order " + currentOrder_ + " was deleted: its search manager closes");
+  if (auto it = sheets_.find("SearchManager"); it != sheets_.end()) {
+    delete it->second.data();
+    sheets_.erase(it);
+  }
+  TControl fresh;
+  if (!Create(fresh, CLSID_SearchManager, "SearchManager")) return;
+  QWidget* old = searchManager_.Widget();
+  const int index = pages_ ? pages_->indexOf(old) : -1;
+  if (searchManager_.events)
+    searchManager_.handle->Unadvise(*searchManager_.events, searchManager_.cookie);
+  searchManager_.events = nullptr;
+  closed_.push_back(std::move(searchManager_));
+  searchManager_ = std::move(fresh);
+  if (pages_ && index >= 0) {
+    pages_->removeTab(index);
+    pages_->insertTab(index, searchManager_.Widget(), "Search Manager");
+  }
+  if (old) {
+    old->hide();
+    old->setParent(nullptr);
+  }
+  ConnectSearchManager();
+  ConfigureSearchManager();
+  currentOrder_.clear();
+  window_.setWindowTitle("Corvinel Host");
+  ShowPage(searchManager_);
 }
 
 void THostWindow::OpenOrder(const std::string& order) {

@@ -4,11 +4,13 @@
 // loaded library by class id; the host sets their properties by name and acts on their events.
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/ComAdapter.h"
 #include "tools/host/ControlLibrary.h"
@@ -39,6 +41,13 @@ struct TControl {
                std::function<void(com::DispId)> handler);
   void Release();
 };
+
+// The window's size where Free is the screen's free area less the window's frame. On a display
+// the window takes that area unless a size was asked for; a window larger than it hides the
+// bottom of the controls (the search manager's tool bar and hit count, the scroll bars), so a
+// size asked for keeps within it. Offscreen (no real screen) and in the walk (whose screenshots
+// have one size) the size asked for, or 1280x800, holds.
+QSize FittedWindowSize(const THostOptions& o, bool Display, QSize Free);
 
 // A property of a control read as text.
 std::string PropertyText(com::IDispatch& control, const char* name);
@@ -78,6 +87,11 @@ class THostWindow {
   TPropertiesDialog* ShowProperties(TControl& control, const char* name);
   void OnOrderFormEvent(com::DispId id);
   void OpenOrder(const std::string& order);
+  void ConnectSearchManager();
+  void ConfigureSearchManager();
+  // True when the order list holds that order.
+  bool Listed(const std::string& order) const;
+  void CloseOrder();
   void FitScreen();
   void ViewImage(std::int32_t image, const std::string& pages, const std::string& order);
   void OnSearchManagerEvent(com::DispId id);
@@ -87,6 +101,7 @@ class THostWindow {
   QMainWindow window_;
   QTabWidget* pages_ = nullptr;
   TControl orders_, searchManager_, viewer_;
+  std::vector<TControl> closed_;  // search managers of deleted orders
   std::map<std::string, QPointer<TPropertiesDialog>> sheets_;
   std::string currentOrder_;
 };

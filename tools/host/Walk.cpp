@@ -36,6 +36,7 @@ int RunWalk(THostWindow& host, const THostOptions& o) {
   ok = WalkScan(walk) && ok;
   ok = WalkViewerPrint(walk) && ok;
   ok = AnalyzeOrder(walk) && ok;
+  ok = WalkPrintDocuments(walk) && ok;
   if (!EditPropertySheet(walk)) return 1;
   if (!CheckToolBars(walk, host.SearchManager(), "search manager") ||
       !CheckToolBars(walk, host.Viewer(), "viewer"))

@@ -26,6 +26,9 @@ constexpr double kCharWidth = 18;
 constexpr double kNamesLeft = 90 + 9 * kCharWidth;
 constexpr double kNamesRight = 1275 - 90;
 constexpr double kLineMiddle = 452;
+// And "PAGE n OF m" at the foot of every page.
+constexpr double kFootMiddle = kPageHeight - 90 + 10;
+constexpr double kMargin = 90;
 
 void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
   QMouseEvent e(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::ShiftModifier);
@@ -39,11 +42,12 @@ bool WalkOCR(TWalk& walk) {
   if (!host.Viewer()) return true;
   QWidget* frame = host.Viewer().Widget()->findChild<QWidget*>("fraImage");
   auto* image = frame ? frame->findChild<QAbstractScrollArea*>("ImageHandler") : nullptr;
-  auto* menuBar = frame ? frame->findChild<QMenuBar*>("mnuImage") : nullptr;
-  QMenu* menu = menuBar ? menuBar->findChild<QMenu*>("mnuOCR") : nullptr;
-  QAction* doOCR = frame ? frame->findChild<QAction*>("actDoOCR") : nullptr;
+  // The host's own OCR menu, as the examiner finds it in the window's menu bar.
+  QMenuBar* menuBar = host.Window().menuBar();
+  auto* menu = menuBar->findChild<QMenu*>("mnuHostOCR");
+  QAction* doOCR = menuBar->findChild<QAction*>("actHostOCR");
   if (!image || !menu || !doOCR) {
-    Say("walk: the viewer has no OCR menu");
+    Say("walk: the host has no OCR menu");
     return false;
   }
   if (!menu->menuAction()->isVisible()) {
@@ -54,13 +58,17 @@ bool WalkOCR(TWalk& walk) {
     Say("walk: OCR is on but its action is disabled");
     return false;
   }
-  menu->popup(menuBar->mapToGlobal(menuBar->actionGeometry(menu->menuAction()).bottomLeft()));
-  Pump(100);
-  walk.Shot("ocr-menu", menu);
-  menu->hide();
+  auto runOCR = [&] {
+    menu->popup(menuBar->mapToGlobal(menuBar->actionGeometry(menu->menuAction()).bottomLeft()));
+    Pump(100);
+    const bool shot = walk.Shot("ocr-menu", menu);
+    menu->hide();
+    doOCR->trigger();
+    host.PrintMessages();
+    return shot;
+  };
   Say("OCR the page shown");
-  doOCR->trigger();
-  host.PrintMessages();
+  bool ok = runOCR();
 
   // The frame fits the page's width: the scale follows from the page's height on screen.
   QScrollBar* bar = image->verticalScrollBar();
@@ -71,8 +79,8 @@ bool WalkOCR(TWalk& walk) {
     return QPoint(int(x * scale), int(y * scale) - bar->value());
   };
   QWidget* viewport = image->viewport();
-  auto select = [&](double right) {
-    const QPoint from = at(kNamesLeft - 4, kLineMiddle), to = at(right, kLineMiddle);
+  auto select = [&](double right, double left = kNamesLeft, double middle = kLineMiddle) {
+    const QPoint from = at(left - 4, middle), to = at(right, middle);
     SendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
     SendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     SendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
@@ -107,7 +115,31 @@ bool WalkOCR(TWalk& walk) {
     return false;
   }
   Say("copied as a name: " + name);
-  return walk.Shot("ocr-selection");
+  ok = walk.Shot("ocr-selection") && ok;
+
+  // Page 2 of the document, recognised on its own: its foot names it.
+  QAction* next = frame->findChild<QAction*>("actPageNext");
+  if (!next || !next->isEnabled()) {
+    Say("walk: the document shown has no page 2");
+    return false;
+  }
+  Say("next page");
+  next->trigger();
+  Pump(500);
+  Say("OCR page 2");
+  ok = runOCR() && ok;
+  bar->setValue(bar->maximum());
+  Pump(100);
+  const std::string foot = "PAGE 2 OF 2";
+  select(kMargin + kCharWidth * double(foot.size()) + 2, kMargin + 4, kFootMiddle);
+  const std::string read = copy(Qt::Key_C);
+  Say("page 2 reads: " + read);
+  ok = walk.Shot("ocr-page-2") && ok;
+  if (read.rfind("PAGE 2 OF", 0) != 0) {
+    Say("walk: OCR of page 2 did not read its foot");
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace corvinel::tools

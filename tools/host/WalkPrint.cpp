@@ -3,12 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tools/host/Say.h"
@@ -21,16 +28,10 @@ namespace {
 // The newest PDF of the print spool under the root folder the library uses.
 std::filesystem::path NewestSpooledPdf() {
   namespace fs = std::filesystem;
-  fs::path root;
-  if (const char* r = std::getenv("CORVINEL_ROOT"); r && *r) root = r;
-  else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) root = fs::path(x) / "corvinel";
-  else
-    root = fs::path(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") / ".local" / "share" /
-           "corvinel";
   fs::path newest;
   std::error_code error;
   fs::file_time_type when{};
-  for (const auto& entry : fs::directory_iterator(root / "spool" / "print", error))
+  for (const auto& entry : fs::directory_iterator(SpoolFolder().toStdString(), error))
     if (entry.path().extension() == ".pdf" && (newest.empty() || entry.last_write_time() > when)) {
       newest = entry.path();
       when = entry.last_write_time();
@@ -38,19 +39,149 @@ std::filesystem::path NewestSpooledPdf() {
   return newest;
 }
 
+// The rows of the results grid shown, or 0 when its first row has no image.
+int RowsWithImages(QWidget& searchManager) {
+  for (QTableView* view : searchManager.findChildren<QTableView*>("grdResults"))
+    if (view->isVisible() && view->model()->rowCount() > 0 &&
+        !view->model()->index(0, 1).data(Qt::DecorationRole).isNull())
+      return view->model()->rowCount();
+  return 0;
+}
+
+// The search with the fewest results that have images, selected; null when none has any.
+QTreeWidgetItem* SelectSmallestSearch(QTreeWidget& tree, QWidget& searchManager) {
+  std::vector<QTreeWidgetItem*> searches;
+  std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* item) {
+    if (item->parent() && item->childCount() == 0) searches.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i) collect(item->child(i));
+  };
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) collect(tree.topLevelItem(i));
+  QTreeWidgetItem* best = nullptr;
+  int fewest = 0;
+  auto select = [&](QTreeWidgetItem* item) {
+    tree.setCurrentItem(item);
+    emit tree.itemClicked(item, 0);
+    Pump(200);
+  };
+  for (QTreeWidgetItem* item : searches) {
+    select(item);
+    const int rows = RowsWithImages(searchManager);
+    if (rows > 0 && (!best || rows < fewest)) {
+      best = item;
+      fewest = rows;
+    }
+  }
+  if (best) select(best);
+  return best;
+}
+
 }  // namespace
+
+bool WalkPrintDocuments(TWalk& walk) {
+  THostWindow& host = walk.Host();
+  QWidget* searchManager = host.SearchManager().Widget();
+  auto* tree = host.SearchManager().Find<QTreeWidget>("tvSearches");
+  if (!searchManager || !tree) return false;
+  if (!PrintsToSpool()) return true;
+  host.ShowPage(host.SearchManager());
+  QTreeWidgetItem* search = SelectSmallestSearch(*tree, *searchManager);
+  if (!search) {
+    Say("walk: no search has documents to print");
+    return false;
+  }
+  // The Print button's drop-down of documents: on the bar, or in its overflow menu when the
+  // window is too narrow for it.
+  QToolButton* button = nullptr;
+  for (QToolButton* b : searchManager->findChildren<QToolButton*>())
+    if (b->menu() && b->menu()->objectName() == "mnuPrintDocs") button = b;
+  QAction* all = button ? button->menu()->findChild<QAction*>("mnuPrintAllDocs") : nullptr;
+  if (!all) {
+    Say("walk: the search manager's Print offers no documents");
+    return false;
+  }
+  QToolButton* opener = button;
+  QPoint at = button->popupMode() == QToolButton::MenuButtonPopup
+                  ? QPoint(button->width() - 4, button->height() / 2)  // a split button's arrow
+                  : button->rect().center();
+  if (!button->isVisible()) {
+    QWidget* bar = button->parentWidget();
+    opener = bar ? bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly)
+                 : nullptr;
+    if (!opener || !opener->isVisible()) {
+      Say("walk: the Print button is neither on its bar nor in its overflow menu");
+      return false;
+    }
+    at = opener->rect().center();
+    Say("open the tool bar's overflow menu");
+  }
+  Say("print all documents of " + search->text(0).toStdString());
+  int jobs = 0;
+  LastPrintJob(&jobs);
+  bool ok = true, shown = false, opened = false, done = false;
+  QTimer examiner;
+  examiner.setInterval(50);
+  QObject::connect(&examiner, &QTimer::timeout, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()); popup && !shown) {
+      if (popup->actions().contains(all)) {
+        shown = true;
+        ok = walk.Shot("print documents menu", popup) && ok;
+        Say("choose " + all->text().toStdString());
+        QTimer::singleShot(0, popup, [popup, all, &done] {
+          ClickAt(popup, popup->actionGeometry(all).center());
+          done = true;
+        });
+      } else if (!opened) {
+        // The overflow menu: its entry of the Print button opens the documents' menu.
+        for (QAction* entry : popup->actions())
+          if (entry->menu() && entry->menu()->actions().contains(all)) {
+            opened = true;
+            Say("open " + entry->text().toStdString() + " in it");
+            QTimer::singleShot(0, popup, [popup, entry] {
+              ClickAt(popup, popup->actionGeometry(entry).center());
+            });
+          }
+      }
+      return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      RefuseMessage(*box, ok);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      if (dialog->objectName() == "PrintDialog") dialog->accept();
+      else RefuseDialog(*dialog, ok);
+    }
+  });
+  host.SetUnattended(false);
+  examiner.start();
+  QTimer::singleShot(0, opener, [opener, at] { ClickAt(opener, at); });
+  QElapsedTimer timer;
+  timer.start();
+  while (!done && timer.elapsed() < 180000) Pump(50);
+  examiner.stop();
+  host.SetUnattended(true);
+  host.PrintMessages();
+  if (!shown) {
+    Say("walk: the Print button opened no menu");
+    return false;
+  }
+  int after = 0;
+  const QMap<QString, QString> job = LastPrintJob(&after);
+  const QString pdf = SpoolFolder() + "/" + job.value("pdf");
+  if (!done || after <= jobs || !QFileInfo::exists(pdf)) {
+    Say("walk: printing the documents left no PDF");
+    return false;
+  }
+  std::string orientation;
+  ok = ShotOfPdf(walk, pdf, "printed documents pdf", &orientation) && ok;
+  Say("printed the documents: " + job.value("sheets").toStdString() + " sheets, " + orientation +
+      ", title \"" + job.value("title").toStdString() + "\", PDF " + pdf.toStdString());
+  return ok;
+}
 
 bool WalkPrint(TWalk& walk) {
   THostWindow& host = walk.Host();
   QWidget* searchManager = host.SearchManager().Widget();
-  // Only onto the PDF spool: a walk never sends paper to a real printer.
-  const char* spool = std::getenv("CORVINEL_PRINT_SPOOL");
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (!(spool && std::string(spool) == "1") &&
-      !(platform && std::string(platform) == "offscreen")) {
-    Say("print: skipped (set CORVINEL_PRINT_SPOOL=1 to print to the PDF spool)");
-    return true;
-  }
+  if (!PrintsToSpool()) return true;
   QAction* print = searchManager ? searchManager->findChild<QAction*>("actPrint") : nullptr;
   auto* tree = searchManager ? searchManager->findChild<QTreeWidget*>("tvSearches") : nullptr;
   if (!print || !print->isEnabled() || !tree || tree->topLevelItemCount() == 0) {

@@ -10,4 +10,9 @@ class TWalk;
 // set); false when Print is not available or no PDF came.
 bool WalkPrint(TWalk& walk);
 
+// Print > All Documents of the search with the fewest documents, as a user opens it from the
+// Print button, its print dialog confirmed; the PDF's first sheet shown, its orientation and job
+// title said. False when the menu or the PDF did not come.
+bool WalkPrintDocuments(TWalk& walk);
+
 }  // namespace corvinel::tools

@@ -89,9 +89,31 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
     Say("walk: the viewer's Scan is not available");
     return false;
   }
-  enum { kOpen, kScanning, kScanned, kImporting, kChosen, kImported, kClosed } state = kOpen;
-  bool ok = true;
+  enum {
+    kOpen,
+    kScanningOne,
+    kScannedOne,
+    kScanning,
+    kScanned,
+    kImporting,
+    kChosen,
+    kImported,
+    kDeleted,
+    kClosed
+  } state = kOpen;
+  bool ok = true, settingsShot = false;
   int before = 0;
+  // Scan clicked from the event loop: the scan runs the scanner's own window in its loop.
+  auto startScan = [&state](QWidget& window, const std::string& what, decltype(state) scanning,
+                            decltype(state) scanned) {
+    state = scanning;
+    Say("scan " + what + " from the flatbed");
+    auto* button = window.findChild<QPushButton*>("btnScan");
+    Later([button, &state, scanned] {
+      if (button) button->click();
+      state = scanned;
+    });
+  };
   TExaminer examiner([&](QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       RefuseMessage(*box, ok);
@@ -99,31 +121,32 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
     }
     if (!modal) return;
     const QString name = modal->objectName();
-    if (state == kScanning && name == "frmScannerOptions") {
+    if ((state == kScanning || state == kScanningOne) && name == "frmScannerOptions") {
       // The scanner's own interface: the test device's settings as they are.
       auto* button = modal->findChild<QPushButton*>("btnOK");
       if (!button) return;
       if (auto* source = modal->findChild<QComboBox*>("source")) source->setCurrentText("Flatbed");
       if (auto* picture = modal->findChild<QComboBox*>("test-picture"))
         picture->setCurrentText("Grid");
-      ok = walk.Shot("scanner settings", modal) && ok;
+      if (!settingsShot) ok = walk.Shot("scanner settings", modal) && ok;
+      settingsShot = true;
       Say("the scanner's own settings: OK");
       Later([button] { button->click(); });
     } else if (state == kOpen && name == "frmScan") {
       before = Lines(*modal);
       Say("scan window: " + std::to_string(before) + " pages");
-      Check(modal, "rgpNumberPages2");
-      if (auto* n = modal->findChild<QSpinBox*>("spnNumberPages")) n->setValue(kScanPages);
+      // One page into the document shown first.
+      Check(modal, "rgpNumberPages1");
       Check(modal, "rgpPaperSource1");  // the flatbed
       if (auto* dpi = modal->findChild<QSpinBox*>("spnDPI")) dpi->setValue(100);
       ok = walk.Shot("scan window", modal) && ok;
-      state = kScanning;
-      Say("scan " + std::to_string(kScanPages) + " pages from the flatbed");
-      auto* button = modal->findChild<QPushButton*>("btnScan");
-      Later([button, &state] {
-        if (button) button->click();
-        state = kScanned;
-      });
+      startScan(*modal, "one page", kScanningOne, kScannedOne);
+    } else if (state == kScannedOne && name == "frmScan") {
+      Say("after one page: " + std::to_string(Lines(*modal)) + " pages");
+      ok = walk.Shot("scanned one page", modal) && ok;
+      Check(modal, "rgpNumberPages2");
+      if (auto* n = modal->findChild<QSpinBox*>("spnNumberPages")) n->setValue(kScanPages);
+      startScan(*modal, std::to_string(kScanPages) + " pages", kScanning, kScanned);
     } else if (state == kScanned && name == "frmScan") {
       Say("after the scan: " + std::to_string(Lines(*modal)) + " pages");
       ok = walk.Shot("scanned", modal) && ok;
@@ -156,6 +179,26 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
     } else if (state == kImported && name == "frmScan") {
       Say("after the import: " + std::to_string(Lines(*modal)) + " pages");
       ok = walk.Shot("imported", modal) && ok;
+      // The page the one-page scan added, selected with a click and deleted.
+      auto* list = modal->findChild<QListWidget*>("lstPages");
+      auto* button = modal->findChild<QPushButton*>("btnDelete");
+      if (!list || !button || before >= list->count()) {
+        Say("walk: the scan window has no page to delete");
+        ok = false;
+        state = kDeleted;
+        return;
+      }
+      QListWidgetItem* page = list->item(before);
+      list->scrollToItem(page);
+      ClickAt(list->viewport(), list->visualItemRect(page).center());
+      Say("delete page " + std::to_string(before + 1) + " of the list: " +
+          page->text().toStdString() + (page->isSelected() ? "" : " (not selected)"));
+      ok = walk.Shot("page selected", modal) && ok;
+      state = kDeleted;
+      Later([button] { button->click(); });
+    } else if (state == kDeleted && name == "frmScan") {
+      Say("after the delete: " + std::to_string(Lines(*modal)) + " pages");
+      ok = walk.Shot("page deleted", modal) && ok;
       state = kClosed;
       auto* button = modal->findChild<QPushButton*>("btnClose");
       Later([button] {

@@ -4,10 +4,17 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <cctype>
 #include <cstdio>
 
@@ -50,6 +57,14 @@ void Pump(int milliseconds) {
   } while (timer.elapsed() < milliseconds);
 }
 
+void ClickAt(QWidget* on, QPoint at) {
+  for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), on->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &e);
+  }
+}
+
 void BringPageToFront(QWidget& widget) {
   for (QWidget* up = &widget; up; up = up->parentWidget())
     if (auto* tabs = qobject_cast<QTabWidget*>(up))
@@ -68,6 +83,68 @@ void RefuseDialog(QDialog& dialog, bool& ok) {
   Say("walk: unexpected dialog " + dialog.objectName().toStdString());
   ok = false;
   dialog.reject();
+}
+
+bool PrintsToSpool() {
+  // Only onto the PDF spool: a walk never sends paper to a real printer.
+  if (qEnvironmentVariable("CORVINEL_PRINT_SPOOL") == "1" ||
+      qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen")
+    return true;
+  Say("print: skipped (set CORVINEL_PRINT_SPOOL=1 to print to the PDF spool)");
+  return false;
+}
+
+QString SpoolFolder() {
+  QString root = qEnvironmentVariable("CORVINEL_ROOT");
+  if (root.isEmpty()) {
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    root = (data.isEmpty() ? QDir::homePath() + "/.local/share" : data) + "/corvinel";
+  }
+  return root + "/spool/print";
+}
+
+QMap<QString, QString> LastPrintJob(int* Count) {
+  QFile log(SpoolFolder() + "/jobs.log");
+  QStringList lines;
+  if (log.open(QIODevice::ReadOnly)) {
+    QTextStream in(&log);
+    while (!in.atEnd()) {
+      const QString line = in.readLine();
+      if (line.startsWith("job=")) lines << line;
+    }
+  }
+  *Count = int(lines.size());
+  QMap<QString, QString> fields;
+  if (lines.isEmpty()) return fields;
+  for (const QString& field : lines.last().split('\t')) {
+    const qsizetype eq = field.indexOf('=');
+    if (eq > 0 && !fields.contains(field.left(eq))) fields[field.left(eq)] = field.mid(eq + 1);
+  }
+  return fields;
+}
+
+bool ShotOfPdf(TWalk& walk, const QString& pdf, const std::string& label,
+               std::string* Orientation) {
+  QTemporaryDir work;
+  QProcess render;
+  render.start("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf,
+                            work.path() + "/sheet"});
+  if (!render.waitForFinished(30000) || render.exitCode() != 0) {
+    Say("walk: pdftoppm could not render " + pdf.toStdString());
+    return false;
+  }
+  QImage sheet(work.path() + "/sheet.png");
+  if (sheet.isNull()) return false;
+  if (Orientation) *Orientation = sheet.width() > sheet.height() ? "landscape" : "portrait";
+  QLabel view;
+  view.setWindowTitle("Printed PDF");
+  view.setPixmap(QPixmap::fromImage(sheet.scaledToHeight(560, Qt::SmoothTransformation)));
+  view.setStyleSheet("background: #808080; padding: 8px;");
+  view.resize(view.sizeHint());  // adjustSize() would keep it within 2/3 of the screen
+  view.move(40, 40);
+  view.show();
+  Pump(200);
+  return walk.Shot(label, &view);
 }
 
 }  // namespace corvinel::tools

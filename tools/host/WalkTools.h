@@ -1,6 +1,8 @@
 #pragma once
 // What the walk's steps share: the host's window and controls, the options, and screenshots
 // numbered in the order the steps take them.
+#include <QMap>
+#include <QString>
 #include <string>
 
 #include "tools/host/HostOptions.h"
@@ -8,6 +10,7 @@
 
 class QDialog;
 class QMessageBox;
+class QPoint;
 class QWidget;
 
 namespace corvinel::tools {
@@ -35,6 +38,9 @@ class TWalk {
 // Lets the event loop run for that long, as a user looking at the screen would.
 void Pump(int milliseconds);
 
+// A left click at that point of the widget, as the mouse sends it.
+void ClickAt(QWidget* on, QPoint at);
+
 // The tab page holding the widget in front, in every tab widget around it.
 void BringPageToFront(QWidget& widget);
 
@@ -42,5 +48,17 @@ void BringPageToFront(QWidget& widget);
 // the step fails (ok turns false).
 void RefuseMessage(QMessageBox& box, bool& ok);
 void RefuseDialog(QDialog& dialog, bool& ok);
+
+// True when prints go to the PDF spool; else said, and the walk's prints are skipped.
+bool PrintsToSpool();
+// The print layer's spool folder under the root the library uses.
+QString SpoolFolder();
+// The job log's last job as name=value fields (job, title, sheets, printer, pdf, ...), and in
+// Count how many jobs it holds.
+QMap<QString, QString> LastPrintJob(int* Count);
+// The first sheet of a printed PDF as a person opening it sees it, shot over the window; false
+// when it cannot be rendered. Orientation gets "portrait" or "landscape" from the sheet's shape.
+bool ShotOfPdf(TWalk& walk, const QString& pdf, const std::string& label,
+               std::string* Orientation = nullptr);
 
 }  // namespace corvinel::tools

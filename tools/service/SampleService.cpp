@@ -874,6 +874,8 @@ void InstallSampleMode(TService& service, const fs::path& root, const fs::path& 
     list.SetValues("MaxRows", "1000");
     list.SetValues("EnableIndexViewer", "TRUE");
     list.SetValues("LandValidationActive", "TRUE");
+    // The grid's layout designer, which a county turns on for its examiners.
+    list.SetValues("ShowLayoutButton", "TRUE");
     AddOutsideLinkSettings(list, svc->BaseURL());
     return Text(list.Text());
   });

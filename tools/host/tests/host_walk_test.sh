@@ -5,7 +5,9 @@
 # search run through the criteria editor, a plant document found by book and page, the tax report
 # of the order's property and a sanctions screening of its name search, the image icon of a
 # search's first result opened with all its pages and that document printed to a PDF through the
-# viewer, a column added to the grid layout, and the order mailed.
+# viewer, OCR of its first page and of page 2 from the host's OCR menu, one page and then two
+# scanned into it, a page deleted in the scan window, the analysis printed and then all documents
+# of a search, a column added to the grid layout, and the order mailed.
 # Arguments: HOST SERVICE
 set -eu
 HOST=$1
@@ -117,16 +119,21 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
     second && /<Name / { match($0, /Full="[^"]*"/); print substr($0, RSTART + 6, RLENGTH - 7); exit }' \
     "$CORVINEL_ROOT/service/plant/Kane.xml")
   [ -n "$GRANTEE" ] || fail "image $ICON_IMAGE has no grantee in the plant"
-  expect_in_order "viewer OCR on" "OCR the page shown" "copied as a name: $GRANTEE" "walk done"
-  # Scanning: two pages from the test device's flatbed join the document shown, a two-page TIFF
-  # written under the root is imported after them, and one area of the first page is redacted
-  # with a backup of the page file beside it.
+  expect_in_order "viewer OCR on" "OCR the page shown" "copied as a name: $GRANTEE" \
+    "next page" "OCR page 2" "page 2 reads: PAGE 2 OF" "walk done"
+  # Scanning: one page and then two from the test device's flatbed join the document shown, a
+  # two-page TIFF written under the root is imported after them, the one page scanned first is
+  # selected and deleted, and one area of the first page is redacted with a backup of the page
+  # file beside it.
   SHOWN=$(sed -n 's/^scan window: \([0-9][0-9]*\) pages$/\1/p' "$OUT")
   [ -n "$SHOWN" ] && [ "$SHOWN" -gt 0 ] || fail "the scan window did not list the document's pages"
   expect_in_order "viewer Scan and Redaction on" "copied as a name: " "open the scan window" \
-    "scan window: $SHOWN pages" "scan 2 pages from the flatbed" \
-    "the scanner's own settings: OK" "after the scan: $((SHOWN + 2)) pages" \
-    "import $CORVINEL_ROOT/import-" "after the import: $((SHOWN + 4)) pages" \
+    "scan window: $SHOWN pages" "scan one page from the flatbed" \
+    "the scanner's own settings: OK" "after one page: $((SHOWN + 1)) pages" \
+    "scan 2 pages from the flatbed" \
+    "the scanner's own settings: OK" "after the scan: $((SHOWN + 3)) pages" \
+    "import $CORVINEL_ROOT/import-" "after the import: $((SHOWN + 5)) pages" \
+    "delete page $((SHOWN + 1)) of the list: " "after the delete: $((SHOWN + 4)) pages" \
     "open Redaction" "drag a rectangle over the page" "redacted $CORVINEL_ROOT/" "walk done"
   # The backup keeps the page file's name behind "original_", in the same folder.
   REDACTED=$(sed -n 's/^redacted \(.*\), backup .*$/\1/p' "$OUT")
@@ -175,14 +182,27 @@ shots=$(ls "$WORK/shots"/*.png | wc -l)
 # Print of the "All" node: the print dialog and the report preview, and a PDF in the spool.
 grep -q "^printed: .*\.pdf\$" "$OUT" || fail "Print left no PDF"
 ls "$WORK/shots"/*-report_preview.png >/dev/null 2>&1 || fail "no screenshot of the report preview"
-# The OCR step adds its menu and its selection when the library has a viewer.
+grep -q "^print the analysis\$" "$OUT" || fail "the analysis was not printed"
+grep -q "^printed the analysis: [1-9][0-9]* sheets, " "$OUT" || fail "the analysis print left no PDF"
+# Print > All Documents after the analysis: the drop-down, its print, the PDF.
+expect_in_order "print the analysis" "printed the analysis: " "print all documents of " \
+  "choose All Documents" "printed the documents: " "walk done"
+# The documents come out as they are, not under the analysis's landscape and job title.
+grep -q "^printed the documents: [1-9][0-9]* sheets, portrait, " "$OUT" ||
+  fail "the documents were not printed portrait: $(grep '^printed the documents: ' "$OUT")"
+grep "^printed the documents: " "$OUT" | grep -q "SEARCH ANALYSIS" &&
+  fail "the documents were printed under the analysis's title"
+# The OCR step adds its menu and its selection, and the menu again and page 2, when the library
+# has a viewer.
 ocr_shots=0
-grep -q "^viewer OCR on" "$OUT" && ocr_shots=2
-# The scan step adds the scan window before and after the scan, the scanner's own settings, the
-# import dialog and the window after it, and the redaction window marked and saved.
+grep -q "^viewer OCR on" "$OUT" && ocr_shots=4
+# The scan step adds the scan window, after one page, the scanner's own settings, after the scan
+# of two, the import dialog and the window after it, the page selected and deleted, and the
+# redaction window marked and saved.
 scan_shots=0
-grep -q "^viewer Scan and Redaction on" "$OUT" && scan_shots=7
-[ "$shots" -eq $((nodes + 19 + ocr_shots + scan_shots + analysis_shots + toolbars)) ] ||
+grep -q "^viewer Scan and Redaction on" "$OUT" && scan_shots=10
+# The analysis's print options and its PDF; the documents' menu and their PDF.
+[ "$shots" -eq $((nodes + 23 + ocr_shots + scan_shots + analysis_shots + toolbars)) ] ||
   fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"

@@ -339,6 +339,7 @@ TEST_F(SampleModeTest, LayoutsAnalysesAndSettingsAreKept) {
   rtl::TStringList& settings = client->GetSettings();
   EXPECT_EQ(settings.Values("AllowQuickImages"), "True");
   EXPECT_EQ(settings.Values("MaxRows"), "1000");
+  EXPECT_EQ(settings.Values("ShowLayoutButton"), "TRUE");  // the layout designer is reachable
   EXPECT_EQ(settings.Values("PlantStartDate"), "01/01/2004");
   EXPECT_EQ(settings.Values("EffectiveDate"), LatestFiling());
   EXPECT_EQ(settings.Values("CanPrintImage"), "TRUE");  // the client's own defaults stay
