@@ -277,7 +277,8 @@ void TfraSearchManager::BuildToolBar() {
   bar.SetDropDown("ToolButton9", mnuFilter_, true);
   bar.AddButton(Action("actCutDuplicates"), "ToolButton11");
   bar.AddButton(Action("actPrint"), "ToolButton12");
-  bar.SetDropDown("ToolButton12", mnuPrintDocs_, true);
+  // A click prints the results; the arrow opens the documents menu.
+  bar.SetDropDown("ToolButton12", mnuPrintDocs_, false);
   bar.AddSeparator("ToolButton14");
   bar.AddButton(Action("actMail"), "ToolButton13");
   bar.AddButton(Action("actAnalyze"), "ToolButton10");
@@ -415,7 +416,7 @@ void TfraSearchManager::InitOrder() {
 void TfraSearchManager::ApplyToolBarSettings() {
   ui::TUiToolBar& bar = *ToolBar1_;
   auto isFalse = [this](const char* key) { return text::UpperCase(Setting(key)) == "FALSE"; };
-  if (isFalse("ShowPrintAllMenu")) bar.SetDropDown("ToolButton12", nullptr, false);
+  bar.SetDropDown("ToolButton12", isFalse("ShowPrintAllMenu") ? nullptr : mnuPrintDocs_, false);
   if (isFalse("ShowMailButton")) bar.SetButtonVisible("ToolButton13", false);
   if (isFalse("ShowASAButton")) bar.SetButtonVisible("ToolButton10", false);
   if (isFalse("ShowLayoutButton")) bar.SetButtonVisible("tbLayout", false);
