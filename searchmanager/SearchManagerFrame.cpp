@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -252,10 +253,21 @@ void TfraSearchManager::BuildMenus() {
   // The tool button shows the menu itself: its tick follows the node at every showing.
   ui::Connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
+  // The run lets messages through between its pages, where the order may be closed: it starts
+  // from the event loop, not inside the menu's click, so no menu handling a click goes with it.
+  auto printDocuments = [this](bool TaggedOnly) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [frame = QPointer<TfraSearchManager>(this), TaggedOnly] {
+          if (frame) frame->mnuPrintDocsClick(TaggedOnly);
+        },
+        Qt::QueuedConnection);
+  };
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
-  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
+  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents",
+                         [printDocuments] { printDocuments(false); });
   mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents",
-                         [this] { mnuPrintDocsClick(true); });
+                         [printDocuments] { printDocuments(true); });
 
   mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
   mnuLegals_->AddItem(Action("actLegalIndexView"));

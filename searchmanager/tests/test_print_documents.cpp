@@ -445,6 +445,7 @@ TEST_F(PrintButtonTest, NarrowTheOverflowMenuOffersThePrintAndTheDocuments) {
   ASSERT_TRUE(sub.isVisible());
   ui_.Answer(print::kPrintDialogName, ui::mrOK);
   ClickItem(sub, "mnuPrintAllDocs");
+  QApplication::processEvents();  // the run starts from the event loop
   EXPECT_EQ(Served(), 6);
   ASSERT_EQ(spool_->Jobs().size(), 1u);
   EXPECT_EQ(spool_->Jobs()[0].Sheets, 3);
