@@ -380,7 +380,19 @@ TEST_F(PrintButtonTest, AClickPrintsTheResultsAndTheArrowOpensTheDocumentsMenu) 
   ASSERT_TRUE(button.isVisible());
   EXPECT_EQ(button.popupMode(), QToolButton::MenuButtonPopup);
   ui_.Answer("frmPrint", ui::mrCancel);
+  bool menuShown = false;  // a menu that waits for the user is closed again
+  QMetaObject::invokeMethod(
+      qApp,
+      [&menuShown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+          menuShown = true;
+          menu->hide();
+        }
+      },
+      Qt::QueuedConnection);
   MouseClick(button, Qt::LeftButton, QPoint(20, button.height() / 2));
+  QApplication::processEvents();
+  EXPECT_FALSE(menuShown);
   EXPECT_EQ(ResultsPrints(), 1);
   EXPECT_EQ(Served(), 0);
 
