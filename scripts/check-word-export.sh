@@ -25,7 +25,7 @@ trap 'rm -rf "$profile"' EXIT
 
 name="$(basename "${export_file%.*}")"
 # As the file is saved: ".doc", which the reader recognises as RTF by its content.
-cp "$export_file" "$out/$name.doc"
+[[ "$export_file" -ef "$out/$name.doc" ]] || cp "$export_file" "$out/$name.doc"
 soffice -env:UserInstallation="file://$profile" --headless --convert-to pdf --outdir "$out" \
   "$out/$name.doc" >"$out/$name.convert.log" 2>&1
 pdf="$out/$name.pdf"
