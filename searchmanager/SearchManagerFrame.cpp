@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -252,10 +253,21 @@ void TfraSearchManager::BuildMenus() {
   // The tool button shows the menu itself: its tick follows the node at every showing.
   ui::Connect(mnuFilter_, &QMenu::aboutToShow, this, [this] { mnuFilterPopup(); });
 
+  // The run lets messages through between its pages, where the order may be closed: it starts
+  // from the event loop, not inside the menu's click, so no menu handling a click goes with it.
+  auto printDocuments = [this](bool TaggedOnly) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [frame = QPointer<TfraSearchManager>(this), TaggedOnly] {
+          if (frame) frame->mnuPrintDocsClick(TaggedOnly);
+        },
+        Qt::QueuedConnection);
+  };
   mnuPrintDocs_ = new ui::TUiPopupMenu("mnuPrintDocs", this);
-  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents", [this] { mnuPrintDocsClick(false); });
+  mnuPrintDocs_->AddItem("mnuPrintAllDocs", "All Documents",
+                         [printDocuments] { printDocuments(false); });
   mnuPrintDocs_->AddItem("mnuPrintTagDocs", "Tagged Documents",
-                         [this] { mnuPrintDocsClick(true); });
+                         [printDocuments] { printDocuments(true); });
 
   mnuLegals_ = new ui::TUiPopupMenu("mnuLegals", this);
   mnuLegals_->AddItem(Action("actLegalIndexView"));
@@ -277,7 +289,8 @@ void TfraSearchManager::BuildToolBar() {
   bar.SetDropDown("ToolButton9", mnuFilter_, true);
   bar.AddButton(Action("actCutDuplicates"), "ToolButton11");
   bar.AddButton(Action("actPrint"), "ToolButton12");
-  bar.SetDropDown("ToolButton12", mnuPrintDocs_, true);
+  // A click prints the results; the arrow opens the documents menu.
+  bar.SetDropDown("ToolButton12", mnuPrintDocs_, false);
   bar.AddSeparator("ToolButton14");
   bar.AddButton(Action("actMail"), "ToolButton13");
   bar.AddButton(Action("actAnalyze"), "ToolButton10");
@@ -415,7 +428,7 @@ void TfraSearchManager::InitOrder() {
 void TfraSearchManager::ApplyToolBarSettings() {
   ui::TUiToolBar& bar = *ToolBar1_;
   auto isFalse = [this](const char* key) { return text::UpperCase(Setting(key)) == "FALSE"; };
-  if (isFalse("ShowPrintAllMenu")) bar.SetDropDown("ToolButton12", nullptr, false);
+  bar.SetDropDown("ToolButton12", isFalse("ShowPrintAllMenu") ? nullptr : mnuPrintDocs_, false);
   if (isFalse("ShowMailButton")) bar.SetButtonVisible("ToolButton13", false);
   if (isFalse("ShowASAButton")) bar.SetButtonVisible("ToolButton10", false);
   if (isFalse("ShowLayoutButton")) bar.SetButtonVisible("tbLayout", false);

@@ -140,8 +140,11 @@ class TfraSearchManager : public QWidget {
   // Deselects, in every node, each record whose legal matches the order's legal too little.
   void actLegalFilterExecute();
   // "All Documents" / "Tagged Documents": the pages of the selected node's records downloaded
-  // into a temporary folder and printed as one job; the folder goes afterwards.
+  // into a temporary folder and printed as one job from the printer's defaults; the folder goes
+  // afterwards. Messages are processed after each page; a second run meanwhile is refused, and
+  // when the node or the frame goes the run ends with the pages it has.
   void mnuPrintDocsClick(bool TaggedOnly);
+  bool PrintingDocuments() const { return printingDocs_; }
   // A page file's name: "<county>_<image id, 8 hex>_<page, 4 hex>.tif", the county made safe
   // to stay inside the folder.
   static std::string PageFileName(const std::string& County, int32_t ImageID, int32_t Page);
@@ -256,6 +259,7 @@ class TfraSearchManager : public QWidget {
   QLabel* lblHits_ = nullptr;
   QLineEdit* memSearchText_ = nullptr;
   std::unique_ptr<TPrintedSearches> printedSearches_;  // made when first asked for
+  bool printingDocs_ = false;                          // mnuPrintDocsClick is running
 
   friend class TSearchNode;
 };

@@ -1,8 +1,12 @@
 // The frame's analysis, print-documents and legal actions: Analyze with the analysis window,
 // the pages of the grid's records printed as one job, the order and index legal windows, and
 // the legal filter over every node.
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <system_error>
 
@@ -102,10 +106,63 @@ std::string TfraSearchManager::PageFileName(const std::string& County, int32_t I
          rtl::IntToHex(static_cast<uint32_t>(Page), 4) + ".tif";
 }
 
+namespace {
+
+// What the print dialog left on the process-wide printer, put back before the job: another
+// print started between the pages may have changed it.
+struct TPageSetup {
+  std::string Printer;
+  print::TOrientation Orientation = print::TOrientation::Portrait;
+  QPageSize::PageSizeId Paper = QPageSize::Letter;
+  int Copies = 1;
+
+  static TPageSetup Of(const print::TPrinter& Printer) {
+    return {Printer.PrinterName(), Printer.Orientation(), Printer.PaperSize(), Printer.Copies()};
+  }
+  void ApplyTo(print::TPrinter& Target) const {
+    if (Target.Printing()) return;  // another job is open: ours will say so
+    Target.SelectPrinter(Printer);
+    Target.SetOrientation(Orientation);
+    Target.SetPaperSize(Paper);
+    Target.SetCopies(Copies);
+  }
+};
+
+}  // namespace
+
 void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
+  // Messages go through between the pages: a click there is no second run.
+  if (printingDocs_) {
+    ui::Ui().Beep();
+    return;
+  }
   TSearchNode* node = NodeObject(tvSearches_->Selected());
   TSearchSet* set = node ? node->GetSearchSet() : nullptr;
-  if (!set) return;
+  if (!set || !client_) return;
+  // The records are read once: between the pages the set may change, or go with its node.
+  std::vector<int32_t> images;
+  for (int i = 0; i < set->Indexes().Count(); ++i) {
+    const TIndex& record = *set->Indexes().Items(i);
+    const int32_t imageID = StrToIntLoose(record.ImageID());
+    if (imageID > 0 && (!TaggedOnly || record.Selected)) images.push_back(imageID);
+  }
+  const std::weak_ptr<const bool> nodeLife = node->Life();
+  const QPointer<TfraSearchManager> self(this);
+  // Another order, Remove Search or the order closed take the node (or the whole frame): the
+  // run then ends as a Cancel does, with the pages it has.
+  auto stillThere = [&] { return self && !nodeLife.expired(); };
+  auto processMessages = [&] {
+    QCoreApplication::processEvents();
+    return stillThere();
+  };
+  printingDocs_ = true;
+  struct TRunning {
+    QPointer<TfraSearchManager> Frame;
+    ~TRunning() {
+      if (Frame) Frame->printingDocs_ = false;
+    }
+  } running{self};
+
   namespace fs = std::filesystem;
   std::mt19937 random(
       static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -115,45 +172,60 @@ void TfraSearchManager::mnuPrintDocsClick(bool TaggedOnly) {
   std::error_code ignored;
   try {
     fs::create_directories(folder);
-    TfrmImageSM window;  // never shown: its frame prints the pages
+    TfrmImageSM window;  // never shown, nobody else's: its frame prints the pages
     TfraImage& frame = *window.fraImage;
-    bool first = true, cancelled = false;
+    print::TPrinter& printer = print::Printer();
+    TPageSetup setup;
+    bool first = true, stopped = false;
     std::vector<std::string> files;
     rtl::TDateTime start = rtl::Now();
-    for (int i = 0; i < set->Indexes().Count() && !cancelled; ++i) {
-      const TIndex& record = *set->Indexes().Items(i);
-      const int32_t imageID = StrToIntLoose(record.ImageID());
-      if (imageID <= 0 || (TaggedOnly && !record.Selected)) continue;
+    for (size_t i = 0; i < images.size() && !stopped; ++i) {
+      const int32_t imageID = images[i];
       const int32_t pages = client_->GetImagePage(imageID, -1, "", {});
+      if (!processMessages()) break;
       for (int32_t page = 1; page <= pages; ++page) {
         const fs::path file = folder / PageFileName(client_->County, imageID, page);
         client_->GetImagePage(imageID, page, file.string(), {});
-        if (!fs::exists(file)) continue;
-        frame.PrintImage->LoadPage(file.string(), 0);
+        bool multiPage = false;
+        if (fs::exists(file)) frame.PrintImage->LoadPage(file.string(), 0);
         // A page the service sent in another format prints nothing: not counted as printed.
-        if (frame.PrintImage->TiffPageCount() == 0) continue;
-        const bool multiPage = frame.PrintImage->TiffPageCount() > 1;
-        if (first) {
-          print::Printer().SelectDefaultPrinter();
-          print::TPrintDialogRequest request;
-          if (!print::ExecutePrintDialog(print::Printer(), request)) {
-            cancelled = true;
-            break;
+        if (fs::exists(file) && frame.PrintImage->TiffPageCount() > 0) {
+          multiPage = frame.PrintImage->TiffPageCount() > 1;
+          if (first) {
+            // From the printer's defaults: an earlier print (the analysis' landscape lists)
+            // leaves its orientation and title on the process-wide printer.
+            printer.SelectDefaultPrinter();
+            printer.ResetDefaults();
+            print::TPrintDialogRequest request;
+            const bool ok = print::ExecutePrintDialog(printer, request);
+            if (!ok || !stillThere()) {
+              stopped = true;
+              break;
+            }
+            setup = TPageSetup::Of(printer);
+            start = rtl::Now();
           }
-          start = rtl::Now();
+          if (multiPage) start = rtl::Now();
+          first = false;
+          files.push_back(file.string());
+          // The PRINT event of this page (or of the whole multi-page file).
+          SendUsageEvent(*client_, {"PRINT", OrderNo,
+                                    "ImageId " + std::to_string(imageID) +
+                                        (multiPage ? "" : " Page " + std::to_string(page)),
+                                    "Print images from grid.", start});
         }
-        if (multiPage) start = rtl::Now();
-        first = false;
-        files.push_back(file.string());
-        // The PRINT event of this page (or of the whole multi-page file).
-        SendUsageEvent(*client_, {"PRINT", OrderNo,
-                                  "ImageId " + std::to_string(imageID) +
-                                      (multiPage ? "" : " Page " + std::to_string(page)),
-                                  "Print images from grid.", start});
+        if (!processMessages()) {
+          stopped = true;
+          break;
+        }
         if (multiPage) break;  // one multi-page file holds the whole document
       }
     }
-    if (!files.empty()) frame.PrintFileList(files);
+    if (!files.empty()) {
+      setup.ApplyTo(printer);
+      printer.SetTitle("");
+      frame.PrintFileList(files);
+    }
   } catch (const std::exception& e) {
     ui::Ui().ShowMessage(e.what());
   }

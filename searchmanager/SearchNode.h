@@ -70,8 +70,12 @@ class TSearchNode {
   // it in the web pane (put off while the tree is built).
   std::string ReportHtml() const;
   void ShowReportHtml(const std::string& Html);
+  // Expires when the node object goes: work that lets messages through between its steps
+  // (printing the documents) sees whether its node is still there.
+  std::weak_ptr<const bool> Life() const { return life_; }
 
  private:
+  std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
   std::string caption_;
   std::string reportHtml_;
   TSearchManagerClient* client_ = nullptr;  // the frame's client when the node was made

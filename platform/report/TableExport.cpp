@@ -2,8 +2,10 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
@@ -74,19 +76,161 @@ void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow
   }
 }
 
-std::string RtfTable(const TTable& Table, bool HeadingRow) {
-  std::string out =
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs18\r\n";
+namespace {
+
+// Advance widths of Arial (and the fonts metric-compatible with it) in thousandths of the em,
+// for the characters 32 to 126, regular and bold. Other characters count as a wide letter.
+constexpr short kArial[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+constexpr short kArialBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
+    611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+    667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
+    278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+// A text's width in thousandths of the em, with a twentieth more for a reader that sets it in
+// a somewhat wider face.
+long TextUnits(std::string_view Text, bool Bold) {
+  long units = 0;
+  for (const char ch : Text) {
+    const auto c = static_cast<unsigned char>(ch);
+    units += c >= 32 && c <= 126 ? (Bold ? kArialBold : kArial)[c - 32] : 722;
+  }
+  return units + units / 20;
+}
+
+// Per column: its longest word and its longest line, in thousandths of the em.
+struct TColumnText {
+  long Word = 0;
+  long Line = 0;
+};
+
+std::vector<TColumnText> MeasureColumns(const TTable& Table, bool HeadingRow) {
+  std::vector<TColumnText> columns;
   for (size_t r = 0; r < Table.size(); ++r) {
-    out += "\\trowd\\trgaph60";
-    const size_t n = Table[r].size();
-    for (size_t c = 0; c < n; ++c)
+    if (Table[r].size() > columns.size()) columns.resize(Table[r].size());
+    const bool bold = HeadingRow && r == 0;
+    for (size_t c = 0; c < Table[r].size(); ++c) {
+      const std::string cell = text::StringReplace(Table[r][c], "\r\n", "\n");
+      size_t lineStart = 0;
+      while (lineStart <= cell.size()) {
+        size_t lineEnd = cell.find_first_of("\r\n", lineStart);
+        if (lineEnd == std::string::npos) lineEnd = cell.size();
+        const std::string_view line(cell.data() + lineStart, lineEnd - lineStart);
+        columns[c].Line = std::max(columns[c].Line, TextUnits(line, bold));
+        size_t wordStart = 0;
+        while (wordStart <= line.size()) {
+          size_t wordEnd = line.find(' ', wordStart);
+          if (wordEnd == std::string_view::npos) wordEnd = line.size();
+          columns[c].Word = std::max(columns[c].Word,
+                                     TextUnits(line.substr(wordStart, wordEnd - wordStart), bold));
+          wordStart = wordEnd + 1;
+        }
+        lineStart = lineEnd + 1;
+      }
+    }
+  }
+  return columns;
+}
+
+constexpr int kMargin = 720;    // half an inch on every side, in twips
+constexpr int kCellGap = 60;    // \trgaph: each side of a cell's text
+constexpr int kCellSlack = 16;  // the borders and the reader's rounding
+constexpr int kLetterShort = 12240, kLetterLong = 15840, kLegalLong = 20160;
+constexpr int kLargestFont = 18, kSmallestFont = 12;  // half-points: 9 pt down to 6 pt
+
+// Twips of a column at a font size (half-points) for a width in thousandths of the em.
+int Twips(long Units, int HalfPoints) {
+  return int((Units * HalfPoints * 10 + 999) / 1000) + 2 * kCellGap + kCellSlack;
+}
+
+struct TRtfPage {
+  int Width = kLetterShort;
+  int Height = kLetterLong;
+  int HalfPoints = kLargestFont;
+  std::vector<int> Columns;  // twips
+  bool Landscape() const { return Width > Height; }
+};
+
+// Columns as wide as their longest line when the page has room; else at least as wide as their
+// longest word, the room left shared by what their lines want beyond that.
+std::vector<int> FitColumns(const std::vector<TColumnText>& Text, int HalfPoints, int Room) {
+  std::vector<int> words, lines;
+  long least = 0, most = 0;
+  for (const TColumnText& column : Text) {
+    words.push_back(Twips(column.Word, HalfPoints));
+    lines.push_back(Twips(column.Line, HalfPoints));
+    least += words.back();
+    most += lines.back();
+  }
+  if (most <= Room) return lines;
+  std::vector<int> widths = words;
+  const long spare = Room - least, wanted = most - least;
+  for (size_t c = 0; c < widths.size() && spare > 0 && wanted > 0; ++c)
+    widths[c] += int(long(lines[c] - words[c]) * spare / wanted);
+  return widths;
+}
+
+// Letter portrait when the lines fit it, else Letter landscape when the words do, else Legal
+// landscape, at a smaller font when even that needs it; a table whose words are wider still
+// gets a page as wide as they need.
+TRtfPage ChoosePage(const std::vector<TColumnText>& Text) {
+  auto need = [&](long TColumnText::*Part, int HalfPoints) {
+    long sum = 0;
+    for (const TColumnText& column : Text) sum += Twips(column.*Part, HalfPoints);
+    return sum;
+  };
+  TRtfPage page;
+  if (need(&TColumnText::Line, kLargestFont) <= kLetterShort - 2 * kMargin) {
+    page = {kLetterShort, kLetterLong, kLargestFont, {}};
+  } else if (need(&TColumnText::Word, kLargestFont) <= kLetterLong - 2 * kMargin) {
+    page = {kLetterLong, kLetterShort, kLargestFont, {}};
+  } else {
+    page = {kLegalLong, kLetterShort, kLargestFont, {}};
+    while (page.HalfPoints > kSmallestFont &&
+           need(&TColumnText::Word, page.HalfPoints) > kLegalLong - 2 * kMargin)
+      --page.HalfPoints;
+    page.Width =
+        int(std::max<long>(kLegalLong, need(&TColumnText::Word, page.HalfPoints) + 2 * kMargin));
+  }
+  page.Columns = FitColumns(Text, page.HalfPoints, page.Width - 2 * kMargin);
+  return page;
+}
+
+}  // namespace
+
+std::string RtfTable(const TTable& Table, bool HeadingRow) {
+  const TRtfPage page = ChoosePage(MeasureColumns(Table, HeadingRow));
+  const std::string size =
+      "\\paperw" + std::to_string(page.Width) + "\\paperh" + std::to_string(page.Height);
+  const std::string margins = "\\margl" + std::to_string(kMargin) + "\\margr" +
+                              std::to_string(kMargin) + "\\margt" + std::to_string(kMargin) +
+                              "\\margb" + std::to_string(kMargin);
+  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}" + size +
+                    margins + (page.Landscape() ? "\\landscape" : "") + "\\sectd" +
+                    (page.Landscape() ? "\\lndscpsxn" : "") + "\\pgwsxn" +
+                    std::to_string(page.Width) + "\\pghsxn" + std::to_string(page.Height) +
+                    "\\f0\\fs" + std::to_string(page.HalfPoints) + "\r\n";
+  for (size_t r = 0; r < Table.size(); ++r) {
+    const bool heading = HeadingRow && r == 0;
+    // The heading row repeats at the top of every page.
+    out += std::string("\\trowd\\trgaph") + std::to_string(kCellGap) + "\\trleft0" +
+           (heading ? "\\trhdr" : "");
+    long right = 0;
+    for (size_t c = 0; c < Table[r].size(); ++c) {
+      right += c < page.Columns.size() ? page.Columns[c] : 0;
       out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
-             std::to_string((c + 1) * (n ? 14400 / n : 1440));
+             std::to_string(right);
+    }
     out += "\r\n";
     for (const std::string& cell : Table[r])
-      out += std::string("\\pard\\intbl") + (HeadingRow && r == 0 ? "\\b " : " ") +
-             RtfEscape(cell) + (HeadingRow && r == 0 ? "\\b0" : "") + "\\cell\r\n";
+      out += std::string("\\pard\\intbl") + (heading ? "\\b " : " ") + RtfEscape(cell) +
+             (heading ? "\\b0" : "") + "\\cell\r\n";
     out += "\\row\r\n";
   }
   return out + "}\r\n";

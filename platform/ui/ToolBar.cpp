@@ -343,7 +343,9 @@ void TUiToolBar::SetDropDown(const std::string& Name, QMenu* Menu, bool AutoPopu
   QToolButton* button = Button(Name);
   if (!button) throw Exception("No tool button \"" + Name + "\"");
   button->setMenu(Menu);
-  button->setPopupMode(AutoPopup ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
+  // Without a menu it is a plain button again: no arrow that would swallow a click.
+  if (!Menu) button->setPopupMode(QToolButton::DelayedPopup);
+  else button->setPopupMode(AutoPopup ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
 }
 
 QAction* TUiToolBar::Holder(const std::string& Name) const {

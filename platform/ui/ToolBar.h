@@ -52,7 +52,8 @@ class TUiToolBar : public QToolBar {
   // A separator, named when Name is given (for SetButtonVisible).
   void AddSeparator(const std::string& Name = {});
   // Gives a button a drop-down menu: AutoPopup true pops it up on a click of the button; false
-  // keeps the click for the button's action and the menu on the arrow.
+  // keeps the click for the button's action and the menu on the arrow. A null Menu makes it a
+  // plain button.
   void SetDropDown(const std::string& Name, QMenu* Menu, bool AutoPopup);
 
   QToolButton* Button(const std::string& Name) const;

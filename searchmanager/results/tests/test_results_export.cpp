@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/ui/UiServices.h"
 #include "searchmanager/results/tests/ResultsPrintFixture.h"
@@ -110,6 +111,64 @@ TEST(ResultsExport, XmlIsTheWholeSearchSet) {
   ASSERT_EQ(back.Indexes().Count(), 2);
   EXPECT_EQ(back.Indexes().Items(0)->Comment(), "<b>A & B</b>");
   EXPECT_EQ(back.Indexes().Items(1)->Grantors().Count(), 2);
+}
+
+// The default layout's 27 columns filled as a county's records fill them, exported for Word and
+// read by a real word processor (scripts/check-word-export.sh: LibreOffice to PDF, then every
+// heading whole on the first page). Skipped where LibreOffice is not installed.
+TEST(ResultsExport, AWideWordExportReadsWholeInAWordProcessor) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice (libreoffice-writer) is not installed";
+  testing::TScriptedGuiResponder user;
+  ui::TScopedUi scoped{user};
+  testing::TTempFolder folder;
+  TResultsPrintFixture f;
+  f.layout.FromXMLString(
+      testing::ReadAll(CORVINEL_SOURCE_DIR "/tests/fixtures/client/settings/default_layout.xml"));
+  std::string records;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    records +=
+        "<Index ID=\"" + n + "\" Changed=\"TRUE\" DocNo=\"2023-00011" + n +
+        "\" BookNo=\"812\" PageNo=\"4" + n +
+        "\" DocType=\"WARRANTY DEED\" FiledDate=\"01/23/2023\" Pages=\"3\" ImageID=\"10" + n +
+        "\" Comment=\"Re-recorded to correct the legal description\"><PartyFirst><Name "
+        "Full=\"VANDERHOVEN, MARGARET ELIZABETH\"/></PartyFirst><PartySecond><Name "
+        "Full=\"FIRST NATIONAL BANK OF WHEATON\"/></PartySecond><Legals><Legal PID=\"05-14-301-0" +
+        n +
+        "\" Units=\"12B\" Lots=\"14\" Blocks=\"3\" Addition=\"COUNTRY CLUB ESTATES\" "
+        "Subdivision=\"WHEATON HEIGHTS UNIT 2\" Sections=\"14\" Township=\"39N\" "
+        "Range=\"10E\" LandComment=\"Except the north 10 feet\"/></Legals><Relateds><Related "
+        "RDocType=\"MORTGAGE\" RBookNo=\"799\" RPageNo=\"120\" RDocNo=\"2019-004411\" "
+        "RBookType=\"OFFICIAL\"/></Relateds></Index>";
+  }
+  TSearchSet read;
+  read.FromXMLString("<Body><SearchSet><Indexes>" + records + "</Indexes></SearchSet></Body>");
+  ASSERT_EQ(read.Indexes().Count(), 12);
+  for (int i = 0; i < read.Indexes().Count(); ++i) {
+    auto* record = new TIndex(&f.set.Indexes());
+    record->Assign(*read.Indexes().Items(i));
+    f.set.Indexes().Add(record);
+  }
+  f.Load();
+  const std::filesystem::path file = folder / "Results.doc";
+  f.frame.ExportToFile(file.string());
+  const std::string rtf = testing::ReadAll(file);
+  ASSERT_NE(rtf.find("Subdivision"), std::string::npos);
+  ASSERT_NE(rtf.find("RBook Type"), std::string::npos);
+  ASSERT_NE(rtf.find("WHEATON HEIGHTS UNIT 2"), std::string::npos);
+  const char* keep = std::getenv("CORVINEL_WORD_EXPORT_OUT");  // to look at the page afterwards
+  const std::filesystem::path out = keep ? std::filesystem::path(keep) : folder / "read";
+  const std::string command = "bash " CORVINEL_SOURCE_DIR "/scripts/check-word-export.sh '" +
+                              file.string() + "' '" + out.string() + "' 2>&1";
+  std::string said;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << said;
+  EXPECT_NE(said.find("27 column headings, 27 on the first page whole"), std::string::npos) << said;
 }
 
 TEST(ResultsExport, UnknownExtensionTellsTheUserAndWritesNothing) {
