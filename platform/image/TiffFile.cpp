@@ -575,6 +575,8 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
 // Writes a new file through a temporary name in the same folder and a rename.
 void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiffHandle&)>& Write,
                       rtl::TSync sync = rtl::TSync::Durable) {
+  // What a write here that was killed left beside its file goes before this one adds its own.
+  rtl::SweepFolderOnce(path.has_parent_path() ? path.parent_path() : fs::path("."));
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid());
   try {
