@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -654,6 +655,15 @@ TTiffPageReader::~TTiffPageReader() = default;
 
 int TTiffPageReader::PageCount() const { return state_->count; }
 
+void TTiffPageReader::GoToPage(int page) {
+  TState& s = *state_;
+  SelectPage(s.handle, page);
+  s.info = ReadInfo(s.handle);
+  s.nextLine = 0;
+  s.failed = false;
+  s.scratch.clear();
+}
+
 const TTiffPageInfo& TTiffPageReader::Info() const { return state_->info; }
 
 bool TTiffPageReader::Bilevel() const {
@@ -769,11 +779,33 @@ void TTiffFile::WritePage(int page, const TBitmap& image, TTiffCompression compr
 }
 
 void TTiffFile::AppendPage(const TBitmap& image, const TTiffPageOptions& options) {
+  AppendPages([&](const TAddPage& Add) { Add(image, options); });
+}
+
+void TTiffFile::AppendPages(const std::function<void(const TAddPage& Add)>& AddPages) {
   std::error_code ec;
-  std::vector<TTiffPage> pages;
-  if (fs::exists(path_, ec)) pages = ReadAll();
-  pages.push_back({image, options});
-  WriteAll(path_, pages);
+  std::optional<TTiffHandle> in;
+  int count = 0;
+  if (fs::exists(path_, ec)) {
+    in.emplace(path_, "r");
+    count = CountPages(*in);
+  }
+  struct TNothingAdded {};  // the file stays as it is
+  try {
+    WriteThroughTemp(path_, [&](const TTiffHandle& out) {
+      for (int i = 0; i < count; ++i) {
+        SelectPage(*in, i);
+        CopyPage(*in, out);
+      }
+      int added = 0;
+      AddPages([&](const TBitmap& image, const TTiffPageOptions& options) {
+        WriteOne(out, image, options);
+        ++added;
+      });
+      if (added == 0) throw TNothingAdded{};
+    });
+  } catch (const TNothingAdded&) {
+  }
 }
 
 void TTiffFile::InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options) {
