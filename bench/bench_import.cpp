@@ -5,8 +5,14 @@
 // flushed); the target is made anew, untimed, before each round. The time should grow in step
 // with N: the complexity line states the fit.
 //
-//   build-bench/bench/bench_import
+// BM_ImportBomb imports a file of 8 white pages of 40000 x 40000 pixels in group 4 (some KB on
+// disk, 200 MB a page decoded) and reports the process's peak resident memory afterwards; run
+// it alone for a figure of its own:
+//
+//   build-bench/bench/bench_import --benchmark_filter=BM_ImportPages
+//   build-bench/bench/bench_import --benchmark_filter=BM_ImportBomb
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +20,7 @@
 #include "imaging/scan/TiffImport.h"
 #include "platform/image/TiffFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TiffBomb.h"
 
 namespace {
 
@@ -83,5 +90,25 @@ BENCHMARK(BM_ImportPages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);
+
+void BM_ImportBomb(benchmark::State& state) {
+  const corvinel::testing::TTempFolder folder("corvinel-bench-import");
+  const fs::path bomb = folder / "bomb.tif";
+  if (!corvinel::testing::WriteTiffBomb(bomb, 40000, 8)) state.SkipWithError("no bomb");
+  const std::string target = (folder / "D0000001.tif").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(target);
+    TTiffFile(target).AppendPage(TypedPage(1), Letter());
+    state.ResumeTiming();
+    const auto result = corvinel::ImportTiffFiles({bomb.string()}, {target}, 0);
+    if (result.TargetPageCount != 9) state.SkipWithError("pages missing");
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["file_kb"] = double(fs::file_size(bomb)) / 1024;
+  state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_ImportBomb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

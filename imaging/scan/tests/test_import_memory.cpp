@@ -2,18 +2,16 @@
 // (a bomb) is imported a page at a time. This program counts its heap (tests/support/
 // CountedHeap.h): page bitmaps live there, so a page that stays is seen, not guessed.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "imaging/scan/TiffImport.h"
 #include "platform/image/TiffFile.h"
 #include "tests/support/CountedHeap.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TiffBomb.h"
 
 namespace corvinel {
 namespace {
@@ -24,29 +22,10 @@ constexpr uint32_t kSide = 8000;  // a white page of 8 MB decoded, some hundred 
 constexpr int kPages = 8;
 constexpr int64_t kPageBytes = int64_t(kSide) * kSide / 8;
 
-// The bomb, written by libtiff a line at a time: it never exists in memory as pages.
-void WriteBomb(const fs::path& file) {
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(file.c_str(), "w"), &TIFFClose);
-  ASSERT_TRUE(tif);
-  const std::vector<uint8_t> white(kSide / 8, 0);
-  for (int page = 0; page < kPages; ++page) {
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, kSide);
-    for (uint32_t y = 0; y < kSide; ++y)
-      ASSERT_EQ(TIFFWriteScanline(tif.get(), const_cast<uint8_t*>(white.data()), y, 0), 1);
-    ASSERT_TRUE(TIFFWriteDirectory(tif.get()));
-  }
-}
-
 TEST(ImportMemory, ABombOfHugeWhitePagesIsTakenAPageAtATime) {
   const testing::TTempFolder folder;
   const fs::path bomb = folder / "bomb.tif";
-  WriteBomb(bomb);
+  ASSERT_TRUE(testing::WriteTiffBomb(bomb, kSide, kPages));
   ASSERT_LT(fs::file_size(bomb), 64u * 1024);
   const std::string target = (folder / "deed.tif").string();
   image::TTiffFile(target).AppendPage(image::TBitmap(40, 30, image::TPixelFormat::Mono), {});
