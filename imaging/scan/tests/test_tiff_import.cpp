@@ -1,6 +1,7 @@
 // The TIFF import into the file of the current page.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "imaging/scan/TiffImport.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 #include "tests/support/TempFolder.h"
 
@@ -235,6 +237,41 @@ TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
     EXPECT_NE(std::string(e.what()).find(Target), std::string::npos) << e.what();
   }
   EXPECT_EQ(Bytes(Target), original);
+  EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// A kill in the middle of an import leaves the target whole, as it was: the pages written so far
+// are in the temporary file beside it, which the sweep of that folder takes once it is a day old.
+TEST_F(TImport, AKillDuringTheImportLeavesTheTargetWhole) {
+  const std::string original = Bytes(Target);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The first file is in; the import waits here for its end.
+    ImportTiffFiles({Multi, Colour}, {Target}, 0, [&](int) {
+      const char done = 1;
+      if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    });
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ::close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  EXPECT_EQ(Bytes(Target), original);
+  const fs::path left = Target + ".~" + std::to_string(child);
+  ASSERT_EQ(Leftovers(Folder.Path()), std::vector<std::string>{left.filename().string()});
+  EXPECT_EQ(TTiffFile(left).PageCount(), 4);  // the target's page and the first file's three
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  rtl::SweepFolderLeftovers(Folder.Path());
   EXPECT_TRUE(Leftovers(Folder.Path()).empty());
 }
 
