@@ -80,6 +80,7 @@ void BM_ImportPages(benchmark::State& state) {
     if (result.TargetPageCount != pages + 1) state.SkipWithError("pages missing");
   }
   state.SetComplexityN(pages);
+  state.counters["kb_per_page"] = double(fs::file_size(source)) / 1024 / pages;
   state.counters["pages_per_second"] =
       benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
