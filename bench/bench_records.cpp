@@ -19,7 +19,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <malloc.h>
 
 #include <pugixml.hpp>
 
@@ -28,52 +27,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "core/Criteria.h"
 #include "core/Index.h"
 #include "platform/xml/Dom.h"
 #include "platform/xml/Stream.h"
+#include "tests/support/CountedHeap.h"
 
 // ---- counting the heap ----
 
 namespace {
 
-// The benchmarks run on one thread.
-int64_t heapNow = 0;
-int64_t heapPeak = 0;
-
-void* Counted(void* p) {
-  if (p != nullptr) {
-    heapNow += static_cast<int64_t>(malloc_usable_size(p));
-    heapPeak = std::max(heapPeak, heapNow);
-  }
-  return p;
-}
-
-void Uncount(void* p) {
-  if (p != nullptr) heapNow -= static_cast<int64_t>(malloc_usable_size(p));
-}
-
-// Out of line: the compiler would otherwise pair operator new with free and warn.
-[[gnu::noinline]] void* CountedMalloc(size_t size) { return Counted(std::malloc(size)); }
-[[gnu::noinline]] void CountedFree(void* p) {
-  Uncount(p);
-  std::free(p);
-}
-void* CountedRealloc(void* p, size_t size) {
-  Uncount(p);
-  void* q = std::realloc(p, size);
-  if (q == nullptr && p != nullptr && size != 0) Counted(p);  // the old block stays
-  return Counted(q);
-}
-char* CountedStrdup(const char* s) {
-  const size_t n = std::strlen(s) + 1;
-  auto* copy = static_cast<char*>(CountedMalloc(n));
-  if (copy != nullptr) std::memcpy(copy, s, n);
-  return copy;
-}
+using corvinel::testing::CountedFree;
+using corvinel::testing::CountedMalloc;
+using corvinel::testing::CountedRealloc;
+using corvinel::testing::CountedStrdup;
 
 // libxml2 takes its allocator before its first use. The heap keeps the settings a host
 // process has: what a read or write costs includes what the heap costs it there.
@@ -83,22 +52,6 @@ const bool kHeapSetUp = [] {
 }();
 
 }  // namespace
-
-void* operator new(size_t size) {
-  if (void* p = CountedMalloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  return CountedMalloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return CountedMalloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -400,11 +353,11 @@ void BM_SearchSetReadMemory(benchmark::State& state) {
   double recordsOverText = 0;
   for (auto _ : state) {
     auto set = std::make_unique<TSearchSet>();
-    const int64_t before = heapNow;
-    heapPeak = before;
+    const int64_t before = corvinel::testing::HeapNow();
+    corvinel::testing::ResetHeapPeak();
     set->FromXMLString(text);
-    const int64_t held = heapNow - before;
-    const int64_t peak = heapPeak - before;
+    const int64_t held = corvinel::testing::HeapNow() - before;
+    const int64_t peak = corvinel::testing::HeapPeak() - before;
     overText = static_cast<double>(peak - held) / static_cast<double>(text.size());
     recordsOverText = static_cast<double>(held) / static_cast<double>(text.size());
   }

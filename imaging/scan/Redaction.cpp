@@ -138,6 +138,7 @@ bool MakeRedactBackup(const TRedactTarget& Target) {
                                            Target.BackupSuffix, Target.BackupFolder);
   std::error_code ec;
   if (fs::exists(backup, ec)) return true;
+  rtl::SweepFolderOnce(backup.has_parent_path() ? backup.parent_path() : fs::path("."));
   // A copy cut short must never stand under the backup's name: a later save would trust it.
   fs::path temp = backup;
   temp += ".~" + std::to_string(::getpid());

@@ -19,27 +19,40 @@ const std::string& ImportTarget(const std::vector<std::string>& PageFiles, int32
   return target;
 }
 
-// Every page of File, read whole before any of its pages goes in, so a broken file adds nothing
-// (its reason goes to Failures).
-std::vector<image::TTiffPage> ImportPages(const std::string& File,
-                                          std::vector<std::string>& Failures) {
-  std::vector<image::TTiffPage> pages;
+// Hands every page of File to Use, one at a time, as an import writes it: two-colour pages for
+// CCITT group 4, the others for LZW, each with its resolution. Only a file all of whose pages
+// can be read goes in, and so whole: its pages are first decoded without being kept; a file that
+// fails there adds nothing and its reason goes to Failures. One page is held at a time, however
+// many a file has. A file that stops reading between the check and the pages (it changed on
+// disk) throws.
+void ForEachImportPage(const std::string& File, std::vector<std::string>& Failures,
+                       const std::function<void(image::TTiffPage& Page)>& Use) {
+  int count = 0;
   try {
-    const image::TTiffFile in(File);
-    const int count = in.WholePageCount();  // a file cut short is refused whole
+    count = image::TTiffFile(File).WholePageCount();  // a file cut short is refused whole
+    image::TTiffPageReader check(File, 0);
     for (int i = 0; i < count; ++i) {
-      const image::TTiffPageInfo info = in.PageInfo(i);
-      image::TTiffPage page{in.ReadPage(i), info.Options()};
-      page.Options.Compression =
-          page.Image.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
-      page.Options.BitsPerSample = 0;
-      pages.push_back(std::move(page));
+      if (i > 0) check.GoToPage(i);
+      if (check.Bilevel()) {
+        while (!check.DecodeSomeLines(4096)) {
+        }
+      } else {
+        check.Read();
+      }
     }
   } catch (const Exception& e) {
     Failures.emplace_back(e.what());
-    pages.clear();
+    return;
   }
-  return pages;
+  image::TTiffPageReader in(File, 0);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) in.GoToPage(i);
+    image::TTiffPage page{in.Read(), in.Info().Options()};
+    page.Options.Compression =
+        page.Image.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
+    page.Options.BitsPerSample = 0;
+    Use(page);
+  }
 }
 
 }  // namespace
@@ -50,13 +63,17 @@ TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
   const std::string& target = ImportTarget(PageFiles, CurrentPage);
   TImportResult result;
   image::TTiffFile out(target);
-  for (size_t f = 0; f < Files.size(); ++f) {
-    for (const auto& page : ImportPages(Files[f], result.Failures)) {
-      out.AppendPage(page.Image, page.Options);
-      ++result.PagesAdded;
+  // One write for the whole import: the target's pages as they stand, then every new page as it
+  // is read; the target changes once, at the end.
+  out.AppendPages([&](const image::TTiffFile::TAddPage& Add) {
+    for (size_t f = 0; f < Files.size(); ++f) {
+      ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPage& page) {
+        Add(page.Image, page.Options);
+        ++result.PagesAdded;
+      });
+      if (Progress) Progress(int((f + 1) * 100 / Files.size()));
     }
-    if (Progress) Progress(int((f + 1) * 100 / Files.size()));
-  }
+  });
   result.TargetPageCount = out.PageCount();
   return result;
 }
@@ -70,7 +87,7 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
   TImportResult result;
   std::vector<std::string> taken = PageFiles;
   for (size_t f = 0; f < Files.size(); ++f) {
-    for (auto& page : ImportPages(Files[f], result.Failures)) {
+    ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPage& page) {
       std::string name;
       // A name on disk that is no page of the list is left alone; the next one is taken.
       for (int tries = 0; name.empty(); ++tries) {
@@ -80,11 +97,11 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
           if (tries >= 10000) throw;
         }
       }
-      image::TTiffFile::WriteAll(name, {std::move(page)});
+      image::TTiffFile::WritePageFile(name, page.Image, page.Options);
       taken.push_back(name);
       result.NewFiles.push_back(name);
       ++result.PagesAdded;
-    }
+    });
     if (Progress) Progress(int((f + 1) * 100 / Files.size()));
   }
   result.TargetPageCount = int32_t(PageFiles.size() + result.NewFiles.size());

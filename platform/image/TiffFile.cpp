@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -578,6 +579,8 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
 // Writes a new file through a temporary name in the same folder and a rename.
 void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiffHandle&)>& Write,
                       rtl::TSync sync = rtl::TSync::Durable) {
+  // What a write here that was killed left beside its file goes before this one adds its own.
+  rtl::SweepFolderOnce(path.has_parent_path() ? path.parent_path() : fs::path("."));
   fs::path temp = path;
   temp += ".~" + std::to_string(::getpid());
   try {
@@ -654,6 +657,15 @@ TTiffPageReader::TTiffPageReader(const fs::path& path, int page)
 TTiffPageReader::~TTiffPageReader() = default;
 
 int TTiffPageReader::PageCount() const { return state_->count; }
+
+void TTiffPageReader::GoToPage(int page) {
+  TState& s = *state_;
+  SelectPage(s.handle, page);
+  s.info = ReadInfo(s.handle);
+  s.nextLine = 0;
+  s.failed = false;
+  s.scratch.clear();
+}
 
 const TTiffPageInfo& TTiffPageReader::Info() const { return state_->info; }
 
@@ -770,11 +782,33 @@ void TTiffFile::WritePage(int page, const TBitmap& image, TTiffCompression compr
 }
 
 void TTiffFile::AppendPage(const TBitmap& image, const TTiffPageOptions& options) {
+  AppendPages([&](const TAddPage& Add) { Add(image, options); });
+}
+
+void TTiffFile::AppendPages(const std::function<void(const TAddPage& Add)>& AddPages) {
   std::error_code ec;
-  std::vector<TTiffPage> pages;
-  if (fs::exists(path_, ec)) pages = ReadAll();
-  pages.push_back({image, options});
-  WriteAll(path_, pages);
+  std::optional<TTiffHandle> in;
+  int count = 0;
+  if (fs::exists(path_, ec)) {
+    in.emplace(path_, "r");
+    count = CountPages(*in);
+  }
+  struct TNothingAdded {};  // the file stays as it is
+  try {
+    WriteThroughTemp(path_, [&](const TTiffHandle& out) {
+      for (int i = 0; i < count; ++i) {
+        SelectPage(*in, i);
+        CopyPage(*in, out);
+      }
+      int added = 0;
+      AddPages([&](const TBitmap& image, const TTiffPageOptions& options) {
+        WriteOne(out, image, options);
+        ++added;
+      });
+      if (added == 0) throw TNothingAdded{};
+    });
+  } catch (const TNothingAdded&) {
+  }
 }
 
 void TTiffFile::InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options) {

@@ -88,7 +88,16 @@ class TTiffFile {
   // every other page is copied as it stands in the file (its tags and its compressed data, not
   // decoded), so it keeps its pixels, compression, depth and resolution to the byte.
   void ReplacePage(int page, const TBitmap& image, TTiffCompression compression);
-  void AppendPage(const TBitmap& image, const TTiffPageOptions& options);  // creates the file
+  // Adds a page at the end as AppendPages does (creates the file).
+  void AppendPage(const TBitmap& image, const TTiffPageOptions& options);
+  // Adds pages at the end, a page at a time: the file's own pages are copied as they stand (not
+  // decoded, as ReplacePage copies them), then AddPages hands each new page to Add, which writes
+  // it at once, all into one temporary file in the same folder that replaces the file at the
+  // end. Time and memory do not grow with the pages already written. A failure (also one that
+  // AddPages throws) leaves the file as it was, and so does a call that adds no page. Creates
+  // a file that does not exist.
+  using TAddPage = std::function<void(const TBitmap& image, const TTiffPageOptions& options)>;
+  void AppendPages(const std::function<void(const TAddPage& Add)>& AddPages);
   void InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options);
   void DeletePage(int page);  // the last page deleted leaves no file
   void SwapPages(int a, int b);
@@ -126,6 +135,9 @@ class TTiffPageReader {
   TTiffPageReader& operator=(const TTiffPageReader&) = delete;
 
   int PageCount() const;
+  // Moves to another page of the same file, as a reader made for it would stand (throws as
+  // the constructor does).
+  void GoToPage(int page);
   const TTiffPageInfo& Info() const;
   // True for a page that ReadPage gives as a Mono bitmap read line by line (1 bit, in strips).
   bool Bilevel() const;

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include "platform/rtl/Exception.h"
@@ -235,6 +240,66 @@ long TempFileOwner(std::string_view name) {
   if (name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp > 1)
     return PidAndCounter(name.substr(tmp + 4));
   return 0;
+}
+
+bool ProcessGone(long pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+bool PlainFileWrittenBefore(const std::filesystem::path& file,
+                            std::filesystem::file_time_type time) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  return !ec && written < time;
+}
+
+std::filesystem::file_time_type ADayAgo() {
+  return std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+}
+
+size_t SweepFolderLeftovers(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  size_t removed = 0;
+  try {
+    const auto dayAgo = ADayAgo();
+    std::vector<fs::path> gone;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      const size_t tilde = name.rfind(".~");
+      if (tilde == std::string::npos || tilde == 0) continue;
+      const long pid = TempFileOwner(name);
+      std::error_code statusError;
+      // Only the leftover of a write over a file that is there: never a file of the user's.
+      if (pid <= 0 ||
+          !fs::is_regular_file(fs::symlink_status(folder / name.substr(0, tilde), statusError)))
+        continue;
+      if (ProcessGone(pid) && PlainFileWrittenBefore(it->path(), dayAgo))
+        gone.push_back(it->path());
+    }
+    for (const fs::path& file : gone) {
+      std::error_code removeError;
+      if (fs::remove(file, removeError) && !removeError) ++removed;
+    }
+  } catch (const std::exception&) {
+    // What is left goes at a later sweep.
+  }
+  return removed;
+}
+
+void SweepFolderOnce(const std::filesystem::path& folder) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::absolute(folder, ec);
+  if (ec) return;
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!swept.insert(key.lexically_normal().string()).second) return;
+  }
+  SweepFolderLeftovers(folder);
 }
 
 }  // namespace corvinel::rtl

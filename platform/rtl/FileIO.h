@@ -2,6 +2,7 @@
 // Whole-file reading and the atomic write (temporary name in the same folder, then a rename),
 // shared by the string list and the system layer (sys::WriteFileAtomic, sys::ReadFile).
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +62,19 @@ void SyncFolders(const std::vector<std::string>& files);
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
 // "NAME.~PID") or of a page download ("DT0PID-N.part"); 0 for every other name.
 long TempFileOwner(std::string_view name);
+
+// The rules the sweeps of such leftovers share: the process a name carries has ended; the file
+// is a plain file (no folder, no link) last written before `time`.
+bool ProcessGone(long pid);
+bool PlainFileWrittenBefore(const std::filesystem::path& file,
+                            std::filesystem::file_time_type time);
+std::filesystem::file_time_type ADayAgo();
+
+// Removes what writes cut short by a kill left in one folder: "X.~PID" where X is a file of that
+// folder, process PID is gone and the leftover was last written over a day ago. Nothing else is
+// touched. Never throws; returns how many files went.
+size_t SweepFolderLeftovers(const std::filesystem::path& folder);
+// The same once a process for each folder: what a writer calls before it writes there.
+void SweepFolderOnce(const std::filesystem::path& folder);
 
 }  // namespace corvinel::rtl

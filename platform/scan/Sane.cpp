@@ -4,16 +4,20 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel::scan {
 
@@ -93,6 +97,120 @@ std::vector<std::string> DeviceNames() {
   return names;
 }
 
+namespace {
+
+std::atomic<int64_t> gSilenceMs{30000};
+
+// Backends that read the device on a thread of their own cancel it asynchronously: cancelled
+// inside the allocator, that thread leaves the heap locked for good. After a failed read the
+// reader is let run to its end (its pipe drained, two seconds at most) before the cancel.
+void AwaitReader(SANE_Handle handle) {
+  SANE_Int fd = -1;
+  if (sane_get_select_fd(handle, &fd) != SANE_STATUS_GOOD || fd < 0) return;
+  char sink[1 << 16];
+  for (int waited = 0; waited < 2000; waited += 20) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) < 0) return;
+    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+    const ssize_t n = ::read(fd, sink, sizeof sink);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;  // the writer is done
+  }
+}
+
+// The reads given up on that still wait on their device.
+struct TAbandonedReads {
+  std::mutex Lock;
+  std::condition_variable Ended;
+  int Running = 0;
+};
+
+TAbandonedReads& AbandonedReads() {
+  static TAbandonedReads reads;
+  return reads;
+}
+
+// One page's bytes, read from the device on a thread of its own so that the scan can wait with
+// a time limit, painting meanwhile. Data is the reader's alone until it is done; the rest is
+// shared under Lock. A scan that gives up leaves the read to finish on its own: it then closes
+// the device, which nothing else uses any more.
+struct TPageRead {
+  std::shared_ptr<TSaneLibrary> Library;  // SANE stays up while the read runs
+  SANE_Handle Handle = nullptr;
+  size_t Expected = 0;
+  std::vector<uint8_t> Data;
+
+  std::mutex Lock;
+  std::condition_variable Changed;
+  size_t Size = 0;  // bytes in so far
+  bool Done = false;
+  bool GaveUp = false;
+  bool TooLarge = false;
+  SANE_Status Status = SANE_STATUS_GOOD;
+
+  void Run() {
+    constexpr size_t kRead = 1 << 17;
+    size_t size = 0;
+    SANE_Status status = SANE_STATUS_GOOD;
+    bool tooLarge = false;
+    for (bool gaveUp = false; !gaveUp;) {
+      if (Data.size() < size + kRead) Data.resize(std::max(size + kRead, Expected + kRead));
+      SANE_Int got = 0;
+      status = sane_read(Handle, Data.data() + size, SANE_Int(kRead), &got);
+      if (status == SANE_STATUS_GOOD) size += size_t(got);
+      tooLarge = size > image::kMaxPageBytes;
+      {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Size = size;
+        gaveUp = GaveUp;
+      }
+      Changed.notify_all();
+      if (status != SANE_STATUS_GOOD || tooLarge) break;
+    }
+    if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF) AwaitReader(Handle);
+    bool gaveUp = false;
+    {
+      const std::lock_guard<std::mutex> guard(Lock);
+      Status = status;
+      TooLarge = tooLarge;
+      Done = true;
+      gaveUp = GaveUp;
+    }
+    Changed.notify_all();
+    if (!gaveUp) return;
+    if (status == SANE_STATUS_GOOD) AwaitReader(Handle);
+    sane_cancel(Handle);
+    sane_close(Handle);
+    TAbandonedReads& reads = AbandonedReads();
+    {
+      const std::lock_guard<std::mutex> guard(reads.Lock);
+      --reads.Running;
+    }
+    reads.Ended.notify_all();
+  }
+};
+
+std::string SecondsText(std::chrono::milliseconds limit) {
+  const double seconds = double(limit.count()) / 1000;
+  std::string text = std::to_string(seconds);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + (seconds == 1 ? " second" : " seconds");
+}
+
+}  // namespace
+
+std::chrono::milliseconds SilenceLimit() { return std::chrono::milliseconds(gSilenceMs.load()); }
+
+void SetSilenceLimit(std::chrono::milliseconds limit) {
+  gSilenceMs.store(std::max<int64_t>(limit.count(), 1));
+}
+
+bool AwaitAbandonedReads(std::chrono::milliseconds within) {
+  TAbandonedReads& reads = AbandonedReads();
+  std::unique_lock<std::mutex> lock(reads.Lock);
+  return reads.Ended.wait_for(lock, within, [&reads] { return reads.Running == 0; });
+}
+
 struct TSaneDevice::TState {
   std::shared_ptr<TSaneLibrary> Library;
   SANE_Handle Handle = nullptr;
@@ -105,20 +223,11 @@ struct TSaneDevice::TState {
     Scanning = false;
   }
 
-  // Backends that read the device on a thread of their own cancel it asynchronously: cancelled
-  // inside the allocator, that thread leaves the heap locked for good. After a failed read the
-  // reader is let run to its end (its pipe drained, two seconds at most) before the cancel.
-  void AwaitReader() const {
-    SANE_Int fd = -1;
-    if (sane_get_select_fd(Handle, &fd) != SANE_STATUS_GOOD || fd < 0) return;
-    char sink[1 << 16];
-    for (int waited = 0; waited < 2000; waited += 20) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) < 0) return;
-      if (!(p.revents & (POLLIN | POLLHUP))) continue;
-      const ssize_t n = ::read(fd, sink, sizeof sink);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;  // the writer is done
-    }
+  // A device given up on mid-page stays with the read that waits on it (TPageRead).
+  void CheckAnswering() const {
+    if (!Handle)
+      throw EScanError("Scanner \"" + Name + "\": the scanner stopped answering",
+                       SANE_STATUS_IO_ERROR);
   }
 
   // The active option of that name, or -1.
@@ -233,11 +342,18 @@ void TSaneDevice::EndScan() {
   if (state_->Scanning) state_->EndScan();
 }
 
-bool TSaneDevice::HasFeeder() const { return !state_->FeederChoice(false).empty(); }
-bool TSaneDevice::HasDuplex() const { return !state_->FeederChoice(true).empty(); }
+bool TSaneDevice::HasFeeder() const {
+  state_->CheckAnswering();
+  return !state_->FeederChoice(false).empty();
+}
+bool TSaneDevice::HasDuplex() const {
+  state_->CheckAnswering();
+  return !state_->FeederChoice(true).empty();
+}
 
 void TSaneDevice::Apply(const TDeviceSettings& settings) {
   TState& s = *state_;
+  s.CheckAnswering();
   EndScan();  // options are set between batches
   const SANE_Int source = s.Find(SANE_NAME_SCAN_SOURCE);
   if (s.Settable(source)) {
@@ -285,6 +401,7 @@ void TSaneDevice::Apply(const TDeviceSettings& settings) {
 
 std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   TState& s = *state_;
+  s.CheckAnswering();
   SANE_Status status = sane_start(s.Handle);
   if (status == SANE_STATUS_NO_DOCS) {
     s.EndScan();
@@ -323,22 +440,57 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   // page; a device that does not know the height ends at EOF.
   if (p.lines > 0 && uint64_t(p.lines) * line > image::kMaxPageBytes)
     throw Exception("Scanner \"" + s.Name + "\": page too large");
-  std::vector<uint8_t>& data = s.Buffer;
-  const size_t expected = p.lines > 0 ? size_t(p.lines) * line : 0;
-  constexpr size_t kRead = 1 << 17;
-  size_t size = 0;
-  for (;;) {
-    if (data.size() < size + kRead) data.resize(std::max(size + kRead, expected + kRead));
-    SANE_Int got = 0;
-    status = sane_read(s.Handle, data.data() + size, SANE_Int(kRead), &got);
-    if (status == SANE_STATUS_EOF) break;
-    if (status != SANE_STATUS_GOOD) {
-      s.AwaitReader();
-      s.Fail("reading the page", status);
+  auto read = std::make_shared<TPageRead>();
+  read->Library = s.Library;
+  read->Handle = s.Handle;
+  read->Expected = p.lines > 0 ? size_t(p.lines) * line : 0;
+  read->Data = std::move(s.Buffer);
+  std::thread reader([read] { read->Run(); });
+  // Wait for the page, painting meanwhile; a device silent for the limit is given up.
+  const std::chrono::milliseconds limit = SilenceLimit();
+  const auto slice = std::min(limit, std::chrono::milliseconds(50));
+  bool gaveUp = false;
+  {
+    std::unique_lock<std::mutex> lock(read->Lock);
+    size_t heard = 0;
+    auto lastHeard = std::chrono::steady_clock::now();
+    while (!read->Done) {
+      read->Changed.wait_for(lock, slice);
+      if (read->Done) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (read->Size != heard) {
+        heard = read->Size;
+        lastHeard = now;
+      } else if (now - lastHeard >= limit) {
+        read->GaveUp = gaveUp = true;
+        const std::lock_guard<std::mutex> guard(AbandonedReads().Lock);
+        ++AbandonedReads().Running;
+        break;
+      }
+      lock.unlock();
+      try {
+        ui::Ui().ProcessEvents();
+      } catch (...) {
+        // Painting is no part of the scan: the page is waited for all the same.
+      }
+      lock.lock();
     }
-    size += size_t(got);
-    if (size > image::kMaxPageBytes) throw Exception("Scanner \"" + s.Name + "\": page too large");
   }
+  if (gaveUp) {
+    reader.detach();  // it closes the device once the device lets it go
+    s.Handle = nullptr;
+    s.Scanning = false;
+    cancel.Done = true;
+    throw EScanError("Scanner \"" + s.Name + "\": reading the page: the scanner sent nothing for " +
+                         SecondsText(limit),
+                     SANE_STATUS_IO_ERROR);
+  }
+  reader.join();
+  s.Buffer = std::move(read->Data);
+  const std::vector<uint8_t>& data = s.Buffer;
+  const size_t size = read->Size;
+  if (read->TooLarge) throw Exception("Scanner \"" + s.Name + "\": page too large");
+  if (read->Status != SANE_STATUS_EOF) s.Fail("reading the page", read->Status);
   cancel.Done = true;
   const uint32_t height = uint32_t(size / line);
   if (height == 0) throw Exception("Scanner \"" + s.Name + "\": the page came without lines");
@@ -371,6 +523,7 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
 }
 
 std::vector<TDeviceOption> TSaneDevice::Options() const {
+  state_->CheckAnswering();
   std::vector<TDeviceOption> out;
   for (SANE_Int i = 1;; ++i) {
     const SANE_Option_Descriptor* d = sane_get_option_descriptor(state_->Handle, i);
@@ -411,6 +564,7 @@ std::vector<TDeviceOption> TSaneDevice::Options() const {
 
 void TSaneDevice::SetOption(const std::string& name, const std::string& value) {
   TState& s = *state_;
+  s.CheckAnswering();
   EndScan();
   const SANE_Int i = s.Find(name);
   if (!s.Settable(i)) throw Exception("Scanner \"" + s.Name + "\": no option \"" + name + "\"");

@@ -5,6 +5,7 @@
 // SANE is started on first use and stopped when the last device or list that needs it is gone.
 // Every failure is a corvinel::Exception naming the device and SANE's reason; a feeder that runs
 // empty is no failure but a scan without a page.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,15 @@ struct TDeviceOption {
   double Min = 0, Max = 0, Step = 0;  // a range, when Max > Min
   bool Settable = false;
 };
+
+// How long a page may come without a byte before its scan gives up (30 seconds unless set): a
+// device that stays silent longer fails the page with EScanError, and the device takes no more
+// scans. The wait keeps the user-interface thread painting (ui::IUi::ProcessEvents).
+std::chrono::milliseconds SilenceLimit();
+void SetSilenceLimit(std::chrono::milliseconds limit);
+// The reads a scan gave up on go on beside the program until the device answers; each then
+// closes its device. Waits until none is left, at most `within`; false when some still wait.
+bool AwaitAbandonedReads(std::chrono::milliseconds within);
 
 // The names of the scanners SANE finds (it may leave out a backend that opens by name only, such
 // as "test").

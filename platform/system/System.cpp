@@ -1,13 +1,10 @@
 #include "platform/system/System.h"
 
 #include <pwd.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -160,8 +157,6 @@ void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
 
 namespace {
 
-bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
-
 // "DT0" and the six characters mkstemp puts in place of "XXXXXX".
 bool IsDownloadTempName(const std::string& name) {
   if (name.size() != 9 || name.compare(0, 3, "DT0") != 0) return false;
@@ -172,12 +167,6 @@ bool IsDownloadTempName(const std::string& name) {
 // "NAME.part": a page drawn or fetched under that name and renamed when whole.
 bool IsPartName(const std::string& name) {
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
-}
-
-bool WrittenBefore(const fs::path& file, fs::file_time_type time) {
-  std::error_code ec;
-  const auto written = fs::last_write_time(file, ec);
-  return !ec && written < time;
 }
 
 bool RemoveFile(const fs::path& file) {
@@ -193,7 +182,7 @@ size_t SweepLeftoverFiles() {
     const fs::path root = Root();
     std::error_code ec;
     std::vector<fs::path> gone;
-    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const auto dayAgo = rtl::ADayAgo();
     for (fs::recursive_directory_iterator
              it(root, fs::directory_options::skip_permission_denied, ec),
          end;
@@ -203,7 +192,8 @@ size_t SweepLeftoverFiles() {
       const std::string name = it->path().filename().string();
       const long pid = rtl::TempFileOwner(name);
       // A part file carries no process id: one a day old has no writer any more.
-      if ((pid > 0 && ProcessGone(pid)) || (IsPartName(name) && WrittenBefore(it->path(), dayAgo)))
+      if (rtl::ProcessGone(pid) ||
+          (IsPartName(name) && rtl::PlainFileWrittenBefore(it->path(), dayAgo)))
         gone.push_back(it->path());
     }
     for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
@@ -211,7 +201,7 @@ size_t SweepLeftoverFiles() {
       if (!IsDownloadTempName(it->path().filename().string()) ||
           !it->is_regular_file(statusError) || it->is_symlink(statusError))
         continue;
-      if (WrittenBefore(it->path(), dayAgo)) gone.push_back(it->path());
+      if (rtl::PlainFileWrittenBefore(it->path(), dayAgo)) gone.push_back(it->path());
     }
     for (const fs::path& file : gone) removed += RemoveFile(file) ? 1 : 0;
   } catch (const std::exception&) {

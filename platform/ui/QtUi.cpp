@@ -1,6 +1,7 @@
 #include "platform/ui/QtUi.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +101,12 @@ void TQtUi::RunOnUiThread(const std::function<void()>& Action) {
           app, [call] { call->Run(); }, Qt::QueuedConnection))
     return;
   call->Wait(std::chrono::milliseconds(gRunTimeoutMs.load()));
+}
+
+void TQtUi::ProcessEvents() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TQtUi& QtUiInstance() {

@@ -28,6 +28,7 @@ class TQtUi : public IUi {
   // safely; an action already running is always waited for. Exceptions of the action reach the
   // caller.
   void RunOnUiThread(const std::function<void()>& Action) override;
+  void ProcessEvents() override;
 };
 
 // The process's TQtUi; InstallQtUi makes it the installed one (ui::Ui()).

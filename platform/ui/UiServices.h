@@ -143,6 +143,10 @@ class IUi {
   // real user-interface thread may drop an action that could not start in time (see TQtUi);
   // exceptions of the action reach the caller.
   virtual void RunOnUiThread(const std::function<void()>& Action) { Action(); }
+  // Lets the user-interface thread paint and run its queued work while a long call on it
+  // waits for something else (a scanner); the user's input waits until the call is done, so
+  // nothing the call relies on goes away meanwhile. On any other thread, and by default, nothing.
+  virtual void ProcessEvents() {}
 
   // Short forms.
   // A box with the application title and an OK button.

@@ -6,6 +6,7 @@
 // emplaced in SetUp and reset in TearDown); TTempRootTest is a fixture that runs each test in one.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,15 @@
 #include "platform/system/System.h"
 
 namespace corvinel::testing {
+
+// A process id that surely names no process: a child that has exited and been reaped.
+inline long DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
 
 class TTempFolder {
  public:

@@ -1,6 +1,7 @@
 // Scan runs from SANE's "test" device into a document's page files, on both scanner paths.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "imaging/scan/ScanRun.h"
@@ -324,6 +325,48 @@ TEST_F(TScanRunTest, AFailingScannerEndsTheRunWithItsMessage) {
   EXPECT_FALSE(r.Completed);
   EXPECT_EQ(r.PageFiles, Pages);
   EXPECT_EQ(Responder.Texts(), std::vector<std::string>{"No pages in ADF"});
+}
+
+// A scanner that goes silent in the middle of a page is given up as a failing one: the run ends
+// with its message, and the pages it wrote before stay on disk.
+TEST_F(TScanRunTest, ASilentScannerEndsTheRunAndKeepsThePagesWritten) {
+  using namespace std::chrono_literals;
+  struct TRestore {
+    ~TRestore() {
+      scan::SetSilenceLimit(30s);
+      scan::AwaitAbandonedReads(20s);
+      scan::TSaneDevice("test").SetOption("read-delay", "false");
+    }
+  } restore;
+  {
+    // The device keeps its options between openings: it pauses 0.2 seconds after each part of
+    // a page (a page of 100 dpi comes in two parts).
+    scan::TSaneDevice device("test");
+    device.SetOption("enable-test-options", "true");
+    device.SetOption("select-fd", "true");
+    device.SetOption("read-delay", "true");
+    device.SetOption("read-delay-duration", "200000");
+  }
+  Document(1);
+  const auto o = Options(0);
+  o->DPI = 100;
+  // After the first page the device's pauses are longer than the scan waits.
+  struct TSilencing : THost {
+    void PageScanned(const std::string& FileName) override {
+      THost::PageScanned(FileName);
+      scan::SetSilenceLimit(20ms);
+    }
+  } host;
+  TScanNumbering n = NumberingFor(Pages, Base + ".tif");
+  n.ScanPageCount = -1;
+  TScanRun run(n, host);
+  const auto r = run.ScanPages(*o, Pages, 0, Base + ".tif", Ini);
+  EXPECT_FALSE(r.Completed);
+  EXPECT_EQ(r.PageFiles, Pages);
+  EXPECT_EQ(Responder.Texts(), std::vector<std::string>{"No pages in ADF"});
+  ASSERT_EQ(host.Scanned, std::vector<std::string>{Base + ".002"});
+  EXPECT_TRUE(FromDevice(Base + ".002"));
+  EXPECT_FALSE(std::filesystem::exists(Base + ".003"));
 }
 
 }  // namespace

@@ -1,9 +1,21 @@
 // The TIFF import into the file of the current page.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <random>
 
 #include "imaging/scan/TiffImport.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
 #include "tests/support/TempFolder.h"
 
@@ -15,6 +27,7 @@ using image::TPixelFormat;
 using image::TTiffCompression;
 using image::TTiffFile;
 using testing::TTempFolder;
+namespace fs = std::filesystem;
 
 TBitmap Mono(uint32_t marks) {
   TBitmap page(48, 32, TPixelFormat::Mono);
@@ -33,6 +46,45 @@ image::TTiffPageOptions At(TTiffCompression compression, double dpi) {
   o.Compression = compression;
   o.XResolution = o.YResolution = dpi;
   return o;
+}
+
+using TTiff = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
+
+// A bilevel page of `width` x `height` written by libtiff itself: every line `line`, with the
+// tags given, its data as raw bytes when `raw` is set (a page that need not decode).
+void WriteLibtiffPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression,
+                      const char* pageName = nullptr, const std::string* raw = nullptr,
+                      uint8_t line = 0) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  if (pageName) TIFFSetField(tif, TIFFTAG_PAGENAME, pageName);
+  if (raw) {
+    TIFFWriteRawStrip(tif, 0, const_cast<char*>(raw->data()), tmsize_t(raw->size()));
+  } else {
+    std::vector<uint8_t> bytes((width + 7) / 8, line);
+    for (uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tif, bytes.data(), y, 0);
+  }
+  TIFFWriteDirectory(tif);
+}
+
+std::string Bytes(const fs::path& file) {
+  std::string bytes;
+  EXPECT_TRUE(sys::ReadFile(file, bytes)) << file;
+  return bytes;
+}
+
+// The names in a folder that a write leaves only when it is cut short.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".~") != std::string::npos)
+      names.push_back(e.path().filename());
+  return names;
 }
 
 struct TImport : ::testing::Test {
@@ -100,6 +152,173 @@ TEST_F(TImport, BrokenFileAddsNothingAndTheOthersGoIn) {
   EXPECT_EQ(r.TargetPageCount, 2);
   EXPECT_EQ(r.Failures.size(), 3u);
   EXPECT_EQ(TTiffFile(Target).PageCount(), 2);
+}
+
+// The target's own pages are copied as they stand (their tags and their compressed data, byte
+// for byte), and the new pages follow in the order of the files and of their pages.
+TEST_F(TImport, TheTargetsPagesStayAsTheyStandAndTheNewOnesFollowInOrder) {
+  const std::string target = (Folder / "deed.tif").string();
+  {
+    TTiff tif(TIFFOpen(target.c_str(), "w"), &TIFFClose);
+    ASSERT_TRUE(tif);
+    WriteLibtiffPage(tif.get(), 64, 40, COMPRESSION_PACKBITS, "deed, page one", nullptr, 0xF0);
+    WriteLibtiffPage(tif.get(), 100, 20, COMPRESSION_CCITTFAX3, "deed, page two", nullptr, 0x81);
+  }
+  // The pages' data as it stands in the file.
+  const auto rawPages = [](const std::string& file, int pages) {
+    std::vector<std::string> raw;
+    TTiff tif(TIFFOpen(file.c_str(), "r"), &TIFFClose);
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_TRUE(TIFFSetDirectory(tif.get(), tdir_t(i)));
+      const char* name = nullptr;
+      TIFFGetField(tif.get(), TIFFTAG_PAGENAME, &name);
+      std::string data(size_t(TIFFRawStripSize(tif.get(), 0)), '\0');
+      TIFFReadRawStrip(tif.get(), 0, data.data(), tmsize_t(data.size()));
+      raw.push_back(std::string(name ? name : "") + "|" + data);
+    }
+    return raw;
+  };
+  const auto before = rawPages(target, 2);
+  const auto r = ImportTiffFiles({Colour, Multi}, {target}, 0);
+  EXPECT_EQ(r.PagesAdded, 4);
+  EXPECT_EQ(r.TargetPageCount, 6);
+  EXPECT_EQ(rawPages(target, 2), before);
+  const TTiffFile out(target);
+  EXPECT_EQ(out.PageInfo(0).Compression, TTiffCompression::PackBits);
+  EXPECT_EQ(out.PageInfo(1).Compression, TTiffCompression::Group3);
+  EXPECT_EQ(out.ReadPage(2).Pixel(4, 3), image::Rgb(77, 77, 77));
+  for (int i = 3; i < 6; ++i) {
+    const TBitmap page = out.ReadPage(i);
+    for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(page.Index(x, 1), x < uint32_t(i - 1)) << i;
+  }
+  EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// However far an import gets, the target changes at its end or not at all: a failure on the
+// way (the disk full, the caller giving up) leaves it as it was, and no temporary file.
+TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
+  // Grey noise: a page of some size however it is compressed.
+  TBitmap noise(600, 600, TPixelFormat::Grey8);
+  std::mt19937 random(7);
+  for (uint32_t y = 0; y < noise.Height(); ++y)
+    for (uint32_t x = 0; x < noise.Width(); ++x) noise.Line(y)[x] = uint8_t(random());
+  const std::string large = (Folder / "large.tif").string();
+  TTiffFile(large).AppendPage(noise, At(TTiffCompression::Lzw, 100));
+  const std::string original = Bytes(Target);
+
+  // The caller stops after the first file.
+  EXPECT_THROW(
+      ImportTiffFiles({Multi, Colour}, {Target}, 0, [](int) { throw Exception("stopped"); }),
+      Exception);
+  EXPECT_EQ(Bytes(Target), original);
+  EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+
+  // No file may grow past a little more than the target: the small pages would fit, the large
+  // one does not.
+  struct TFileLimit {
+    rlimit old{};
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    explicit TFileLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit limit = old;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileLimit() {
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldHandler);
+    }
+  };
+  try {
+    const TFileLimit limit(original.size() + 4096);
+    ImportTiffFiles({Multi, large}, {Target}, 0);
+    ADD_FAILURE() << "the import went through";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(Target), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Bytes(Target), original);
+  EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// A kill in the middle of an import leaves the target whole, as it was: the pages written so far
+// are in the temporary file beside it, which the sweep of that folder takes once it is a day old.
+TEST_F(TImport, AKillDuringTheImportLeavesTheTargetWhole) {
+  const std::string original = Bytes(Target);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The first file is in; the import waits here for its end.
+    ImportTiffFiles({Multi, Colour}, {Target}, 0, [&](int) {
+      const char done = 1;
+      if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    });
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ::close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  EXPECT_EQ(Bytes(Target), original);
+  const fs::path left = Target + ".~" + std::to_string(child);
+  ASSERT_EQ(Leftovers(Folder.Path()), std::vector<std::string>{left.filename().string()});
+  EXPECT_EQ(TTiffFile(left).PageCount(), 4);  // the target's page and the first file's three
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  rtl::SweepFolderLeftovers(Folder.Path());
+  EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// A file goes in whole or not at all, also when it is whole on disk but one of its later pages
+// cannot be decoded.
+TEST_F(TImport, AFileWithAPageThatCannotBeDecodedAddsNothing) {
+  const std::string broken = (Folder / "broken.tif").string();
+  {
+    TTiff tif(TIFFOpen(broken.c_str(), "w"), &TIFFClose);
+    ASSERT_TRUE(tif);
+    WriteLibtiffPage(tif.get(), 64, 40, COMPRESSION_CCITTFAX4);
+    const std::string noCodes(64, '\0');  // no code of group 4 is all zero bits
+    WriteLibtiffPage(tif.get(), 64, 40, COMPRESSION_CCITTFAX4, nullptr, &noCodes);
+  }
+  ASSERT_EQ(TTiffFile(broken).WholePageCount(), 2);
+  const auto r = ImportTiffFiles({broken, Colour}, {Target}, 0);
+  EXPECT_EQ(r.PagesAdded, 1);
+  ASSERT_EQ(r.Failures.size(), 1u);
+  EXPECT_NE(r.Failures[0].find("broken.tif"), std::string::npos) << r.Failures[0];
+  EXPECT_EQ(TTiffFile(Target).PageCount(), 2);
+  EXPECT_EQ(TTiffFile(Target).ReadPage(1).Pixel(4, 3), image::Rgb(77, 77, 77));
+}
+
+// The first write into a folder clears what writes killed there earlier left beside their
+// files, and nothing else.
+TEST_F(TImport, TheWriteSweepsWhatKilledWritesLeftBesideTheTarget) {
+  const fs::path docs = Folder / "docs";
+  fs::create_directories(docs);
+  const fs::path doc = docs / "doc.tif";
+  fs::copy_file(Target, doc);
+  const std::string dead = std::to_string(testing::DeadPid());
+  const std::string live = std::to_string(::getppid());  // not this one's: its own write's name
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  struct TCase {
+    std::string Name;
+    bool Gone;
+  } cases[] = {{"doc.tif.~" + dead, true},
+               {"doc.tif.~" + live, false},
+               {"gone.tif.~" + dead, false},
+               {"doc.tif.~" + dead + ".txt", false}};
+  for (const TCase& c : cases) {
+    fs::copy_file(Target, docs / c.Name);
+    fs::last_write_time(docs / c.Name, old);
+  }
+  ImportTiffFiles({Colour}, {doc.string()}, 0);
+  for (const TCase& c : cases) EXPECT_EQ(fs::exists(docs / c.Name), !c.Gone) << c.Name;
+  EXPECT_EQ(TTiffFile(doc).PageCount(), 2);
 }
 
 }  // namespace

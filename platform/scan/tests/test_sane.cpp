@@ -1,9 +1,11 @@
 // The SANE layer against SANE's "test" device: pixels, page sizes, the feeder, options.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/scan/Sane.h"
+#include "platform/ui/UiServices.h"
 
 namespace corvinel::scan {
 namespace {
@@ -143,6 +145,68 @@ TEST(SaneDevice, DeviceFailureIsAnErrorWithItsStatus) {
   }
   device.SetOption("read-return-value", "Default");
   EXPECT_TRUE(device.ScanPage());  // ready again after the failure
+}
+
+// What the user-interface thread was let do while a scan waited on its device.
+struct TPaintCounter : ui::THeadlessUi {
+  int Paints = 0;
+  void ProcessEvents() override { ++Paints; }
+};
+
+// The test device made slow: after each part of its page it sends nothing for 0.2 seconds. A
+// grey page of 400 x 400 pixels comes in a few parts.
+void MakeSlow(TSaneDevice& device) {
+  TDeviceSettings s;
+  s.UseFeeder = false;
+  s.Dpi = 100;
+  s.Pixels = TPixelKind::Grey;
+  s.Area = {4, 4};
+  device.Apply(s);
+  device.SetOption("enable-test-options", "true");
+  device.SetOption("select-fd", "true");
+  device.SetOption("read-delay", "true");
+  device.SetOption("read-delay-duration", "200000");
+}
+
+TEST(SaneDevice, ASilentDeviceIsGivenUpWhileTheWindowPaints) {
+  using namespace std::chrono_literals;
+  TPaintCounter ui;
+  const ui::TScopedUi scoped(ui);
+  struct TRestore {
+    ~TRestore() { SetSilenceLimit(30s); }
+  } restore;
+  ASSERT_EQ(SilenceLimit(), 30s);
+  TSaneDevice device("test");
+  MakeSlow(device);
+  // Pauses well within the limit: the page comes whole, and the window paints while it comes.
+  const auto page = device.ScanPage();
+  ASSERT_TRUE(page);
+  EXPECT_GE(page->Height(), 400u);
+  EXPECT_GT(ui.Paints, 0);
+
+  // A pause longer than the limit (shortened here to 0.02 seconds) ends the page as a device
+  // error; the device takes no more scans.
+  SetSilenceLimit(20ms);
+  ui.Paints = 0;
+  try {
+    device.ScanPage();
+    FAIL() << "scanned";
+  } catch (const EScanError& e) {
+    EXPECT_EQ(e.Status(), 9);  // SANE_STATUS_IO_ERROR
+    EXPECT_STREQ(e.what(),
+                 "Scanner \"test\": reading the page: the scanner sent nothing for 0.02 seconds");
+  }
+  try {
+    device.ScanPage();
+    FAIL() << "scanned";
+  } catch (const EScanError& e) {
+    EXPECT_STREQ(e.what(), "Scanner \"test\": the scanner stopped answering");
+  }
+  // The read given up on closes the device once the device lets it go; it opens again.
+  EXPECT_TRUE(AwaitAbandonedReads(20s));
+  TSaneDevice again("test");
+  again.SetOption("read-delay", "false");
+  EXPECT_TRUE(again.ScanPage());
 }
 
 }  // namespace

@@ -225,17 +225,8 @@ TEST_F(AtomicFile, CacheFilesAreFlushedTogetherLater) {
   EXPECT_EQ(Entries(root_.Path()).size(), 300u);
 }
 
-// A process id that surely names no process: a child that has exited and been reaped.
-long DeadPid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
-  const std::string dead = std::to_string(DeadPid());
+  const std::string dead = std::to_string(testing::DeadPid());
   const std::string live = std::to_string(::getpid());
   const fs::path tmp = TempFolder();
   const fs::path county = root_.Path() / "c" / "Velmor" / "Cache" / "Harris";
@@ -280,6 +271,64 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
   EXPECT_EQ(SweepLeftoverFiles(), 8u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.gone) << c.file;
   EXPECT_EQ(SweepLeftoverFiles(), 0u);
+}
+
+// The sweep of one folder before a write there: only "X.~PID" beside a file X of that folder,
+// of a process that is gone, a day old; never anything else of the user's.
+TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideTheirFile) {
+  const std::string dead = std::to_string(testing::DeadPid());
+  const std::string live = std::to_string(::getpid());
+  const fs::path folder = root_.Path() / "documents";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const auto young = fs::file_time_type::clock::now() - std::chrono::hours(23);
+  for (const char* own :
+       {"a.tif", "b.tif", "c.tif", "e.tif", "f.tif", "page.002", "sub/h.tif", "sub/a.tif"}) {
+    fs::create_directories((folder / own).parent_path());
+    WriteFileAtomic(folder / own, "page");
+  }
+  fs::create_directories(folder / "g");
+  struct Case {
+    std::string name;
+    bool gone;
+    std::optional<fs::file_time_type> written = {};
+    bool folder = false;
+  } cases[] = {
+      {"a.tif.~" + dead, true, old},
+      {"page.002.~" + dead, true, old},
+      {"b.tif.~" + live, false, old},        // its writer is still at work
+      {"c.tif.~" + dead, false, young},      // less than a day old
+      {"d.tif.~" + dead, false, old},        // no d.tif beside it
+      {"h.tif.~" + dead, false, old},        // h.tif is in another folder
+      {"g.~" + dead, false, old},            // g is a folder, no file
+      {"e.tif.~" + dead, false, old, true},  // a folder of that name
+      {"sub/a.tif.~" + dead, false, old},    // another folder: not this sweep's
+      {"a.tif.~" + dead + "x", false, old},  // other names of the user's
+      {"a.tif~" + dead, false, old},
+      {"~" + dead, false, old},
+      {".a.tif.tmp" + dead + "-1", false, old},
+      {"a.tif.part", false, old},
+      {"a.tif.~" + dead + ".bak", false, old},
+      {"a.tif.~", false, old},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = folder / c.name;
+    if (c.folder) {
+      fs::create_directories(file);
+    } else {
+      WriteFileAtomic(file, "left");
+    }
+    if (c.written) fs::last_write_time(file, *c.written);
+  }
+  // A link of a leftover's name to a file of the user's: the link is no leftover.
+  fs::create_symlink(folder / "f.tif", folder / ("f.tif.~" + dead));
+
+  EXPECT_EQ(rtl::SweepFolderLeftovers(folder), 2u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.gone) << c.name;
+  EXPECT_TRUE(fs::is_symlink(folder / ("f.tif.~" + dead)));
+  for (const char* own : {"a.tif", "b.tif", "c.tif", "f.tif", "page.002", "sub/h.tif"})
+    EXPECT_EQ(Contents(folder / own), "page") << own;
+  EXPECT_EQ(rtl::SweepFolderLeftovers(folder), 0u);
+  EXPECT_EQ(rtl::SweepFolderLeftovers(folder / "none"), 0u);
 }
 
 TEST(Environment, GetEnvGivesEmptyTextWhenUnset) {

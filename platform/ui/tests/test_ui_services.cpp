@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -100,6 +101,24 @@ TEST(QtUiTest, RunOnUiThreadGivesUpWhenTheGuiThreadIsBlockedAndNeverRunsLate) {
   SetRunOnUiThreadTimeout(10000);
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   EXPECT_FALSE(ran);
+}
+
+// A long call on the GUI thread that waits for something else (a scanner) lets the window
+// paint; on another thread the call does nothing.
+TEST(QtUiTest, ProcessEventsLetsTheWindowPaint) {
+  struct TPainted : QWidget {
+    std::atomic<int> Paints{0};
+    void paintEvent(QPaintEvent*) override { ++Paints; }
+  } window;
+  window.resize(120, 80);
+  window.show();
+  QCoreApplication::processEvents();
+  const int before = window.Paints;
+  window.update();
+  std::thread([] { QtUiInstance().ProcessEvents(); }).join();
+  EXPECT_EQ(window.Paints, before);
+  QtUiInstance().ProcessEvents();
+  EXPECT_GT(window.Paints, before);
 }
 
 TEST(QtUiTest, MessageBoxCarriesObjectNameCaptionAndButtonResults) {
