@@ -109,7 +109,7 @@ function(corvinel_tests)
   target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
   # Under the sanitizers the test programs' own files are drivers, built without optimising: most
   # of the build's time went to optimising them, while the code under test keeps its -O1.
-  if(CORVINEL_SANITIZE)
+  if(CORVINEL_SANITIZE OR CORVINEL_TSAN)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   target_compile_definitions(${target} PRIVATE
