@@ -29,6 +29,34 @@ if(CORVINEL_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# corvinel_gui_pch(<target> [HEADERS...]): the Qt headers nearly every file of a GUI target
+# includes (and the headers given) parsed once for the target rather than once per file, when the
+# target has files enough to gain from it. The files still include what they use: clang-tidy reads
+# them without the precompiled header (scripts/tidy.sh). ccache needs
+# CCACHE_SLOPPINESS=pch_defines,time_macros to cache the files that use it (scripts/test.sh).
+function(corvinel_gui_pch target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 3)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    <QApplication> <QWidget> <QPainter> <QImage> <QObject> <QString> <QVariant>
+    <functional> <memory> <string> <vector> ${ARGN})
+endfunction()
+
+# corvinel_gui_test_main(): the target gui_test_main, the main of every GUI test program, built
+# once for all of them.
+function(corvinel_gui_test_main)
+  if(TARGET gui_test_main)
+    return()
+  endif()
+  add_library(gui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+  target_compile_options(gui_test_main PRIVATE ${CORVINEL_WARNINGS})
+  target_link_libraries(gui_test_main PUBLIC Qt6::Widgets GTest::gtest)
+endfunction()
+
 # corvinel_library(NAME <name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Creates the static library corvinel_<name>; the project root is the include root.
 # GUI: the library uses Qt (AUTOMOC on, Qt6::Widgets linked).
@@ -38,6 +66,7 @@ function(corvinel_library)
   if(A_GUI)
     set_target_properties(corvinel_${A_NAME} PROPERTIES AUTOMOC ON)
     target_link_libraries(corvinel_${A_NAME} PUBLIC Qt6::Widgets)
+    corvinel_gui_pch(corvinel_${A_NAME})
   endif()
   target_include_directories(corvinel_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(corvinel_${A_NAME} PRIVATE ${CORVINEL_WARNINGS})
@@ -62,9 +91,11 @@ function(corvinel_tests)
     set(web ENVIRONMENT_MODIFICATION "QTWEBENGINE_DISABLE_SANDBOX=set:1")
   endif()
   if(A_GUI)
-    add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+    corvinel_gui_test_main()
+    add_executable(${target} ${A_SOURCES})
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE gui_test_main Qt6::Widgets GTest::gtest GTest::gmock)
+    corvinel_gui_pch(${target} <gtest/gtest.h> <gmock/gmock.h>)
     set(environment QT_QPA_PLATFORM=offscreen ${CORVINEL_TEST_ENVIRONMENT})
   else()
     add_executable(${target} ${A_SOURCES})
@@ -76,6 +107,11 @@ function(corvinel_tests)
   # scripts (configure, discovery call, set_tests_properties), or the second variable is lost.
   string(REPLACE ";" "\\\\\\\\\\\\\;" environment "${environment}")
   target_compile_options(${target} PRIVATE ${CORVINEL_WARNINGS})
+  # Under the sanitizers the test programs' own files are drivers, built without optimising: most
+  # of the build's time went to optimising them, while the code under test keeps its -O1.
+  if(CORVINEL_SANITIZE OR CORVINEL_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_compile_definitions(${target} PRIVATE
     CORVINEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVINEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

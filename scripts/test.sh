@@ -5,17 +5,35 @@
 # on two cores or fewer; as many at once as there are cores; FUZZ_SECONDS=0 leaves it out).
 # Arguments go to the first ctest. Every check runs even when one before it failed; the command
 # fails when any did, and ends with the time of each step.
+#   scripts/test.sh --release [CTEST ARGUMENTS...]   instead: builds everything optimised
+#   (RelWithDebInfo, -O2) in build-release and runs the whole suite there, where code runs many
+#   times faster than under the sanitizers (e.g. --repeat until-fail:2); no other check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+release=0
+if [ "${1:-}" = --release ]; then
+  release=1
+  shift
+fi
 bash scripts/setup.sh
 
 # The cache is shared between clones of this repository on one machine.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_COMPILERCHECK=content
+# The GUI targets build with precompiled headers, which ccache caches only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 jobs=$(nproc)
 # On two cores or fewer each fuzz target runs 10 seconds, so that the command keeps within its
 # time there too.
 if [ -z "${FUZZ_SECONDS:-}" ] && [ "$jobs" -le 2 ]; then export FUZZ_SECONDS=10; fi
+
+if ((release)); then
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build-release -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build-release -j "$((jobs * 2))" --output-on-failure "$@"
+  echo "test: all passed in the Release build"
+  exit 0
+fi
 
 failed=() times=()
 # step NAME COMMAND...: runs one step under a heading and keeps its time and outcome.

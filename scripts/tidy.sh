@@ -61,11 +61,21 @@ folders=$(git ls-files -- '*.h' | cut -d/ -f1 | sort -u | paste -sd'|')
 header_filter="^$PWD/($folders)/"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The compile commands without the precompiled headers of the GUI targets: gcc's are nothing
+# clang reads, and each file includes what it uses itself.
+mkdir "$out/db"
+python3 -c '
+import json, re, sys
+entries = json.load(open(sys.argv[1]))
+for e in entries:
+    e["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", e["command"])
+json.dump(entries, open(sys.argv[2], "w"))
+' "$build/compile_commands.json" "$out/db/compile_commands.json"
 # gcc's own warning flags in the compile commands mean nothing to clang: not a finding.
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} sh -c \
   '"$0" -p "$1" --quiet --header-filter="$2" --extra-arg=-Wno-unknown-warning-option "$3" \
      >"$4/$(echo "$3" | tr / _).log" 2>&1 || echo "$3" >>"$4/failed"' \
-  "$clang_tidy" "$build" "$header_filter" {} "$out"
+  "$clang_tidy" "$out/db" "$header_filter" {} "$out"
 if [ -f "$out/failed" ]; then
   cat "$out"/*.log | grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2 || true
   echo "tidy: findings in $(sort -u "$out/failed" | paste -sd' ')" >&2

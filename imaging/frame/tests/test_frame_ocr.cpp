@@ -7,8 +7,11 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "imaging/ocr/gui/OCRDocuImage.h"
 #include "platform/ui/ToolBar.h"
@@ -234,10 +237,19 @@ TEST_F(FrameOCR, HeldOutsideOnTheLeftTheViewScrollsBackToTheStart) {
   QTest::mousePress(Viewport(), Qt::LeftButton, Qt::ShiftModifier, At(left, middle));
   QTest::mouseMove(Viewport(), QPoint(-20, At(left, middle).y()));
   const int start = bar->value();
-  QTest::qWait(130);
-  EXPECT_LT(bar->value(), start);
-  EXPECT_EQ((start - bar->value()) % step, 0) << "steps of Range div 65 + 1";
+  ASSERT_GT(start, 0);
+  // The view as each tick of the scroll timer leaves it (connected after the view's own handler).
+  QTimer* timer = Frame->ImageHandler->ScrollTimer;
+  ASSERT_NE(timer, nullptr) << "held outside the view, a timer scrolls it";
+  std::vector<int> ticks;
+  QObject::connect(timer, &QTimer::timeout, bar, [&] { ticks.push_back(bar->value()); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 5000));
+  ASSERT_FALSE(ticks.empty());
+  int previous = start;
+  for (const int value : ticks) {
+    EXPECT_EQ(value, std::max(previous - step, 0)) << "steps of Range div 65 + 1, from " << start;
+    previous = value;
+  }
   QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(-20, 10));
   EXPECT_EQ(Frame->ImageHandler->ScrollTimer, nullptr);
 }

@@ -1,6 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +97,45 @@ TEST_F(MailTest, CommandGetsXdgEmailArguments) {
   ASSERT_EQ(mailer.SendMail(full), SUCCESS_SUCCESS);
   EXPECT_EQ(Arguments(), "--subject\nPage images\n--body\ntwo words\n--attach\n" + Attachment +
                              "\nexaminer@example.com\n");
+}
+
+// A mail program that stays up (its compose window open) past the time-out: the hand-off counts
+// as done, and the program is reaped once it ends, never left a zombie. The stand-in writes its
+// process id and then waits on a pipe the test opens, so it is up for as long as the test wants.
+TEST_F(MailTest, AMailProgramThatStaysUpIsHandedOffAndReapedWhenItEnds) {
+  const std::string pidFile = (Root / "pid.txt").string();
+  const std::string window = (Root / "compose").string();
+  ASSERT_EQ(::mkfifo(window.c_str(), 0600), 0);
+  const std::string script = (Root / "composer.sh").string();
+  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << "'\nread line < '" << window
+                        << "'\nexit 0\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+  TCommandMailer mailer(script);
+  mailer.TimeoutMs = 100;
+  TMailMessage message;
+  message.Attachments = {{Attachment, "D0001234.tif"}};
+  ASSERT_EQ(mailer.SendMail(message), SUCCESS_SUCCESS);
+
+  // The pipe opens once the program reads it, after it wrote its id; the line ends it.
+  int fd = -1;
+  for (int i = 0; i < 3000 && fd < 0; ++i) {
+    fd = ::open(window.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(fd, 0) << "the mail program never opened its window";
+  EXPECT_EQ(::write(fd, "sent\n", 5), 5);
+  ::close(fd);
+  long pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  // Until it is reaped the ended program is still there (a zombie) for kill(pid, 0).
+  bool reaped = false;
+  for (int i = 0; i < 3000 && !reaped; ++i) {
+    reaped = ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(reaped) << "the mail program " << pid << " was not reaped after it ended";
 }
 
 TEST_F(MailTest, CommandComesFromEnvironmentThenIniThenDefault) {
