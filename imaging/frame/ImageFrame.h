@@ -377,6 +377,7 @@ class TfraImage : public QWidget, private IPageFetchView {
   bool hasImage_ = false;
   bool changed_ = false;
   bool destroying_ = false;
+  bool editingPages_ = false;  // a page edit is under way: no events run in its middle
   uint8_t zoomType_ = ztFitWidth;
   bool selectMode_ = false;
   std::unique_ptr<TGraphicRect> selection_;

@@ -108,7 +108,8 @@ bool TfraImage::LoadEntry(const std::string& Entry) {
     return false;
   }
   // As after any zoom of the page.
-  if (zoomType_ == ztBestFit || zoomType_ == ztFitWidth) QCoreApplication::processEvents();
+  if ((zoomType_ == ztBestFit || zoomType_ == ztFitWidth) && !editingPages_)
+    QCoreApplication::processEvents();
   ImageHandler->show();
   return true;
 }
@@ -293,7 +294,7 @@ void TfraImage::ApplyZoom() {
     case ztZoom4: ImageHandler->SetScalePercent(25); break;
     default: break;
   }
-  QCoreApplication::processEvents();
+  if (!editingPages_) QCoreApplication::processEvents();
 }
 
 void TfraImage::actZoomType(QAction* Sender) {

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -134,6 +135,9 @@ void TfraImage::actDeleteExecute() {
 
 bool TfraImage::DeletePage(int32_t Index) {
   if (Index < 0 || Index >= PageCount()) return false;
+  // Input and timers wait for the whole delete: a click or a look in its middle would meet
+  // the list half changed, the blank page between two pages shown.
+  const QScopedValueRollback<bool> editing(editingPages_, true);
   // The image control still counts the pages of a file of several pages that is gone.
   if (MultiPage && (PageFiles.empty() || !hasImage_)) return false;
   const std::string file = MultiPage ? currentFile_ : PageFiles[size_t(Index)];

@@ -273,6 +273,49 @@ TEST_F(ScanWindow, DeleteTakesExactlyTheSelectedPages) {
   }
 }
 
+// A line left selected (the page the window opened on) and a clicked one: Delete takes both in
+// one step. What was queued before the click (the user's next input, a host's timer) runs after
+// the whole delete, never between its pages, and the page shown is a page of the list.
+TEST_F(ScanWindow, DeleteOfALeftSelectedAndAClickedLineIsOneStep) {
+  TfrmScan window;
+  Pages(window, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
+  const std::vector<std::string> files = window.fraImage->PageFiles;
+  Open(window, [&](TfrmScan& w) {
+    ASSERT_EQ(Selected(w), std::vector<int>{2});
+    ClickLine(w, 4);
+    ASSERT_EQ(Selected(w), (std::vector<int>{2, 4}));
+    struct TSeen {
+      bool Ran = false;
+      size_t Lines = 0;
+      std::vector<int> Selected;
+      bool NoImage = false;
+    } seen;
+    QMetaObject::invokeMethod(
+        &w,
+        [&] {
+          seen = {true, Lines(w).size(), Selected(w), w.fraImage->lblMessage->isVisible()};
+        },
+        Qt::QueuedConnection);
+    MouseClick(*w.btnDelete);
+    QApplication::processEvents();
+    ASSERT_TRUE(seen.Ran);
+    EXPECT_EQ(seen.Lines, 6u);
+    EXPECT_EQ(seen.Selected, std::vector<int>{3});
+    EXPECT_FALSE(seen.NoImage);
+    EXPECT_EQ(Lines(w).size(), 6u);
+    EXPECT_EQ(Selected(w), std::vector<int>{3});
+    // The page shown is the one line 3 names, read from its file; no caption over it.
+    EXPECT_TRUE(w.fraImage->HasImage());
+    EXPECT_EQ(w.fraImage->CurrentFile(), w.fraImage->PageFiles[2]);
+    EXPECT_TRUE(fs::exists(w.fraImage->CurrentFile()));
+    EXPECT_FALSE(w.fraImage->lblMessage->isVisible());
+    GrabMaximized(w, "scan-window-deleted-two");
+  });
+  EXPECT_EQ(Marks(window), (std::vector<int>{1, 3, 5, 6, 7, 8}));
+  EXPECT_FALSE(fs::exists(files[1]));
+  EXPECT_FALSE(fs::exists(files[3]));
+}
+
 // A page inside a file of several pages is taken out of that file; the file goes with its last
 // page. Clear takes every page.
 TEST_F(ScanWindow, APageOfAMultiPageFileLeavesTheFile) {
