@@ -1,6 +1,7 @@
 #include "imaging/ocr/FormRecognition.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/Conversions.h"
@@ -315,6 +316,13 @@ bool FindBestMarker(const TOCRFormTemplate& Template, const rtl::TStringList& Ma
 
 }  // namespace
 
+namespace {
+// Page text comes from files: a coordinate at the edge of its type stays there.
+int32_t Beside(int32_t Coordinate, int32_t By) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Coordinate} + By, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 void ComputeFieldAreas(TOCRFormTemplate& Template, TOCRPage& Page) {
   TOCRSelection selection(&Page);
   TOCRChar* cur = Page.FirstChar();
@@ -333,9 +341,9 @@ void ComputeFieldAreas(TOCRFormTemplate& Template, TOCRPage& Page) {
     const TRect& s = start->Rect;
     const TRect& e = end->Rect;
     if (start->Next == end) {
-      field.Areas = {{s.Right + 1, s.Top, e.Left - 1, e.Bottom}};
+      field.Areas = {{Beside(s.Right, 1), s.Top, Beside(e.Left, -1), e.Bottom}};
     } else {
-      selection.Select({s.Right + 1, s.Top}, {e.Left - 1, e.Bottom});
+      selection.Select({Beside(s.Right, 1), s.Top}, {Beside(e.Left, -1), e.Bottom});
       field.Areas = selection.Rects;
     }
   }

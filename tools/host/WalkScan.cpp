@@ -188,9 +188,16 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
         state = kDeleted;
         return;
       }
+      // A click toggles a line: the lines left selected are clicked off first, so that only
+      // the page the walk means goes.
+      for (QListWidgetItem* other : list->selectedItems()) {
+        if (other == list->item(before)) continue;
+        list->scrollToItem(other);
+        ClickAt(list->viewport(), list->visualItemRect(other).center());
+      }
       QListWidgetItem* page = list->item(before);
       list->scrollToItem(page);
-      ClickAt(list->viewport(), list->visualItemRect(page).center());
+      if (!page->isSelected()) ClickAt(list->viewport(), list->visualItemRect(page).center());
       Say("delete page " + std::to_string(before + 1) + " of the list: " +
           page->text().toStdString() + (page->isSelected() ? "" : " (not selected)"));
       ok = walk.Shot("page selected", modal) && ok;

@@ -1,4 +1,5 @@
 // Form recognition over an OCR page and the rewriting of party names.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -251,6 +252,24 @@ TEST_F(DeedTest, ComputeFieldAreasFindsEachFieldBetweenItsMarkers) {
   t->Fields[33].Areas = {{1, 1, 1, 1}};  // what an earlier page left
   ComputeFieldAreas(*t, page_);
   ExpectDeedAreas(*t);
+}
+
+TEST_F(DeedTest, MarkersAtTheEdgeOfTheCoordinatesKeepTheirAreaThere) {
+  // Page text read from a file can place a character anywhere: the area beside it stays at the
+  // edge instead of wrapping around.
+  TOCRFormTemplate* t = AddQuitclaim();
+  TOCRChar* first = nullptr;
+  TOCRChar* start = nullptr;
+  TOCRChar* end = nullptr;
+  TOCRChar* last = nullptr;
+  int skipped = 0;
+  ASSERT_TRUE(t->FindMarker("QUITCLAIM", page_.FirstChar(), first, start, skipped));
+  ASSERT_TRUE(t->FindMarker(" DEED", start->Next, end, last, skipped));
+  ASSERT_EQ(start->Next, end);
+  start->Rect.Right = INT32_MAX;
+  end->Rect.Left = INT32_MIN;
+  ComputeFieldAreas(*t, page_);
+  EXPECT_EQ(t->Fields[0].Areas, std::vector<TRect>({{INT32_MAX, 0, INT32_MIN, 19}}));
 }
 
 TEST_F(DeedTest, FieldsWithoutBothMarkersGetNoArea) {

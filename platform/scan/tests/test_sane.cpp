@@ -202,8 +202,10 @@ TEST(SaneDevice, ASilentDeviceIsGivenUpWhileTheWindowPaints) {
   } catch (const EScanError& e) {
     EXPECT_STREQ(e.what(), "Scanner \"test\": the scanner stopped answering");
   }
-  // The read given up on closes the device once the device lets it go; it opens again.
+  // The read given up on closes the device once the device lets it go; it opens again. Back at
+  // the usual limit: a loaded machine may well pause a healthy read past 0.02 seconds.
   EXPECT_TRUE(AwaitAbandonedReads(20s));
+  SetSilenceLimit(30s);
   TSaneDevice again("test");
   again.SetOption("read-delay", "false");
   EXPECT_TRUE(again.ScanPage());
