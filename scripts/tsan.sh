@@ -15,12 +15,14 @@ cd "$(dirname "$0")/.."
 #   test_imaging_cache           the page cache's readers
 #   test_system                  the flush waiters of rtl::SyncFiles
 #   test_mail                    the mail hand-off's waitpid thread
-#   test_scan                    the scan reader against SANE's reader thread
 #   test_lookup                  the lookup worker and its service client
 #   test_lookup_program          corvinel-lookup's pool of handlers and its lock (a program of
 #                                the tree, started by the test)
+# Not test_scan: SANE's test device ends its reader thread with pthread_cancel, which under
+# ThreadSanitizer can land while that thread holds the loader's lock; the next scan's
+# pthread_create then waits on that lock for good (seen on two cores).
 programs="test_client:client test_imaging_cache:imaging_cache test_service:service
-  test_system:system test_mail:mail test_scan:scan test_lookup:lookup test_lookup_program:lookup"
+  test_system:system test_mail:mail test_lookup:lookup test_lookup_program:lookup"
 #   test_ocr                     the OCR toolkit's stage worker (librtk.so)
 gui_programs="test_ocr:ocr"
 
