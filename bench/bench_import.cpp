@@ -67,8 +67,8 @@ void BM_ImportPages(benchmark::State& state) {
   const corvinel::testing::TTempFolder folder("corvinel-bench-import");
   const fs::path source = folder / "source.tif";
   const TBitmap typed[] = {TypedPage(1), TypedPage(2), TypedPage(3)};
-  TTiffFile(source).AppendPages([&](const TTiffFile::TAddPage& Add) {
-    for (int i = 0; i < pages; ++i) Add(typed[i % 3], Letter());
+  TTiffFile(source).AppendPages([&](const TTiffFile::TAppender& Out) {
+    for (int i = 0; i < pages; ++i) Out.Add(typed[i % 3], Letter());
   });
   const std::string target = (folder / "D0000001.tif").string();
   for (auto _ : state) {

@@ -19,14 +19,30 @@ const std::string& ImportTarget(const std::vector<std::string>& PageFiles, int32
   return target;
 }
 
-// Hands every page of File to Use, one at a time, as an import writes it: two-colour pages for
-// CCITT group 4, the others for LZW, each with its resolution. Only a file all of whose pages
-// can be read goes in, and so whole: its pages are first decoded without being kept; a file that
-// fails there adds nothing and its reason goes to Failures. One page is held at a time, however
-// many a file has. A file that stops reading between the check and the pages (it changed on
-// disk) throws.
+// How an import writes a page it has read: two-colour pages in CCITT group 4, the others in
+// LZW, each with its resolution.
+image::TTiffPage PageToImport(image::TTiffPageReader& In) {
+  image::TTiffPage page{In.Read(), In.Info().Options()};
+  page.Options.Compression =
+      page.Image.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
+  page.Options.BitsPerSample = 0;
+  return page;
+}
+
+// A page that is already as an import writes it (two-colour, group 4, in strips) goes in as it
+// stands in its file: decoding and encoding it again would give the same page at many times the
+// cost.
+bool TakenAsItStands(const image::TTiffPageReader& In) {
+  return In.Bilevel() && In.Info().Compression == image::TTiffCompression::Group4;
+}
+
+// Hands every page of File to Use, one at a time, with the reader standing on it. Only a file
+// all of whose pages can be read goes in, and so whole: its pages are first decoded without
+// being kept; a file that fails there adds nothing and its reason goes to Failures. One page is
+// held at a time, however many a file has. A file that stops reading between the check and the
+// pages (it changed on disk) throws.
 void ForEachImportPage(const std::string& File, std::vector<std::string>& Failures,
-                       const std::function<void(image::TTiffPage& Page)>& Use) {
+                       const std::function<void(image::TTiffPageReader& In)>& Use) {
   int count = 0;
   try {
     count = image::TTiffFile(File).WholePageCount();  // a file cut short is refused whole
@@ -47,11 +63,7 @@ void ForEachImportPage(const std::string& File, std::vector<std::string>& Failur
   image::TTiffPageReader in(File, 0);
   for (int i = 0; i < count; ++i) {
     if (i > 0) in.GoToPage(i);
-    image::TTiffPage page{in.Read(), in.Info().Options()};
-    page.Options.Compression =
-        page.Image.IsBilevel() ? image::TTiffCompression::Group4 : image::TTiffCompression::Lzw;
-    page.Options.BitsPerSample = 0;
-    Use(page);
+    Use(in);
   }
 }
 
@@ -65,10 +77,15 @@ TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
   image::TTiffFile out(target);
   // One write for the whole import: the target's pages as they stand, then every new page as it
   // is read; the target changes once, at the end.
-  out.AppendPages([&](const image::TTiffFile::TAddPage& Add) {
+  out.AppendPages([&](const image::TTiffFile::TAppender& Out) {
     for (size_t f = 0; f < Files.size(); ++f) {
-      ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPage& page) {
-        Add(page.Image, page.Options);
+      ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPageReader& in) {
+        if (TakenAsItStands(in)) {
+          Out.Copy(in);
+        } else {
+          const image::TTiffPage page = PageToImport(in);
+          Out.Add(page.Image, page.Options);
+        }
         ++result.PagesAdded;
       });
       if (Progress) Progress(int((f + 1) * 100 / Files.size()));
@@ -87,7 +104,8 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
   TImportResult result;
   std::vector<std::string> taken = PageFiles;
   for (size_t f = 0; f < Files.size(); ++f) {
-    ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPage& page) {
+    ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPageReader& in) {
+      const image::TTiffPage page = PageToImport(in);
       std::string name;
       // A name on disk that is no page of the list is left alone; the next one is taken.
       for (int tries = 0; name.empty(); ++tries) {

@@ -782,10 +782,10 @@ void TTiffFile::WritePage(int page, const TBitmap& image, TTiffCompression compr
 }
 
 void TTiffFile::AppendPage(const TBitmap& image, const TTiffPageOptions& options) {
-  AppendPages([&](const TAddPage& Add) { Add(image, options); });
+  AppendPages([&](const TAppender& Out) { Out.Add(image, options); });
 }
 
-void TTiffFile::AppendPages(const std::function<void(const TAddPage& Add)>& AddPages) {
+void TTiffFile::AppendPages(const std::function<void(const TAppender& Out)>& AddPages) {
   std::error_code ec;
   std::optional<TTiffHandle> in;
   int count = 0;
@@ -801,10 +801,15 @@ void TTiffFile::AppendPages(const std::function<void(const TAddPage& Add)>& AddP
         CopyPage(*in, out);
       }
       int added = 0;
-      AddPages([&](const TBitmap& image, const TTiffPageOptions& options) {
-        WriteOne(out, image, options);
-        ++added;
-      });
+      const TAppender appender{[&](const TBitmap& image, const TTiffPageOptions& options) {
+                                 WriteOne(out, image, options);
+                                 ++added;
+                               },
+                               [&](TTiffPageReader& from) {
+                                 CopyPage(from.state_->handle, out);
+                                 ++added;
+                               }};
+      AddPages(appender);
       if (added == 0) throw TNothingAdded{};
     });
   } catch (const TNothingAdded&) {

@@ -69,6 +69,8 @@ struct TTiffPage {
 inline constexpr uint64_t kMaxPageBytes = 256ull << 20;  // decoded pixels of one page
 inline constexpr uint32_t kMaxPageSide = 200000;         // pixels in either direction
 
+class TTiffPageReader;
+
 class TTiffFile {
  public:
   explicit TTiffFile(std::filesystem::path path);
@@ -90,14 +92,20 @@ class TTiffFile {
   void ReplacePage(int page, const TBitmap& image, TTiffCompression compression);
   // Adds a page at the end as AppendPages does (creates the file).
   void AppendPage(const TBitmap& image, const TTiffPageOptions& options);
-  // Adds pages at the end, a page at a time: the file's own pages are copied as they stand (not
-  // decoded, as ReplacePage copies them), then AddPages hands each new page to Add, which writes
-  // it at once, all into one temporary file in the same folder that replaces the file at the
-  // end. Time and memory do not grow with the pages already written. A failure (also one that
-  // AddPages throws) leaves the file as it was, and so does a call that adds no page. Creates
-  // a file that does not exist.
-  using TAddPage = std::function<void(const TBitmap& image, const TTiffPageOptions& options)>;
-  void AppendPages(const std::function<void(const TAddPage& Add)>& AddPages);
+  // What AppendPages hands its caller: each call writes one page at the end at once.
+  struct TAppender {
+    // A page of pixels, written with options.
+    std::function<void(const TBitmap& image, const TTiffPageOptions& options)> Add;
+    // The page a reader stands on, copied as it stands in its file: its tags and compressed
+    // data, not decoded (as ReplacePage copies pages).
+    std::function<void(TTiffPageReader& from)> Copy;
+  };
+  // Adds pages at the end, a page at a time: the file's own pages are copied as they stand, then
+  // AddPages hands Out its new pages, all into one temporary file in the same folder that
+  // replaces the file at the end. Time and memory do not grow with the pages already written.
+  // A failure (also one that AddPages throws) leaves the file as it was, and so does a call that
+  // adds no page. Creates a file that does not exist.
+  void AppendPages(const std::function<void(const TAppender& Out)>& AddPages);
   void InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options);
   void DeletePage(int page);  // the last page deleted leaves no file
   void SwapPages(int a, int b);
@@ -157,6 +165,7 @@ class TTiffPageReader {
   TBitmap Read();
 
  private:
+  friend class TTiffFile;  // copies the page a reader stands on
   struct TState;
   std::unique_ptr<TState> state_;
 };

@@ -72,6 +72,23 @@ void WriteLibtiffPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t compr
   TIFFWriteDirectory(tif);
 }
 
+// The pages of a file as they stand in it: each one's name and its first strip's data.
+std::vector<std::string> RawPages(const std::string& file, int first, int pages) {
+  std::vector<std::string> raw;
+  TTiff tif(TIFFOpen(file.c_str(), "r"), &TIFFClose);
+  EXPECT_TRUE(tif) << file;
+  if (!tif) return raw;
+  for (int i = first; i < first + pages; ++i) {
+    EXPECT_TRUE(TIFFSetDirectory(tif.get(), tdir_t(i)));
+    const char* name = nullptr;
+    TIFFGetField(tif.get(), TIFFTAG_PAGENAME, &name);
+    std::string data(size_t(TIFFRawStripSize(tif.get(), 0)), '\0');
+    TIFFReadRawStrip(tif.get(), 0, data.data(), tmsize_t(data.size()));
+    raw.push_back(std::string(name ? name : "") + "|" + data);
+  }
+  return raw;
+}
+
 std::string Bytes(const fs::path& file) {
   std::string bytes;
   EXPECT_TRUE(sys::ReadFile(file, bytes)) << file;
@@ -164,25 +181,11 @@ TEST_F(TImport, TheTargetsPagesStayAsTheyStandAndTheNewOnesFollowInOrder) {
     WriteLibtiffPage(tif.get(), 64, 40, COMPRESSION_PACKBITS, "deed, page one", nullptr, 0xF0);
     WriteLibtiffPage(tif.get(), 100, 20, COMPRESSION_CCITTFAX3, "deed, page two", nullptr, 0x81);
   }
-  // The pages' data as it stands in the file.
-  const auto rawPages = [](const std::string& file, int pages) {
-    std::vector<std::string> raw;
-    TTiff tif(TIFFOpen(file.c_str(), "r"), &TIFFClose);
-    for (int i = 0; i < pages; ++i) {
-      EXPECT_TRUE(TIFFSetDirectory(tif.get(), tdir_t(i)));
-      const char* name = nullptr;
-      TIFFGetField(tif.get(), TIFFTAG_PAGENAME, &name);
-      std::string data(size_t(TIFFRawStripSize(tif.get(), 0)), '\0');
-      TIFFReadRawStrip(tif.get(), 0, data.data(), tmsize_t(data.size()));
-      raw.push_back(std::string(name ? name : "") + "|" + data);
-    }
-    return raw;
-  };
-  const auto before = rawPages(target, 2);
+  const auto before = RawPages(target, 0, 2);
   const auto r = ImportTiffFiles({Colour, Multi}, {target}, 0);
   EXPECT_EQ(r.PagesAdded, 4);
   EXPECT_EQ(r.TargetPageCount, 6);
-  EXPECT_EQ(rawPages(target, 2), before);
+  EXPECT_EQ(RawPages(target, 0, 2), before);
   const TTiffFile out(target);
   EXPECT_EQ(out.PageInfo(0).Compression, TTiffCompression::PackBits);
   EXPECT_EQ(out.PageInfo(1).Compression, TTiffCompression::Group3);
@@ -192,6 +195,42 @@ TEST_F(TImport, TheTargetsPagesStayAsTheyStandAndTheNewOnesFollowInOrder) {
     for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(page.Index(x, 1), x < uint32_t(i - 1)) << i;
   }
   EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// A scanned page is two-colour in group 4, as an import writes it: such a page goes in as it
+// stands in its file, its data byte for byte (here bits in the reverse order, which a page
+// written anew would not keep), never decoded and encoded again. The pages around it still read.
+TEST_F(TImport, AGroup4PageGoesInAsItStandsInItsFile) {
+  const std::string scanned = (Folder / "scanned.tif").string();
+  {
+    TTiff tif(TIFFOpen(scanned.c_str(), "w"), &TIFFClose);
+    ASSERT_TRUE(tif);
+    for (int i = 0; i < 3; ++i) {
+      TIFFSetField(tif.get(), TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+      const std::string name = "scan " + std::to_string(i + 1);
+      WriteLibtiffPage(tif.get(), 90, 30, COMPRESSION_CCITTFAX4, name.c_str(), nullptr,
+                       uint8_t(0x11 << i));
+    }
+  }
+  const auto source = RawPages(scanned, 0, 3);
+  const auto r = ImportTiffFiles({scanned, Multi}, {Target}, 0);
+  EXPECT_EQ(r.PagesAdded, 6);
+  ASSERT_EQ(r.TargetPageCount, 7);
+  EXPECT_EQ(RawPages(Target, 1, 3), source);
+  const TTiffFile out(Target);
+  for (int i = 1; i <= 3; ++i) {
+    const TBitmap page = out.ReadPage(i);
+    ASSERT_EQ(page.Width(), 90u);
+    const unsigned ink = 0x11u << (i - 1);  // a line's bytes, most significant bit first
+    for (uint32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(page.Index(x, 29), (ink >> (7 - x)) & 1) << i << " " << x;
+  }
+  for (int i = 4; i < 7; ++i) {
+    EXPECT_EQ(out.PageInfo(i).Compression, TTiffCompression::Group4);
+    const TBitmap page = out.ReadPage(i);
+    for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(page.Index(x, 1), x < uint32_t(i - 2)) << i;
+  }
+  EXPECT_EQ(out.ReadPage(0).Index(0, 1), 1u);
 }
 
 // However far an import gets, the target changes at its end or not at all: a failure on the
