@@ -51,12 +51,14 @@ class ViewerTest : public TControlHarness<TVelmorTiffViewer> {
   }
   static void TearDownTestSuite() { com::Units().Finalize(); }
 
-  // An image of the sample plant with exactly `pages` pages, else the first with more.
+  // An image of the sample plant with exactly `pages` pages, else the first with more; one that
+  // comes a page to a file.
   static int32_t SampleImage(int pages) {
     static const tools::TSamplePlant plant;
     int32_t more = 0;
     for (int i = 0; i < plant.Records().Count(); ++i) {
       const int32_t id = rtl::StrToInt(plant.Records().Items(i)->ImageID());
+      if (plant.ComesAsOneFile(id)) continue;
       const int count = plant.PageCount(id);
       if (count == pages) return id;
       if (count > pages && more == 0) more = id;

@@ -336,6 +336,7 @@ void THostWindow::ViewImage(std::int32_t image, const std::string& pages,
         {Variant(image), Variant::FromAnsi(pages), Variant::FromAnsi(o_.county),
          Variant::FromAnsi(o_.link), Variant::FromAnsi(o_.home), Variant::FromAnsi(o_.user),
          Variant::FromAnsi(o_.user), Variant::FromAnsi(order), Variant::FromAnsi(o_.company)});
+    shownImage_ = image;
     ShowPage(viewer_);
     if (QWidget* w = viewer_.Widget()) SwitchViewerScanOn(*w);
     Say("  VelmorTiffViewer.Display done");

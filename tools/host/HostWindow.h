@@ -72,6 +72,8 @@ class THostWindow {
   QTabWidget* Pages() const { return pages_; }
   // The order the search manager shows (empty until one is opened).
   const std::string& CurrentOrder() const { return currentOrder_; }
+  // The image the viewer was last asked to show; 0 before any.
+  std::int32_t ShownImage() const { return shownImage_; }
   // The control's page in front.
   void ShowPage(const TControl& control);
   // The property sheet of a control the Controls menu opened, or null.
@@ -104,6 +106,7 @@ class THostWindow {
   std::vector<TControl> closed_;  // search managers of deleted orders
   std::map<std::string, QPointer<TPropertiesDialog>> sheets_;
   std::string currentOrder_;
+  std::int32_t shownImage_ = 0;
 };
 
 }  // namespace corvinel::tools

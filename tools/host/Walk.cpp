@@ -29,7 +29,10 @@ int RunWalk(THostWindow& host, const THostOptions& o) {
   if (!o.name.empty()) ok = RunNameSearch(walk) && ok;
   if (!o.land.empty()) ok = RunLandSearch(walk) && ok;
   if (!o.book.empty() && !o.page.empty()) ok = RunBookSearch(walk) && ok;
-  if (!o.book.empty() || !o.page.empty()) ok = QuickImageSearch(walk) && ok;
+  if (!o.book.empty() || !o.page.empty()) {
+    ok = QuickImageSearch(walk) && ok;
+    ok = WalkOCROneFile(walk) && ok;
+  }
   ok = WalkOutsideLinks(walk) && ok;
   if (!OpenImageIcon(walk)) return 1;
   ok = WalkOCR(walk) && ok;

@@ -3,8 +3,14 @@ namespace corvinel::tools {
 
 class TWalk;
 
-// OCR in the viewer: the page shown recognised from the frame's OCR menu, the grantee's name
-// selected with Shift held and copied as a name (last name first). True when OCR is off.
+// OCR in the viewer: the page shown recognised from the host's OCR menu, the grantee's name
+// selected with Shift held and copied as a name (last name first), then page 2 of the document
+// recognised on its own. True when OCR is off.
 bool WalkOCR(TWalk& walk);
+
+// OCR of page 2 of the document shown when it came as one file of many pages (the sample
+// county's back file): the walk names the cache's files of many pages and reads page 2's foot.
+// True when OCR is off.
+bool WalkOCROneFile(TWalk& walk);
 
 }  // namespace corvinel::tools

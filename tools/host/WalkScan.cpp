@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -48,12 +49,28 @@ image::TBitmap DrawnPage(bool Rising) {
   return page;
 }
 
-// The page files of a redaction's backups under the root.
-QStringList Backups() {
-  QStringList found;
+// A file's bytes; empty when it cannot be read.
+QByteArray Contents(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page file beside a redaction's backup: its name without "original_".
+QString PageOfBackup(const QString& backup) {
+  const QFileInfo info(backup);
+  return info.dir().filePath(info.fileName().mid(int(strlen("original_"))));
+}
+
+// The redaction backups under the root, each with the bytes of the page file beside it. A
+// backup stays from an earlier run of the walk; the page beside it changes with a redaction.
+QMap<QString, QByteArray> Backups() {
+  QMap<QString, QByteArray> found;
   QDirIterator it(QString::fromStdString(sys::Root().string()), {"original_*"}, QDir::Files,
                   QDirIterator::Subdirectories);
-  while (it.hasNext()) found << it.next();
+  while (it.hasNext()) {
+    const QString backup = it.next();
+    found.insert(backup, Contents(PageOfBackup(backup)));
+  }
   return found;
 }
 
@@ -247,7 +264,7 @@ bool Redact(TWalk& walk, QWidget& frame) {
     Say("walk: the viewer's Redaction is not available");
     return false;
   }
-  const qsizetype backups = Backups().size();
+  const QMap<QString, QByteArray> before = Backups();
   bool ok = true, saved = false;
   TExaminer examiner([&](QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -281,20 +298,24 @@ bool Redact(TWalk& walk, QWidget& frame) {
   redact->trigger();
   walk.Host().SetUnattended(true);
   walk.Host().PrintMessages();
-  const QStringList after = Backups();
-  if (!saved || after.size() <= backups) {
-    Say("walk: the redaction left no backup");
+  // The backup of the page redacted: a new one, or one whose page changed.
+  QString backup;
+  const QMap<QString, QByteArray> after = Backups();
+  for (auto it = after.begin(); it != after.end(); ++it) {
+    const auto was = before.find(it.key());
+    if (was == before.end() || was.value() != it.value()) backup = it.key();
+  }
+  if (!saved || backup.isEmpty()) {
+    Say("walk: the redaction changed no page beside a backup");
     return false;
   }
   // The page file beside its backup holds the burnt page; the backup the page as it came.
-  const QFileInfo backup(after.back());
-  const QString page = backup.dir().filePath(backup.fileName().mid(int(strlen("original_"))));
-  QFile a(page), b(backup.filePath());
-  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() == b.readAll()) {
+  const QString page = PageOfBackup(backup);
+  if (Contents(page) == Contents(backup)) {
     Say("walk: the redaction left " + page.toStdString() + " as it was");
     return false;
   }
-  Say("redacted " + page.toStdString() + ", backup " + backup.filePath().toStdString());
+  Say("redacted " + page.toStdString() + ", backup " + backup.toStdString());
   return ok;
 }
 

@@ -326,13 +326,17 @@ class TBitmap {
   image::TBitmap bits_;  // 1 = ink
 };
 
-// A fax page at 150 dots per inch, as the county's scanners make them.
-void WriteG4(const TBitmap& bitmap, const fs::path& file) {
+// Fax pages at 150 dots per inch, as the county's scanners make them.
+void WriteG4(const std::vector<TBitmap>& bitmaps, const fs::path& file) {
   image::TTiffPageOptions options;
   options.Compression = image::TTiffCompression::Group4;
   options.XResolution = options.YResolution = 150;
-  image::TTiffFile::WriteAll(file, {{bitmap.Bits(), options}});
+  std::vector<image::TTiffPage> pages;
+  for (const TBitmap& b : bitmaps) pages.push_back({b.Bits(), options});
+  image::TTiffFile::WriteAll(file, pages);
 }
+
+TBitmap PageBitmap(const TIndex& r, int page);
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -341,6 +345,18 @@ std::string ReadFile(const fs::path& file) {
 
 fs::path PageFile(const fs::path& folder, int32_t imageID, int page) {
   return folder / "images" / (std::to_string(imageID) + "_" + std::to_string(page) + ".tif");
+}
+
+// The county's back file, what was recorded in 2004, was scanned a document to a file: the
+// image service answers the first page of such a document with the whole document, one
+// multi-page file, as some counties do.
+bool OneFilePerDocument(const TIndex& r) {
+  const std::string& filed = r.FiledDate();
+  return filed.size() == 10 && filed.compare(6, 4, "2004") == 0;
+}
+
+fs::path DocumentFile(const fs::path& folder, int32_t imageID) {
+  return folder / "images" / (std::to_string(imageID) + ".tif");
 }
 
 std::mutex& PageMutex() {
@@ -541,8 +557,9 @@ void TSamplePlant::WriteAll(const fs::path& folder) const {
   for (int i = 0; i < records_->Count(); ++i) {
     const TIndex& r = *records_->Items(i);
     const int pages = std::atoi(r.Pages().c_str());
-    for (int p = 1; p <= pages; ++p)
-      DrawPage(r, p, PageFile(folder, std::atoi(r.ImageID().c_str()), p));
+    const int32_t id = std::atoi(r.ImageID().c_str());
+    for (int p = 1; p <= pages; ++p) DrawPage(r, p, PageFile(folder, id, p));
+    if (OneFilePerDocument(r)) DrawDocument(r, DocumentFile(folder, id));
   }
 }
 
@@ -558,9 +575,22 @@ int TSamplePlant::PageCount(int32_t imageID) const {
   return r ? std::max(0, std::atoi(r->Pages().c_str())) : 0;
 }
 
+bool TSamplePlant::ComesAsOneFile(int32_t imageID) const {
+  const TIndex* r = FindByImage(imageID);
+  return r && OneFilePerDocument(*r);
+}
+
 std::string TSamplePlant::PageImage(int32_t imageID, int page) const {
   const TIndex* r = FindByImage(imageID);
   if (!r || page < 1 || page > PageCount(imageID)) return {};
+  const bool whole = page == 1 && OneFilePerDocument(*r);
+  const auto draw = [&](const fs::path& file) {
+    if (whole) {
+      DrawDocument(*r, file);
+    } else {
+      DrawPage(*r, page, file);
+    }
+  };
   if (folder_.empty()) {
     // No folder of its own: draw into a scratch file and forget it.
     const fs::path scratch =
@@ -568,18 +598,18 @@ std::string TSamplePlant::PageImage(int32_t imageID, int page) const {
         ("corvinel-page-" + std::to_string(imageID) + "-" + std::to_string(page) + "-" +
          std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tif");
     std::lock_guard lock(PageMutex());
-    DrawPage(*r, page, scratch);
+    draw(scratch);
     std::string bytes = ReadFile(scratch);
     std::error_code ec;
     fs::remove(scratch, ec);
     return bytes;
   }
-  const fs::path file = PageFile(folder_, imageID, page);
+  const fs::path file = whole ? DocumentFile(folder_, imageID) : PageFile(folder_, imageID, page);
   std::lock_guard lock(PageMutex());
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     const fs::path part = file.string() + ".part";
-    DrawPage(*r, page, part);
+    draw(part);
     fs::rename(part, file, ec);
     if (ec) throw Exception("Cannot keep the page image " + file.string());
   }
@@ -587,6 +617,19 @@ std::string TSamplePlant::PageImage(int32_t imageID, int page) const {
 }
 
 void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
+  WriteG4({PageBitmap(r, page)}, file);
+}
+
+void TSamplePlant::DrawDocument(const TIndex& r, const fs::path& file) {
+  std::vector<TBitmap> pages;
+  for (int page = 1; page <= std::max(1, std::atoi(r.Pages().c_str())); ++page)
+    pages.push_back(PageBitmap(r, page));
+  WriteG4(pages, file);
+}
+
+namespace {
+
+TBitmap PageBitmap(const TIndex& r, int page) {
   TBitmap b(kPageWidth, kPageHeight);
   const int margin = 90;
   const int pages = std::max(1, std::atoi(r.Pages().c_str()));
@@ -682,7 +725,9 @@ void TSamplePlant::DrawPage(const TIndex& r, int page, const fs::path& file) {
   }
   b.Text(margin, kPageHeight - 90, "PAGE " + std::to_string(page) + " OF " + std::to_string(pages),
          3);
-  WriteG4(b, file);
+  return b;
 }
+
+}  // namespace
 
 }  // namespace corvinel::tools

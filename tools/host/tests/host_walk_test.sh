@@ -5,7 +5,8 @@
 # search run through the criteria editor, a plant document found by book and page, the tax report
 # of the order's property and a sanctions screening of its name search, the image icon of a
 # search's first result opened with all its pages and that document printed to a PDF through the
-# viewer, OCR of its first page and of page 2 from the host's OCR menu, one page and then two
+# viewer, OCR of page 2 of the quick search's document (one file of all its pages), OCR of the
+# icon's document's first page and of page 2 from the host's OCR menu, one page and then two
 # scanned into it, a page deleted in the scan window, the analysis printed and then all documents
 # of a search, a column added to the grid layout, and the order mailed.
 # Arguments: HOST SERVICE
@@ -39,7 +40,9 @@ BASE="http://127.0.0.1:$PORT"
 set -- $(sed -n 's/.*<Index ID="2" .* BookNo="\([^"]*\)" PageNo="\([^"]*\)" .* ImageID="\([^"]*\)" .* Pages="\([^"]*\)".*/\1 \2 \3 \4/p' \
   "$CORVINEL_ROOT/service/plant/Kane.xml")
 [ $# -eq 4 ] || fail "no second document in the sample plant"
-BOOK=$1; PAGE=$(($2 + $4 - 1)); IMAGE=$3
+BOOK=$1; PAGE=$(($2 + $4 - 1)); IMAGE=$3; PAGES=$4
+# The plant's back file (recorded in 2004) comes a document to a file.
+FILED=$(sed -n 's/.*<Index ID="2" .* FiledDate="\([^"]*\)" .*/\1/p' "$CORVINEL_ROOT/service/plant/Kane.xml")
 # Its first party, for a new name search.
 NAME=$(awk '/<Index ID="2" /{found=1} found && /<Name /{print; exit}' "$CORVINEL_ROOT/service/plant/Kane.xml" |
   sed -n 's/.*Last="\([^"]*\)" First="\([^"]*\)".*/\1, \2/p')
@@ -121,6 +124,14 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
   [ -n "$GRANTEE" ] || fail "image $ICON_IMAGE has no grantee in the plant"
   expect_in_order "viewer OCR on" "OCR the page shown" "copied as a name: $GRANTEE" \
     "next page" "OCR page 2" "page 2 reads: PAGE 2 OF" "walk done"
+  # The quick search's document, when it came as one file, is read on its page 2 from that
+  # file: the viewer recognises the page shown, not the file's first.
+  if [ "${FILED##*/}" = 2004 ] && grep -q "^viewer OCR on" "$OUT"; then
+    expect_in_order "  view image $IMAGE" \
+      "the document shown came as one file: D$(printf '%07d' "$IMAGE").001, $PAGES pages" \
+      "next page" "OCR page 2 of the one file" "page 2 of the one file reads: PAGE 2 OF $PAGES" \
+      "click the image icon of the first result of "
+  fi
   # Scanning: one page and then two from the test device's flatbed join the document shown, a
   # two-page TIFF written under the root is imported after them, the one page scanned first is
   # selected and deleted, and one area of the first page is redacted with a backup of the page
@@ -196,13 +207,17 @@ grep "^printed the documents: " "$OUT" | grep -q "SEARCH ANALYSIS" &&
 # has a viewer.
 ocr_shots=0
 grep -q "^viewer OCR on" "$OUT" && ocr_shots=4
+# And its menu and page 2 of the quick search's document when that came as one file, before the
+# tax report.
+one_file_shots=0
+grep -q "^the document shown came as one file: " "$OUT" && one_file_shots=2
 # The scan step adds the scan window, after one page, the scanner's own settings, after the scan
 # of two, the import dialog and the window after it, the page selected and deleted, and the
 # redaction window marked and saved.
 scan_shots=0
 grep -q "^viewer Scan and Redaction on" "$OUT" && scan_shots=10
 # The analysis's print options and its PDF; the documents' menu and their PDF.
-[ "$shots" -eq $((nodes + 23 + ocr_shots + scan_shots + analysis_shots + toolbars)) ] ||
+[ "$shots" -eq $((nodes + 23 + ocr_shots + one_file_shots + scan_shots + analysis_shots + toolbars)) ] ||
   fail "$shots screenshots for $nodes nodes and $toolbars tool bars"
 for png in "$WORK/shots"/*.png; do
   head -c 8 "$png" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a$' || fail "$png is no PNG"
@@ -211,14 +226,14 @@ done
 IMAGE_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 9)))-image_${BOOK}_${PAGE}.png"
 [ -f "$IMAGE_SHOT" ] || fail "no screenshot of the image step"
 cmp -s "$WORK/shots/00-orders.png" "$IMAGE_SHOT" && fail "the image step shows the same window as the list"
-TAX_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 10)))-tax_report.png"
-PATRIOT_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 11)))-patriot_report.png"
+TAX_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 10 + one_file_shots)))-tax_report.png"
+PATRIOT_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 11 + one_file_shots)))-patriot_report.png"
 [ -f "$TAX_SHOT" ] && [ -f "$PATRIOT_SHOT" ] || fail "no screenshots of the report pages"
 cmp -s "$TAX_SHOT" "$PATRIOT_SHOT" && fail "the tax report and the screening look the same"
 # The sample collector and sanctions search were asked.
 grep -q '"action":"getData"' "$WORK/requests.jsonl" || fail "no tax request"
 grep -q '"action":"Search"' "$WORK/requests.jsonl" || fail "no sanctions search"
-ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 12)))-image_icon_ALL.png"
+ICON_SHOT="$WORK/shots/$(printf '%02d' $((nodes + 12 + one_file_shots)))-image_icon_ALL.png"
 [ -f "$ICON_SHOT" ] || fail "no screenshot of the image icon step"
 # The icon's document is another one than the quick search's: the viewer shows something else.
 if [ "$ICON_IMAGE" != "$IMAGE" ]; then
@@ -233,5 +248,5 @@ SHEETS=${PRINTED%% *}; PDF=${PRINTED#* }
 if command -v pdfinfo >/dev/null 2>&1; then
   [ "$(pdfinfo "$PDF" | sed -n 's/^Pages: *//p')" = "$SHEETS" ] || fail "$PDF does not hold $SHEETS pages"
 fi
-[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14 + ocr_shots + scan_shots)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
+[ -f "$WORK/shots/$(printf '%02d' $((nodes + 14 + ocr_shots + one_file_shots + scan_shots)))-printed_pdf.png" ] || fail "no screenshot of the printed PDF"
 echo "host walk: $nodes nodes, $shots screenshots"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "client/SearchManagerClient.h"
 #include "core/Criteria.h"
@@ -316,6 +317,54 @@ TEST_F(SampleModeTest, PagesAreG4TiffImagesOfTheDocument) {
   int views = 0;
   for (const TStoredEvent& e : store.Events(kDemoOrder)) views += e.Action == "VIEW";
   EXPECT_EQ(views, 2);
+}
+
+// The back file (recorded in 2004) comes a document to a file: the first page of such a document
+// is a file of all its pages, as the image viewer takes a multi-page file; a later page still
+// comes alone, and so does every page of a later document.
+TEST_F(SampleModeTest, TheBackFileComesADocumentToAFile) {
+  const auto find = [&](bool backFile) -> const TIndex* {
+    for (int i = 0; i < plant_.Records().Count(); ++i) {
+      const TIndex* r = plant_.Records().Items(i);
+      if (std::stoi(r->Pages()) >= 2 && (r->FiledDate().substr(6) == "2004") == backFile) return r;
+    }
+    return nullptr;
+  };
+  // The pages of a downloaded file, each one's raw data (they differ: their feet are numbered).
+  const auto pagesOf = [](const fs::path& file) {
+    std::vector<std::string> pages;
+    TIFF* tif = TIFFOpen(file.c_str(), "r");
+    EXPECT_NE(tif, nullptr);
+    if (!tif) return pages;
+    do {
+      uint16_t compression = 0;
+      TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+      EXPECT_EQ(compression, COMPRESSION_CCITTFAX4);
+      std::string data(size_t(TIFFRawStripSize(tif, 0)), '\0');
+      TIFFReadRawStrip(tif, 0, data.data(), tmsize_t(data.size()));
+      pages.push_back(data);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return pages;
+  };
+  const TIndex* old = find(true);
+  const TIndex* later = find(false);
+  ASSERT_TRUE(old && later);
+  auto client = Client();
+  client->Compression = 0;
+  const fs::path file = root_ / "page.tif";
+  const auto download = [&](const TIndex& r, int page) {
+    EXPECT_EQ(client->GetImagePage(std::stoi(r.ImageID()), page, file.string(), nullptr), 1)
+        << client->LastPageError;
+    return pagesOf(file);
+  };
+  const auto whole = download(*old, 1);
+  ASSERT_EQ(whole.size(), size_t(std::stoi(old->Pages())));
+  EXPECT_NE(whole[0], whole[1]);
+  const auto second = download(*old, 2);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0], whole[1]);
+  EXPECT_EQ(download(*later, 1).size(), 1u);
 }
 
 TEST_F(SampleModeTest, LayoutsAnalysesAndSettingsAreKept) {
