@@ -18,11 +18,14 @@ cd "$(dirname "$0")/.."
 #   test_lookup                  the lookup worker and its service client
 #   test_lookup_program          corvinel-lookup's pool of handlers and its lock (a program of
 #                                the tree, started by the test)
-# Not test_scan: SANE's test device ends its reader thread with pthread_cancel, which under
-# ThreadSanitizer can land while that thread holds the loader's lock; the next scan's
-# pthread_create then waits on that lock for good (seen on two cores).
+#   test_scan_reader             the scan layer's page reader against a SANE backend of the
+#                                tests' own. Not test_scan: SANE's "test" device ends its reader
+#                                thread with an asynchronous pthread_cancel, which under
+#                                ThreadSanitizer can land while that thread holds the loader's
+#                                lock; the next scan's pthread_create then waits on it for good.
 programs="test_client:client test_imaging_cache:imaging_cache test_service:service
-  test_system:system test_mail:mail test_lookup:lookup test_lookup_program:lookup"
+  test_system:system test_mail:mail test_lookup:lookup test_lookup_program:lookup
+  test_scan_reader:scan_reader"
 #   test_ocr                     the OCR toolkit's stage worker (librtk.so)
 gui_programs="test_ocr:ocr"
 
