@@ -105,7 +105,6 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
   std::vector<std::string> taken = PageFiles;
   for (size_t f = 0; f < Files.size(); ++f) {
     ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPageReader& in) {
-      const image::TTiffPage page = PageToImport(in);
       std::string name;
       // A name on disk that is no page of the list is left alone; the next one is taken.
       for (int tries = 0; name.empty(); ++tries) {
@@ -115,7 +114,12 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
           if (tries >= 10000) throw;
         }
       }
-      image::TTiffFile::WritePageFile(name, page.Image, page.Options);
+      if (TakenAsItStands(in)) {
+        image::TTiffFile::CopyPageFile(name, in);
+      } else {
+        const image::TTiffPage page = PageToImport(in);
+        image::TTiffFile::WritePageFile(name, page.Image, page.Options);
+      }
       taken.push_back(name);
       result.NewFiles.push_back(name);
       ++result.PagesAdded;

@@ -750,6 +750,11 @@ void TTiffFile::WritePageFile(const fs::path& path, const TBitmap& image,
       path, [&](const TTiffHandle& h) { WriteOne(h, image, options); }, sync);
 }
 
+void TTiffFile::CopyPageFile(const fs::path& path, TTiffPageReader& from, rtl::TSync sync) {
+  WriteThroughTemp(
+      path, [&](const TTiffHandle& h) { CopyPage(from.state_->handle, h); }, sync);
+}
+
 void TTiffFile::ReplacePage(int page, const TBitmap& image, TTiffCompression compression) {
   TTiffHandle in(path_, "r");
   const int count = CountPages(in);

@@ -119,6 +119,9 @@ class TTiffFile {
   // A file of one page, written as WriteAll writes it (the bitmap is not copied).
   static void WritePageFile(const std::filesystem::path& path, const TBitmap& image,
                             const TTiffPageOptions& options, rtl::TSync sync = rtl::TSync::Durable);
+  // A file of one page, the page a reader stands on copied as it stands (as TAppender::Copy).
+  static void CopyPageFile(const std::filesystem::path& path, TTiffPageReader& from,
+                           rtl::TSync sync = rtl::TSync::Durable);
 
   // The page count of a file that holds all of its pages, without decoding them: throws as
   // PageCount does, and also when a page's image data (strips or tiles) reaches past the end of

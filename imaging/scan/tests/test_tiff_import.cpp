@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "imaging/scan/ScanNumbering.h"
 #include "imaging/scan/TiffImport.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
@@ -199,7 +200,8 @@ TEST_F(TImport, TheTargetsPagesStayAsTheyStandAndTheNewOnesFollowInOrder) {
 
 // A scanned page is two-colour in group 4, as an import writes it: such a page goes in as it
 // stands in its file, its data byte for byte (here bits in the reverse order, which a page
-// written anew would not keep), never decoded and encoded again. The pages around it still read.
+// written anew would not keep), never decoded and encoded again, into page files as into one
+// file. The pages around it still read.
 TEST_F(TImport, AGroup4PageGoesInAsItStandsInItsFile) {
   const std::string scanned = (Folder / "scanned.tif").string();
   {
@@ -213,6 +215,14 @@ TEST_F(TImport, AGroup4PageGoesInAsItStandsInItsFile) {
     }
   }
   const auto source = RawPages(scanned, 0, 3);
+  // Into a document of page files: a page file each, the same bytes.
+  {
+    TScanNumbering numbering = NumberingFor({Target}, "");
+    const auto r = ImportTiffPageFiles({scanned}, {Target}, 0, numbering);
+    ASSERT_EQ(r.NewFiles.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(RawPages(r.NewFiles[i], 0, 1)[0], source[i]) << i;
+  }
+  // Into a document of one file.
   const auto r = ImportTiffFiles({scanned, Multi}, {Target}, 0);
   EXPECT_EQ(r.PagesAdded, 6);
   ASSERT_EQ(r.TargetPageCount, 7);
