@@ -1,8 +1,8 @@
 // The scan window's TIFF import into a document of one multi-page file: a file of N letter pages
 // (10, 100 and 300; 2550 x 3300 bilevel pixels at 300 dpi, a typed page's worth of ink in
 // lines of words, CCITT group 4) imported into a file of one page. Timed: the whole import as
-// the frame runs it (every page checked, read and written, the target replaced once and
-// flushed); the target is made anew, untimed, before each round. The time should grow in step
+// the frame runs it (every page decoded once as a check, then copied as it stands, the target
+// replaced once and flushed); the target is made anew, untimed, before each round. The time should grow in step
 // with N: the complexity line states the fit.
 //
 // BM_ImportBomb imports a file of 8 white pages of 40000 x 40000 pixels in group 4 (some KB on
