@@ -18,9 +18,9 @@ cd "$(dirname "$0")/.."
 #   test_lookup                  the lookup worker and its service client
 #   test_lookup_program          corvinel-lookup's pool of handlers and its lock (a program of
 #                                the tree, started by the test)
-#   test_scan_reader             the scan layer's page reader against a SANE backend of the
-#                                tests' own. Not test_scan: SANE's "test" device ends its reader
-#                                thread with an asynchronous pthread_cancel, which under
+#   test_scan_reader             the scan layer's page start and reader against a SANE backend
+#                                of the tests' own. Not test_scan: SANE's "test" device ends its
+#                                reader thread with an asynchronous pthread_cancel, which under
 #                                ThreadSanitizer can land while that thread holds the loader's
 #                                lock; the next scan's pthread_create then waits on it for good.
 programs="test_client:client test_imaging_cache:imaging_cache test_service:service

@@ -117,61 +117,59 @@ void AwaitReader(SANE_Handle handle) {
   }
 }
 
-// The reads given up on that still wait on their device.
-struct TAbandonedReads {
+// The device calls given up on that still wait on their device.
+struct TAbandonedCalls {
   std::mutex Lock;
   std::condition_variable Ended;
   int Running = 0;
 };
 
-TAbandonedReads& AbandonedReads() {
-  static TAbandonedReads reads;
-  return reads;
+TAbandonedCalls& AbandonedCalls() {
+  static TAbandonedCalls calls;
+  return calls;
 }
 
-// One page's bytes, read from the device on a thread of its own so that the scan can wait with
-// a time limit, painting meanwhile. Data is the reader's alone until it is done; the rest is
-// shared under Lock. A scan that gives up leaves the read to finish on its own: it then closes
-// the device, which nothing else uses any more.
-struct TPageRead {
-  std::shared_ptr<TSaneLibrary> Library;  // SANE stays up while the read runs
+// A call into a device that blocks for as long as the device keeps quiet (starting a page,
+// reading it), made on a thread of its own so that the scan can wait with a time limit, painting
+// meanwhile (TSaneDevice::TState::Await). What a call keeps of its own is its thread's alone until
+// it is done; the rest is shared under Lock. A scan that gives up leaves the call to finish on its
+// own: it then closes the device, which nothing else uses any more.
+struct TDeviceCall {
+  std::shared_ptr<TSaneLibrary> Library;  // SANE stays up while the call runs
   SANE_Handle Handle = nullptr;
-  size_t Expected = 0;
-  std::vector<uint8_t> Data;
 
   std::mutex Lock;
   std::condition_variable Changed;
-  size_t Size = 0;  // bytes in so far
+  const char* Doing;   // what the call waits on now, as a failure names it
+  uint64_t Heard = 0;  // the device's signs of life so far
   bool Done = false;
   bool GaveUp = false;
-  bool TooLarge = false;
-  SANE_Status Status = SANE_STATUS_GOOD;
 
-  void Run() {
-    constexpr size_t kRead = 1 << 17;
-    size_t size = 0;
-    SANE_Status status = SANE_STATUS_GOOD;
-    bool tooLarge = false;
-    for (bool gaveUp = false; !gaveUp;) {
-      if (Data.size() < size + kRead) Data.resize(std::max(size + kRead, Expected + kRead));
-      SANE_Int got = 0;
-      status = sane_read(Handle, Data.data() + size, SANE_Int(kRead), &got);
-      if (status == SANE_STATUS_GOOD) size += size_t(got);
-      tooLarge = size > image::kMaxPageBytes;
-      {
-        const std::lock_guard<std::mutex> guard(Lock);
-        Size = size;
-        gaveUp = GaveUp;
-      }
-      Changed.notify_all();
-      if (status != SANE_STATUS_GOOD || tooLarge) break;
-    }
-    if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF) AwaitReader(Handle);
+  explicit TDeviceCall(const char* doing) : Doing(doing) {}
+  virtual ~TDeviceCall() = default;
+
+  // The call itself, on its thread: GOOD while the device may still be sending a page.
+  virtual SANE_Status Call() = 0;
+
+  // From the call: the device answered (`heard`), now to wait on `next` if given; true once the
+  // scan has given up on the call.
+  bool Hear(bool heard, const char* next = nullptr) {
     bool gaveUp = false;
     {
       const std::lock_guard<std::mutex> guard(Lock);
-      Status = status;
-      TooLarge = tooLarge;
+      if (heard) ++Heard;
+      if (next) Doing = next;
+      gaveUp = GaveUp;
+    }
+    Changed.notify_all();
+    return gaveUp;
+  }
+
+  void Run() {
+    const SANE_Status status = Call();
+    bool gaveUp = false;
+    {
+      const std::lock_guard<std::mutex> guard(Lock);
       Done = true;
       gaveUp = GaveUp;
     }
@@ -180,12 +178,54 @@ struct TPageRead {
     if (status == SANE_STATUS_GOOD) AwaitReader(Handle);
     sane_cancel(Handle);
     sane_close(Handle);
-    TAbandonedReads& reads = AbandonedReads();
+    TAbandonedCalls& calls = AbandonedCalls();
     {
-      const std::lock_guard<std::mutex> guard(reads.Lock);
-      --reads.Running;
+      const std::lock_guard<std::mutex> guard(calls.Lock);
+      --calls.Running;
     }
-    reads.Ended.notify_all();
+    calls.Ended.notify_all();
+  }
+};
+
+// A page's start and its format: a device may take its time for either (warming up, feeding a
+// sheet).
+struct TPageStart : TDeviceCall {
+  SANE_Status Started = SANE_STATUS_GOOD;
+  SANE_Status Described = SANE_STATUS_GOOD;  // of the format
+  SANE_Parameters Format{};
+
+  TPageStart() : TDeviceCall("starting the scan") {}
+  SANE_Status Call() override {
+    Started = sane_start(Handle);
+    if (Started != SANE_STATUS_GOOD) return Started;
+    if (Hear(true, "reading the page format")) return Started;
+    Described = sane_get_parameters(Handle, &Format);
+    return Described;
+  }
+};
+
+// One page's bytes, read straight into Data (a buffer the device keeps from page to page).
+struct TPageRead : TDeviceCall {
+  size_t Expected = 0;
+  std::vector<uint8_t> Data;
+  size_t Size = 0;  // bytes in
+  bool TooLarge = false;
+  SANE_Status Status = SANE_STATUS_GOOD;
+
+  TPageRead() : TDeviceCall("reading the page") {}
+  SANE_Status Call() override {
+    constexpr size_t kRead = 1 << 17;
+    for (bool gaveUp = false; !gaveUp;) {
+      if (Data.size() < Size + kRead) Data.resize(std::max(Size + kRead, Expected + kRead));
+      SANE_Int got = 0;
+      Status = sane_read(Handle, Data.data() + Size, SANE_Int(kRead), &got);
+      if (Status == SANE_STATUS_GOOD) Size += size_t(got);
+      TooLarge = Size > image::kMaxPageBytes;
+      gaveUp = Hear(Status == SANE_STATUS_GOOD && got > 0);
+      if (Status != SANE_STATUS_GOOD || TooLarge) break;
+    }
+    if (Status != SANE_STATUS_GOOD && Status != SANE_STATUS_EOF) AwaitReader(Handle);
+    return Status;
   }
 };
 
@@ -206,9 +246,9 @@ void SetSilenceLimit(std::chrono::milliseconds limit) {
 }
 
 bool AwaitAbandonedReads(std::chrono::milliseconds within) {
-  TAbandonedReads& reads = AbandonedReads();
-  std::unique_lock<std::mutex> lock(reads.Lock);
-  return reads.Ended.wait_for(lock, within, [&reads] { return reads.Running == 0; });
+  TAbandonedCalls& calls = AbandonedCalls();
+  std::unique_lock<std::mutex> lock(calls.Lock);
+  return calls.Ended.wait_for(lock, within, [&calls] { return calls.Running == 0; });
 }
 
 struct TSaneDevice::TState {
@@ -219,15 +259,64 @@ struct TSaneDevice::TState {
   std::vector<uint8_t> Buffer;  // the page being read
 
   void EndScan() {
-    sane_cancel(Handle);
+    if (Handle) sane_cancel(Handle);  // a device given up on is its call's to cancel
     Scanning = false;
   }
 
-  // A device given up on mid-page stays with the read that waits on it (TPageRead).
+  // A device given up on stays with the call that waits on it (TDeviceCall).
   void CheckAnswering() const {
     if (!Handle)
       throw EScanError("Scanner \"" + Name + "\": the scanner stopped answering",
                        SANE_STATUS_IO_ERROR);
+  }
+
+  // Runs the call on a thread of its own and waits for it, painting meanwhile. A device silent
+  // for the limit is given up: the call keeps it (and closes it once the device lets it go), the
+  // device takes no more scans, and the scan fails with what the call waited on.
+  void Await(const std::shared_ptr<TDeviceCall>& call) {
+    call->Library = Library;
+    call->Handle = Handle;
+    std::thread thread([call] { call->Run(); });
+    const std::chrono::milliseconds limit = SilenceLimit();
+    const auto slice = std::min(limit, std::chrono::milliseconds(50));
+    std::string gaveUpOn;
+    {
+      std::unique_lock<std::mutex> lock(call->Lock);
+      uint64_t heard = 0;
+      auto lastHeard = std::chrono::steady_clock::now();
+      while (!call->Done) {
+        call->Changed.wait_for(lock, slice);
+        if (call->Done) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (call->Heard != heard) {
+          heard = call->Heard;
+          lastHeard = now;
+        } else if (now - lastHeard >= limit) {
+          call->GaveUp = true;
+          gaveUpOn = call->Doing;
+          const std::lock_guard<std::mutex> guard(AbandonedCalls().Lock);
+          ++AbandonedCalls().Running;
+          break;
+        }
+        lock.unlock();
+        try {
+          ui::Ui().ProcessEvents();
+        } catch (...) {
+          // Painting is no part of the scan: the device is waited for all the same.
+        }
+        lock.lock();
+      }
+    }
+    if (gaveUpOn.empty()) {
+      thread.join();
+      return;
+    }
+    thread.detach();  // it closes the device once the device lets it go
+    Handle = nullptr;
+    Scanning = false;
+    throw EScanError("Scanner \"" + Name + "\": " + gaveUpOn + ": the scanner sent nothing for " +
+                         SecondsText(limit),
+                     SANE_STATUS_IO_ERROR);
   }
 
   // The active option of that name, or -1.
@@ -402,8 +491,9 @@ void TSaneDevice::Apply(const TDeviceSettings& settings) {
 std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   TState& s = *state_;
   s.CheckAnswering();
-  SANE_Status status = sane_start(s.Handle);
-  if (status == SANE_STATUS_NO_DOCS) {
+  auto start = std::make_shared<TPageStart>();
+  s.Await(start);
+  if (start->Started == SANE_STATUS_NO_DOCS) {
     s.EndScan();
     return std::nullopt;
   }
@@ -417,10 +507,9 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
       if (!Done) s.EndScan();
     }
   } cancel{s};
-  if (status != SANE_STATUS_GOOD) s.Fail("starting the scan", status);
-  SANE_Parameters p{};
-  status = sane_get_parameters(s.Handle, &p);
-  if (status != SANE_STATUS_GOOD) s.Fail("reading the page format", status);
+  if (start->Started != SANE_STATUS_GOOD) s.Fail("starting the scan", start->Started);
+  if (start->Described != SANE_STATUS_GOOD) s.Fail("reading the page format", start->Described);
+  const SANE_Parameters& p = start->Format;
   const bool colour = p.format == SANE_FRAME_RGB;
   if ((p.format != SANE_FRAME_GRAY && !colour) || !p.last_frame)
     throw Exception("Scanner \"" + s.Name + "\": the page comes in separate colour frames");
@@ -441,51 +530,9 @@ std::optional<image::TBitmap> TSaneDevice::ScanPage() {
   if (p.lines > 0 && uint64_t(p.lines) * line > image::kMaxPageBytes)
     throw Exception("Scanner \"" + s.Name + "\": page too large");
   auto read = std::make_shared<TPageRead>();
-  read->Library = s.Library;
-  read->Handle = s.Handle;
   read->Expected = p.lines > 0 ? size_t(p.lines) * line : 0;
   read->Data = std::move(s.Buffer);
-  std::thread reader([read] { read->Run(); });
-  // Wait for the page, painting meanwhile; a device silent for the limit is given up.
-  const std::chrono::milliseconds limit = SilenceLimit();
-  const auto slice = std::min(limit, std::chrono::milliseconds(50));
-  bool gaveUp = false;
-  {
-    std::unique_lock<std::mutex> lock(read->Lock);
-    size_t heard = 0;
-    auto lastHeard = std::chrono::steady_clock::now();
-    while (!read->Done) {
-      read->Changed.wait_for(lock, slice);
-      if (read->Done) break;
-      const auto now = std::chrono::steady_clock::now();
-      if (read->Size != heard) {
-        heard = read->Size;
-        lastHeard = now;
-      } else if (now - lastHeard >= limit) {
-        read->GaveUp = gaveUp = true;
-        const std::lock_guard<std::mutex> guard(AbandonedReads().Lock);
-        ++AbandonedReads().Running;
-        break;
-      }
-      lock.unlock();
-      try {
-        ui::Ui().ProcessEvents();
-      } catch (...) {
-        // Painting is no part of the scan: the page is waited for all the same.
-      }
-      lock.lock();
-    }
-  }
-  if (gaveUp) {
-    reader.detach();  // it closes the device once the device lets it go
-    s.Handle = nullptr;
-    s.Scanning = false;
-    cancel.Done = true;
-    throw EScanError("Scanner \"" + s.Name + "\": reading the page: the scanner sent nothing for " +
-                         SecondsText(limit),
-                     SANE_STATUS_IO_ERROR);
-  }
-  reader.join();
+  s.Await(read);
   s.Buffer = std::move(read->Data);
   const std::vector<uint8_t>& data = s.Buffer;
   const size_t size = read->Size;

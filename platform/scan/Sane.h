@@ -56,13 +56,14 @@ struct TDeviceOption {
   bool Settable = false;
 };
 
-// How long a page may come without a byte before its scan gives up (30 seconds unless set): a
-// device that stays silent longer fails the page with EScanError, and the device takes no more
-// scans. The wait keeps the user-interface thread painting (ui::IUi::ProcessEvents).
+// How long a device may keep a scan waiting without an answer, while a page starts or between
+// its bytes, before the scan gives up (30 seconds unless set): a device that stays silent longer
+// fails the page with EScanError, and the device takes no more scans. The wait keeps the
+// user-interface thread painting (ui::IUi::ProcessEvents).
 std::chrono::milliseconds SilenceLimit();
 void SetSilenceLimit(std::chrono::milliseconds limit);
-// The reads a scan gave up on go on beside the program until the device answers; each then
-// closes its device. Waits until none is left, at most `within`; false when some still wait.
+// The starts and reads a scan gave up on go on beside the program until the device answers; each
+// then closes its device. Waits until none is left, at most `within`; false when some still wait.
 bool AwaitAbandonedReads(std::chrono::milliseconds within);
 
 // The names of the scanners SANE finds (it may leave out a backend that opens by name only, such

@@ -2,8 +2,10 @@
 // (SANE_CONFIG_DIR names it in its dll.conf, LD_LIBRARY_PATH finds it). Its flatbed scans pages
 // whose bytes follow from their place, (offset in the line + 3 * line) & 0xFF, in line art, grey
 // or colour. The device "silent" sends nothing of a page until the test releases it
-// (corvinel_fake_sane_release) or the scan is cancelled. It runs no thread of its own, so the
-// reader thread of the scan layer is the only one beside the caller's.
+// (corvinel_fake_sane_release) or the scan is cancelled; the device "silent-start" does not even
+// start a page until then, and "silent-format" gives no page's format until then. Each page waits for a release after the one its last page took, so a
+// release that comes before the wait begins is not lost. It runs no thread of its own, so the
+// threads of the scan layer are the only ones beside the caller's.
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -71,7 +73,9 @@ std::condition_variable gChanged;
 long gReleases = 0;
 
 struct TDevice {
-  bool Silent = false;
+  bool Silent = false;        // the page's first bytes wait for a release
+  bool SilentStart = false;   // the page's start waits for a release
+  bool SilentFormat = false;  // the started page's format waits for a release
   SANE_Option_Descriptor Options[kOptions];
   std::string Mode = SANE_VALUE_SCAN_MODE_GRAY;
   SANE_Word Words[kOptions] = {kOptions, 0, 100, 0, 0, SANE_FIX(50.8), SANE_FIX(50.8)};
@@ -79,8 +83,15 @@ struct TDevice {
   // another thread.
   bool Scanning = false;
   bool Cancelled = false;
-  long ReleasesAtStart = 0;
+  long ReleasesTaken = 0;  // under gLock
   size_t Sent = 0;
+
+  // Waits for a release the device has not taken yet, or a cancel; false when cancelled.
+  bool AwaitRelease(std::unique_lock<std::mutex>& lock) {
+    gChanged.wait(lock, [this] { return Cancelled || gReleases > ReleasesTaken; });
+    ReleasesTaken = gReleases;
+    return !Cancelled;
+  }
 
   SANE_Parameters Parameters() const {
     SANE_Parameters p{};
@@ -120,9 +131,16 @@ SANE_Status sane_corvinelfake_get_devices(const SANE_Device*** list, SANE_Bool) 
 
 SANE_Status sane_corvinelfake_open(SANE_String_Const name, SANE_Handle* handle) {
   const std::string n = name ? name : "";
-  if (!n.empty() && n != "page" && n != "silent") return SANE_STATUS_INVAL;
+  if (!n.empty() && n != "page" && n != "silent" && n != "silent-start" && n != "silent-format")
+    return SANE_STATUS_INVAL;
   auto* d = new TDevice;
   d->Silent = n == "silent";
+  d->SilentStart = n == "silent-start";
+  d->SilentFormat = n == "silent-format";
+  {
+    const std::lock_guard<std::mutex> guard(gLock);
+    d->ReleasesTaken = gReleases;
+  }
   for (SANE_Int i = 0; i < kOptions; ++i) d->Options[i] = Describe(i);
   *handle = d;
   return SANE_STATUS_GOOD;
@@ -167,7 +185,12 @@ SANE_Status sane_corvinelfake_control_option(SANE_Handle handle, SANE_Int i, SAN
 }
 
 SANE_Status sane_corvinelfake_get_parameters(SANE_Handle handle, SANE_Parameters* p) {
-  *p = static_cast<TDevice*>(handle)->Parameters();
+  auto* d = static_cast<TDevice*>(handle);
+  if (d->SilentFormat) {
+    std::unique_lock<std::mutex> lock(gLock);
+    if (d->Scanning && !d->AwaitRelease(lock)) return SANE_STATUS_CANCELLED;
+  }
+  *p = d->Parameters();
   return SANE_STATUS_GOOD;
 }
 
@@ -175,10 +198,10 @@ SANE_Status sane_corvinelfake_start(SANE_Handle handle) {
   auto* d = static_cast<TDevice*>(handle);
   const SANE_Parameters p = d->Parameters();
   if (p.pixels_per_line <= 0 || p.lines <= 0) return SANE_STATUS_INVAL;
-  const std::lock_guard<std::mutex> guard(gLock);
-  d->Scanning = true;
+  std::unique_lock<std::mutex> lock(gLock);
   d->Cancelled = false;
-  d->ReleasesAtStart = gReleases;
+  if (d->SilentStart && !d->AwaitRelease(lock)) return SANE_STATUS_CANCELLED;
+  d->Scanning = true;
   d->Sent = 0;
   return SANE_STATUS_GOOD;
 }
@@ -189,8 +212,7 @@ SANE_Status sane_corvinelfake_read(SANE_Handle handle, SANE_Byte* data, SANE_Int
   *length = 0;
   {
     std::unique_lock<std::mutex> lock(gLock);
-    if (d->Silent && d->Sent == 0)
-      gChanged.wait(lock, [d] { return d->Cancelled || gReleases > d->ReleasesAtStart; });
+    if (d->Silent && d->Sent == 0 && !d->AwaitRelease(lock)) return SANE_STATUS_CANCELLED;
     if (d->Cancelled) return SANE_STATUS_CANCELLED;
     if (!d->Scanning) return SANE_STATUS_INVAL;
   }
@@ -226,7 +248,7 @@ SANE_Status sane_corvinelfake_get_select_fd(SANE_Handle, SANE_Int*) {
   return SANE_STATUS_UNSUPPORTED;
 }
 
-// Lets every silent page that waits now come.
+// Lets every silent page or start that waits now come, or the next one of each device.
 void corvinel_fake_sane_release(void) {
   {
     const std::lock_guard<std::mutex> guard(gLock);

@@ -84,6 +84,17 @@ TEST(SaneReader, PagesOfABatchArriveWholeAndExact) {
   }
 }
 
+// The fake's devices that keep a page waiting until the test releases it, and where each waits.
+struct TSilence {
+  const char* Device;
+  const char* Waits;  // what the scan was doing, as its failure names it
+};
+const TSilence kSilences[] = {
+    {"corvinelfake:silent", "reading the page"},
+    {"corvinelfake:silent-start", "starting the scan"},
+    {"corvinelfake:silent-format", "reading the page format"},
+};
+
 // What the user-interface thread does while a scan waits on its device: the first paint lets
 // the page come.
 struct TReleasingUi : ui::THeadlessUi {
@@ -93,55 +104,63 @@ struct TReleasingUi : ui::THeadlessUi {
   }
 };
 
+// Whether the device is slow to send the page, to start it or to describe it, the window paints meanwhile (and
+// here its paint is what lets the page come: a scan that waited off the paint would hang).
 TEST(SaneReader, TheWindowPaintsWhileTheDeviceIsSilent) {
-  TReleasingUi ui;
-  const ui::TScopedUi scoped(ui);
   ASSERT_EQ(SilenceLimit(), 30s);
-  TSaneDevice device("corvinelfake:silent");
-  device.Apply(Flatbed(TPixelKind::Grey, 100, {1, 1}));
-  const auto page = device.ScanPage();
-  ASSERT_TRUE(page);
-  EXPECT_GE(ui.Paints, 1);
-  ExpectSentPage(*page, TPixelKind::Grey);
+  for (const TSilence& c : kSilences) {
+    SCOPED_TRACE(c.Device);
+    TReleasingUi ui;
+    const ui::TScopedUi scoped(ui);
+    TSaneDevice device(c.Device);
+    device.Apply(Flatbed(TPixelKind::Grey, 100, {1, 1}));
+    const auto page = device.ScanPage();
+    ASSERT_TRUE(page);
+    EXPECT_GE(ui.Paints, 1);
+    ExpectSentPage(*page, TPixelKind::Grey);
+  }
 }
 
-// A device silent past the limit fails the page as a device error and takes no more scans; the
-// read given up on waits for the device beside the program and closes it once the device sends
-// again; the device then opens and scans as before.
-TEST(SaneReader, ASilentDeviceIsGivenUpAndItsReadEndsWhenItAnswers) {
+// A device silent past the limit, while the page starts, while it is described or while it is
+// read, fails the page as a device error and takes no more scans; the call given up on waits for
+// the device beside the program and closes it once the device answers; the device then opens and
+// scans as before.
+TEST(SaneReader, ASilentDeviceIsGivenUpAndItsCallEndsWhenItAnswers) {
   ui::THeadlessUi ui;
   const ui::TScopedUi scoped(ui);
   struct TRestore {
     ~TRestore() { SetSilenceLimit(30s); }
   } restore;
-  TSaneDevice device("corvinelfake:silent");
-  device.Apply(Flatbed(TPixelKind::Bilevel, 200, {2, 2}));
-  SetSilenceLimit(20ms);  // the device sends nothing until released: any limit runs out
-  try {
-    device.ScanPage();
-    FAIL() << "scanned";
-  } catch (const EScanError& e) {
-    EXPECT_EQ(e.Status(), 9);  // SANE_STATUS_IO_ERROR
-    EXPECT_STREQ(
-        e.what(),
-        "Scanner \"corvinelfake:silent\": reading the page: the scanner sent nothing for 0.02 "
-        "seconds");
+  for (const TSilence& c : kSilences) {
+    SCOPED_TRACE(c.Device);
+    TSaneDevice device(c.Device);
+    device.Apply(Flatbed(TPixelKind::Bilevel, 200, {2, 2}));
+    SetSilenceLimit(20ms);  // the device answers nothing until released: any limit runs out
+    try {
+      device.ScanPage();
+      ADD_FAILURE() << "scanned";
+    } catch (const EScanError& e) {
+      EXPECT_EQ(e.Status(), 9);  // SANE_STATUS_IO_ERROR
+      EXPECT_EQ(e.what(), "Scanner \"" + std::string(c.Device) + "\": " + c.Waits +
+                              ": the scanner sent nothing for 0.02 seconds");
+    }
+    try {
+      device.ScanPage();
+      ADD_FAILURE() << "scanned";
+    } catch (const EScanError& e) {
+      EXPECT_EQ(e.what(),
+                "Scanner \"" + std::string(c.Device) + "\": the scanner stopped answering");
+    }
+    EXPECT_FALSE(AwaitAbandonedReads(0ms));  // still waiting on the device
+    Release();
+    EXPECT_TRUE(AwaitAbandonedReads(60s));
+    SetSilenceLimit(30s);
+    TSaneDevice again("corvinelfake:page");
+    again.Apply(Flatbed(TPixelKind::Grey, 100, {1, 1}));
+    const auto page = again.ScanPage();
+    ASSERT_TRUE(page);
+    ExpectSentPage(*page, TPixelKind::Grey);
   }
-  try {
-    device.ScanPage();
-    FAIL() << "scanned";
-  } catch (const EScanError& e) {
-    EXPECT_STREQ(e.what(), "Scanner \"corvinelfake:silent\": the scanner stopped answering");
-  }
-  EXPECT_FALSE(AwaitAbandonedReads(0ms));  // still waiting on the device
-  Release();
-  EXPECT_TRUE(AwaitAbandonedReads(60s));
-  SetSilenceLimit(30s);
-  TSaneDevice again("corvinelfake:page");
-  again.Apply(Flatbed(TPixelKind::Grey, 100, {1, 1}));
-  const auto page = again.ScanPage();
-  ASSERT_TRUE(page);
-  ExpectSentPage(*page, TPixelKind::Grey);
 }
 
 }  // namespace
