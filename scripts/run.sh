@@ -16,4 +16,7 @@ if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVINEL_SANITIZE
   echo "The build failed; the whole of its output is in $BUILD_LOG." >&2
   exit 1
 fi
+# The build is the test command's AddressSanitizer build: leaks are still reported at exit, but
+# not the table of suppressed ones (the web engine's own), which means nothing to a user.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 exec bash scripts/demo-host.sh

@@ -78,30 +78,52 @@ void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow
 
 namespace {
 
-// Advance widths of Arial (and the fonts metric-compatible with it) in thousandths of the em,
-// for the characters 32 to 126, regular and bold. Other characters count as a wide letter.
-constexpr short kArial[95] = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
-    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
-    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
-    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
-constexpr short kArialBold[95] = {
-    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
-    611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
-    667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
-    278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+// Advance widths of Arial (and of Liberation Sans, whose letters are as wide) in thousandths of
+// the em, for the Windows-1252 characters 32 to 255, regular and bold; the five codes the code
+// page leaves out, and control characters, count as the widest letter.
+constexpr short kArial[224] = {
+    278,  278,  355, 556, 556, 889,  667,  191,  333, 333,  389, 584, 278,  333,  278, 278,
+    556,  556,  556, 556, 556, 556,  556,  556,  556, 556,  278, 278, 584,  584,  584, 556,
+    1015, 667,  667, 722, 722, 667,  611,  778,  722, 278,  500, 667, 556,  833,  722, 778,
+    667,  778,  722, 667, 611, 722,  667,  944,  667, 667,  611, 278, 278,  278,  469, 556,
+    333,  556,  556, 500, 556, 556,  278,  556,  556, 222,  222, 500, 222,  833,  556, 556,
+    556,  556,  333, 500, 278, 556,  500,  722,  500, 500,  500, 334, 260,  334,  584, 1000,
+    556,  1000, 222, 556, 333, 1000, 556,  556,  333, 1000, 667, 333, 1000, 1000, 611, 1000,
+    1000, 222,  222, 333, 333, 350,  556,  1000, 333, 1000, 500, 333, 944,  1000, 500, 667,
+    278,  333,  556, 556, 556, 556,  260,  556,  333, 737,  370, 556, 584,  333,  737, 552,
+    400,  549,  333, 333, 333, 576,  537,  333,  333, 333,  365, 556, 834,  834,  834, 611,
+    667,  667,  667, 667, 667, 667,  1000, 722,  667, 667,  667, 667, 278,  278,  278, 278,
+    722,  722,  778, 778, 778, 778,  778,  584,  778, 722,  722, 722, 722,  667,  667, 611,
+    556,  556,  556, 556, 556, 556,  889,  500,  556, 556,  556, 556, 278,  278,  278, 278,
+    556,  556,  556, 556, 556, 556,  556,  549,  611, 556,  556, 556, 556,  500,  556, 500};
+constexpr short kArialBold[224] = {
+    278,  333,  474, 556, 556, 889,  722,  238,  333, 333,  389, 584, 278,  333,  278, 278,
+    556,  556,  556, 556, 556, 556,  556,  556,  556, 556,  333, 333, 584,  584,  584, 611,
+    975,  722,  722, 722, 722, 667,  611,  778,  722, 278,  556, 722, 611,  833,  722, 778,
+    667,  778,  722, 667, 611, 722,  667,  944,  667, 667,  611, 333, 278,  333,  584, 556,
+    333,  556,  611, 556, 611, 556,  333,  611,  611, 278,  278, 556, 278,  889,  611, 611,
+    611,  611,  389, 556, 333, 611,  556,  778,  556, 556,  500, 389, 280,  389,  584, 1000,
+    556,  1000, 278, 556, 500, 1000, 556,  556,  333, 1000, 667, 333, 1000, 1000, 611, 1000,
+    1000, 278,  278, 500, 500, 350,  556,  1000, 333, 1000, 556, 333, 944,  1000, 500, 667,
+    278,  333,  556, 556, 556, 556,  280,  556,  333, 737,  370, 556, 584,  333,  737, 552,
+    400,  549,  333, 333, 333, 576,  556,  333,  333, 333,  365, 556, 834,  834,  834, 611,
+    722,  722,  722, 722, 722, 722,  1000, 722,  667, 667,  667, 667, 278,  278,  278, 278,
+    722,  722,  778, 778, 778, 778,  778,  584,  778, 722,  722, 722, 722,  667,  667, 611,
+    556,  556,  556, 556, 556, 556,  889,  556,  556, 556,  556, 556, 278,  278,  278, 278,
+    611,  611,  611, 611, 611, 611,  611,  549,  611, 611,  611, 611, 611,  556,  611, 556};
 
-// A text's width in thousandths of the em, with a twentieth more for a reader that sets it in
-// a somewhat wider face.
+// A reader places each letter at whole units of its own (at most a twip, a hundredth of the em
+// at the smallest font): that much more a letter.
+constexpr long kLetterRounding = 10;
+
+// A text's width in thousandths of the em, with the reader's rounding.
 long TextUnits(std::string_view Text, bool Bold) {
   long units = 0;
   for (const char ch : Text) {
     const auto c = static_cast<unsigned char>(ch);
-    units += c >= 32 && c <= 126 ? (Bold ? kArialBold : kArial)[c - 32] : 722;
+    units += (c >= 32 ? (Bold ? kArialBold : kArial)[c - 32] : 1000) + kLetterRounding;
   }
-  return units + units / 20;
+  return units;
 }
 
 // Per column: its longest word and its longest line, in thousandths of the em.
@@ -138,15 +160,16 @@ std::vector<TColumnText> MeasureColumns(const TTable& Table, bool HeadingRow) {
   return columns;
 }
 
-constexpr int kMargin = 720;    // half an inch on every side, in twips
-constexpr int kCellGap = 60;    // \trgaph: each side of a cell's text
-constexpr int kCellSlack = 16;  // the borders and the reader's rounding
+constexpr int kMargin = 720;  // half an inch on every side, in twips
+constexpr int kCellGap = 60;  // \trgaph: the padding each side of a cell's text
+constexpr int kBorder = 10;   // \brdrw: each cell's borders, half a point
 constexpr int kLetterShort = 12240, kLetterLong = 15840, kLegalLong = 20160;
+constexpr int kWidestPage = 31680;                    // 22 inches, the widest page Word sets up
 constexpr int kLargestFont = 18, kSmallestFont = 12;  // half-points: 9 pt down to 6 pt
 
 // Twips of a column at a font size (half-points) for a width in thousandths of the em.
 int Twips(long Units, int HalfPoints) {
-  return int((Units * HalfPoints * 10 + 999) / 1000) + 2 * kCellGap + kCellSlack;
+  return int((Units * HalfPoints * 10 + 999) / 1000) + 2 * (kCellGap + kBorder);
 }
 
 struct TRtfPage {
@@ -158,7 +181,8 @@ struct TRtfPage {
 };
 
 // Columns as wide as their longest line when the page has room; else at least as wide as their
-// longest word, the room left shared by what their lines want beyond that.
+// longest word, the room left shared by what their lines want beyond that; when even the words
+// do not fit, only the widest columns give way, down to one width that fills the room.
 std::vector<int> FitColumns(const std::vector<TColumnText>& Text, int HalfPoints, int Room) {
   std::vector<int> words, lines;
   long least = 0, most = 0;
@@ -170,6 +194,23 @@ std::vector<int> FitColumns(const std::vector<TColumnText>& Text, int HalfPoints
   }
   if (most <= Room) return lines;
   std::vector<int> widths = words;
+  if (least > Room) {
+    std::vector<int> ascending = words;
+    std::sort(ascending.begin(), ascending.end());
+    long room = Room;
+    long left = long(ascending.size());
+    int widest = 0;
+    for (const int width : ascending) {
+      if (width * left > room) {
+        widest = int(room / left);
+        break;
+      }
+      room -= width;
+      --left;
+    }
+    for (int& width : widths) width = std::min(width, widest);
+    return widths;
+  }
   const long spare = Room - least, wanted = most - least;
   for (size_t c = 0; c < widths.size() && spare > 0 && wanted > 0; ++c)
     widths[c] += int(long(lines[c] - words[c]) * spare / wanted);
@@ -178,7 +219,7 @@ std::vector<int> FitColumns(const std::vector<TColumnText>& Text, int HalfPoints
 
 // Letter portrait when the lines fit it, else Letter landscape when the words do, else Legal
 // landscape, at a smaller font when even that needs it; a table whose words are wider still
-// gets a page as wide as they need.
+// gets a page as wide as they need, up to the widest page, where the widest words break.
 TRtfPage ChoosePage(const std::vector<TColumnText>& Text) {
   auto need = [&](long TColumnText::*Part, int HalfPoints) {
     long sum = 0;
@@ -195,8 +236,8 @@ TRtfPage ChoosePage(const std::vector<TColumnText>& Text) {
     while (page.HalfPoints > kSmallestFont &&
            need(&TColumnText::Word, page.HalfPoints) > kLegalLong - 2 * kMargin)
       --page.HalfPoints;
-    page.Width =
-        int(std::max<long>(kLegalLong, need(&TColumnText::Word, page.HalfPoints) + 2 * kMargin));
+    page.Width = int(std::clamp<long>(need(&TColumnText::Word, page.HalfPoints) + 2 * kMargin,
+                                      kLegalLong, kWidestPage));
   }
   page.Columns = FitColumns(Text, page.HalfPoints, page.Width - 2 * kMargin);
   return page;
@@ -216,6 +257,7 @@ std::string RtfTable(const TTable& Table, bool HeadingRow) {
                     (page.Landscape() ? "\\lndscpsxn" : "") + "\\pgwsxn" +
                     std::to_string(page.Width) + "\\pghsxn" + std::to_string(page.Height) +
                     "\\f0\\fs" + std::to_string(page.HalfPoints) + "\r\n";
+  const std::string border = "\\brdrs\\brdrw" + std::to_string(kBorder);
   for (size_t r = 0; r < Table.size(); ++r) {
     const bool heading = HeadingRow && r == 0;
     // The heading row repeats at the top of every page.
@@ -224,8 +266,8 @@ std::string RtfTable(const TTable& Table, bool HeadingRow) {
     long right = 0;
     for (size_t c = 0; c < Table[r].size(); ++c) {
       right += c < page.Columns.size() ? page.Columns[c] : 0;
-      out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
-             std::to_string(right);
+      out += "\\clbrdrt" + border + "\\clbrdrl" + border + "\\clbrdrb" + border + "\\clbrdrr" +
+             border + "\\cellx" + std::to_string(right);
     }
     out += "\r\n";
     for (const std::string& cell : Table[r])

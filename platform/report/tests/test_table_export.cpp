@@ -151,6 +151,44 @@ TEST(WordTable, AWordWiderThanLegalAtTheSmallestFontWidensThePage) {
   EXPECT_LE(rtf.TableWidth(), rtf.PaperW - rtf.Margins);
 }
 
+TEST(WordTable, AWordWiderThanTheWidestPageBreaksAlone) {
+  // 700 digits want 32 inches at 6 pt: the page stops at Word's widest, 22 inches, where the
+  // long word gives way and the other column keeps its own.
+  TTable table = {{"Key", "Other"}, {std::string(700, '5'), "12345"}};
+  const TRtfRead rtf(RtfTable(table, false));
+  EXPECT_EQ(rtf.HalfPoints, 12);
+  EXPECT_EQ(rtf.PaperW, 31680);
+  EXPECT_LE(rtf.TableWidth(), rtf.PaperW - rtf.Margins);
+  EXPECT_GE(rtf.TableWidth(), rtf.PaperW - rtf.Margins - 2);
+  ASSERT_EQ(rtf.Widths[0].size(), 2u);
+  EXPECT_GE(rtf.Widths[0][1], DigitsNeed(5, 12));
+  EXPECT_LT(rtf.Widths[0][1], DigitsNeed(9, 12));
+}
+
+TEST(WordTable, LettersBeyondAsciiGetTheirOwnWidths) {
+  // Windows-1252 letters as wide as Arial sets them, in thousandths of the em: a column holds
+  // its word at the font size with the cell's padding (60 twips a side) and borders (10).
+  struct Case {
+    const char* name;
+    std::string word;
+    int units;
+  };
+  const Case cases[] = {
+      {"em dashes", std::string(8, '\x97'), 8 * 1000},
+      {"ellipses", std::string(8, '\x85'), 8 * 1000},
+      {"ligatures", "\xc6\x8c\xc6\x8c\xc6\x8c", 6 * 1000},
+      {"quarters", "N\xbdNE\xbcSE\xbc", 722 + 834 + 722 + 667 + 834 + 667 + 667 + 834},
+      {"per mille and trade mark", "\x89\x99\x89\x99\x89\x99", 6 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRtfRead rtf(RtfTable({{"A", "B"}, {"1", c.word}}, true));
+    ASSERT_EQ(rtf.Widths[0].size(), 2u);
+    EXPECT_EQ(rtf.HalfPoints, 18);
+    EXPECT_GE(rtf.Widths[0][1], c.units * 18 / 100 + 140);
+  }
+}
+
 TEST(WordTable, TheHeadingRowIsBoldAndRepeatsOnEveryPage) {
   const std::string rtf = RtfTable({{"Doc No", "Grantor"}, {"1", "SMITH, JOHN\r\nDOE"}}, true);
   EXPECT_NE(rtf.find("\\trhdr"), std::string::npos);

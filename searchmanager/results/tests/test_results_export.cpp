@@ -4,11 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
 
 #include "platform/ui/UiServices.h"
 #include "searchmanager/results/tests/ResultsPrintFixture.h"
 #include "tests/support/ScriptedGuiResponder.h"
 #include "tests/support/TempFolder.h"
+#include "tools/service/SamplePlant.h"
 
 namespace corvinel {
 namespace {
@@ -113,18 +118,8 @@ TEST(ResultsExport, XmlIsTheWholeSearchSet) {
   EXPECT_EQ(back.Indexes().Items(1)->Grantors().Count(), 2);
 }
 
-// The default layout's 27 columns filled as a county's records fill them, exported for Word and
-// read by a real word processor (scripts/check-word-export.sh: LibreOffice to PDF, then every
-// heading whole on the first page). Skipped where LibreOffice is not installed.
-TEST(ResultsExport, AWideWordExportReadsWholeInAWordProcessor) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "LibreOffice (libreoffice-writer) is not installed";
-  testing::TScriptedGuiResponder user;
-  ui::TScopedUi scoped{user};
-  testing::TTempFolder folder;
-  TResultsPrintFixture f;
-  f.layout.FromXMLString(
-      testing::ReadAll(CORVINEL_SOURCE_DIR "/tests/fixtures/client/settings/default_layout.xml"));
+// Records as a county's fill the default layout's 27 columns: long names, legals and comments.
+std::string CountyLikeRecords() {
   std::string records;
   for (int i = 1; i <= 12; ++i) {
     const std::string n = std::to_string(i);
@@ -142,33 +137,117 @@ TEST(ResultsExport, AWideWordExportReadsWholeInAWordProcessor) {
         "RDocType=\"MORTGAGE\" RBookNo=\"799\" RPageNo=\"120\" RDocNo=\"2019-004411\" "
         "RBookType=\"OFFICIAL\"/></Relateds></Index>";
   }
-  TSearchSet read;
-  read.FromXMLString("<Body><SearchSet><Indexes>" + records + "</Indexes></SearchSet></Body>");
-  ASSERT_EQ(read.Indexes().Count(), 12);
-  for (int i = 0; i < read.Indexes().Count(); ++i) {
-    auto* record = new TIndex(&f.set.Indexes());
-    record->Assign(*read.Indexes().Items(i));
-    f.set.Indexes().Add(record);
-  }
-  f.Load();
-  const std::filesystem::path file = folder / "Results.doc";
-  f.frame.ExportToFile(file.string());
-  const std::string rtf = testing::ReadAll(file);
-  ASSERT_NE(rtf.find("Subdivision"), std::string::npos);
-  ASSERT_NE(rtf.find("RBook Type"), std::string::npos);
-  ASSERT_NE(rtf.find("WHEATON HEIGHTS UNIT 2"), std::string::npos);
-  const char* keep = std::getenv("CORVINEL_WORD_EXPORT_OUT");  // to look at the page afterwards
-  const std::filesystem::path out = keep ? std::filesystem::path(keep) : folder / "read";
-  const std::string command = "bash " CORVINEL_SOURCE_DIR "/scripts/check-word-export.sh '" +
+  return records;
+}
+
+// Runs scripts/check-word-export.sh on an export; its exit status and what it printed.
+std::pair<int, std::string> ReadInWordProcessor(const std::filesystem::path& file,
+                                                const std::filesystem::path& out) {
+  const std::string command = "bash " CORVINEL_SOURCE_DIR
+                              "/scripts/check-word-export.sh --no-install '" +
                               file.string() + "' '" + out.string() + "' 2>&1";
   std::string said;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (!pipe) return {-1, "popen failed"};
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << said;
-  EXPECT_NE(said.find("27 column headings, 27 on the first page whole"), std::string::npos) << said;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// Word exports read by a real word processor (scripts/check-word-export.sh: LibreOffice to PDF
+// in Arial or Liberation Sans, then every word of every cell whole on the pages): a few columns
+// and the default layout over the sample county's 2004 records, the default layout over records
+// that fill all its columns, words of wide letters, and a word wider than any page, the one
+// word the check finds broken. Skipped where LibreOffice or an Arial twin is missing.
+TEST(ResultsExport, WordExportsReadWholeInAWordProcessor) {
+  static const tools::TSamplePlant plant;
+  std::vector<const TIndex*> sample;
+  for (int i = 0; i < plant.Records().Count(); ++i) {
+    const TIndex* record = plant.Records().Items(i);
+    if (record->FiledDate().size() == 10 && record->FiledDate().substr(6) == "2004")
+      sample.push_back(record);
+  }
+  ASSERT_GE(sample.size(), 10u);
+  TSearchSet countyLike;
+  countyLike.FromXMLString("<Body><SearchSet><Indexes>" + CountyLikeRecords() +
+                           "</Indexes></SearchSet></Body>");
+  ASSERT_EQ(countyLike.Indexes().Count(), 12);
+  std::vector<const TIndex*> county;
+  for (int i = 0; i < countyLike.Indexes().Count(); ++i)
+    county.push_back(countyLike.Indexes().Items(i));
+
+  using TColumns = std::vector<std::pair<const char*, const char*>>;
+  const TColumns narrow = {{"Index.DocNo", "Doc #"},
+                           {"Index.DocType", "Instr Type"},
+                           {"Index.FiledDate", "Filed Date"},
+                           {"Grantor.Full", "Grantor"},
+                           {"Grantee.Full", "Grantee"}};
+  TColumns withComment = narrow;
+  withComment.push_back({"Index.Comment", "Comment"});
+  const std::string byDashes =
+      "Lots 1\x97"
+      "2\x97"
+      "3\x97"
+      "4\x97"
+      "5\x97"
+      "6\x97"
+      "7\x97"
+      "8";
+  const std::string longWord(700, '5');
+  struct Case {
+    const char* name;
+    const TColumns* columns;  // null: the default layout
+    const std::vector<const TIndex*>& records;
+    std::string comment;  // every record's comment, when not empty
+    const char* broken;   // the one word the check finds broken; null: none
+  };
+  const Case cases[] = {
+      {"SampleNarrow", &narrow, sample, "", nullptr},
+      {"SampleWide", nullptr, sample, "", nullptr},
+      {"CountyWide", nullptr, county, "", nullptr},
+      {"WideLetters", &withComment, sample, byDashes, nullptr},
+      {"WiderThanAnyPage", &withComment, sample, longWord, longWord.c_str()},
+  };
+  const std::string defaultLayout =
+      testing::ReadAll(CORVINEL_SOURCE_DIR "/tests/fixtures/client/settings/default_layout.xml");
+  testing::TScriptedGuiResponder user;
+  ui::TScopedUi scoped{user};
+  testing::TTempFolder folder;
+  const char* keep = std::getenv("CORVINEL_WORD_EXPORT_OUT");  // to look at the pages afterwards
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TResultsPrintFixture f;
+    if (c.columns) {
+      for (const auto& [name, caption] : *c.columns) f.Column(name, caption);
+    } else {
+      f.layout.FromXMLString(defaultLayout);
+    }
+    for (const TIndex* record : c.records) {
+      auto* copy = new TIndex(&f.set.Indexes());
+      copy->Assign(*record);
+      if (!c.comment.empty()) copy->Comment() = c.comment;
+      f.set.Indexes().Add(copy);
+    }
+    f.Load();
+    const std::filesystem::path file = folder / (std::string(c.name) + ".doc");
+    f.frame.ExportToFile(file.string());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::filesystem::path out = keep ? std::filesystem::path(keep) : folder / "read";
+    const auto [status, said] = ReadInWordProcessor(file, out);
+    if (status == 3) GTEST_SKIP() << said;
+    if (c.broken) {
+      EXPECT_EQ(status, 1) << said;
+      EXPECT_NE(said.find(": 1 not whole\n  not whole: " + std::string(c.broken) + " "),
+                std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_NE(said.find(": every word whole"), std::string::npos) << said;
+    }
+  }
+  EXPECT_TRUE(user.Messages().empty());
 }
 
 TEST(ResultsExport, UnknownExtensionTellsTheUserAndWritesNothing) {
