@@ -91,7 +91,8 @@ TfrmScan::TfrmScan(QWidget* Parent) : QDialog(Parent) {
 
   lstPages = new QListWidget(grpPages);
   lstPages->setObjectName("lstPages");
-  lstPages->setSelectionMode(QAbstractItemView::MultiSelection);
+  // A click selects its line alone; Ctrl and Shift add to the selection.
+  lstPages->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstPages->setFocusPolicy(Qt::NoFocus);
   lstPages->setUniformItemSizes(true);
   lstPages->setStyleSheet("QListWidget::item { height: 16px; }");
