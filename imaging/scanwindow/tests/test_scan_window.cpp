@@ -146,6 +146,21 @@ class ScanWindow : public ::testing::Test {
     for (size_t i = 1; i < lines.size(); ++i) ClickLine(w, lines[i], Qt::ControlModifier);
   }
 
+  // The import dialog, when it opens, is given the mask *.tif and OK.
+  void ChooseTheTifsOfTheFolder() {
+    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
+      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
+      d.show();
+      QApplication::setActiveWindow(&d);
+      QApplication::processEvents();
+      QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
+      KeyClicks(*dialog.edtMask, "*.tif");
+      KeyClick(*dialog.edtMask, Qt::Key_Tab);  // leaving the mask selects what it lists
+      MouseClick(*dialog.btnOK);
+      return d.result();
+    });
+  }
+
   TTempRoot Root{"corvinel-scanwindow"};
   TScriptedGuiResponder Ui;
   ui::TScopedUi Scoped{Ui};
@@ -821,17 +836,7 @@ TEST_F(ScanWindowScanning, TheViewerFollowsEveryChangeOfThePages) {
       ClickLine(w, 4);
       MouseClick(*w.btnDelete);
       step("delete the last", "312");
-      Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
-        auto& dialog = static_cast<TfrmImageImportSelect&>(d);
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QApplication::processEvents();
-        QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
-        KeyClicks(*dialog.edtMask, "*.tif");
-        KeyClick(*dialog.edtMask, Qt::Key_Tab);
-        MouseClick(*dialog.btnOK);
-        return d.result();
-      });
+      ChooseTheTifsOfTheFolder();
       MouseClick(*w.btnImport);
       step("import", "31267");
       MouseClick(*w.btnClear);
@@ -902,17 +907,7 @@ TEST_F(ScanWindowScanning, ImportAppendsALinePerPageOfAMultiPageFileAndCancelAdd
   Pages(window, {1});
   std::vector<std::string> afterImport, afterCancel;
   Open(window, [&](TfrmScan& w) {
-    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
-      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
-      d.show();
-      QApplication::setActiveWindow(&d);
-      QApplication::processEvents();
-      QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
-      KeyClicks(*dialog.edtMask, "*.tif");
-      KeyClick(*dialog.edtMask, Qt::Key_Tab);  // leaving the mask selects what it lists
-      MouseClick(*dialog.btnOK);
-      return d.result();
-    });
+    ChooseTheTifsOfTheFolder();
     MouseClick(*w.btnImport);
     afterImport = Lines(w);
     Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
