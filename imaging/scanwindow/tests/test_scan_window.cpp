@@ -744,6 +744,31 @@ void ExpectTheViewerOnTheCurrentPage(const TfrmScan& w) {
             Look(image::ToQImage(image::TTiffFile(file).ReadPage(page))));
 }
 
+// A document of one file opens on the page its opener showed, not only on its first.
+TEST_F(ScanWindow, OpensOnTheShownPageOfADocumentOfOneFile) {
+  for (const int current : {0, 1, 2}) {
+    SCOPED_TRACE(current);
+    const fs::path file = Root / "D0000042.001";
+    fs::remove(file);
+    {
+      image::TTiffFile tiff(file);
+      for (int mark : {1, 2, 3}) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+    }
+    TfrmScan window;
+    window.IniFileName = Ini();
+    window.fraImage->PageFiles = {file.string()};
+    window.fraImage->MultiPage = true;
+    window.fraImage->CurrentPage = current;
+    Open(window, [&](TfrmScan& w) {
+      EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
+      EXPECT_EQ(Selected(w), std::vector<int>{current + 1});
+      EXPECT_EQ(w.fraImage->CurrentPage, current);
+      ExpectTheViewerOnTheCurrentPage(w);
+      MouseClick(*w.btnClose);
+    });
+  }
+}
+
 // After one page is scanned its line is the selected one; a click then selects the line clicked
 // alone (Ctrl and Shift add to it), and Delete takes exactly the pages selected: from the list,
 // the thumbnails, the viewer and the disk.
