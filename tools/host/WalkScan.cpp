@@ -133,6 +133,28 @@ void ClickScanLater(QWidget& window, const std::string& what, std::function<void
   });
 }
 
+// The window's Close clicked from the event loop.
+void CloseLater(QWidget& window) {
+  auto* button = window.findChild<QPushButton*>("btnClose");
+  Later([button] {
+    if (button) button->click();
+  });
+}
+
+// Opens the scan window with the viewer's Scan, the controls' prompts left to the step that
+// answers them; false when the window closed before the step was Through.
+bool RunScanWindow(TWalk& walk, QAction& scan, const std::string& what,
+                   const std::function<bool()>& Through) {
+  walk.Host().SetUnattended(false);
+  Say("open the scan window" + what);
+  scan.trigger();
+  walk.Host().SetUnattended(true);
+  walk.Host().PrintMessages();
+  if (Through()) return true;
+  Say("walk: the scan window closed before the walk was through");
+  return false;
+}
+
 bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
   QAction* scan = frame.findChild<QAction*>("actScan");
   if (!scan || !scan->isEnabled()) {
@@ -240,25 +262,13 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
       Say("after the delete: " + std::to_string(Lines(*modal)) + " pages");
       ok = walk.Shot("page deleted", modal) && ok;
       state = kClosed;
-      auto* button = modal->findChild<QPushButton*>("btnClose");
-      Later([button] {
-        if (button) button->click();
-      });
+      CloseLater(*modal);
     } else if (name != "frmScan" && name != "frmBatchScanning" && name != "frmGaugeImage" &&
                name != "frmImageImportSelect" && name != "frmScannerOptions") {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) RefuseDialog(*dialog, ok);
     }
   });
-  walk.Host().SetUnattended(false);
-  Say("open the scan window");
-  scan->trigger();
-  walk.Host().SetUnattended(true);
-  walk.Host().PrintMessages();
-  if (state != kClosed) {
-    Say("walk: the scan window closed before the walk was through");
-    return false;
-  }
-  return ok;
+  return RunScanWindow(walk, *scan, "", [&] { return state == kClosed; }) && ok;
 }
 
 void Drag(QWidget* to, QPoint from, QPoint till) {
@@ -380,23 +390,13 @@ bool WalkScanOneFile(TWalk& walk) {
           " selected, the viewer on " + (label ? label->text().toStdString() : "nothing"));
       ok = walk.Shot("scanned into the one file", modal) && ok;
       state = kClosed;
-      auto* button = modal->findChild<QPushButton*>("btnClose");
-      Later([button] {
-        if (button) button->click();
-      });
+      CloseLater(*modal);
     } else if (window != "frmScan" && window != "frmScannerOptions") {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) RefuseDialog(*dialog, ok);
     }
   });
-  walk.Host().SetUnattended(false);
-  Say("open the scan window on the one file");
-  scan->trigger();
-  walk.Host().SetUnattended(true);
-  walk.Host().PrintMessages();
-  if (state != kClosed) {
-    Say("walk: the scan window closed before the walk was through");
+  if (!RunScanWindow(walk, *scan, " on the one file", [&] { return state == kClosed; }))
     return false;
-  }
   const int after = ShownFirstFilePages(walk, name);
   Say(name + " holds " + std::to_string(after) + " pages");
   return ok && after == pages + 1;

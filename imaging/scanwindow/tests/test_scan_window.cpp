@@ -146,6 +146,19 @@ class ScanWindow : public ::testing::Test {
     for (size_t i = 1; i < lines.size(); ++i) ClickLine(w, lines[i], Qt::ControlModifier);
   }
 
+  // One file D0000042.001 of pages with the marks given, the window's document; page Current
+  // is current.
+  void OneFile(TfrmScan& window, const std::vector<int>& marks, int current = 0) {
+    const fs::path file = Root / "D0000042.001";
+    fs::remove(file);
+    image::TTiffFile tiff(file);
+    for (int mark : marks) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+    window.fraImage->PageFiles = {file.string()};
+    window.fraImage->MultiPage = true;
+    window.fraImage->CurrentPage = current;
+    window.IniFileName = Ini();
+  }
+
   // The import dialog, when it opens, is given the mask *.tif and OK.
   void ChooseTheTifsOfTheFolder() {
     Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
@@ -748,17 +761,8 @@ void ExpectTheViewerOnTheCurrentPage(const TfrmScan& w) {
 TEST_F(ScanWindow, OpensOnTheShownPageOfADocumentOfOneFile) {
   for (const int current : {0, 1, 2}) {
     SCOPED_TRACE(current);
-    const fs::path file = Root / "D0000042.001";
-    fs::remove(file);
-    {
-      image::TTiffFile tiff(file);
-      for (int mark : {1, 2, 3}) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
-    }
     TfrmScan window;
-    window.IniFileName = Ini();
-    window.fraImage->PageFiles = {file.string()};
-    window.fraImage->MultiPage = true;
-    window.fraImage->CurrentPage = current;
+    OneFile(window, {1, 2, 3}, current);
     Open(window, [&](TfrmScan& w) {
       EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
       EXPECT_EQ(Selected(w), std::vector<int>{current + 1});
@@ -832,16 +836,8 @@ TEST_F(ScanWindowScanning, TheViewerFollowsEveryChangeOfThePages) {
     for (const auto& entry : fs::directory_iterator(Root.Path()))
       if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
     TfrmScan window;
-    Pages(window, {1, 2, 3, 4, 5});
-    if (oneFile) {
-      for (const std::string& f : window.fraImage->PageFiles) fs::remove(f);
-      const fs::path file = Root / "D0000042.001";
-      image::TTiffFile tiff(file);
-      for (int mark : {1, 2, 3, 4, 5})
-        tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
-      window.fraImage->PageFiles = {file.string()};
-      window.fraImage->MultiPage = true;
-    }
+    if (oneFile) OneFile(window, {1, 2, 3, 4, 5});
+    else Pages(window, {1, 2, 3, 4, 5});
     std::vector<std::string> steps;
     Open(window, [&](TfrmScan& w) {
       const auto step = [&](const std::string& what, const std::string& pages) {
@@ -891,15 +887,9 @@ TEST_F(ScanWindowScanning, PagesScannedIntoADocumentOfOneFileGoIntoTheFile) {
     SCOPED_TRACE(c.Pages);
     for (const auto& entry : fs::directory_iterator(Root.Path()))
       if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
-    const fs::path file = Root / "D0000042.001";
-    {
-      image::TTiffFile tiff(file);
-      for (int mark : {1, 2, 3}) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
-    }
     TfrmScan window;
-    window.IniFileName = Ini();
-    window.fraImage->PageFiles = {file.string()};
-    window.fraImage->MultiPage = true;
+    OneFile(window, {1, 2, 3});
+    const fs::path file = window.fraImage->PageFiles[0];
     Open(window, [&](TfrmScan& w) {
       ClickLine(w, 2);
       ClickMark(*w.rgpScanLocation->Button(c.Location));
