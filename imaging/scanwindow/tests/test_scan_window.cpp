@@ -49,6 +49,19 @@ int MarkOf(const image::TTiffFile& file, int index = 0) {
 }
 int MarkOf(const std::string& file) { return MarkOf(image::TTiffFile(file)); }
 
+// The look of a page: its size, and where its first column is black (the first such row and
+// how many there are), which tells the test pages apart.
+std::string Look(const QImage& page) {
+  int first = -1, black = 0;
+  for (int y = 0; y < page.height(); ++y)
+    if (qGray(page.pixel(0, y)) < 128) {
+      if (first < 0) first = y;
+      ++black;
+    }
+  return std::to_string(page.width()) + "x" + std::to_string(page.height()) + "/" +
+         std::to_string(first) + "+" + std::to_string(black);
+}
+
 // A look at the maximized window on screens of 1280x800 and 1024x768 when CORVINEL_GRAB_DIR
 // names a folder. Not a check.
 void GrabMaximized(QWidget& window, const std::string& name) {
@@ -608,6 +621,60 @@ TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
   EXPECT_TRUE(Frame->HasImage());
 }
 
+// After pages were deleted in the scan window, the opening viewer shows a page the document
+// still has, and its label counts the pages left.
+TEST_F(FrameScanAction, TheViewerShowsAPageLeftAfterPagesWereDeleted) {
+  struct TCase {
+    bool OneFile;
+    int Current;              // the viewer's page before, 0-based
+    std::vector<int> Delete;  // lines clicked (Shift held from the second), then Delete
+    std::string Label;        // the viewer's label afterwards
+  };
+  const TCase cases[] = {{false, 2, {3}, "2/2"},
+                         {false, 1, {2, 3}, "1/1"},
+                         {true, 2, {3}, "2/2"},
+                         {true, 1, {2, 3}, "1/1"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.OneFile) + " " + c.Label);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.is_regular_file() && entry.path().extension() != ".ini") fs::remove(entry.path());
+    Frame->MultiPage = c.OneFile;
+    if (c.OneFile) {
+      Frame->PageFiles = {WritePages(Root / "D0001234.001", {1, 2, 3})};
+      Frame->CurrentPage = 0;
+      Frame->DisplayPage();
+      Frame->GotoPage(c.Current);
+    } else {
+      ShowThreePages(c.Current);
+    }
+    ASSERT_EQ(Frame->lblPage->text().toStdString(), std::to_string(c.Current + 1) + "/3");
+    Frame->IniFileName = (Root / "frame.ini").string();
+    Ui.AnswerModal("frmScan", [&](QDialog& d) {
+      auto& w = dynamic_cast<TfrmScan&>(d);
+      d.show();
+      for (size_t i = 0; i < c.Delete.size(); ++i) {
+        QListWidgetItem* item = w.lstPages->item(c.Delete[i] - 1);
+        QTest::mouseClick(w.lstPages->viewport(), Qt::LeftButton,
+                          i == 0 ? Qt::NoModifier : Qt::ShiftModifier,
+                          w.lstPages->visualItemRect(item).center());
+      }
+      MouseClick(*w.btnDelete);
+      MouseClick(*w.btnClose);
+      return int(ui::mrCancel);
+    });
+    MouseClick(ScanButton());
+    EXPECT_EQ(Frame->PageCount(), 3 - int(c.Delete.size()));
+    EXPECT_EQ(Frame->lblPage->text().toStdString(), c.Label);
+    EXPECT_TRUE(Frame->HasImage());
+    EXPECT_FALSE(Frame->lblMessage->isVisible());
+    // The page shown is the page the label names.
+    const int shown = std::stoi(c.Label) - 1;
+    const std::string file = c.OneFile ? Frame->PageFiles[0] : Frame->PageFiles[size_t(shown)];
+    EXPECT_EQ(Look(Frame->ImageHandler->PageImage()),
+              Look(image::ToQImage(image::TTiffFile(file).ReadPage(c.OneFile ? shown : 0))));
+  }
+}
+
 // "One page" in a host: no scan file is named, so the page takes the next number and joins the
 // document; a page scanned into the document's own file of several pages grows that file.
 TEST_F(FrameScanAction, OnePageJoinsTheShownDocument) {
@@ -711,14 +778,6 @@ TEST_F(ScanWindowScanning, ScanStoresTheControlsAndPlacesThePagesWhereChosen) {
       pages += image::TTiffFile(f).PageInfo(0).Width == 200 ? char('0' + MarkOf(f)) : 'S';
     EXPECT_EQ(pages, c.Pages);
   }
-}
-
-// The look of a page: its size and the black rows at its top (a BarPage's mark).
-std::string Look(const QImage& page) {
-  int rows = 0;
-  while (rows < page.height() && qGray(page.pixel(0, rows)) < 128) ++rows;
-  return std::to_string(page.width()) + "x" + std::to_string(page.height()) + "/" +
-         std::to_string(rows);
 }
 
 // The pages of the window's document in order: the BarPage marks, S for a page of the device.
