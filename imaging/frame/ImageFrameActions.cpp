@@ -337,7 +337,11 @@ void TfraImage::UpdateActions() {
 }
 
 void TfraImage::ImageHandlerFinishedLoadSave() {
-  lblPage->setText(ToQString(std::to_string(CurrentPage + 1) + "/" + std::to_string(PageCount())));
+  // A document without pages has no page to number.
+  if (PageCount() <= 0) lblPage->clear();
+  else
+    lblPage->setText(
+        ToQString(std::to_string(CurrentPage + 1) + "/" + std::to_string(PageCount())));
   const bool any = !PageFiles.empty();
   Enable("actPageNext", any);
   Enable("actPageBack", any);

@@ -261,7 +261,12 @@ void TfraImage::actScanExecute() {
     for (int32_t i = before - 1; i >= after; --i)
       if (OnPageDelete) OnPageDelete(*this, i);
   }
+  // The page shown stays as far as the document still reaches; a file of several pages is read
+  // again before its page is shown.
+  const int32_t page = std::clamp(CurrentPage, 0, std::max(after - 1, 0));
+  CurrentPage = MultiPage ? 0 : page;
   DisplayPage();
+  if (MultiPage && page > 0) GotoPage(page);
 }
 
 }  // namespace corvinel

@@ -169,18 +169,21 @@ void TfraImage::ScanPages(TScanOptions& Options) {
     TScanNumbering numbering = NumberingFor(PageFiles, ScanFileName);
     numbering.ScanPageCount = ScanPageCountFor(Options);
     TScanRun run(numbering, host);
-    result = run.ScanPages(Options, PageFiles, CurrentPage, ScanFileName, IniFile());
+    result = run.ScanPages(Options, PageFiles, CurrentPage, ScanFileName, IniFile(), MultiPage);
   } catch (const std::exception&) {
-    // The run shows its own failures; this is what fails around it (no name for a page, a
-    // page that could not be placed). The pages written stay on disk.
+    // The run shows its own failures and puts the pages it wrote into the document; this is
+    // what fails before it starts (no name for a page).
     delete BatchWindow.data();
     ui::Ui().ShowMessage(kNoPagesInAdf);
   }
   ImageHandler->show();
   if (strip && ThumbNails) ThumbNails->DrawLocked = false;
   BatchRunning = false;
-  if (result.Completed)
-    EndScanRun(result.PageFiles, MultiPage && result.OldCount > 0 ? before : result.OldCount);
+  if (result.Completed || result.PagesAdded > 0) {
+    // Pages scanned into no document are page files of their own.
+    if (!result.IntoOneFile) MultiPage = false;
+    EndScanRun(result.PageFiles, result.IntoOneFile ? before : result.OldCount);
+  }
   lblPage->show();
 }
 
@@ -202,6 +205,8 @@ void TfraImage::EndScanRun(const std::vector<std::string>& Files, int32_t OldCou
     GotoPage(CurrentPage);
   } else {
     DisplayPage();
+    // The host's page list follows the page shown, as it does a page of a file of several.
+    if (any && OnPageChange) OnPageChange(*this, CurrentPage);
   }
   if (ThumbNails && thumbsShown_ && CanShowThumbs) ThumbNails->DrawThumbs();
   if (parentWidget()) parentWidget()->setFocus();
@@ -335,6 +340,7 @@ void TfraImage::ImportTiffFiles(const std::vector<std::string>& Files) {
     } else {
       CurrentPage = PageCount() - 1;
       DisplayPage();
+      if (OnPageChange) OnPageChange(*this, CurrentPage);
     }
   }
   if (!result.Failures.empty()) {

@@ -47,6 +47,38 @@ TNumbered Parse(const std::string& path) {
   return n;
 }
 
+std::string WithoutTrailingDigits(std::string name) {
+  while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+  return name;
+}
+
+// The highest number of the numbering's family among the files in its folder: a page left there
+// by a run that ended early, or one the page cache holds, keeps its name.
+long long HighestOnDisk(const TScanNumbering& n) {
+  const std::filesystem::path base(n.ScanBaseName);
+  const std::string stem = base.filename().string();
+  std::filesystem::path folder = base.parent_path();
+  if (folder.empty()) folder = ".";
+  long long highest = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const TNumbered p = Parse(it->path().filename().string());
+    if (p.Number < 0 || p.Padded != n.ScanNumberPadded) continue;
+    const bool family = p.Padded ? p.Stem == stem
+                                 : p.Extension == n.ScanExtension &&
+                                       WithoutTrailingDigits(p.Stem) == WithoutTrailingDigits(stem);
+    if (family) highest = std::max(highest, p.Number);
+  }
+  return highest;
+}
+
+void StartAfter(TScanNumbering& n, long long highest) {
+  highest = std::max(highest, HighestOnDisk(n));
+  n.NextScanNumber = static_cast<int32_t>(std::min<long long>(highest + 1, INT32_MAX / 2));
+  n.RunFirstNumber = n.NextScanNumber;
+}
+
 }  // namespace
 
 bool IsBlankName(const std::string& Name) {
@@ -140,8 +172,15 @@ TScanNumbering NumberingFor(const std::vector<std::string>& PageFiles,
                          : ScanFileName.substr(0, dot);
     n.ScanNumberPadded = true;
   }
-  n.NextScanNumber = static_cast<int32_t>(std::min<long long>(highest + 1, INT32_MAX / 2));
-  n.RunFirstNumber = n.NextScanNumber;
+  StartAfter(n, highest);
+  return n;
+}
+
+TScanNumbering NumberingForOneFile(const std::string& DocumentFile) {
+  TScanNumbering n;
+  n.ScanBaseName = DocumentFile + ".scan";
+  n.ScanNumberPadded = true;
+  StartAfter(n, 0);
   return n;
 }
 

@@ -55,9 +55,14 @@ struct TScanNumbering {
 };
 
 // The numbering for a document: the stem and style of its numbered page files and one past the
-// highest number among them; a document without numbered pages numbers after the scan file's
-// stem from 1. Throws Exception when neither gives a name.
+// highest number among them and among the files of that stem in their folder (a page another
+// run left there keeps its name); a document without numbered pages numbers after the scan
+// file's stem. Throws Exception when neither gives a name.
 TScanNumbering NumberingFor(const std::vector<std::string>& PageFiles,
                             const std::string& ScanFileName);
+// The numbering of the pages scanned for a document that is one file of all its pages: page
+// files of their own beside it (DocumentFile + ".scan.001"...), a name no page of a document
+// and no cache file has, until they go into the file.
+TScanNumbering NumberingForOneFile(const std::string& DocumentFile);
 
 }  // namespace corvinel

@@ -71,16 +71,31 @@ std::string TScanRun::NamePage() {
 
 TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
                                    const std::vector<std::string>& PageFiles, int32_t CurrentPage,
-                                   const std::string& ScanFileName,
-                                   const std::string& IniFileName) {
+                                   const std::string& ScanFileName, const std::string& IniFileName,
+                                   bool OneFile) {
   TScanRunResult result;
   pageFiles_ = PageFiles;
-  scanFileName_ = ScanFileName;
   scanned_.clear();
+  oneFile_.clear();
   BatchPaused = BatchCancelled = false;
-  bool shown = false;
-  for (const auto& page : PageFiles) shown |= !IsBlankName(page);
+  const auto first = std::find_if(PageFiles.begin(), PageFiles.end(),
+                                  [](const std::string& f) { return !IsBlankName(f); });
+  const bool shown = first != PageFiles.end();
+  if (OneFile && shown) {
+    oneFile_ = *first;
+    const int32_t count = n_.ScanPageCount;
+    n_ = NumberingForOneFile(oneFile_);
+    n_.ScanPageCount = count;
+  }
+  // A scanner writes its page file anew: a file of the document never takes a page itself.
+  const bool ofDocument =
+      !oneFile_.empty() ||
+      (shown && std::find(PageFiles.begin(), PageFiles.end(), ScanFileName) != PageFiles.end());
+  scanFileName_ = ofDocument ? std::string() : ScanFileName;
   result.OldCount = shown ? int32_t(PageFiles.size()) : 0;
+  result.IntoOneFile = !oneFile_.empty();
+  result.PageFiles = PageFiles;
+  bool failed = false;
   try {
     if (Options.ScannerType == 0) {
       n_.StartRun(Options.SimulatedDuplex, false);
@@ -90,59 +105,73 @@ TScanRunResult TScanRun::ScanPages(const TScanOptions& Options,
     }
     if (!BatchCancelled) FlushPages(scanned_);
   } catch (const Exception&) {
+    failed = true;
     // The pages already written stay, flushed as those of a run that ends well.
     const auto written = Written(scanned_);
     rtl::SyncFiles(written);
     rtl::SyncFolders(written);
-    if (scanner_ && scanner_->DeviceReserved()) scanner_->Action(TKScan::kRelease);
-    scanner_.reset();
-    batchVisible_ = false;
-    host_.BatchClose();
-    ui::Ui().ShowMessage(kNoPagesInAdf);
-    result.PageFiles = PageFiles;
-    return result;
   }
   if (scanner_ && scanner_->DeviceReserved()) scanner_->Action(TKScan::kRelease);
   scanner_.reset();
-  if (BatchCancelled) {
+  if (failed) {
+    batchVisible_ = false;
+    host_.BatchClose();
+  } else if (BatchCancelled) {
     for (const auto& file : scanned_) {
       std::error_code ec;
       fs::remove(file, ec);
     }
-    result.PageFiles = PageFiles;
     return result;
   }
   // Only pages that were written count.
-  std::erase_if(scanned_, [](const std::string& f) {
-    std::error_code ec;
-    return !fs::exists(f, ec);
-  });
+  scanned_ = Written(scanned_);
   // Page order is name order: the backs of a duplex run come in between the fronts, so the
   // shifts of blank removal and the placement take the pages by name, not as they came.
   std::sort(scanned_.begin(), scanned_.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
-  if (Options.BlankPageDetection)
-    RemoveBlankPages(scanned_, n_.ScannedCount, Options.BlankPageThreshold);
-  if (Options.AutoDeskew || Options.AutoInvert)
-    for (const auto& file : scanned_)
-      host_.AdjustPage(file, Options.AutoInvert, Options.AutoDeskew);
-  result.ScannedFiles = scanned_;
-  if (!shown) {
-    result.PageFiles = scanned_;
-  } else if (n_.ScanPageCount == 1 && !scanned_.empty() &&
-             std::find(PageFiles.begin(), PageFiles.end(), scanned_.front()) != PageFiles.end()) {
-    result.PageFiles = PageFiles;  // the page went into a file of the document, which grew
-  } else {
-    result.PageFiles = PlaceScannedPages(PageFiles, scanned_, Options.ScanTo, CurrentPage);
+  // A failed run's pages join the document as they came.
+  if (!failed) {
+    try {
+      if (Options.BlankPageDetection)
+        RemoveBlankPages(scanned_, n_.ScannedCount, Options.BlankPageThreshold);
+      if (Options.AutoDeskew || Options.AutoInvert)
+        for (const auto& file : scanned_)
+          host_.AdjustPage(file, Options.AutoInvert, Options.AutoDeskew);
+    } catch (const std::exception&) {
+      failed = true;
+      scanned_ = Written(scanned_);
+    }
   }
+  try {
+    JoinPages(result, Options.ScanTo, CurrentPage);
+  } catch (const std::exception&) {
+    failed = true;  // the pages stay on disk
+  }
+  if (failed) ui::Ui().ShowMessage(kNoPagesInAdf);
+  result.Completed = !failed;
+  return result;
+}
+
+void TScanRun::JoinPages(TScanRunResult& Result, uint8_t ScanTo, int32_t CurrentPage) {
+  if (scanned_.empty()) return;
+  if (!oneFile_.empty()) {
+    Result.PagesAdded = InsertScannedPages(oneFile_, scanned_, ScanTo, CurrentPage);
+    return;
+  }
+  const std::vector<std::string>& pages = Result.PageFiles;
+  if (std::none_of(pages.begin(), pages.end(), [](const auto& f) { return !IsBlankName(f); })) {
+    Result.PageFiles = scanned_;
+  } else {
+    Result.PageFiles = PlaceScannedPages(pages, scanned_, ScanTo, CurrentPage);
+  }
+  Result.ScannedFiles = scanned_;
+  Result.PagesAdded = int32_t(scanned_.size());
   // The names the pages took (and those that moved for them) live in their folders.
   std::vector<std::string> named;
-  for (const auto& page : result.PageFiles)
+  for (const auto& page : Result.PageFiles)
     if (!IsBlankName(page)) named.push_back(page);
   rtl::SyncFolders(named);
-  result.Completed = true;
-  return result;
 }
 
 void TScanRun::ScannerControlRun(const TScanOptions& Options, const std::string& IniFileName) {

@@ -50,10 +50,14 @@ class IScanRunHost {
 };
 
 struct TScanRunResult {
-  bool Completed = false;              // false: the run failed ("No pages in ADF") or was cancelled
-  std::vector<std::string> PageFiles;  // the page list afterwards
-  std::vector<std::string> ScannedFiles;  // the run's pages that joined it
-  int32_t OldCount = 0;                   // OnPageAdd fires for OldCount .. PageFiles.size() - 1
+  bool Completed = false;  // false: the run failed ("No pages in ADF") or was cancelled
+  // The page list afterwards. The pages a failed run wrote before it failed join it too.
+  std::vector<std::string> PageFiles;
+  // The run's pages that joined it as page files of their own.
+  std::vector<std::string> ScannedFiles;
+  int32_t PagesAdded = 0;    // pages that joined the document, in whatever form
+  bool IntoOneFile = false;  // they went into the document's one file of all its pages
+  int32_t OldCount = 0;      // OnPageAdd fires for OldCount .. PageFiles.size() - 1
 };
 
 class TScanRun {
@@ -62,10 +66,13 @@ class TScanRun {
   ~TScanRun();
 
   // One run over the page list (entries " " or none: no document shown yet). IniFileName is
-  // the frame's INI file (the scanner control's "Scan" section).
+  // the frame's INI file (the scanner control's "Scan" section). OneFile: the document is its
+  // first file, which holds all its pages (CurrentPage counts them); the pages go into it.
+  // The new pages join the document at Options.ScanTo, one page as a batch; they are never
+  // written into a file of the document itself (a scanner writes its page file anew).
   TScanRunResult ScanPages(const TScanOptions& Options, const std::vector<std::string>& PageFiles,
                            int32_t CurrentPage, const std::string& ScanFileName,
-                           const std::string& IniFileName);
+                           const std::string& IniFileName, bool OneFile = false);
 
   // The batch window's buttons.
   void Pause();
@@ -80,6 +87,9 @@ class TScanRun {
   void Batch(const TScanOptions& Options);
   void TwainRun(const TScanOptions& Options);
   std::string NamePage();
+  // Puts the written pages into the document where the options say: into its one file, or as
+  // page files of the list. Throws when they could not join it.
+  void JoinPages(TScanRunResult& Result, uint8_t ScanTo, int32_t CurrentPage);
 
   TScanNumbering& n_;
   IScanRunHost& host_;
@@ -87,6 +97,7 @@ class TScanRun {
   std::vector<std::string> pageFiles_;
   std::vector<std::string> scanned_;
   std::string scanFileName_;
+  std::string oneFile_;  // the document's one file, when it is one
   bool batchVisible_ = false;
   bool pageScanned_ = false;
 };

@@ -31,6 +31,14 @@ void RemoveBlankPages(std::vector<std::string>& ScannedFiles, int32_t& ScannedCo
 // page list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
 // the pages appended: no page is moved into a name that holds none. Throws Exception when a
 // file cannot be renamed (every file then still holds a page).
+// Puts the pages of ScannedFiles, in order, into File (a document that is one file of all its
+// pages) as ScanTo says: 0 after its last page, 1 before and 2 after its page CurrentPage. Every
+// page goes in as it stands in its file. File is written whole through a temporary file beside
+// it and a rename, and only then are the scanned files deleted. Returns the pages added. Throws
+// Exception when File cannot be read or written; File and the scanned files are then as they were.
+int32_t InsertScannedPages(const std::string& File, const std::vector<std::string>& ScannedFiles,
+                           uint8_t ScanTo, int32_t CurrentPage);
+
 std::vector<std::string> PlaceScannedPages(const std::vector<std::string>& PageFiles,
                                            std::vector<std::string> ScannedFiles, uint8_t ScanTo,
                                            int32_t CurrentPage);

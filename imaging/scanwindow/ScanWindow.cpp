@@ -91,7 +91,8 @@ TfrmScan::TfrmScan(QWidget* Parent) : QDialog(Parent) {
 
   lstPages = new QListWidget(grpPages);
   lstPages->setObjectName("lstPages");
-  lstPages->setSelectionMode(QAbstractItemView::MultiSelection);
+  // A click selects its line alone; Ctrl and Shift add to the selection.
+  lstPages->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstPages->setFocusPolicy(Qt::NoFocus);
   lstPages->setUniformItemSizes(true);
   lstPages->setStyleSheet("QListWidget::item { height: 16px; }");
@@ -179,7 +180,11 @@ int TfrmScan::Execute(const std::string& FileName, const std::string& Caption) {
   fraImage->SetThumbNails(uthThumbs);
   fraImage->ScanFileName = FileName;
   fraImage->OnHasImageChange = [this](TfraImage&) { HasImageChanged(); };
+  // A document of one file opens on the file, then on its page that was shown.
+  const int32_t page = fraImage->CurrentPage;
+  if (fraImage->MultiPage) fraImage->CurrentPage = 0;
   fraImage->DisplayPage();
+  if (fraImage->MultiPage && page > 0) fraImage->GotoPage(page);
   lstPages->clear();
   // One line per page the frame counts: the list's entries, or the pages of a multi-page file.
   for (int32_t i = 1; i <= fraImage->PageCount(); ++i) lstPages->addItem(QString::number(i));

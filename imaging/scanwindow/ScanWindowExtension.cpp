@@ -19,7 +19,10 @@ bool TScanWindowExtension::OpenWindow(TfraImage& Frame, const std::string& Name,
   struct THandBack {
     TfraImage& From;
     TfraImage& To;
-    ~THandBack() { To.PageFiles = From.PageFiles; }
+    ~THandBack() {
+      To.PageFiles = From.PageFiles;
+      To.MultiPage = From.MultiPage;
+    }
   } handBack{pages, Frame};
   window.Execute(Arguments.size() > 0 ? Arguments[0] : Frame.ScanFileName,
                  Arguments.size() > 1 ? Arguments[1] : "Scan Images");

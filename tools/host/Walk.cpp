@@ -32,6 +32,7 @@ int RunWalk(THostWindow& host, const THostOptions& o) {
   if (!o.book.empty() || !o.page.empty()) {
     ok = QuickImageSearch(walk) && ok;
     ok = WalkOCROneFile(walk) && ok;
+    ok = WalkScanOneFile(walk) && ok;
   }
   ok = WalkOutsideLinks(walk) && ok;
   if (!OpenImageIcon(walk)) return 1;

@@ -187,28 +187,33 @@ bool WalkOCR(TWalk& walk) {
   return screen.ReadPage2("page 2", "ocr-page-2") && ok;
 }
 
+int ShownFirstFilePages(TWalk& walk, std::string& Name) {
+  // The page cache names the document's first file "D" + the image id in seven characters.
+  char name[32];
+  std::snprintf(name, sizeof name, "D%07d.001", int(walk.Host().ShownImage()));
+  Name = name;
+  QDirIterator it(QString::fromStdString(sys::Root().string()), {QString(name)}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  try {
+    return it.hasNext() ? image::TTiffFile(it.next().toStdString()).PageCount() : 0;
+  } catch (const Exception& e) {
+    Say(std::string("walk: the cache's ") + name + " cannot be read: " + e.what());
+    return -1;
+  }
+}
+
 bool WalkOCROneFile(TWalk& walk) {
   TOCRScreen screen(walk);
   bool ok = true;
   if (!screen.Ready(ok)) return ok;
-  // The page cache names the document's first file "D" + the image id in seven characters.
-  char name[32];
-  std::snprintf(name, sizeof name, "D%07d.001", int(walk.Host().ShownImage()));
-  QDirIterator it(QString::fromStdString(sys::Root().string()), {QString(name)}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  int pages = 0;
-  try {
-    if (it.hasNext()) pages = image::TTiffFile(it.next().toStdString()).PageCount();
-  } catch (const Exception& e) {
-    Say(std::string("walk: the cache's ") + name + " cannot be read: " + e.what());
-    return false;
-  }
+  std::string name;
+  const int pages = ShownFirstFilePages(walk, name);
+  if (pages < 0) return false;
   if (pages < 2) {
-    Say(std::string("the document shown came a page to a file (") + name + ")");
+    Say("the document shown came a page to a file (" + name + ")");
     return true;
   }
-  Say(std::string("the document shown came as one file: ") + name + ", " + std::to_string(pages) +
-      " pages");
+  Say("the document shown came as one file: " + name + ", " + std::to_string(pages) + " pages");
   return screen.ReadPage2("page 2 of the one file", "ocr-one-file-page-2") && ok;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 namespace corvinel::tools {
 
 class TWalk;
@@ -12,5 +14,9 @@ bool WalkOCR(TWalk& walk);
 // county's back file): the walk names the cache's files of many pages and reads page 2's foot.
 // True when OCR is off.
 bool WalkOCROneFile(TWalk& walk);
+
+// The TIFF pages of the page cache's first file of the document the viewer shows, its name in
+// Name: 0 when there is none, -1 (said) when it cannot be read.
+int ShownFirstFilePages(TWalk& walk, std::string& Name);
 
 }  // namespace corvinel::tools

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMap>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include "platform/image/TiffFile.h"
 #include "platform/system/System.h"
 #include "tools/host/Say.h"
+#include "tools/host/WalkOCR.h"
 #include "tools/host/WalkTools.h"
 
 namespace corvinel::tools {
@@ -100,6 +102,59 @@ int Lines(QWidget& window) {
   return list ? list->count() : -1;
 }
 
+// The scanner's own interface while a scan runs: the test device's flatbed with its grid
+// picture, confirmed; a shot of it unless one was taken.
+void AnswerScannerOptions(TWalk& walk, QWidget& modal, bool& shot, bool& ok) {
+  auto* button = modal.findChild<QPushButton*>("btnOK");
+  if (!button) return;
+  if (auto* source = modal.findChild<QComboBox*>("source")) source->setCurrentText("Flatbed");
+  if (auto* picture = modal.findChild<QComboBox*>("test-picture")) picture->setCurrentText("Grid");
+  if (!shot) ok = walk.Shot("scanner settings", &modal) && ok;
+  shot = true;
+  Say("the scanner's own settings: OK");
+  Later([button] { button->click(); });
+}
+
+// "One page" from the flatbed at 100 dpi in the scan window.
+void OnePageFromTheFlatbed(QWidget& window) {
+  Check(&window, "rgpNumberPages1");
+  Check(&window, "rgpPaperSource1");
+  if (auto* dpi = window.findChild<QSpinBox*>("spnDPI")) dpi->setValue(100);
+}
+
+// Scan clicked from the event loop: the scan runs the scanner's own window in its loop. Done
+// runs when the click has returned.
+void ClickScanLater(QWidget& window, const std::string& what, std::function<void()> Done) {
+  Say("scan " + what + " from the flatbed");
+  auto* button = window.findChild<QPushButton*>("btnScan");
+  Later([button, Done = std::move(Done)] {
+    if (button) button->click();
+    Done();
+  });
+}
+
+// The window's Close clicked from the event loop.
+void CloseLater(QWidget& window) {
+  auto* button = window.findChild<QPushButton*>("btnClose");
+  Later([button] {
+    if (button) button->click();
+  });
+}
+
+// Opens the scan window with the viewer's Scan, the controls' prompts left to the step that
+// answers them; false when the window closed before the step was Through.
+bool RunScanWindow(TWalk& walk, QAction& scan, const std::string& what,
+                   const std::function<bool()>& Through) {
+  walk.Host().SetUnattended(false);
+  Say("open the scan window" + what);
+  scan.trigger();
+  walk.Host().SetUnattended(true);
+  walk.Host().PrintMessages();
+  if (Through()) return true;
+  Say("walk: the scan window closed before the walk was through");
+  return false;
+}
+
 bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
   QAction* scan = frame.findChild<QAction*>("actScan");
   if (!scan || !scan->isEnabled()) {
@@ -120,16 +175,10 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
   } state = kOpen;
   bool ok = true, settingsShot = false;
   int before = 0;
-  // Scan clicked from the event loop: the scan runs the scanner's own window in its loop.
   auto startScan = [&state](QWidget& window, const std::string& what, decltype(state) scanning,
                             decltype(state) scanned) {
     state = scanning;
-    Say("scan " + what + " from the flatbed");
-    auto* button = window.findChild<QPushButton*>("btnScan");
-    Later([button, &state, scanned] {
-      if (button) button->click();
-      state = scanned;
-    });
+    ClickScanLater(window, what, [&state, scanned] { state = scanned; });
   };
   TExaminer examiner([&](QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -139,23 +188,12 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
     if (!modal) return;
     const QString name = modal->objectName();
     if ((state == kScanning || state == kScanningOne) && name == "frmScannerOptions") {
-      // The scanner's own interface: the test device's settings as they are.
-      auto* button = modal->findChild<QPushButton*>("btnOK");
-      if (!button) return;
-      if (auto* source = modal->findChild<QComboBox*>("source")) source->setCurrentText("Flatbed");
-      if (auto* picture = modal->findChild<QComboBox*>("test-picture"))
-        picture->setCurrentText("Grid");
-      if (!settingsShot) ok = walk.Shot("scanner settings", modal) && ok;
-      settingsShot = true;
-      Say("the scanner's own settings: OK");
-      Later([button] { button->click(); });
+      AnswerScannerOptions(walk, *modal, settingsShot, ok);
     } else if (state == kOpen && name == "frmScan") {
       before = Lines(*modal);
       Say("scan window: " + std::to_string(before) + " pages");
       // One page into the document shown first.
-      Check(modal, "rgpNumberPages1");
-      Check(modal, "rgpPaperSource1");  // the flatbed
-      if (auto* dpi = modal->findChild<QSpinBox*>("spnDPI")) dpi->setValue(100);
+      OnePageFromTheFlatbed(*modal);
       ok = walk.Shot("scan window", modal) && ok;
       startScan(*modal, "one page", kScanningOne, kScannedOne);
     } else if (state == kScannedOne && name == "frmScan") {
@@ -224,25 +262,13 @@ bool ScanAndImport(TWalk& walk, QWidget& frame, const QString& folder) {
       Say("after the delete: " + std::to_string(Lines(*modal)) + " pages");
       ok = walk.Shot("page deleted", modal) && ok;
       state = kClosed;
-      auto* button = modal->findChild<QPushButton*>("btnClose");
-      Later([button] {
-        if (button) button->click();
-      });
+      CloseLater(*modal);
     } else if (name != "frmScan" && name != "frmBatchScanning" && name != "frmGaugeImage" &&
                name != "frmImageImportSelect" && name != "frmScannerOptions") {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) RefuseDialog(*dialog, ok);
     }
   });
-  walk.Host().SetUnattended(false);
-  Say("open the scan window");
-  scan->trigger();
-  walk.Host().SetUnattended(true);
-  walk.Host().PrintMessages();
-  if (state != kClosed) {
-    Say("walk: the scan window closed before the walk was through");
-    return false;
-  }
-  return ok;
+  return RunScanWindow(walk, *scan, "", [&] { return state == kClosed; }) && ok;
 }
 
 void Drag(QWidget* to, QPoint from, QPoint till) {
@@ -319,11 +345,65 @@ bool Redact(TWalk& walk, QWidget& frame) {
   return ok;
 }
 
+QWidget* ViewerFrame(TWalk& walk) {
+  QWidget* viewer = walk.Host().Viewer().Widget();
+  return viewer ? viewer->findChild<QWidget*>("fraImage") : nullptr;
+}
+
 }  // namespace
 
+bool WalkScanOneFile(TWalk& walk) {
+  QWidget* frame = ViewerFrame(walk);
+  if (!frame || !frame->property("CanScan").toBool()) return true;
+  std::string name;
+  const int pages = ShownFirstFilePages(walk, name);
+  if (pages < 2) return pages >= 0;
+  QAction* scan = frame->findChild<QAction*>("actScan");
+  if (!scan || !scan->isEnabled()) {
+    Say("walk: the viewer's Scan is not available");
+    return false;
+  }
+  enum { kOpen, kScanning, kScanned, kClosed } state = kOpen;
+  bool ok = true, settingsShot = true;  // the other scan step shows the scanner's settings
+  TExaminer examiner([&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      RefuseMessage(*box, ok);
+      return;
+    }
+    if (!modal) return;
+    const QString window = modal->objectName();
+    if (state == kScanning && window == "frmScannerOptions") {
+      AnswerScannerOptions(walk, *modal, settingsShot, ok);
+    } else if (state == kOpen && window == "frmScan") {
+      Say("scan window on the one file: " + std::to_string(Lines(*modal)) + " pages");
+      OnePageFromTheFlatbed(*modal);
+      ok = walk.Shot("scan window on the one file", modal) && ok;
+      state = kScanning;
+      ClickScanLater(*modal, "one page into the one file", [&state] { state = kScanned; });
+    } else if (state == kScanned && window == "frmScan") {
+      // The new page is the last line, selected, and the page the viewer shows.
+      auto* list = modal->findChild<QListWidget*>("lstPages");
+      auto* label = modal->findChild<QLabel*>("lblPage");
+      const QListWidgetItem* line = list ? list->currentItem() : nullptr;
+      Say("after one page into the one file: " + std::to_string(Lines(*modal)) + " pages, line " +
+          (line && line->isSelected() ? line->text().toStdString() : "none") +
+          " selected, the viewer on " + (label ? label->text().toStdString() : "nothing"));
+      ok = walk.Shot("scanned into the one file", modal) && ok;
+      state = kClosed;
+      CloseLater(*modal);
+    } else if (window != "frmScan" && window != "frmScannerOptions") {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) RefuseDialog(*dialog, ok);
+    }
+  });
+  if (!RunScanWindow(walk, *scan, " on the one file", [&] { return state == kClosed; }))
+    return false;
+  const int after = ShownFirstFilePages(walk, name);
+  Say(name + " holds " + std::to_string(after) + " pages");
+  return ok && after == pages + 1;
+}
+
 bool WalkScan(TWalk& walk) {
-  QWidget* viewer = walk.Host().Viewer().Widget();
-  QWidget* frame = viewer ? viewer->findChild<QWidget*>("fraImage") : nullptr;
+  QWidget* frame = ViewerFrame(walk);
   if (!frame) return true;
   if (!frame->property("CanScan").toBool()) {
     Say("Scan is off in the viewer");

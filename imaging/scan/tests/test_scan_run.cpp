@@ -139,23 +139,25 @@ TEST_F(TScanRunTest, CountedBatchFromTheFlatbedAndOnePage) {
   EXPECT_EQ(TTiffFile(Base + ".tif").PageCount(), 1);
 }
 
-// One page with a document shown: into a file of the document it adds no entry, into any other
-// file it joins the document where chosen, and without a scan file it takes the next number.
+// One page with a document shown joins it as a page of its own where chosen: a file of the
+// document named as the scan file is never written (a scanner writes its file anew, which would
+// leave the scanned page alone in it); any other file takes the page; without a scan file it
+// takes the next number.
 TEST_F(TScanRunTest, OnePageJoinsTheDocumentOnce) {
   struct TCase {
     const char* Name;
     std::string ScanFile;
     uint8_t ScanTo;
     std::vector<std::string> Expected;  // the page list afterwards
-    std::string Written;                // the file that took the page
-    int Pages;                          // its TIFF pages afterwards
+    std::string Written;                // the file that holds the device's page
   };
   const std::string doc1 = Base + ".001", doc2 = Base + ".002", doc3 = Base + ".003";
   const TCase cases[] = {
-      {"a file of the document", doc2, 0, {doc1, doc2}, doc2, 2},
-      {"a file of its own", Base + ".tif", 0, {doc1, doc2, Base + ".tif"}, Base + ".tif", 1},
-      {"no scan file", "", 0, {doc1, doc2, doc3}, doc3, 1},
-      {"no scan file, before the current page", " ", 1, {doc1, doc2, doc3}, doc1, 1},
+      {"a file of the document", doc2, 0, {doc1, doc2, doc3}, doc3},
+      {"a file of the document, before the current page", doc2, 1, {doc1, doc2, doc3}, doc1},
+      {"a file of its own", Base + ".tif", 0, {doc1, doc2, Base + ".tif"}, Base + ".tif"},
+      {"no scan file", "", 0, {doc1, doc2, doc3}, doc3},
+      {"no scan file, before the current page", " ", 1, {doc1, doc2, doc3}, doc1},
   };
   for (uint8_t type : {0, 1}) {
     for (const TCase& c : cases) {
@@ -171,14 +173,68 @@ TEST_F(TScanRunTest, OnePageJoinsTheDocumentOnce) {
       const auto r = RunInto(c.ScanFile, *o, 1);
       ASSERT_TRUE(r.Completed);
       EXPECT_EQ(r.OldCount, 2);
-      EXPECT_EQ(r.PageFiles, c.Expected);
-      // The scanner control writes its page file anew; the TWAIN path adds to it.
-      const int pages = type == 1 ? 1 : c.Pages;
-      EXPECT_EQ(TTiffFile(c.Written).PageCount(), pages);
-      EXPECT_GT(TTiffFile(c.Written).PageInfo(pages - 1).Width, 8u);  // the device's page
+      ASSERT_EQ(r.PageFiles, c.Expected);
+      // Every page of the list is one page: the device's where it went, the document's two in
+      // their order around it.
+      int documentPages = 0;
+      for (const std::string& file : r.PageFiles) {
+        ASSERT_EQ(TTiffFile(file).PageCount(), 1) << file;
+        EXPECT_EQ(FromDevice(file), file == c.Written) << file;
+        documentPages += FromDevice(file) ? 0 : 1;
+      }
+      EXPECT_EQ(documentPages, 2);
       EXPECT_TRUE(Host.Errors.empty()) << ::testing::PrintToString(Host.Errors);
       EXPECT_TRUE(Responder.Texts().empty()) << ::testing::PrintToString(Responder.Texts());
     }
+  }
+}
+
+// A document that came as one file of all its pages takes the scanned pages into that file,
+// where the Scan Location says, one page as a batch; no page file of its own stays beside it.
+TEST_F(TScanRunTest, PagesGoIntoADocumentOfOneFile) {
+  struct TCase {
+    uint8_t Type, ScanTo;
+    int32_t Count, Current;
+    std::string Pages;  // the file's pages afterwards: D a page of the document, S a scanned one
+  };
+  const TCase cases[] = {
+      {0, 0, 1, 1, "DDDS"},  {1, 0, 1, 1, "DDDS"},  {0, 1, 1, 1, "DSDD"},  {1, 2, 1, 1, "DDSD"},
+      {0, 0, 2, 0, "DDDSS"}, {1, 1, 2, 0, "SSDDD"}, {0, 2, 2, 2, "DDDSS"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.ScanTo) + " " +
+                 std::to_string(c.Count));
+    for (const auto& entry : std::filesystem::directory_iterator(Root.Path()))
+      if (entry.is_regular_file() && entry.path().extension() != ".ini")
+        std::filesystem::remove(entry.path());
+    const std::string doc = Base + ".001";
+    for (int i = 0; i < 3; ++i)
+      TTiffFile(doc).AppendPage(image::TBitmap(8, 8, image::TPixelFormat::Mono), {});
+    Pages = {doc};
+    ScannerSection(1);
+    Host = THost();
+    Responder.Clear();
+    const auto o = Options(c.Type);
+    o->UseADF = false;
+    o->ScanTo = c.ScanTo;
+    TScanNumbering n = NumberingFor(Pages, doc);
+    n.ScanPageCount = c.Count;
+    TScanRun run(n, Host);
+    const auto r = run.ScanPages(*o, Pages, c.Current, doc, Ini, true);
+    ASSERT_TRUE(r.Completed);
+    EXPECT_TRUE(r.IntoOneFile);
+    EXPECT_EQ(r.PageFiles, Pages);
+    EXPECT_EQ(r.PagesAdded, c.Count);
+    std::string pages;
+    const TTiffFile file(doc);
+    for (int i = 0; i < file.PageCount(); ++i) pages += file.PageInfo(i).Width > 8 ? 'S' : 'D';
+    EXPECT_EQ(pages, c.Pages);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Root.Path()))
+      if (entry.is_regular_file() && entry.path().extension() != ".ini" && entry.path() != doc)
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(Responder.Texts().empty()) << ::testing::PrintToString(Responder.Texts());
   }
 }
 
@@ -271,23 +327,44 @@ TEST_F(TScanRunTest, PagesGoBeforeOrAfterTheCurrentOne) {
   }
 }
 
-TEST_F(TScanRunTest, NameOfAPageOnDiskIsRefused) {
-  for (uint8_t type : {0, 1}) {
+// A page file a run left on disk (a run that ended early, a crash) keeps its name: the run
+// numbers after it, so no name is refused and no page dropped.
+TEST_F(TScanRunTest, APageLeftOnDiskKeepsItsNameAndNoPageIsLost) {
+  struct TCase {
+    uint8_t Type;
+    const char* Left;
+    std::vector<const char*> Scanned;
+  };
+  const TCase cases[] = {
+      {0, ".003", {".004", ".005", ".006"}},
+      {1, ".003", {".004", ".005", ".006"}},
+      {0, ".004", {".005", ".006", ".007"}},
+      {1, ".004", {".005", ".006", ".007"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Type) + c.Left);
     Document(2);
     ScannerSection(1);
     Host = THost();
-    sys::WriteFileAtomic(Base + ".003", "not in the list");
-    const auto o = Options(type);
+    Responder.Clear();
+    for (const auto& entry : std::filesystem::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000001.00", 0) == 0 &&
+          std::find(Pages.begin(), Pages.end(), entry.path().string()) == Pages.end())
+        std::filesystem::remove(entry.path());
+    sys::WriteFileAtomic(Base + c.Left, "not in the list");
+    const auto o = Options(c.Type);
     o->UseADF = false;
     const auto r = Run(*o, 3);
-    const std::string refused = "Page file already exists: " + Base + ".003";
-    const auto& told = type == 0 ? Host.Errors : Host.Labels;
-    EXPECT_NE(std::find(told.begin(), told.end(), refused), told.end()) << int(type);
+    EXPECT_TRUE(r.Completed);
+    EXPECT_TRUE(Host.Errors.empty()) << ::testing::PrintToString(Host.Errors);
+    EXPECT_TRUE(Responder.Texts().empty()) << ::testing::PrintToString(Responder.Texts());
     std::string text;
-    ASSERT_TRUE(sys::ReadFile(Base + ".003", text));
+    ASSERT_TRUE(sys::ReadFile(Base + c.Left, text));
     EXPECT_EQ(text, "not in the list");
-    EXPECT_EQ(r.ScannedFiles, (std::vector<std::string>{Base + ".004", Base + ".005"}));
-    std::filesystem::remove(Base + ".003");
+    std::vector<std::string> expected;
+    for (const char* e : c.Scanned) expected.push_back(Base + e);
+    EXPECT_EQ(r.ScannedFiles, expected);
+    std::filesystem::remove(Base + c.Left);
   }
 }
 
@@ -328,8 +405,8 @@ TEST_F(TScanRunTest, AFailingScannerEndsTheRunWithItsMessage) {
 }
 
 // A scanner that goes silent in the middle of a page is given up as a failing one: the run ends
-// with its message, and the pages it wrote before stay on disk.
-TEST_F(TScanRunTest, ASilentScannerEndsTheRunAndKeepsThePagesWritten) {
+// with its message, and the pages it wrote before join the document.
+TEST_F(TScanRunTest, ASilentScannerEndsTheRunAndThePagesWrittenJoinTheDocument) {
   using namespace std::chrono_literals;
   struct TRestore {
     ~TRestore() {
@@ -362,11 +439,56 @@ TEST_F(TScanRunTest, ASilentScannerEndsTheRunAndKeepsThePagesWritten) {
   TScanRun run(n, host);
   const auto r = run.ScanPages(*o, Pages, 0, Base + ".tif", Ini);
   EXPECT_FALSE(r.Completed);
-  EXPECT_EQ(r.PageFiles, Pages);
+  EXPECT_EQ(r.PageFiles, (std::vector<std::string>{Base + ".001", Base + ".002"}));
+  EXPECT_EQ(r.PagesAdded, 1);
   EXPECT_EQ(Responder.Texts(), std::vector<std::string>{"No pages in ADF"});
   ASSERT_EQ(host.Scanned, std::vector<std::string>{Base + ".002"});
   EXPECT_TRUE(FromDevice(Base + ".002"));
   EXPECT_FALSE(std::filesystem::exists(Base + ".003"));
+}
+
+// What fails after the pages are written (here the deskew of a page) ends the run with its
+// message; the pages join the document where chosen, as they came.
+TEST_F(TScanRunTest, AFailureAfterThePagesAreWrittenLosesNoPage) {
+  struct TFailingAdjust : THost {
+    void AdjustPage(const std::string& FileName, bool, bool) override {
+      throw Exception("Could not deskew " + FileName);
+    }
+  };
+  struct TCase {
+    bool OneFile;
+    uint8_t ScanTo;
+    std::string Pages;  // D a page of the document, S a scanned one
+  };
+  for (const TCase& c : {TCase{false, 1, "SSD"}, TCase{false, 0, "DSS"}, TCase{true, 1, "SSD"},
+                         TCase{true, 0, "DSS"}}) {
+    SCOPED_TRACE(std::to_string(c.OneFile) + " " + std::to_string(c.ScanTo));
+    Document(1);
+    ScannerSection(1);
+    Responder.Clear();
+    TFailingAdjust host;
+    const auto o = Options(0);
+    o->UseADF = false;
+    o->AutoDeskew = true;
+    o->ScanTo = c.ScanTo;
+    TScanNumbering n = NumberingFor(Pages, "");
+    n.ScanPageCount = 2;
+    TScanRun run(n, host);
+    TScanRunResult r;
+    ASSERT_NO_THROW(r = run.ScanPages(*o, Pages, 0, "", Ini, c.OneFile));
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.PagesAdded, 2);
+    EXPECT_EQ(Responder.Texts(), std::vector<std::string>{"No pages in ADF"});
+    std::string pages;
+    if (c.OneFile) {
+      EXPECT_EQ(r.PageFiles, Pages);
+      const TTiffFile file(Pages[0]);
+      for (int i = 0; i < file.PageCount(); ++i) pages += file.PageInfo(i).Width > 8 ? 'S' : 'D';
+    } else {
+      for (const std::string& f : r.PageFiles) pages += FromDevice(f) ? 'S' : 'D';
+    }
+    EXPECT_EQ(pages, c.Pages);
+  }
 }
 
 }  // namespace

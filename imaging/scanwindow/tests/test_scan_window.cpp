@@ -40,12 +40,26 @@
 namespace corvinel::testing {
 namespace {
 
-// The black rows at the top of a page file's first page: its BarPage mark.
-int MarkOf(const std::string& file) {
-  const QImage page = image::ToQImage(image::TTiffFile(file).ReadPage(0));
+// The black rows at the top of a page of a file (its first by default): its BarPage mark.
+int MarkOf(const image::TTiffFile& file, int index = 0) {
+  const QImage page = image::ToQImage(file.ReadPage(index));
   int rows = 0;
   while (rows < page.height() && page.pixelIndex(0, rows) == 1) ++rows;
   return rows;
+}
+int MarkOf(const std::string& file) { return MarkOf(image::TTiffFile(file)); }
+
+// The look of a page: its size, and where its first column is black (the first such row and
+// how many there are), which tells the test pages apart.
+std::string Look(const QImage& page) {
+  int first = -1, black = 0;
+  for (int y = 0; y < page.height(); ++y)
+    if (qGray(page.pixel(0, y)) < 128) {
+      if (first < 0) first = y;
+      ++black;
+    }
+  return std::to_string(page.width()) + "x" + std::to_string(page.height()) + "/" +
+         std::to_string(first) + "+" + std::to_string(black);
 }
 
 // A look at the maximized window on screens of 1280x800 and 1024x768 when CORVINEL_GRAB_DIR
@@ -130,17 +144,47 @@ class ScanWindow : public ::testing::Test {
       if (w.lstPages->item(i)->isSelected()) lines.push_back(i + 1);
     return lines;
   }
-  static void ClickLine(TfrmScan& w, int line) {  // 1-based
+  // A click on a line (1-based), with Ctrl or Shift held as given.
+  static void ClickLine(TfrmScan& w, int line, Qt::KeyboardModifiers held = Qt::NoModifier) {
     QListWidgetItem* item = w.lstPages->item(line - 1);
     ASSERT_NE(item, nullptr) << line;
-    MouseClick(*w.lstPages->viewport(), Qt::LeftButton, w.lstPages->visualItemRect(item).center());
+    QTest::mouseClick(w.lstPages->viewport(), Qt::LeftButton, held,
+                      w.lstPages->visualItemRect(item).center());
   }
-  // Leaves exactly the lines given selected, clicking as a user would.
+  // Leaves exactly the lines given selected, clicking as a user would: the first line, then
+  // the others with Ctrl held.
   static void SelectLines(TfrmScan& w, const std::vector<int>& lines) {
-    for (int line : Selected(w))
-      if (std::find(lines.begin(), lines.end(), line) == lines.end()) ClickLine(w, line);
-    for (int line : lines)
-      if (!w.lstPages->item(line - 1)->isSelected()) ClickLine(w, line);
+    ASSERT_FALSE(lines.empty());
+    ClickLine(w, lines.front());
+    for (size_t i = 1; i < lines.size(); ++i) ClickLine(w, lines[i], Qt::ControlModifier);
+  }
+
+  // One file D0000042.001 of pages with the marks given, the window's document; page Current
+  // is current.
+  void OneFile(TfrmScan& window, const std::vector<int>& marks, int current = 0) {
+    const fs::path file = Root / "D0000042.001";
+    fs::remove(file);
+    image::TTiffFile tiff(file);
+    for (int mark : marks) tiff.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+    window.fraImage->PageFiles = {file.string()};
+    window.fraImage->MultiPage = true;
+    window.fraImage->CurrentPage = current;
+    window.IniFileName = Ini();
+  }
+
+  // The import dialog, when it opens, is given the mask *.tif and OK.
+  void ChooseTheTifsOfTheFolder() {
+    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
+      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
+      d.show();
+      QApplication::setActiveWindow(&d);
+      QApplication::processEvents();
+      QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
+      KeyClicks(*dialog.edtMask, "*.tif");
+      KeyClick(*dialog.edtMask, Qt::Key_Tab);  // leaving the mask selects what it lists
+      MouseClick(*dialog.btnOK);
+      return d.result();
+    });
   }
 
   TTempRoot Root{"corvinel-scanwindow"};
@@ -273,16 +317,16 @@ TEST_F(ScanWindow, DeleteTakesExactlyTheSelectedPages) {
   }
 }
 
-// A line left selected (the page the window opened on) and a clicked one: Delete takes both in
-// one step. What was queued before the click (the user's next input, a host's timer) runs after
-// the whole delete, never between its pages, and the page shown is a page of the list.
-TEST_F(ScanWindow, DeleteOfALeftSelectedAndAClickedLineIsOneStep) {
+// The line the window opened on and one added with Ctrl: Delete takes both in one step. What
+// was queued before the click (the user's next input, a host's timer) runs after the whole
+// delete, never between its pages, and the page shown is a page of the list.
+TEST_F(ScanWindow, DeleteOfTwoSelectedLinesIsOneStep) {
   TfrmScan window;
   Pages(window, {1, 2, 3, 4, 5, 6, 7, 8}, 1);
   const std::vector<std::string> files = window.fraImage->PageFiles;
   Open(window, [&](TfrmScan& w) {
     ASSERT_EQ(Selected(w), std::vector<int>{2});
-    ClickLine(w, 4);
+    ClickLine(w, 4, Qt::ControlModifier);
     ASSERT_EQ(Selected(w), (std::vector<int>{2, 4}));
     struct TSeen {
       bool Ran = false;
@@ -577,6 +621,60 @@ TEST_F(FrameScanAction, APageCountOfAMultiPageFileIsReadFromTheFile) {
   EXPECT_TRUE(Frame->HasImage());
 }
 
+// After pages were deleted in the scan window, the opening viewer shows a page the document
+// still has, and its label counts the pages left.
+TEST_F(FrameScanAction, TheViewerShowsAPageLeftAfterPagesWereDeleted) {
+  struct TCase {
+    bool OneFile;
+    int Current;              // the viewer's page before, 0-based
+    std::vector<int> Delete;  // lines clicked (Shift held from the second), then Delete
+    std::string Label;        // the viewer's label afterwards
+  };
+  const TCase cases[] = {{false, 2, {3}, "2/2"},
+                         {false, 1, {2, 3}, "1/1"},
+                         {true, 2, {3}, "2/2"},
+                         {true, 1, {2, 3}, "1/1"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.OneFile) + " " + c.Label);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.is_regular_file() && entry.path().extension() != ".ini") fs::remove(entry.path());
+    Frame->MultiPage = c.OneFile;
+    if (c.OneFile) {
+      Frame->PageFiles = {WritePages(Root / "D0001234.001", {1, 2, 3})};
+      Frame->CurrentPage = 0;
+      Frame->DisplayPage();
+      Frame->GotoPage(c.Current);
+    } else {
+      ShowThreePages(c.Current);
+    }
+    ASSERT_EQ(Frame->lblPage->text().toStdString(), std::to_string(c.Current + 1) + "/3");
+    Frame->IniFileName = (Root / "frame.ini").string();
+    Ui.AnswerModal("frmScan", [&](QDialog& d) {
+      auto& w = dynamic_cast<TfrmScan&>(d);
+      d.show();
+      for (size_t i = 0; i < c.Delete.size(); ++i) {
+        QListWidgetItem* item = w.lstPages->item(c.Delete[i] - 1);
+        QTest::mouseClick(w.lstPages->viewport(), Qt::LeftButton,
+                          i == 0 ? Qt::NoModifier : Qt::ShiftModifier,
+                          w.lstPages->visualItemRect(item).center());
+      }
+      MouseClick(*w.btnDelete);
+      MouseClick(*w.btnClose);
+      return int(ui::mrCancel);
+    });
+    MouseClick(ScanButton());
+    EXPECT_EQ(Frame->PageCount(), 3 - int(c.Delete.size()));
+    EXPECT_EQ(Frame->lblPage->text().toStdString(), c.Label);
+    EXPECT_TRUE(Frame->HasImage());
+    EXPECT_FALSE(Frame->lblMessage->isVisible());
+    // The page shown is the page the label names.
+    const int shown = std::stoi(c.Label) - 1;
+    const std::string file = c.OneFile ? Frame->PageFiles[0] : Frame->PageFiles[size_t(shown)];
+    EXPECT_EQ(Look(Frame->ImageHandler->PageImage()),
+              Look(image::ToQImage(image::TTiffFile(file).ReadPage(c.OneFile ? shown : 0))));
+  }
+}
+
 // "One page" in a host: no scan file is named, so the page takes the next number and joins the
 // document; a page scanned into the document's own file of several pages grows that file.
 TEST_F(FrameScanAction, OnePageJoinsTheShownDocument) {
@@ -682,6 +780,197 @@ TEST_F(ScanWindowScanning, ScanStoresTheControlsAndPlacesThePagesWhereChosen) {
   }
 }
 
+// The pages of the window's document in order: the BarPage marks, S for a page of the device.
+std::string DocumentPages(const TfraImage& f) {
+  std::string pages;
+  const auto add = [&](const image::TTiffFile& file, int page) {
+    const image::TTiffPageInfo info = file.PageInfo(page);
+    pages += info.Width == 200 ? char('0' + MarkOf(file, page)) : 'S';
+  };
+  for (const std::string& name : f.PageFiles) {
+    const image::TTiffFile file(name);
+    if (!f.MultiPage) add(file, 0);
+    else
+      for (int i = 0; i < file.PageCount(); ++i) add(file, i);
+  }
+  return pages;
+}
+
+// The window's viewer on the current page: its line current, its number and the page count in
+// the label, its page in the control.
+void ExpectTheViewerOnTheCurrentPage(const TfrmScan& w) {
+  const TfraImage& f = *w.fraImage;
+  const int count = f.PageCount();
+  ASSERT_GT(count, 0);
+  ASSERT_GE(f.CurrentPage, 0);
+  ASSERT_LT(f.CurrentPage, count);
+  EXPECT_EQ(w.lstPages->count(), count);
+  EXPECT_EQ(w.lstPages->currentRow(), f.CurrentPage);
+  EXPECT_EQ(f.lblPage->text().toStdString(),
+            std::to_string(f.CurrentPage + 1) + "/" + std::to_string(count));
+  EXPECT_TRUE(f.HasImage());
+  EXPECT_FALSE(f.lblMessage->isVisible());
+  const std::string file = f.MultiPage ? f.PageFiles[0] : f.PageFiles[size_t(f.CurrentPage)];
+  const int page = f.MultiPage ? f.CurrentPage : 0;
+  EXPECT_EQ(Look(f.ImageHandler->PageImage()),
+            Look(image::ToQImage(image::TTiffFile(file).ReadPage(page))));
+}
+
+// A document of one file opens on the page its opener showed, not only on its first.
+TEST_F(ScanWindow, OpensOnTheShownPageOfADocumentOfOneFile) {
+  for (const int current : {0, 1, 2}) {
+    SCOPED_TRACE(current);
+    TfrmScan window;
+    OneFile(window, {1, 2, 3}, current);
+    Open(window, [&](TfrmScan& w) {
+      EXPECT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3"}));
+      EXPECT_EQ(Selected(w), std::vector<int>{current + 1});
+      EXPECT_EQ(w.fraImage->CurrentPage, current);
+      ExpectTheViewerOnTheCurrentPage(w);
+      MouseClick(*w.btnClose);
+    });
+  }
+}
+
+// After one page is scanned its line is the selected one; a click then selects the line clicked
+// alone (Ctrl and Shift add to it), and Delete takes exactly the pages selected: from the list,
+// the thumbnails, the viewer and the disk.
+TEST_F(ScanWindowScanning, AClickSelectsItsLineAloneAndDeleteTakesOnlyThat) {
+  struct TClick {
+    int Line;
+    Qt::KeyboardModifiers Held;
+  };
+  struct TCase {
+    std::vector<TClick> Clicks;
+    std::string Left;  // the pages afterwards: marks, S the scanned page
+  };
+  const TCase cases[] = {
+      {{{2, Qt::NoModifier}}, "13S"},
+      {{{1, Qt::NoModifier}, {2, Qt::NoModifier}}, "13S"},
+      {{{4, Qt::NoModifier}}, "123"},
+      {{{1, Qt::NoModifier}, {3, Qt::ControlModifier}}, "2S"},
+      {{{1, Qt::NoModifier}, {3, Qt::ShiftModifier}}, "S"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Left);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    TfrmScan window;
+    Pages(window, {1, 2, 3});
+    const std::vector<std::string> files = window.fraImage->PageFiles;
+    std::string scanned;
+    Open(window, [&](TfrmScan& w) {
+      MouseClick(*w.fraImage->ToolBar->Button("btnShowThumbs"));
+      ClickMark(*w.rgpNumberPages->Button(1));
+      MouseClick(*w.btnScan);
+      ASSERT_EQ(Lines(w), (std::vector<std::string>{"1", "2", "3", "4"}));
+      ASSERT_EQ(Selected(w), std::vector<int>{4});
+      scanned = w.fraImage->PageFiles.back();
+      for (const TClick& click : c.Clicks) ClickLine(w, click.Line, click.Held);
+      MouseClick(*w.btnDelete);
+      EXPECT_EQ(DocumentPages(*w.fraImage), c.Left);
+      EXPECT_EQ(w.uthThumbs->Count(), int(c.Left.size()));
+      ExpectTheViewerOnTheCurrentPage(w);
+      MouseClick(*w.btnClose);
+    });
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(fs::exists(files[i]), c.Left.find(char('1' + i)) != std::string::npos) << i;
+    EXPECT_EQ(fs::exists(scanned), c.Left.find('S') != std::string::npos);
+  }
+}
+
+// Every change of the pages in the window (Delete, Move Up, Move Down, import, Clear) leaves the
+// viewer on a page of the document, its label counting the pages there are; in a document of
+// page files and in one that is a file of all its pages.
+TEST_F(ScanWindowScanning, TheViewerFollowsEveryChangeOfThePages) {
+  fs::create_directories(Root / "import");
+  {
+    image::TTiffFile two(Root / "import" / "two.tif");
+    for (int mark : {6, 7}) two.AppendPage(image::FromQImage(BarPage(200, 300, mark)), {});
+  }
+  const QString was = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString((Root / "import").string()));
+  for (const bool oneFile : {false, true}) {
+    SCOPED_TRACE(oneFile);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    TfrmScan window;
+    if (oneFile) OneFile(window, {1, 2, 3, 4, 5});
+    else Pages(window, {1, 2, 3, 4, 5});
+    std::vector<std::string> steps;
+    Open(window, [&](TfrmScan& w) {
+      const auto step = [&](const std::string& what, const std::string& pages) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(DocumentPages(*w.fraImage), pages);
+        ExpectTheViewerOnTheCurrentPage(w);
+      };
+      ClickLine(w, 4);
+      MouseClick(*w.btnDelete);
+      step("delete 4", "1235");
+      ClickLine(w, 3);
+      MouseClick(*w.btnUp);
+      step("move 3 up", "1325");
+      ClickLine(w, 1);
+      MouseClick(*w.btnDown);
+      step("move 1 down", "3125");
+      ClickLine(w, 4);
+      MouseClick(*w.btnDelete);
+      step("delete the last", "312");
+      ChooseTheTifsOfTheFolder();
+      MouseClick(*w.btnImport);
+      step("import", "31267");
+      MouseClick(*w.btnClear);
+      EXPECT_EQ(w.lstPages->count(), 0);
+      EXPECT_EQ(w.fraImage->PageCount(), 0);
+      EXPECT_FALSE(w.fraImage->HasImage());
+      // No page is claimed when there is none.
+      EXPECT_EQ(w.fraImage->lblPage->text().toStdString(), "");
+      MouseClick(*w.btnClose);
+    });
+  }
+  QDir::setCurrent(was);
+}
+
+// One page or a batch scanned into a document that is one file of all its pages goes into that
+// file where the Scan Location says; the list, the page count and the viewer show the new pages
+// at once, and no page file of the scan stays beside the document.
+TEST_F(ScanWindowScanning, PagesScannedIntoADocumentOfOneFileGoIntoTheFile) {
+  struct TCase {
+    int Location;
+    int Count;  // 1: "One page"
+    std::string Pages;
+  };
+  const TCase cases[] = {{0, 1, "123S"},  {1, 1, "1S23"},  {2, 1, "12S3"},
+                         {0, 2, "123SS"}, {1, 2, "1SS23"}, {2, 2, "12SS3"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pages);
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    TfrmScan window;
+    OneFile(window, {1, 2, 3});
+    const fs::path file = window.fraImage->PageFiles[0];
+    Open(window, [&](TfrmScan& w) {
+      ClickLine(w, 2);
+      ClickMark(*w.rgpScanLocation->Button(c.Location));
+      if (c.Count == 1) ClickMark(*w.rgpNumberPages->Button(1));
+      else CountedPagesFromTheFlatbed(w, c.Count);
+      MouseClick(*w.btnScan);
+      std::vector<std::string> lines;
+      for (size_t i = 1; i <= c.Pages.size(); ++i) lines.push_back(std::to_string(i));
+      EXPECT_EQ(Lines(w), lines);
+      EXPECT_EQ(DocumentPages(*w.fraImage), c.Pages);
+      ExpectTheViewerOnTheCurrentPage(w);
+      MouseClick(*w.btnClose);
+    });
+    EXPECT_EQ(window.fraImage->PageFiles, std::vector<std::string>{file.string()});
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.is_regular_file() && entry.path() != file && entry.path().extension() != ".ini")
+        beside.push_back(entry.path().filename().string());
+    EXPECT_TRUE(beside.empty()) << ::testing::PrintToString(beside);
+  }
+}
+
 TEST_F(ScanWindowScanning, ImportAppendsALinePerPageOfAMultiPageFileAndCancelAddsNone) {
   fs::create_directories(Root / "import");
   image::TTiffFile three(Root / "import" / "three.tif");
@@ -692,17 +981,7 @@ TEST_F(ScanWindowScanning, ImportAppendsALinePerPageOfAMultiPageFileAndCancelAdd
   Pages(window, {1});
   std::vector<std::string> afterImport, afterCancel;
   Open(window, [&](TfrmScan& w) {
-    Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {
-      auto& dialog = static_cast<TfrmImageImportSelect&>(d);
-      d.show();
-      QApplication::setActiveWindow(&d);
-      QApplication::processEvents();
-      QTest::mouseClick(dialog.edtMask, Qt::LeftButton);
-      KeyClicks(*dialog.edtMask, "*.tif");
-      KeyClick(*dialog.edtMask, Qt::Key_Tab);  // leaving the mask selects what it lists
-      MouseClick(*dialog.btnOK);
-      return d.result();
-    });
+    ChooseTheTifsOfTheFolder();
     MouseClick(*w.btnImport);
     afterImport = Lines(w);
     Ui.AnswerModal("frmImageImportSelect", [&](QDialog& d) {

@@ -5,7 +5,8 @@
 # search run through the criteria editor, a plant document found by book and page, the tax report
 # of the order's property and a sanctions screening of its name search, the image icon of a
 # search's first result opened with all its pages and that document printed to a PDF through the
-# viewer, OCR of page 2 of the quick search's document (one file of all its pages), OCR of the
+# viewer, OCR of page 2 of the quick search's document (one file of all its pages) and a page
+# scanned into that file, OCR of the
 # icon's document's first page and of page 2 from the host's OCR menu, one page and then two
 # scanned into it, a page deleted in the scan window, the analysis printed and then all documents
 # of a search, a column added to the grid layout, and the order mailed.
@@ -132,6 +133,15 @@ if grep -q "^created VelmorTiffViewer {" "$OUT"; then
       "next page" "OCR page 2 of the one file" "page 2 of the one file reads: PAGE 2 OF $PAGES" \
       "click the image icon of the first result of "
   fi
+  # A page scanned into that document joins its one file as its last page: the scan window's
+  # list, its viewer and the file count it at once.
+  if [ "${FILED##*/}" = 2004 ] && grep -q "^viewer Scan and Redaction on" "$OUT"; then
+    ONE=$((PAGES + 1))
+    expect_in_order "  view image $IMAGE" "open the scan window on the one file" \
+      "scan window on the one file: $PAGES pages" "scan one page into the one file from the flatbed" \
+      "after one page into the one file: $ONE pages, line $ONE selected, the viewer on $ONE/$ONE" \
+      "D$(printf '%07d' "$IMAGE").001 holds $ONE pages" "click the image icon of the first result of "
+  fi
   # Scanning: one page and then two from the test device's flatbed join the document shown, a
   # two-page TIFF written under the root is imported after them, the one page scanned first is
   # selected and deleted, and one area of the first page is redacted with a backup of the page
@@ -211,6 +221,8 @@ grep -q "^viewer OCR on" "$OUT" && ocr_shots=4
 # tax report.
 one_file_shots=0
 grep -q "^the document shown came as one file: " "$OUT" && one_file_shots=2
+# And the scan window before and after a page scanned into that file.
+grep -q "^scan window on the one file: " "$OUT" && one_file_shots=$((one_file_shots + 2))
 # The scan step adds the scan window, after one page, the scanner's own settings, after the scan
 # of two, the import dialog and the window after it, the page selected and deleted, and the
 # redaction window marked and saved.
