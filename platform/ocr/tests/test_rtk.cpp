@@ -2,7 +2,6 @@
 // pages rendered at 300 dpi.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <QTransform>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/ocr/Rtk.h"
+#include "tests/support/LargePages.h"
 #include "tests/support/RenderedPage.h"
 #include "tests/support/TempFolder.h"
 
@@ -381,38 +381,10 @@ TEST_F(ToolkitTest, BadHandlesFilesAndDictionariesAreRefused) {
   EXPECT_EQ(rtk_.Convert(page, client_), kRtkBadHandle);
 }
 
-// A TIFF file of one page of `width` x `height`, `bits` deep, its tags set; its pixels follow.
-TIFF* OpenPageFile(const std::filesystem::path& file, uint32_t width, uint32_t height, int bits,
-                   int compression, int photometric, uint32_t rowsPerStrip) {
-  TIFF* tiff = TIFFOpen(file.c_str(), "w");
-  if (!tiff) return nullptr;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-  return tiff;
-}
-
-// A white page as a scanner's Group 4 file: every row codes as "like the row above", one bit,
-// so that the file stays a few kilobytes whatever the page's size.
-void WriteWhiteGroup4(const std::filesystem::path& file, uint32_t width, uint32_t height) {
-  TIFF* tiff =
-      OpenPageFile(file, width, height, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, height);
-  ASSERT_NE(tiff, nullptr);
-  std::vector<uint8_t> data((height + 7) / 8, 0);
-  for (uint32_t row = 0; row < height; ++row) data[row / 8] |= uint8_t(0x80 >> (row % 8));
-  for (uint8_t b : {0x00, 0x10, 0x01}) data.push_back(b);  // the end of the page
-  EXPECT_GT(TIFFWriteRawStrip(tiff, 0, data.data(), tmsize_t(data.size())), 0);
-  TIFFClose(tiff);
-}
-
 // A white 8-bit grey page, deflated.
 void WriteWhiteGrey(const std::filesystem::path& file, uint32_t width, uint32_t height) {
-  TIFF* tiff =
-      OpenPageFile(file, width, height, 8, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK, 64);
+  TIFF* tiff = testing::OpenPageFile(file, width, height, 8, COMPRESSION_ADOBE_DEFLATE,
+                                     PHOTOMETRIC_MINISBLACK, 64);
   ASSERT_NE(tiff, nullptr);
   std::vector<uint8_t> row(width, 0xFF);
   for (uint32_t y = 0; y < height; ++y) EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
@@ -441,7 +413,7 @@ TEST_F(ToolkitTest, PagesBeyondThePageBoundsAreRefusedBeforeDecoding) {
     SCOPED_TRACE(c.Name);
     const auto file = folder_.Path() / "large.tif";
     if (c.Grey) ASSERT_NO_FATAL_FAILURE(WriteWhiteGrey(file, c.Width, c.Height));
-    else ASSERT_NO_FATAL_FAILURE(WriteWhiteGroup4(file, c.Width, c.Height));
+    else ASSERT_NO_FATAL_FAILURE(testing::WriteWhiteGroup4(file, c.Width, c.Height));
     ASSERT_EQ(rtk_.PageInsert(client_, 0), kRtkOk);
     TRtkHandle page = 0;
     ASSERT_EQ(rtk_.PageNLock(client_, 0, &page), kRtkOk);
