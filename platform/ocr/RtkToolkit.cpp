@@ -23,6 +23,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include "platform/image/TiffFile.h"
 #include "platform/ocr/Rtk.h"
 #include "platform/text/Text.h"
 
@@ -94,6 +95,7 @@ struct TStageState {
   TPixShared Straight;
   double Skew = 0;
   std::vector<uint8_t> Recognised;
+  bool Left = false;  // the worker is done with everything but its thread's end; under TWorkers
 };
 
 // Releases, when its thread has ended, the worker's own reference to the toolkit library: the
@@ -114,12 +116,16 @@ void* OwnLibrary() {
 }
 
 // Workers still running, those of cancelled stages included. Each keeps the toolkit loaded
-// while it runs, and the process's exit waits for them.
+// while it runs, and the process's exit waits for them. A worker whose stage was given up (a
+// cancel, its page gone) is kept here until it has ended: a new stage waits for it rather than
+// run beside it, so that each cancel and retry does not add a page's layout and a core.
 class TWorkers {
  public:
   ~TWorkers() {
     std::unique_lock lock(Mutex_);
     Ended_.wait(lock, [this] { return Live_ == 0; });
+    // Each has left; one of them may be the thread that unloads the toolkit here.
+    for (TAbandoned& a : Abandoned_) a.Thread.detach();
   }
   void* Enter() {
     {
@@ -128,16 +134,51 @@ class TWorkers {
     }
     return OwnLibrary();
   }
-  void Leave() {
+  void Leave(TStageState& state) {
     std::lock_guard lock(Mutex_);
+    state.Left = true;
     --Live_;
     Ended_.notify_all();
   }
+  void Abandon(std::thread thread, std::shared_ptr<TStageState> state) {
+    std::lock_guard lock(Mutex_);
+    Abandoned_.push_back({std::move(thread), std::move(state)});
+  }
+  // Waits up to `wait` for the workers given up to end and joins those that have; true while
+  // one still works.
+  bool Busy(std::chrono::milliseconds wait) {
+    std::vector<std::thread> ended;
+    bool busy = false;
+    {
+      std::unique_lock lock(Mutex_);
+      Ended_.wait_for(lock, wait, [this] {
+        return std::all_of(Abandoned_.begin(), Abandoned_.end(),
+                           [](const TAbandoned& a) { return a.State->Left; });
+      });
+      for (auto it = Abandoned_.begin(); it != Abandoned_.end();) {
+        if (it->State->Left) {
+          ended.push_back(std::move(it->Thread));
+          it = Abandoned_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      busy = !Abandoned_.empty();
+    }
+    // Joined, not only left: by now each has let go of its hold on the toolkit too.
+    for (std::thread& t : ended) t.join();
+    return busy;
+  }
 
  private:
+  struct TAbandoned {
+    std::thread Thread;
+    std::shared_ptr<TStageState> State;
+  };
   std::mutex Mutex_;
   std::condition_variable Ended_;
   int Live_ = 0;
+  std::vector<TAbandoned> Abandoned_;
 };
 
 TWorkers& Workers() {
@@ -174,13 +215,12 @@ void RunStage(std::shared_ptr<TStageState> state, TEnginePtr engine, TWork work,
   }
   work = nullptr;
   engine.reset();
-  state.reset();
-  Workers().Leave();
+  Workers().Leave(*state);
 }
 
 // One stage run on a worker thread. A stage that is cancelled or whose page goes is left to
 // end by itself: its worker owns what it reads, its engine and a hold on the toolkit, and its
-// result is dropped.
+// result is dropped; the next stage to start waits for it.
 struct TStage {
   TPageState From = TPageState::Empty;
   std::shared_ptr<TStageState> State{new TStageState};
@@ -192,13 +232,13 @@ struct TStage {
       Worker = std::thread(RunStage, State, std::move(engine), std::move(work), library);
     } catch (...) {
       if (library) dlclose(library);
-      Workers().Leave();
+      Workers().Leave(*State);
       throw;
     }
   }
   ~TStage() {
     State->Cancel = true;
-    if (Worker.joinable()) Worker.detach();
+    if (Worker.joinable()) Workers().Abandon(std::move(Worker), State);
   }
   TStage(const TStage&) = delete;
   TStage& operator=(const TStage&) = delete;
@@ -208,6 +248,7 @@ struct TPage {
   TRtkHandle Handle = 0;
   TRtkHandle Image = 0;
   bool Locked = false;
+  bool Reading = false;  // its file is being decoded, outside the toolkit's lock
   TPageState State = TPageState::Empty;
   TPixShared Pix;
   TPixShared BlackWhite;
@@ -388,6 +429,12 @@ TRtkStatus Slice(TPage& page, const TEnginePtr& engine, TPageState from, TRtkSta
   if (!page.Locked) return kRtkBadHandle;
   if (!page.Stage) {
     if (page.State != from || !engine) return kRtkOutOfOrder;
+    // A stage given up still works: this one waits for it, slice by slice, and can be
+    // cancelled meanwhile.
+    if (Workers().Busy(std::chrono::milliseconds(20))) {
+      page.Progress = 0;
+      return kRtkOk;
+    }
     page.Stage = std::make_unique<TStage>(from, engine, std::move(work));
     page.Progress = 0;
     return kRtkOk;
@@ -428,6 +475,30 @@ TRtkStatus Guarded(F&& f) {
   } catch (...) {
     return kRtkEngineError;
   }
+}
+
+// Whether page `index` (from 0) of the file can be decoded, from its header alone: no larger
+// than the system's own page files may be, in either direction or in decoded bytes.
+bool PageWithinBounds(const char* fileName, l_int32 format, int index) {
+  l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, headerFormat = 0;
+  const l_ok failed =
+      L_FORMAT_IS_TIFF(format)
+          ? readHeaderTiff(fileName, index, &w, &h, &bps, &spp, &res, &cmap, &headerFormat)
+          : pixReadHeader(fileName, &headerFormat, &w, &h, &bps, &spp, &cmap);
+  if (failed || w <= 0 || h <= 0 || bps <= 0 || spp <= 0) return false;
+  if (uint64_t(w) > image::kMaxPageSide || uint64_t(h) > image::kMaxPageSide) return false;
+  return uint64_t(w) * uint64_t(h) * uint64_t(bps) * uint64_t(spp) / 8 <= image::kMaxPageBytes;
+}
+
+// Page `page` (from 1) of an image file, refused before it is decoded when it is too large.
+TRtkStatus ReadPageFile(const char* fileName, int32_t page, TPixShared& pix) {
+  l_int32 format = IFF_UNKNOWN;
+  if (findFileFormat(fileName, &format) != 0) return kRtkFileError;
+  // Pages count from 1; TIFF directories from 0.
+  const int index = std::max(page, 1) - 1;
+  if (!PageWithinBounds(fileName, format, index)) return kRtkFileError;
+  pix = Share(L_FORMAT_IS_TIFF(format) ? pixReadTiff(fileName, index) : pixRead(fileName));
+  return pix ? kRtkOk : kRtkFileError;
 }
 
 TRtkStatus StartEngine(TClient& client) {
@@ -577,20 +648,31 @@ RTK_EXPORT TRtkHandle RTKPageImageGet(TRtkHandle page) {
 RTK_EXPORT TRtkStatus RTKImageFileRead(TRtkHandle image, const char* fileName, int32_t page,
                                        int32_t /*flags*/) {
   return Guarded([&] {
+    {
+      std::lock_guard lock(Kit().Mutex);
+      TPageRef ref = FindPage(Kit(), image, true);
+      if (!ref.Page || !ref.Page->Locked) return kRtkBadHandle;
+      if (!fileName) return kRtkBadArgument;
+      if (ref.Page->State != TPageState::Empty || ref.Page->Reading) return kRtkOutOfOrder;
+      ref.Page->Reading = true;
+    }
+    // Decoded without the toolkit's lock: a large page takes seconds, and the other pages'
+    // calls go on meanwhile. The page is found again afterwards; it may have gone.
+    TPixShared pix;
+    TRtkStatus status = kRtkFileError;
+    try {
+      status = ReadPageFile(fileName, page, pix);
+    } catch (...) {
+      status = kRtkEngineError;
+    }
     std::lock_guard lock(Kit().Mutex);
     TPageRef ref = FindPage(Kit(), image, true);
-    if (!ref.Page || !ref.Page->Locked) return kRtkBadHandle;
-    if (!fileName) return kRtkBadArgument;
-    if (ref.Page->State != TPageState::Empty) return kRtkOutOfOrder;
-    l_int32 format = IFF_UNKNOWN;
-    if (findFileFormat(fileName, &format) != 0) return kRtkFileError;
-    // Pages count from 1; TIFF directories from 0.
-    Pix* pix = format >= IFF_TIFF && format <= IFF_TIFF_JPEG
-                   ? pixReadTiff(fileName, std::max(page, 1) - 1)
-                   : pixRead(fileName);
-    if (!pix) return kRtkFileError;
-    ref.Page->Pix = Share(pix);
-    if (TRtkStatus status = StartEngine(*ref.Client); status != kRtkOk) return status;
+    if (!ref.Page) return kRtkBadHandle;
+    ref.Page->Reading = false;
+    if (status != kRtkOk) return status;
+    if (!ref.Page->Locked) return kRtkBadHandle;
+    ref.Page->Pix = std::move(pix);
+    if (TRtkStatus started = StartEngine(*ref.Client); started != kRtkOk) return started;
     ref.Page->State = TPageState::Read;
     return kRtkOk;
   });

@@ -227,6 +227,67 @@ TEST_F(FrameOCR, OCRReadsThePageShownAndAnotherPageDropsItsText) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "GRANTOR: JOHNSTON, MARGARET ELLEN");
 }
 
+// A document that came as one file: after page 1, page 2 is recognised on its own, and its lines,
+// none of them where page 1 has text, are selected where page 2 shows them, scrolled or not.
+TEST_F(FrameOCR, OnPage2OfAOneFileDocumentAShiftDragSelectsPage2sOwnLines) {
+  const TTypedBlock first{300, 400, {"GRANTOR: JOHNSTON, MARGARET ELLEN"}};
+  const TTypedBlock stamp{1400, 200, {"DOC 2004 0107"}};
+  const TTypedBlock foot{300, 3000, {"PAGE 2 OF 2"}};
+  const fs::path file = Root.Path() / "D0004321.001";
+  WriteTypedPages(file, {RenderTypedPage({first}), RenderTypedPage({stamp, foot})});
+  Frame->MultiPage = true;
+  Frame->PageFiles = {file.string()};
+  Frame->CurrentPage = 0;
+  Frame->DisplayPage();
+  ClickDoOCR();
+  ASSERT_TRUE(Frame->ImageHandler->HasOCRText());
+  QTest::mouseClick(Frame->ToolBar->Button("PageNext"), Qt::LeftButton);
+  ASSERT_EQ(Frame->ImageHandler->CurrentPage(), 1);
+  done_ = 0;
+  ClickDoOCR();
+  ASSERT_TRUE(Frame->ImageHandler->HasOCRText());
+
+  QFont font("DejaVu Serif");
+  font.setPixelSize(12 * kPageDpi / 72);
+  const QFontMetricsF metrics(font);
+  struct TCase {
+    const TTypedBlock& Block;
+    bool BestFit;   // the whole page shown, in the middle of the view
+    QPoint Scroll;  // else at 40 %, scrolled
+  };
+  const TCase cases[] = {{stamp, false, {300, 0}},
+                         {foot, false, {0, 100000}},
+                         {stamp, false, {400, 20}},
+                         {stamp, true, {}},
+                         {foot, true, {}}};
+  for (const TCase& c : cases) {
+    const std::string line = c.Block.Lines[0].toStdString();
+    SCOPED_TRACE(line + (c.BestFit ? " at best fit" : " at 40 %"));
+    QPoint origin;
+    if (c.BestFit) {
+      Frame->SetZoomType(ztBestFit);
+      QApplication::processEvents();
+      // A page smaller than the view stands in its middle.
+      const double scale = Frame->ImageHandler->ScalePercent() / 100;
+      const QSize area = Viewport()->size();
+      origin =
+          QPoint(int((area.width() - 2550 * scale) / 2), int((area.height() - 3300 * scale) / 2));
+      ASSERT_GE(origin.x(), 0);
+      ASSERT_GE(origin.y(), 0);
+    } else {
+      Zoom(40, c.Scroll);
+    }
+    const double middle = c.Block.Top + font.pixelSize() * 0.65;
+    const double right = c.Block.Left + metrics.horizontalAdvance(c.Block.Lines[0]);
+    auto at = [&](double x, double y) { return At(x, y) + origin; };
+    Drag(at(c.Block.Left - 4, middle), at(right + 30, middle));
+    EXPECT_EQ(Frame->ImageHandler->SelectMode, 3);
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(Frame->ImageHandler, Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), line);
+  }
+}
+
 TEST_F(FrameOCR, HeldOutsideOnTheLeftTheViewScrollsBackToTheStart) {
   ClickDoOCR();
   Zoom(100, QPoint(200, 0));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ocr/Rtk.h"
+#include "tests/support/LargePages.h"
 #include "tests/support/RenderedPage.h"
 #include "tests/support/TempFolder.h"
 
@@ -380,6 +381,52 @@ TEST_F(ToolkitTest, BadHandlesFilesAndDictionariesAreRefused) {
   EXPECT_EQ(rtk_.Convert(page, client_), kRtkBadHandle);
 }
 
+// A white 8-bit grey page, deflated.
+void WriteWhiteGrey(const std::filesystem::path& file, uint32_t width, uint32_t height) {
+  TIFF* tiff = testing::OpenPageFile(file, width, height, 8, COMPRESSION_ADOBE_DEFLATE,
+                                     PHOTOMETRIC_MINISBLACK, 64);
+  ASSERT_NE(tiff, nullptr);
+  std::vector<uint8_t> row(width, 0xFF);
+  for (uint32_t y = 0; y < height; ++y) EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+  TIFFClose(tiff);
+}
+
+// A page larger than the system's page files may be is refused from its header, before a pixel
+// is decoded: the read fails as for a bad file and the page can take another file. A page just
+// within the bounds is read.
+TEST_F(ToolkitTest, PagesBeyondThePageBoundsAreRefusedBeforeDecoding) {
+  struct TCase {
+    const char* Name;
+    uint32_t Width, Height;
+    bool Grey;
+    TRtkStatus Read;
+  };
+  const TCase cases[] = {
+      {"wider than any page file", 200008, 16, false, kRtkFileError},
+      {"taller than any page file", 16, 200008, false, kRtkFileError},
+      {"50000 x 50000 at 1 bit, 312 MB", 50000, 50000, false, kRtkFileError},
+      {"17000 x 17000 grey, 289 MB", 17000, 17000, true, kRtkFileError},
+      {"30000 x 30000 at 1 bit, 112 MB", 30000, 30000, false, kRtkOk},
+  };
+  const auto small = Page({kParties});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto file = folder_.Path() / "large.tif";
+    if (c.Grey) ASSERT_NO_FATAL_FAILURE(WriteWhiteGrey(file, c.Width, c.Height));
+    else ASSERT_NO_FATAL_FAILURE(testing::WriteWhiteGroup4(file, c.Width, c.Height));
+    ASSERT_EQ(rtk_.PageInsert(client_, 0), kRtkOk);
+    TRtkHandle page = 0;
+    ASSERT_EQ(rtk_.PageNLock(client_, 0, &page), kRtkOk);
+    EXPECT_EQ(rtk_.ImageFileRead(rtk_.PageImageGet(page), file.c_str(), 1, 0), c.Read);
+    if (c.Read != kRtkOk) {
+      EXPECT_EQ(rtk_.Convert(page, client_), kRtkOutOfOrder) << "nothing was read";
+      EXPECT_EQ(rtk_.ImageFileRead(rtk_.PageImageGet(page), small.c_str(), 1, 0), kRtkOk);
+    }
+    EXPECT_EQ(rtk_.PageNUnlock(client_, 0), kRtkOk);
+    EXPECT_EQ(rtk_.PageDelete(client_, 0), kRtkOk);
+  }
+}
+
 TEST_F(ToolkitTest, EveryEntryPointIsThereAndTheOthersAnswerNotSupported) {
   const std::vector<std::string> working = {"RTKInit",
                                             "RTKClientCreate",
@@ -459,8 +506,9 @@ TRtkStatus Finish(TToolkitLibrary& rtk, TRTKPageStage stage, TRtkHandle page, TR
 
 // Tesseract cannot stop a layout part way: a cancel answers at once and leaves the stage to end
 // by itself. Its page, its client and the library may all go meanwhile; the worker keeps what it
-// uses, the library included, until it ends.
-TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedUntilItEnds) {
+// uses, the library included, until it ends. A new run waits for it, slice by slice, rather than
+// run a second page beside it; it can be cancelled while it waits.
+TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedAndTheNextRunWaitsForIt) {
   testing::TTempFolder folder;
   auto large = folder.Path() / "large.tif";
   testing::WriteTypedPage(large, testing::RenderLargeTypedPage(3, 2));
@@ -473,7 +521,6 @@ TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedUntilItEnds) {
     ASSERT_EQ(rtk.PageInsert(client, 0), kRtkOk);
     ASSERT_EQ(rtk.PageNLock(client, 0, &page), kRtkOk);
     ASSERT_EQ(rtk.ImageFileRead(rtk.PageImageGet(page), file.c_str(), 1, 0), kRtkOk);
-    ASSERT_EQ(Finish(rtk, rtk.Convert, page, client), kRtkConvertDone);
   };
   auto close = [](TToolkitLibrary& rtk, TRtkHandle client) {
     EXPECT_EQ(rtk.PageNUnlock(client, 0), kRtkOk);
@@ -484,6 +531,7 @@ TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedUntilItEnds) {
   auto rtk = std::make_unique<TToolkitLibrary>();
   TRtkHandle client = 0, page = 0;
   ASSERT_NO_FATAL_FAILURE(open(*rtk, large, client, page));
+  ASSERT_EQ(Finish(*rtk, rtk->Convert, page, client), kRtkConvertDone);
   // Sliced until the worker says the layout itself is under way.
   TRtkStatus s;
   while ((s = rtk->Locate(page, client)) == kRtkOk && rtk->ProgressGet(page) == 0) {
@@ -498,25 +546,29 @@ TEST(ToolkitCancel, ALayoutLeftRunningKeepsTheToolkitLoadedUntilItEnds) {
   EXPECT_TRUE(ToolkitLoaded()) << "the cancel waited for the layout to end";
   const TClock::time_point answered = TClock::now();
 
-  // Meanwhile the toolkit, loaded again, reads a page with an engine of its own.
   {
+    // Loaded again, the toolkit reads a page; its first stage, cancelled at once, leaves the
+    // page as it was.
     TToolkitLibrary again;
     ASSERT_NO_FATAL_FAILURE(open(again, small, client, page));
+    ASSERT_EQ(again.Convert(page, client), kRtkOk);
+    EXPECT_EQ(again.ProgressGet(page), 0);
+    EXPECT_EQ(again.ConvertCancel(page, client), kRtkOk);
+    EXPECT_EQ(again.Locate(page, client), kRtkOutOfOrder);
+    ASSERT_EQ(Finish(again, again.Convert, page, client), kRtkConvertDone);
     ASSERT_EQ(Finish(again, again.Locate, page, client), kRtkLocateDone);
     ASSERT_EQ(Finish(again, again.Recognize, page, client), kRtkRecognizeDone);
     EXPECT_EQ(ResultText(ReadResult(again.REPageGet(page))).substr(0, 8), "GRANTOR:");
     close(again, client);
   }
-
-  // The worker lets the library go when its layout ends.
-  for (int i = 0; i < 6000 && ToolkitLoaded(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(ToolkitLoaded());
+  // The page was read after the layout given up had ended, its worker and its hold on the
+  // toolkit gone with it: unloaded now, the toolkit is gone.
+  EXPECT_FALSE(ToolkitLoaded()) << "the next run ran beside the layout given up";
   auto ms = [](TClock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   };
   std::printf(
-      "cancel and unload answered in %lld ms; the worker let the toolkit go %lld ms after the cancel\n",
+      "cancel and unload answered in %lld ms; the next page was read %lld ms after the cancel\n",
       static_cast<long long>(ms(answered - cancelled)),
       static_cast<long long>(ms(TClock::now() - cancelled)));
 }

@@ -16,8 +16,10 @@
 #include "imaging/ocr/gui/OCREngine.h"
 #include "imaging/ocr/gui/ProgCancelWindow.h"
 #include "imaging/ocr/gui/RTK.h"
+#include "platform/rtl/Exception.h"
 #include "platform/system/System.h"
 #include "platform/ui/UiServices.h"
+#include "tests/support/LargePages.h"
 #include "tests/support/OCRToolkit.h"
 #include "tests/support/RenderedPage.h"
 #include "tests/support/ScriptedGuiResponder.h"
@@ -295,26 +297,30 @@ bool ToolkitLoaded() {
 
 // Cancel clicked while the layout of a very large page runs: the run ends without waiting for
 // the layout, which Tesseract cannot stop; that layout ends later by itself, holding the toolkit
-// until then, and the next run works.
-TEST_F(OCREngineTest, CancelDuringTheLayoutOfALargePageAnswersAtOnce) {
+// until then. A new run meanwhile waits for it with its window up, and its Cancel works there.
+TEST_F(OCREngineTest, CancelDuringTheLayoutOfALargePageAnswersAtOnceAndTheNextRunWaits) {
   Install(CORVINEL_RTK_LIBRARY);
   auto large = root_.Path() / "large.tif";
   testing::WriteTypedPage(large, testing::RenderLargeTypedPage(3, 2));
   TOCREngine engine;
   engine.ShowProgressWindow = true;
-  int clicks = 0;
+  int clicks = 0, shown = 0;
   using TClock = std::chrono::steady_clock;
   TClock::time_point clicked;
-  engine.OnProgress = [&](TOCREngine*, int32_t percent, bool&) {
-    if (percent <= 33) return;  // the layout itself is under way past 33
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* window = qobject_cast<TfrmProgCancel*>(w); window && window->isVisible()) {
-        QTest::mouseClick(window->btnCancel, Qt::LeftButton);
-        clicked = TClock::now();
-        ++clicks;
+  // Clicks Cancel in the run's window once the run is past `after` percent.
+  auto cancelPast = [&](int after) {
+    engine.OnProgress = [&, after](TOCREngine*, int32_t percent, bool&) {
+      if (percent <= after) return;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<TfrmProgCancel*>(w); window && window->isVisible()) {
+          QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+          clicked = TClock::now();
+          ++clicks;
+        }
       }
-    }
+    };
   };
+  cancelPast(33);  // the layout itself is under way past 33
   TOCRFormPage page;
   EXPECT_FALSE(engine.OCRFile(large.string(), page));
   const TClock::duration answer = TClock::now() - clicked;
@@ -323,19 +329,52 @@ TEST_F(OCREngineTest, CancelDuringTheLayoutOfALargePageAnswersAtOnce) {
   EXPECT_FALSE(page.HasRegions());
   EXPECT_EQ(ui_.MessageCount(), 0u);
 
-  for (int i = 0; i < 6000 && ToolkitLoaded(); ++i) QTest::qWait(100);
-  EXPECT_FALSE(ToolkitLoaded()) << "the layout's worker let the toolkit go when it ended";
+  auto typed = root_.Path() / "typed.tif";
+  testing::WriteTypedPage(typed, testing::RenderTypedPage({{300, 400, {"GRANTOR: JOHNSTON"}}}));
+  // Cancel in the waiting run's window: false, nothing said.
+  clicks = 0;
+  cancelPast(-1);
+  EXPECT_FALSE(engine.OCRFile(typed.string(), page));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(page.HasRegions());
+  EXPECT_EQ(ui_.MessageCount(), 0u);
+
+  // Run to its end, the window up while it waits: the page is read once the layout given up has
+  // ended, and the toolkit, unloaded by the run, is gone with that layout's worker.
+  engine.OnProgress = [&](TOCREngine*, int32_t, bool&) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<TfrmProgCancel*>(w); window && window->isVisible()) ++shown;
+  };
+  ASSERT_TRUE(engine.OCRFile(typed.string(), page));
+  EXPECT_FALSE(ToolkitLoaded()) << "the run read its page beside the layout given up";
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(page.GetText(), "GRANTOR: JOHNSTON");
   auto ms = [](TClock::duration d) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
-  std::printf("Cancel answered in %lld ms; the layout let the toolkit go %lld ms after the click\n",
+  std::printf("Cancel answered in %lld ms; the next run ended %lld ms after the click\n",
               ms(answer), ms(TClock::now() - clicked));
+}
 
-  auto typed = root_.Path() / "typed.tif";
-  testing::WriteTypedPage(typed, testing::RenderTypedPage({{300, 400, {"GRANTOR: JOHNSTON"}}}));
-  engine.OnProgress = nullptr;
-  ASSERT_TRUE(engine.OCRFile(typed.string(), page));
-  EXPECT_EQ(page.GetText(), "GRANTOR: JOHNSTON");
+// A page larger than any page file is refused before it is read: the run fails as for a file
+// that cannot be loaded, said behind "Error OCR'ing: " with the window, raised without.
+TEST_F(OCREngineTest, APageBeyondThePageBoundsCannotBeLoaded) {
+  Install(CORVINEL_RTK_LIBRARY);
+  auto wide = root_.Path() / "wide.tif";
+  ASSERT_NO_FATAL_FAILURE(testing::WriteWhiteGroup4(wide, 200008, 64));
+  TOCREngine engine;
+  TOCRFormPage page;
+  try {
+    engine.OCRFile(wide.string(), page);
+    ADD_FAILURE() << "the page was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not load file " + wide.string());
+  }
+  engine.ShowProgressWindow = true;
+  EXPECT_FALSE(engine.OCRFile(wide.string(), page));
+  EXPECT_EQ(ui_.Texts(),
+            std::vector<std::string>{"Error OCR'ing: Could not load file " + wide.string()});
+  EXPECT_FALSE(page.HasRegions());
 }
 
 }  // namespace
