@@ -35,7 +35,9 @@ TImportResult ImportTiffFiles(const std::vector<std::string>& Files,
 
 // The same import for a document of single-page files: every page becomes a page file of its
 // own, named by Numbering (a name already taken is passed over), so that the new pages sort after
-// the document's and each one is a page of the list. Refuses as ImportTiffFiles does.
+// the document's and each one is a page of the list. Refuses as ImportTiffFiles does. A file
+// whose pages cannot all be written (a full disk) adds nothing: the page files it wrote are
+// removed and it goes to Failures, named with the reason; the files before it keep their pages.
 TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
                                   const std::vector<std::string>& PageFiles, int32_t CurrentPage,
                                   TScanNumbering& Numbering,

@@ -28,16 +28,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  auto* text = static_cast<std::string*>(user);
+// What libtiff said about one open file: its first error, the cause of a failure (the rest
+// follow from it), and, while a page's data is decoded under watch, its first word of any kind.
+struct TMessages {
+  std::string error;
+  int systemError = 0;  // errno as the first error came: why a write failed (a full disk)
+  bool watching = false;
+  std::string heard;
+};
+
+void Collect(TMessages& messages, bool error, const char* fmt, va_list ap) {
+  if (!(error && messages.error.empty()) && !(messages.watching && messages.heard.empty())) return;
+  const int system = errno;
   char line[512];
   std::vsnprintf(line, sizeof line, fmt, ap);
-  if (text->empty()) *text = line;  // the first error is the cause; the rest follow from it
-  (void)module;
-  return 1;  // handled: nothing reaches the global handlers
+  if (error && messages.error.empty()) {
+    messages.error = line;
+    messages.systemError = system;
+  }
+  if (messages.watching && messages.heard.empty()) messages.heard = line;
 }
 
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Handled: nothing reaches the global handlers.
+int CollectError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  Collect(*static_cast<TMessages*>(user), true, fmt, ap);
+  return 1;
+}
+int CollectWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  Collect(*static_cast<TMessages*>(user), false, fmt, ap);
+  return 1;
+}
 
 // A file's bytes handed to libtiff as its own mapping of the file would be: libtiff reads it as
 // it reads a mapped file (the same steps, the same messages), but no mapping is made and torn
@@ -96,6 +116,16 @@ struct TFileInMemory {
 class TTiffHandle {
  public:
   TTiffHandle(const fs::path& path, const char* mode) : path_(path) { Open(mode); }
+  // A new file to write, on a descriptor of the caller's, which the handle owns from here.
+  TTiffHandle(int fd, const fs::path& path) : path_(path) {
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFFdOpenExt(fd, path.c_str(), "w", opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) {
+      ::close(fd);
+      Fail("cannot create the file");
+    }
+  }
   // Reads a page file of up to `limit` bytes into memory first; a larger file, or one that
   // cannot be read whole, is opened as above.
   TTiffHandle(const fs::path& path, uint64_t limit) : path_(path) {
@@ -124,35 +154,54 @@ class TTiffHandle {
       TIFFClose(tif_);
       tif_ = nullptr;
     }
-    if (!error_.empty()) Fail("cannot write the file");
+    if (!messages_.error.empty()) FailWrite("cannot write the file");
   }
   // The text collected so far; put back, a later step reports the cause it would on a fresh open.
-  const std::string& Error() const { return error_; }
-  void SetError(std::string error) { error_ = std::move(error); }
-  [[noreturn]] void Fail(const std::string& what) const {
+  const std::string& Error() const { return messages_.error; }
+  void SetError(std::string error) { messages_.error = std::move(error); }
+  // From here on, every message of libtiff's (a warning too) is heard, until Heard gives it.
+  void Watch() {
+    messages_.watching = true;
+    messages_.heard.clear();
+  }
+  std::string Heard() {
+    messages_.watching = false;
+    return std::move(messages_.heard);
+  }
+  // A write that failed, with the system's reason when the system refused it.
+  [[noreturn]] void FailWrite(const std::string& what) const {
+    std::string cause = messages_.error;
+    if (messages_.systemError != 0)
+      cause += (cause.empty() ? "" : "; ") +
+               std::error_code(messages_.systemError, std::generic_category()).message();
+    Throw(what, cause);
+  }
+  [[noreturn]] void Fail(const std::string& what) const { Throw(what, messages_.error); }
+
+ private:
+  [[noreturn]] void Throw(const std::string& what, const std::string& cause) const {
     std::string message = "TIFF file " + path_.string() + ": " + what;
-    if (!error_.empty()) message += " (" + error_ + ")";
+    if (!cause.empty()) message += " (" + cause + ")";
     throw Exception(message);
   }
 
- private:
   void Open(const char* mode) {
     TIFFOpenOptions* opts = Options();
     tif_ = TIFFOpenExt(path_.c_str(), mode, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
   }
-  // libtiff's messages go to error_, never to stderr; no allocation beyond a page's pixels.
+  // libtiff's messages go to messages_, never to stderr; no allocation beyond a page's pixels.
   TIFFOpenOptions* Options() {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectError, &messages_);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, CollectWarning, &messages_);
     return opts;
   }
 
   fs::path path_;
-  std::string error_;
+  TMessages messages_;
   TFileInMemory memory_;
   TIFF* tif_ = nullptr;
 };
@@ -476,9 +525,9 @@ void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions
         }
         break;
     }
-    if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) h.Fail("cannot write the page");
+    if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) h.FailWrite("cannot write the page");
   }
-  if (!TIFFWriteDirectory(tif)) h.Fail("cannot write the page");
+  if (!TIFFWriteDirectory(tif)) h.FailWrite("cannot write the page");
 }
 
 // Copies the current page of `in` to `out` as it stands: the tags that describe and place its
@@ -571,9 +620,9 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
     if (got != size) in.Fail("the page's data is cut short");
     const tmsize_t put = tiled ? TIFFWriteRawTile(o, n, data.data(), size)
                                : TIFFWriteRawStrip(o, n, data.data(), size);
-    if (put != size) out.Fail("cannot write the page");
+    if (put != size) out.FailWrite("cannot write the page");
   }
-  if (!TIFFWriteDirectory(o)) out.Fail("cannot write the page");
+  if (!TIFFWriteDirectory(o)) out.FailWrite("cannot write the page");
 }
 
 // Writes a new file through a temporary name in the same folder and a rename.
@@ -581,10 +630,11 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
                       rtl::TSync sync = rtl::TSync::Durable) {
   // What a write here that was killed left beside its file goes before this one adds its own.
   rtl::SweepFolderOnce(path.has_parent_path() ? path.parent_path() : fs::path("."));
-  fs::path temp = path;
-  temp += ".~" + std::to_string(::getpid());
+  std::string temp;
+  const int fd = rtl::CreateTempFile(path.string(), rtl::TTempName::Tilde, temp);
   try {
-    TTiffHandle h(temp, "w");
+    TTiffHandle h(fd, temp);
+    errno = 0;  // what libtiff's first error finds there is its cause
     Write(h);
     h.Close();
   } catch (...) {
@@ -592,7 +642,7 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
     fs::remove(temp, ec);
     throw;
   }
-  if (!rtl::CommitTempFile(temp.string(), path.string(), sync))
+  if (!rtl::CommitTempFile(temp, path.string(), sync))
     throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
                     std::error_code(errno, std::generic_category()).message() + ")");
 }
@@ -713,6 +763,22 @@ bool TTiffPageReader::DecodeSomeLines(uint32_t Count) {
     if (s.scratch.empty()) s.scratch.resize((size_t(s.info.Width) + 7) / 8);
     return s.scratch.data();
   });
+}
+
+void TTiffPageReader::DecodeWhole() {
+  TState& s = *state_;
+  s.handle.Watch();
+  if (Bilevel()) {
+    while (!DecodeSomeLines(4096)) {
+    }
+  } else {
+    Read();
+  }
+  std::string heard = s.handle.Heard();
+  if (heard.empty()) return;
+  s.failed = true;
+  s.handle.SetError(std::move(heard));
+  s.handle.Fail("the page's data is damaged");
 }
 
 TBitmap TTiffPageReader::Read() { return ReadCurrent(state_->handle); }
