@@ -1,6 +1,5 @@
 // The TIFF import into the file of the current page.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 
@@ -19,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
+#include "tests/support/FileLimit.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvinel {
@@ -105,22 +105,6 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
       names.push_back(e.path().filename());
   return names;
 }
-
-// A disk that fills up: no file of this process may grow past `bytes` while it stands.
-struct TFileLimit {
-  rlimit old{};
-  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  explicit TFileLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-};
 
 // Grey noise: a page of some size however it is compressed.
 TBitmap Noise() {
@@ -286,7 +270,7 @@ TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
   // No file may grow past a little more than the target: the small pages would fit, the large
   // one does not.
   try {
-    const TFileLimit limit(original.size() + 4096);
+    const testing::TFileLimit limit(original.size() + 4096);
     ImportTiffFiles({Multi, large}, {Target}, 0);
     ADD_FAILURE() << "the import went through";
   } catch (const Exception& e) {
@@ -309,7 +293,7 @@ TEST_F(TImport, APageFileImportThatRunsOutOfDiskKeepsOnlyWholeFiles) {
   TScanNumbering numbering = NumberingFor({Target}, "");
   TImportResult r;
   {
-    const TFileLimit limit(16384);
+    const testing::TFileLimit limit(16384);
     r = ImportTiffPageFiles({Multi, broken, mixed, Colour}, {Target}, 0, numbering);
   }
   EXPECT_EQ(r.PagesAdded, 4);
