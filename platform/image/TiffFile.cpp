@@ -930,8 +930,9 @@ void TTiffFile::MovePage(int from, int to) {
 namespace {
 
 // The pages of a classic TIFF file (either byte order) held in bytes when each page's directory
-// has its size and its strips or tiles, all inside the bytes; 0 when that is not certain
-// (BigTIFF, unusual value types, anything cut or looping): libtiff reads the file then.
+// has its size and its strips or tiles, as many as its layout asks for, all inside the bytes; 0
+// when that is not certain (BigTIFF, unusual value types, pieces that do not match the layout,
+// anything cut or looping): libtiff reads the file then.
 int WholePagesOf(std::string_view b) {
   if (b.size() < 8 || (b.compare(0, 2, "II") != 0 && b.compare(0, 2, "MM") != 0)) return 0;
   const bool little = b[0] == 'I';
@@ -960,14 +961,27 @@ int WholePagesOf(std::string_view b) {
     seen.push_back(ifd);
     const uint32_t n = u16(ifd);
     if (ifd + 2 + 12ull * n + 4 > size) return 0;
-    bool width = false, height = false;
+    // What says how many strips or tiles the page has: one SHORT or LONG each.
+    uint64_t width = 0, height = 0, samples = 1, rowsPerStrip = UINT32_MAX, planar = 1;
+    uint64_t tileWidth = 0, tileLength = 0;
     TEntry offsets, counts;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t entry = ifd + 2 + 12ull * i;
       const uint32_t tag = u16(entry);
       TEntry e{u16(entry + 2), u32(entry + 4), entry + 8};
-      if (tag == 256) width = true;
-      if (tag == 257) height = true;
+      uint64_t* layout = tag == 256   ? &width
+                         : tag == 257 ? &height
+                         : tag == 277 ? &samples
+                         : tag == 278 ? &rowsPerStrip
+                         : tag == 284 ? &planar
+                         : tag == 322 ? &tileWidth
+                         : tag == 323 ? &tileLength
+                                      : nullptr;
+      if (layout) {
+        if ((e.type != 3 && e.type != 4) || e.count != 1) return 0;
+        *layout = value(e, 0);
+        continue;
+      }
       if (tag != 273 && tag != 279 && tag != 324 && tag != 325) continue;
       if ((e.type != 3 && e.type != 4) || e.count == 0) return 0;
       const uint64_t bytes = uint64_t(e.count) * (e.type == 3 ? 2 : 4);
@@ -976,6 +990,16 @@ int WholePagesOf(std::string_view b) {
       (tag == 273 || tag == 324 ? offsets : counts) = e;
     }
     if (!width || !height || offsets.count == 0 || offsets.count != counts.count) return 0;
+    // As many pieces as the page's layout asks for, or libtiff makes up its own.
+    const bool tiled = tileWidth || tileLength;
+    if (samples == 0 || rowsPerStrip == 0 || (tiled && (!tileWidth || !tileLength))) return 0;
+    uint64_t pieces =
+        tiled ? (width + tileWidth - 1) / tileWidth : (height + rowsPerStrip - 1) / rowsPerStrip;
+    if ((tiled &&
+         __builtin_mul_overflow(pieces, (height + tileLength - 1) / tileLength, &pieces)) ||
+        (planar == 2 && __builtin_mul_overflow(pieces, samples, &pieces)) ||
+        offsets.count != pieces)
+      return 0;
     for (uint32_t i = 0; i < offsets.count; ++i) {
       const uint64_t offset = value(offsets, i), count = value(counts, i);
       if (offset > size || count > size - offset) return 0;
