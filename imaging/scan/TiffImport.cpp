@@ -40,9 +40,10 @@ bool TakenAsItStands(const image::TTiffPageReader& In) {
 
 // Hands every page of File to Use, one at a time, with the reader standing on it. Only a file
 // all of whose pages can be read goes in, and so whole: its pages are first decoded without
-// being kept, and a page that libtiff has anything to say about on the way is unreadable; a file that fails there adds nothing and its reason goes to Failures. One page is
-// held at a time, however many a file has. A file that stops reading between the check and the
-// pages (it changed on disk) throws.
+// being kept, and a page that libtiff has anything to say about on the way is unreadable; a file
+// that fails there adds nothing and its reason goes to Failures. One page is held at a time,
+// however many a file has. A file that stops reading between the check and the pages (it changed
+// on disk) throws.
 void ForEachImportPage(const std::string& File, std::vector<std::string>& Failures,
                        const std::function<void(image::TTiffPageReader& In)>& Use) {
   int count = 0;
