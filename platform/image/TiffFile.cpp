@@ -457,20 +457,17 @@ void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions
     photometric =
         o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
     invert = photometric == PHOTOMETRIC_MINISBLACK;
-  } else if (o.Rgb) {
-    photometric = PHOTOMETRIC_RGB;
-    samples = 3;
-  } else if (image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
+  } else if (!o.Rgb && image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
     kind = TKind::Palette;
     photometric = PHOTOMETRIC_PALETTE;
     const size_t colours = image.Palette.size();
     bits = (o.BitsPerSample == 4 && colours <= 16)  ? 4
            : (o.BitsPerSample == 2 && colours <= 4) ? 2
                                                     : 8;
-  } else if (image.AllGrey()) {
+  } else if (!o.Rgb && image.AllGrey()) {
     kind = TKind::Grey;
     bits = (o.BitsPerSample == 2 || o.BitsPerSample == 4) ? o.BitsPerSample : 8;
-  } else {
+  } else {  // colour, or RGB asked for
     photometric = PHOTOMETRIC_RGB;
     samples = 3;
   }

@@ -325,6 +325,7 @@ TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideThei
   }
   fs::create_directories(folder / "g");
   const std::string intel("II*\0\x08\0\0\0", 8), motorola("MM\0*\0\0\0\x08", 8);
+  const std::string bigTiff("II+\0\x08\0\0\0", 8);
   struct Case {
     std::string name;
     bool gone;
@@ -339,7 +340,7 @@ TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideThei
       {"page.003.~" + dead, true, old, false, motorola},
       {"p.tif.~" + dead, false, young, false, intel},
       {"q.tif.~" + live, false, old, false, intel},
-      {"r.tif.~" + dead, false, old, false, "II+\0 BigTIFF is none of ours"},
+      {"r.tif.~" + dead, false, old, false, bigTiff},  // no writer of ours writes BigTIFF
       {"s.tif.~" + dead, false, old, false, "MM"},
       {"t.tif.~" + dead, false, old, false, ""},
       {"u.tif.~" + dead, false, old, true},  // a folder, even with no u.tif
