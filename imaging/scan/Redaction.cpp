@@ -1,5 +1,6 @@
 #include "imaging/scan/Redaction.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,36 @@ std::string RedactBackupName(const std::string& FileName, const std::string& Pre
   return folder + prefix + stem + Suffix + extension;
 }
 
+namespace {
+
+// Copies the whole of a file into the open file fd: false when it cannot be read or written
+// whole.
+bool CopyInto(const std::string& From, int fd) {
+  const int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t put = ::write(fd, buffer + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      done += put > 0 ? put : 0;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  return ok;
+}
+
+}  // namespace
+
 bool MakeRedactBackup(const TRedactTarget& Target) {
   if (Target.NoBackup) return true;
   const fs::path backup = RedactBackupName(Target.FileName, Target.BackupPrefix,
@@ -140,15 +171,19 @@ bool MakeRedactBackup(const TRedactTarget& Target) {
   if (fs::exists(backup, ec)) return true;
   rtl::SweepFolderOnce(backup.has_parent_path() ? backup.parent_path() : fs::path("."));
   // A copy cut short must never stand under the backup's name: a later save would trust it.
-  fs::path temp = backup;
-  temp += ".~" + std::to_string(::getpid());
-  const auto size = fs::file_size(Target.FileName, ec);
-  if (ec || !fs::copy_file(Target.FileName, temp, fs::copy_options::overwrite_existing, ec) ||
-      fs::file_size(temp, ec) != size || ec) {
-    fs::remove(temp, ec);
+  std::string temp;
+  int fd = -1;
+  try {
+    fd = rtl::CreateTempFile(backup.string(), rtl::TTempName::Tilde, temp);
+  } catch (const Exception&) {
     return false;
   }
-  return rtl::CommitTempFile(temp.string(), backup.string());
+  const bool copied = CopyInto(Target.FileName, fd);
+  if (::close(fd) != 0 || !copied) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return rtl::CommitTempFile(temp, backup.string());
 }
 
 void WriteRedactedPage(const TRedactTarget& Target, const TBitmap& Page) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "imaging/scan/ScanNumbering.h"
 #include "platform/image/TiffFile.h"
@@ -38,9 +40,10 @@ bool TakenAsItStands(const image::TTiffPageReader& In) {
 
 // Hands every page of File to Use, one at a time, with the reader standing on it. Only a file
 // all of whose pages can be read goes in, and so whole: its pages are first decoded without
-// being kept; a file that fails there adds nothing and its reason goes to Failures. One page is
-// held at a time, however many a file has. A file that stops reading between the check and the
-// pages (it changed on disk) throws.
+// being kept, and a page that libtiff has anything to say about on the way is unreadable; a file
+// that fails there adds nothing and its reason goes to Failures. One page is held at a time,
+// however many a file has. A file that stops reading between the check and the pages (it changed
+// on disk) throws.
 void ForEachImportPage(const std::string& File, std::vector<std::string>& Failures,
                        const std::function<void(image::TTiffPageReader& In)>& Use) {
   int count = 0;
@@ -49,12 +52,7 @@ void ForEachImportPage(const std::string& File, std::vector<std::string>& Failur
     image::TTiffPageReader check(File, 0);
     for (int i = 0; i < count; ++i) {
       if (i > 0) check.GoToPage(i);
-      if (check.Bilevel()) {
-        while (!check.DecodeSomeLines(4096)) {
-        }
-      } else {
-        check.Read();
-      }
+      check.DecodeWhole();
     }
   } catch (const Exception& e) {
     Failures.emplace_back(e.what());
@@ -104,26 +102,39 @@ TImportResult ImportTiffPageFiles(const std::vector<std::string>& Files,
   TImportResult result;
   std::vector<std::string> taken = PageFiles;
   for (size_t f = 0; f < Files.size(); ++f) {
-    ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPageReader& in) {
-      std::string name;
-      // A name on disk that is no page of the list is left alone; the next one is taken.
-      for (int tries = 0; name.empty(); ++tries) {
-        try {
-          name = Numbering.NextScanFileName({}, taken);
-        } catch (const EPageNameRefused&) {
-          if (tries >= 10000) throw;
+    const size_t before = result.NewFiles.size();
+    try {
+      ForEachImportPage(Files[f], result.Failures, [&](image::TTiffPageReader& in) {
+        std::string name;
+        // A name on disk that is no page of the list is left alone; the next one is taken.
+        for (int tries = 0; name.empty(); ++tries) {
+          try {
+            name = Numbering.NextScanFileName({}, taken);
+          } catch (const EPageNameRefused&) {
+            if (tries >= 10000) throw;
+          }
         }
+        if (TakenAsItStands(in)) {
+          image::TTiffFile::CopyPageFile(name, in);
+        } else {
+          const image::TTiffPage page = PageToImport(in);
+          image::TTiffFile::WritePageFile(name, page.Image, page.Options);
+        }
+        taken.push_back(name);
+        result.NewFiles.push_back(name);
+        ++result.PagesAdded;
+      });
+    } catch (const std::exception& e) {
+      // A file that cannot be written whole (a full disk) adds nothing either: the page files
+      // it wrote go again, and the files before it stay in.
+      for (size_t i = before; i < result.NewFiles.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::remove(result.NewFiles[i], ec);
       }
-      if (TakenAsItStands(in)) {
-        image::TTiffFile::CopyPageFile(name, in);
-      } else {
-        const image::TTiffPage page = PageToImport(in);
-        image::TTiffFile::WritePageFile(name, page.Image, page.Options);
-      }
-      taken.push_back(name);
-      result.NewFiles.push_back(name);
-      ++result.PagesAdded;
-    });
+      result.PagesAdded -= int32_t(result.NewFiles.size() - before);
+      result.NewFiles.resize(before);
+      result.Failures.push_back(Files[f] + ": " + e.what());
+    }
     if (Progress) Progress(int((f + 1) * 100 / Files.size()));
   }
   result.TargetPageCount = int32_t(PageFiles.size() + result.NewFiles.size());

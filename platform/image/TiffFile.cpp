@@ -28,16 +28,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int CollectMessage(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  auto* text = static_cast<std::string*>(user);
+// What libtiff said about one open file: its first error, the cause of a failure (the rest
+// follow from it), and, while a page's data is decoded under watch, its first word of any kind.
+struct TMessages {
+  std::string error;
+  int systemError = 0;  // errno as the first error came: why a write failed (a full disk)
+  bool watching = false;
+  std::string heard;
+};
+
+void Collect(TMessages& messages, bool error, const char* fmt, va_list ap) {
+  if (!(error && messages.error.empty()) && !(messages.watching && messages.heard.empty())) return;
+  const int system = errno;
   char line[512];
   std::vsnprintf(line, sizeof line, fmt, ap);
-  if (text->empty()) *text = line;  // the first error is the cause; the rest follow from it
-  (void)module;
-  return 1;  // handled: nothing reaches the global handlers
+  if (error && messages.error.empty()) {
+    messages.error = line;
+    messages.systemError = system;
+  }
+  if (messages.watching && messages.heard.empty()) messages.heard = line;
 }
 
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Handled: nothing reaches the global handlers.
+int CollectError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  Collect(*static_cast<TMessages*>(user), true, fmt, ap);
+  return 1;
+}
+int CollectWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  Collect(*static_cast<TMessages*>(user), false, fmt, ap);
+  return 1;
+}
 
 // A file's bytes handed to libtiff as its own mapping of the file would be: libtiff reads it as
 // it reads a mapped file (the same steps, the same messages), but no mapping is made and torn
@@ -96,6 +116,16 @@ struct TFileInMemory {
 class TTiffHandle {
  public:
   TTiffHandle(const fs::path& path, const char* mode) : path_(path) { Open(mode); }
+  // A new file to write, on a descriptor of the caller's, which the handle owns from here.
+  TTiffHandle(int fd, const fs::path& path) : path_(path) {
+    TIFFOpenOptions* opts = Options();
+    tif_ = TIFFFdOpenExt(fd, path.c_str(), "w", opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) {
+      ::close(fd);
+      Fail("cannot create the file");
+    }
+  }
   // Reads a page file of up to `limit` bytes into memory first; a larger file, or one that
   // cannot be read whole, is opened as above.
   TTiffHandle(const fs::path& path, uint64_t limit) : path_(path) {
@@ -124,35 +154,54 @@ class TTiffHandle {
       TIFFClose(tif_);
       tif_ = nullptr;
     }
-    if (!error_.empty()) Fail("cannot write the file");
+    if (!messages_.error.empty()) FailWrite("cannot write the file");
   }
   // The text collected so far; put back, a later step reports the cause it would on a fresh open.
-  const std::string& Error() const { return error_; }
-  void SetError(std::string error) { error_ = std::move(error); }
-  [[noreturn]] void Fail(const std::string& what) const {
+  const std::string& Error() const { return messages_.error; }
+  void SetError(std::string error) { messages_.error = std::move(error); }
+  // From here on, every message of libtiff's (a warning too) is heard, until Heard gives it.
+  void Watch() {
+    messages_.watching = true;
+    messages_.heard.clear();
+  }
+  std::string Heard() {
+    messages_.watching = false;
+    return std::move(messages_.heard);
+  }
+  // A write that failed, with the system's reason when the system refused it.
+  [[noreturn]] void FailWrite(const std::string& what) const {
+    std::string cause = messages_.error;
+    if (messages_.systemError != 0)
+      cause += (cause.empty() ? "" : "; ") +
+               std::error_code(messages_.systemError, std::generic_category()).message();
+    Throw(what, cause);
+  }
+  [[noreturn]] void Fail(const std::string& what) const { Throw(what, messages_.error); }
+
+ private:
+  [[noreturn]] void Throw(const std::string& what, const std::string& cause) const {
     std::string message = "TIFF file " + path_.string() + ": " + what;
-    if (!error_.empty()) message += " (" + error_ + ")";
+    if (!cause.empty()) message += " (" + cause + ")";
     throw Exception(message);
   }
 
- private:
   void Open(const char* mode) {
     TIFFOpenOptions* opts = Options();
     tif_ = TIFFOpenExt(path_.c_str(), mode, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif_) Fail(*mode == 'r' ? "cannot open the file" : "cannot create the file");
   }
-  // libtiff's messages go to error_, never to stderr; no allocation beyond a page's pixels.
+  // libtiff's messages go to messages_, never to stderr; no allocation beyond a page's pixels.
   TIFFOpenOptions* Options() {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPageBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectMessage, &error_);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, CollectError, &messages_);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, CollectWarning, &messages_);
     return opts;
   }
 
   fs::path path_;
-  std::string error_;
+  TMessages messages_;
   TFileInMemory memory_;
   TIFF* tif_ = nullptr;
 };
@@ -408,20 +457,17 @@ void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions
     photometric =
         o.Photometric == PHOTOMETRIC_MINISBLACK ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
     invert = photometric == PHOTOMETRIC_MINISBLACK;
-  } else if (o.Rgb) {
-    photometric = PHOTOMETRIC_RGB;
-    samples = 3;
-  } else if (image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
+  } else if (!o.Rgb && image.Format() == TPixelFormat::Indexed8 && !image.AllGrey()) {
     kind = TKind::Palette;
     photometric = PHOTOMETRIC_PALETTE;
     const size_t colours = image.Palette.size();
     bits = (o.BitsPerSample == 4 && colours <= 16)  ? 4
            : (o.BitsPerSample == 2 && colours <= 4) ? 2
                                                     : 8;
-  } else if (image.AllGrey()) {
+  } else if (!o.Rgb && image.AllGrey()) {
     kind = TKind::Grey;
     bits = (o.BitsPerSample == 2 || o.BitsPerSample == 4) ? o.BitsPerSample : 8;
-  } else {
+  } else {  // colour, or RGB asked for
     photometric = PHOTOMETRIC_RGB;
     samples = 3;
   }
@@ -476,9 +522,9 @@ void WriteOne(const TTiffHandle& h, const TBitmap& image, const TTiffPageOptions
         }
         break;
     }
-    if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) h.Fail("cannot write the page");
+    if (TIFFWriteScanline(tif, line.data(), y, 0) < 0) h.FailWrite("cannot write the page");
   }
-  if (!TIFFWriteDirectory(tif)) h.Fail("cannot write the page");
+  if (!TIFFWriteDirectory(tif)) h.FailWrite("cannot write the page");
 }
 
 // Copies the current page of `in` to `out` as it stands: the tags that describe and place its
@@ -571,9 +617,9 @@ void CopyPage(const TTiffHandle& in, const TTiffHandle& out) {
     if (got != size) in.Fail("the page's data is cut short");
     const tmsize_t put = tiled ? TIFFWriteRawTile(o, n, data.data(), size)
                                : TIFFWriteRawStrip(o, n, data.data(), size);
-    if (put != size) out.Fail("cannot write the page");
+    if (put != size) out.FailWrite("cannot write the page");
   }
-  if (!TIFFWriteDirectory(o)) out.Fail("cannot write the page");
+  if (!TIFFWriteDirectory(o)) out.FailWrite("cannot write the page");
 }
 
 // Writes a new file through a temporary name in the same folder and a rename.
@@ -581,10 +627,11 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
                       rtl::TSync sync = rtl::TSync::Durable) {
   // What a write here that was killed left beside its file goes before this one adds its own.
   rtl::SweepFolderOnce(path.has_parent_path() ? path.parent_path() : fs::path("."));
-  fs::path temp = path;
-  temp += ".~" + std::to_string(::getpid());
+  std::string temp;
+  const int fd = rtl::CreateTempFile(path.string(), rtl::TTempName::Tilde, temp);
   try {
-    TTiffHandle h(temp, "w");
+    TTiffHandle h(fd, temp);
+    errno = 0;  // what libtiff's first error finds there is its cause
     Write(h);
     h.Close();
   } catch (...) {
@@ -592,7 +639,7 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
     fs::remove(temp, ec);
     throw;
   }
-  if (!rtl::CommitTempFile(temp.string(), path.string(), sync))
+  if (!rtl::CommitTempFile(temp, path.string(), sync))
     throw Exception("TIFF file " + path.string() + ": cannot replace the file (" +
                     std::error_code(errno, std::generic_category()).message() + ")");
 }
@@ -713,6 +760,22 @@ bool TTiffPageReader::DecodeSomeLines(uint32_t Count) {
     if (s.scratch.empty()) s.scratch.resize((size_t(s.info.Width) + 7) / 8);
     return s.scratch.data();
   });
+}
+
+void TTiffPageReader::DecodeWhole() {
+  TState& s = *state_;
+  s.handle.Watch();
+  if (Bilevel()) {
+    while (!DecodeSomeLines(4096)) {
+    }
+  } else {
+    Read();
+  }
+  std::string heard = s.handle.Heard();
+  if (heard.empty()) return;
+  s.failed = true;
+  s.handle.SetError(std::move(heard));
+  s.handle.Fail("the page's data is damaged");
 }
 
 TBitmap TTiffPageReader::Read() { return ReadCurrent(state_->handle); }
@@ -864,8 +927,9 @@ void TTiffFile::MovePage(int from, int to) {
 namespace {
 
 // The pages of a classic TIFF file (either byte order) held in bytes when each page's directory
-// has its size and its strips or tiles, all inside the bytes; 0 when that is not certain
-// (BigTIFF, unusual value types, anything cut or looping): libtiff reads the file then.
+// has its size and its strips or tiles, as many as its layout asks for, all inside the bytes; 0
+// when that is not certain (BigTIFF, unusual value types, pieces that do not match the layout,
+// anything cut or looping): libtiff reads the file then.
 int WholePagesOf(std::string_view b) {
   if (b.size() < 8 || (b.compare(0, 2, "II") != 0 && b.compare(0, 2, "MM") != 0)) return 0;
   const bool little = b[0] == 'I';
@@ -894,14 +958,27 @@ int WholePagesOf(std::string_view b) {
     seen.push_back(ifd);
     const uint32_t n = u16(ifd);
     if (ifd + 2 + 12ull * n + 4 > size) return 0;
-    bool width = false, height = false;
+    // What says how many strips or tiles the page has: one SHORT or LONG each.
+    uint64_t width = 0, height = 0, samples = 1, rowsPerStrip = UINT32_MAX, planar = 1;
+    uint64_t tileWidth = 0, tileLength = 0;
     TEntry offsets, counts;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t entry = ifd + 2 + 12ull * i;
       const uint32_t tag = u16(entry);
       TEntry e{u16(entry + 2), u32(entry + 4), entry + 8};
-      if (tag == 256) width = true;
-      if (tag == 257) height = true;
+      uint64_t* layout = tag == 256   ? &width
+                         : tag == 257 ? &height
+                         : tag == 277 ? &samples
+                         : tag == 278 ? &rowsPerStrip
+                         : tag == 284 ? &planar
+                         : tag == 322 ? &tileWidth
+                         : tag == 323 ? &tileLength
+                                      : nullptr;
+      if (layout) {
+        if ((e.type != 3 && e.type != 4) || e.count != 1) return 0;
+        *layout = value(e, 0);
+        continue;
+      }
       if (tag != 273 && tag != 279 && tag != 324 && tag != 325) continue;
       if ((e.type != 3 && e.type != 4) || e.count == 0) return 0;
       const uint64_t bytes = uint64_t(e.count) * (e.type == 3 ? 2 : 4);
@@ -910,6 +987,16 @@ int WholePagesOf(std::string_view b) {
       (tag == 273 || tag == 324 ? offsets : counts) = e;
     }
     if (!width || !height || offsets.count == 0 || offsets.count != counts.count) return 0;
+    // As many pieces as the page's layout asks for, or libtiff makes up its own.
+    const bool tiled = tileWidth || tileLength;
+    if (samples == 0 || rowsPerStrip == 0 || (tiled && (!tileWidth || !tileLength))) return 0;
+    uint64_t pieces =
+        tiled ? (width + tileWidth - 1) / tileWidth : (height + rowsPerStrip - 1) / rowsPerStrip;
+    if ((tiled &&
+         __builtin_mul_overflow(pieces, (height + tileLength - 1) / tileLength, &pieces)) ||
+        (planar == 2 && __builtin_mul_overflow(pieces, samples, &pieces)) ||
+        offsets.count != pieces)
+      return 0;
     for (uint32_t i = 0; i < offsets.count; ++i) {
       const uint64_t offset = value(offsets, i), count = value(counts, i);
       if (offset > size || count > size - offset) return 0;

@@ -164,6 +164,12 @@ class TTiffPageReader {
   // failures and messages, but keeps no pixels: the runs a fax line decodes to are not even
   // drawn into a line. For a check that the page can be read. True once the last line is in.
   bool DecodeSomeLines(uint32_t Count);
+  // Decodes the whole page, keeping no pixels of a bilevel one, for an import that takes only
+  // whole pages: fails as DecodeSomeLines and Read do, and also when libtiff says anything (a
+  // warning too) while the page's data is decoded, as it does for data cut short or garbled that
+  // it decodes as best it can. What it says about the page's directory (unknown or private
+  // tags) does not count.
+  void DecodeWhole();
   // Any page, as ReadPage gives it.
   TBitmap Read();
 

@@ -46,10 +46,10 @@ std::string OneLine(const std::string& s) {
 }  // namespace
 
 void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow) {
-  // libxlsxwriter writes the file itself: a temporary name beside it, renamed when complete.
-  const std::filesystem::path target(Path);
-  const std::string temp =
-      (target.parent_path() / ("." + target.filename().string() + ".part")).string();
+  // libxlsxwriter opens the file by name: it gets the name of the temporary file's descriptor,
+  // which opens that very file whatever comes to stand at the temporary's name.
+  rtl::TAtomicFile file(Path);
+  const std::string temp = "/proc/self/fd/" + std::to_string(file.Descriptor());
   lxw_workbook* book = workbook_new(temp.c_str());
   if (!book) throw Exception("Cannot create file \"" + Path + "\".");
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -64,16 +64,9 @@ void WriteWorkbook(const std::string& Path, const TTable& Table, bool HeadingRow
                              utf8.c_str(), HeadingRow && r == 0 ? bold : nullptr);
     }
   const lxw_error error = workbook_close(book);
-  if (error != LXW_NO_ERROR) {
-    std::remove(temp.c_str());
+  if (error != LXW_NO_ERROR)
     throw Exception("Cannot create file \"" + Path + "\". " + lxw_strerror(error));
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw Exception("Cannot create file \"" + Path + "\". " + ec.message());
-  }
+  file.Commit();
 }
 
 namespace {

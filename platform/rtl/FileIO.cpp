@@ -1,6 +1,7 @@
 #include "platform/rtl/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,20 +70,27 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-TAtomicFile::TAtomicFile(std::string path, TSync sync) : path_(std::move(path)), sync_(sync) {
+int CreateTempFile(const std::string& path, TTempName style, std::string& temp) {
   static std::atomic<unsigned> counter{0};
-  const size_t slash = path_.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  if (name.empty()) Fail(path_, EISDIR);
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
-            std::to_string(counter.fetch_add(1));
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) Fail(path_, errno);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) Fail(path, EISDIR);
+  const std::string pid = std::to_string(::getpid());
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    if (style == TTempName::Hidden)
+      temp = folder + "." + name + ".tmp" + pid + "-" + std::to_string(counter.fetch_add(1));
+    else temp = path + ".~" + pid + (attempt ? "-" + std::to_string(attempt) : std::string());
+    // O_EXCL fails on any name that is there, a link included: nothing is written through one.
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) Fail(path, errno);
   }
-  if (fd_ < 0) Fail(path_, EEXIST);
+  Fail(path, EEXIST);
+}
+
+TAtomicFile::TAtomicFile(std::string path, TSync sync) : path_(std::move(path)), sync_(sync) {
+  fd_ = CreateTempFile(path_, TTempName::Hidden, temp_);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -227,13 +235,14 @@ long TempFileOwner(std::string_view name) {
   if (name.size() > 8 && name.compare(0, 3, "DT0") == 0 &&
       name.compare(name.size() - 5, 5, ".part") == 0)
     return PidAndCounter(name.substr(3, name.size() - 8));
-  // "NAME.~PID"
+  // "NAME.~PID" or "NAME.~PID-N"
   const size_t tilde = name.rfind(".~");
   if (tilde != std::string_view::npos && tilde > 0) {
     size_t length = 0;
     const std::string_view digits = name.substr(tilde + 2);
     const long pid = LeadingNumber(digits, length);
     if (length > 0 && length == digits.size()) return pid;
+    if (const long counted = PidAndCounter(digits)) return counted;
   }
   // ".NAME.tmpPID-N"
   const size_t tmp = name.rfind(".tmp");
@@ -255,6 +264,23 @@ bool PlainFileWrittenBefore(const std::filesystem::path& file,
   return !ec && written < time;
 }
 
+namespace {
+
+// A plain file (no link, no folder) whose first bytes are a TIFF header of either byte order.
+bool StartsAsTiff(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  char head[4] = {};
+  const bool tiff = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ::read(fd, head, sizeof head) == ssize_t(sizeof head) &&
+                    (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
+  ::close(fd);
+  return tiff;
+}
+
+}  // namespace
+
 std::filesystem::file_time_type ADayAgo() {
   return std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
 }
@@ -271,12 +297,13 @@ size_t SweepFolderLeftovers(const std::filesystem::path& folder) {
       const size_t tilde = name.rfind(".~");
       if (tilde == std::string::npos || tilde == 0) continue;
       const long pid = TempFileOwner(name);
+      if (pid <= 0 || !ProcessGone(pid) || !PlainFileWrittenBefore(it->path(), dayAgo)) continue;
+      // The leftover of a write over a file that is there, or of a new page file: never a file
+      // of the user's.
       std::error_code statusError;
-      // Only the leftover of a write over a file that is there: never a file of the user's.
-      if (pid <= 0 ||
-          !fs::is_regular_file(fs::symlink_status(folder / name.substr(0, tilde), statusError)))
-        continue;
-      if (ProcessGone(pid) && PlainFileWrittenBefore(it->path(), dayAgo))
+      const auto own = fs::symlink_status(folder / name.substr(0, tilde), statusError);
+      if (fs::is_regular_file(own) ||
+          (own.type() == fs::file_type::not_found && StartsAsTiff(it->path())))
         gone.push_back(it->path());
     }
     for (const fs::path& file : gone) {

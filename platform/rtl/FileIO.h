@@ -21,6 +21,18 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes);
 // one its writer flushes later with SyncFiles (the pages of a scan, flushed once at its end).
 enum class TSync : uint8_t { Durable, Cache };
 
+// How the temporary file of a write is named beside its file NAME.
+enum class TTempName : uint8_t {
+  Hidden,  // ".NAME.tmpPID-N"
+  Tilde,   // "NAME.~PID", or "NAME.~PID-N" when that is taken (SweepFolderLeftovers knows them)
+};
+
+// Creates the temporary file of a write beside path: a new file, exclusively and never through
+// a link, so that whatever stands at its name (a link planted there, a leftover) is passed over
+// for the next name, never written through. Answers the open descriptor (read-write, as libtiff
+// needs it; close-on-exec) and the name in temp. Throws as WriteFileAtomic does.
+int CreateTempFile(const std::string& path, TTempName style, std::string& temp);
+
 // An atomic write in pieces: the temporary file beside path is made at once, written as the
 // bytes come and renamed over path by Commit; until then path is untouched, and a file never
 // committed is removed by the destructor. Failures throw as WriteFileAtomic's do.
@@ -36,6 +48,8 @@ class TAtomicFile {
   std::int64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
   void Commit();  // once
+  // The temporary file's descriptor, for a writer that needs one of its own (until Commit).
+  int Descriptor() const { return fd_; }
 
  private:
   std::string path_;
@@ -60,7 +74,7 @@ bool SyncFiles(const std::vector<std::string>& files);
 void SyncFolders(const std::vector<std::string>& files);
 
 // The process id in the name of a temporary file an atomic write makes (".NAME.tmpPID-N",
-// "NAME.~PID") or of a page download ("DT0PID-N.part"); 0 for every other name.
+// "NAME.~PID", "NAME.~PID-N") or of a page download ("DT0PID-N.part"); 0 for every other name.
 long TempFileOwner(std::string_view name);
 
 // The rules the sweeps of such leftovers share: the process a name carries has ended; the file
@@ -70,9 +84,10 @@ bool PlainFileWrittenBefore(const std::filesystem::path& file,
                             std::filesystem::file_time_type time);
 std::filesystem::file_time_type ADayAgo();
 
-// Removes what writes cut short by a kill left in one folder: "X.~PID" where X is a file of that
-// folder, process PID is gone and the leftover was last written over a day ago. Nothing else is
-// touched. Never throws; returns how many files went.
+// Removes what writes cut short by a kill left in one folder: "X.~PID" (or "X.~PID-N") of a
+// process PID that is gone, last written over a day ago, where X is a file of that folder; or,
+// where there is no X (a new page file killed in its first write), a plain file that begins with
+// a TIFF header. Nothing else is touched. Never throws; returns how many files went.
 size_t SweepFolderLeftovers(const std::filesystem::path& folder);
 // The same once a process for each folder: what a writer calls before it writes there.
 void SweepFolderOnce(const std::filesystem::path& folder);

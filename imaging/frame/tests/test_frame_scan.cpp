@@ -30,6 +30,7 @@
 #include "platform/scan/Twain.h"
 #include "platform/system/System.h"
 #include "platform/ui/QtText.h"
+#include "tests/support/FileLimit.h"
 #include "tests/support/GrabDialog.h"
 #include "tests/support/ImageFrameFixture.h"
 #include "tests/support/UserInput.h"
@@ -617,6 +618,36 @@ TEST_F(FrameImport, AnUnreadableFileIsNamedAndTheOthersGoIn) {
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind("These files could not be imported:", 0), 0u);
   EXPECT_NE(said[0].find("broken.tif"), std::string::npos) << said[0];
+}
+
+// A file whose pages do not all fit on the disk adds none: the pages of the whole files before
+// it join the document, and the message names it with its reason beside the unreadable one.
+TEST_F(FrameImport, AFileThatRunsOutOfDiskIsNamedAndTheWholeFilesJoin) {
+  Document(1);
+  const std::string good = Source("a.tif", {5, 6}, false);
+  const std::string broken = (root_ / "import" / "broken.tif").string();
+  sys::WriteFileAtomic(broken, "II*\0not a page");
+  const std::string large = Source("large.tif", {7}, false);
+  QImage noise(600, 600, QImage::Format_Grayscale8);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) >> 3);
+  TTiffFile(large).AppendPage(image::FromQImage(noise), {});
+  {
+    const testing::TFileLimit disk(16384);
+    frame_->ImportTiffFiles({good, broken, large});
+  }
+  EXPECT_EQ(frame_->PageFiles, Names(1, 3));
+  EXPECT_EQ(Added, Range(1, 2));
+  EXPECT_FALSE(fs::exists(Name(4)));
+  EXPECT_FALSE(fs::exists(Name(5)));
+  const auto said = ui_.Texts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("These files could not be imported:", 0), 0u);
+  EXPECT_NE(said[0].find("broken.tif"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find(large + ": "), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("File too large"), std::string::npos) << said[0];
+  EXPECT_EQ(frame_->CurrentPage, 2);
 }
 
 TEST_F(FrameImport, MultiPageFileTakesThePages) {

@@ -1,6 +1,7 @@
 // Redaction without a GUI: the boxes of a drag, burning them into a page, the backup names and
 // the backup-or-refuse step, and writing only the redacted page back into its file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -268,6 +269,26 @@ TEST_F(RedactFile, AnExistingBackupIsTrustedAsItIs) {
   t.BackupSuffix = "_old";
   ASSERT_TRUE(SaveRedaction(t, TTiffFile(File).ReadPage(0)));
   EXPECT_EQ(Contents(root_.Path() / "doc_old.tif"), "older copy");
+}
+
+// Links planted at the temporary names of the backup and of the page's write send nothing
+// anywhere: both files are written as files, the links' targets stay as they were.
+TEST_F(RedactFile, LinksAtTheTemporaryNamesAreNeverWrittenThrough) {
+  const std::string pid = std::to_string(::getpid());
+  const fs::path victim = root_.Path() / "victim";
+  sys::WriteFileAtomic(victim, "someone else's file");
+  fs::create_symlink(victim, root_.Path() / ("original_doc.tif.~" + pid));
+  fs::create_symlink(victim, root_.Path() / ("doc.tif.~" + pid));
+  TBitmap page = TTiffFile(File).ReadPage(1);
+  ApplyBox(page, {20, 10, 29, 19}, true);
+  ASSERT_TRUE(SaveRedaction(Target(1), page));
+  EXPECT_EQ(Contents(victim), "someone else's file");
+  const fs::path backup = root_.Path() / "original_doc.tif";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup)));
+  EXPECT_EQ(Contents(backup), Original);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File)));
+  EXPECT_EQ(TTiffFile(File).ReadPage(1).Index(25, 15), 1u);
+  ExpectOthersKept(1);
 }
 
 TEST_F(RedactFile, AFailedWriteLeavesTheFileWhole) {

@@ -1,11 +1,11 @@
 // The TIFF import into the file of the current page.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FileIO.h"
 #include "platform/system/System.h"
+#include "tests/support/FileLimit.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvinel {
@@ -103,6 +104,15 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
     if (e.path().filename().string().find(".~") != std::string::npos)
       names.push_back(e.path().filename());
   return names;
+}
+
+// Grey noise: a page of some size however it is compressed.
+TBitmap Noise() {
+  TBitmap noise(600, 600, TPixelFormat::Grey8);
+  std::mt19937 random(7);
+  for (uint32_t y = 0; y < noise.Height(); ++y)
+    for (uint32_t x = 0; x < noise.Width(); ++x) noise.Line(y)[x] = uint8_t(random());
+  return noise;
 }
 
 struct TImport : ::testing::Test {
@@ -246,13 +256,8 @@ TEST_F(TImport, AGroup4PageGoesInAsItStandsInItsFile) {
 // However far an import gets, the target changes at its end or not at all: a failure on the
 // way (the disk full, the caller giving up) leaves it as it was, and no temporary file.
 TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
-  // Grey noise: a page of some size however it is compressed.
-  TBitmap noise(600, 600, TPixelFormat::Grey8);
-  std::mt19937 random(7);
-  for (uint32_t y = 0; y < noise.Height(); ++y)
-    for (uint32_t x = 0; x < noise.Width(); ++x) noise.Line(y)[x] = uint8_t(random());
   const std::string large = (Folder / "large.tif").string();
-  TTiffFile(large).AppendPage(noise, At(TTiffCompression::Lzw, 100));
+  TTiffFile(large).AppendPage(Noise(), At(TTiffCompression::Lzw, 100));
   const std::string original = Bytes(Target);
 
   // The caller stops after the first file.
@@ -264,22 +269,8 @@ TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
 
   // No file may grow past a little more than the target: the small pages would fit, the large
   // one does not.
-  struct TFileLimit {
-    rlimit old{};
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    explicit TFileLimit(rlim_t bytes) {
-      getrlimit(RLIMIT_FSIZE, &old);
-      rlimit limit = old;
-      limit.rlim_cur = bytes;
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileLimit() {
-      setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, oldHandler);
-    }
-  };
   try {
-    const TFileLimit limit(original.size() + 4096);
+    const testing::TFileLimit limit(original.size() + 4096);
     ImportTiffFiles({Multi, large}, {Target}, 0);
     ADD_FAILURE() << "the import went through";
   } catch (const Exception& e) {
@@ -287,6 +278,42 @@ TEST_F(TImport, AFailureOnTheWayLeavesTheTargetAsItWas) {
   }
   EXPECT_EQ(Bytes(Target), original);
   EXPECT_TRUE(Leftovers(Folder.Path()).empty());
+}
+
+// Into page files, a file whose pages do not all fit on the disk adds nothing: the page files
+// it wrote go again. The files before it keep their pages, and the failure is named with the
+// file and its reason beside the other files that could not be imported.
+TEST_F(TImport, APageFileImportThatRunsOutOfDiskKeepsOnlyWholeFiles) {
+  const std::string broken = (Folder / "broken.tif").string();
+  sys::WriteFileAtomic(broken, "II*\0garbage");
+  const std::string mixed = (Folder / "mixed.tif").string();
+  TTiffFile(mixed).AppendPage(Mono(5), At(TTiffCompression::Group4, 300));
+  TTiffFile(mixed).AppendPage(Mono(6), At(TTiffCompression::Group4, 300));
+  TTiffFile(mixed).AppendPage(Noise(), At(TTiffCompression::Lzw, 100));
+  TScanNumbering numbering = NumberingFor({Target}, "");
+  TImportResult r;
+  {
+    const testing::TFileLimit limit(16384);
+    r = ImportTiffPageFiles({Multi, broken, mixed, Colour}, {Target}, 0, numbering);
+  }
+  EXPECT_EQ(r.PagesAdded, 4);
+  ASSERT_EQ(r.NewFiles.size(), 4u);
+  EXPECT_EQ(r.TargetPageCount, 5);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(TTiffFile(r.NewFiles[i]).ReadPage(0).Index(i + 1, 1), 1u);
+  EXPECT_EQ(TTiffFile(r.NewFiles[3]).ReadPage(0).Pixel(4, 3), image::Rgb(77, 77, 77));
+  ASSERT_EQ(r.Failures.size(), 2u);
+  EXPECT_NE(r.Failures[0].find(broken), std::string::npos) << r.Failures[0];
+  EXPECT_EQ(r.Failures[1].rfind(mixed + ": ", 0), 0u) << r.Failures[1];
+  EXPECT_NE(r.Failures[1].find("File too large"), std::string::npos) << r.Failures[1];
+  // On disk: the sources, the document's page and the four new ones, nothing else.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Folder.Path())) names.push_back(e.path().string());
+  std::vector<std::string> expected = {Target, Multi, Colour, broken, mixed};
+  expected.insert(expected.end(), r.NewFiles.begin(), r.NewFiles.end());
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 // A kill in the middle of an import leaves the target whole, as it was: the pages written so far
@@ -344,8 +371,71 @@ TEST_F(TImport, AFileWithAPageThatCannotBeDecodedAddsNothing) {
   EXPECT_EQ(TTiffFile(Target).ReadPage(1).Pixel(4, 3), image::Rgb(77, 77, 77));
 }
 
+// A group 4 page whose data libtiff decodes only with complaints (cut short, garbled) is no whole
+// page: its file adds nothing and is named. What libtiff says about a page's directory (a
+// private tag it does not know) is no complaint about the page.
+TEST_F(TImport, APageLibtiffDecodesOnlyWithComplaintsAddsNothing) {
+  // A page of some detail in group 4, and its compressed data.
+  const std::string whole = (Folder / "whole.tif").string();
+  {
+    TTiff tif(TIFFOpen(whole.c_str(), "w"), &TIFFClose);
+    ASSERT_TRUE(tif);
+    static const TIFFFieldInfo kPrivate[] = {
+        {65000, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("Indexer")}};
+    TIFFMergeFieldInfo(tif.get(), kPrivate, 1);
+    TIFFSetField(tif.get(), 65000, "batch 7");
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, 400);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, 300);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 300);
+    std::vector<uint8_t> line(50);
+    for (uint32_t y = 0; y < 300; ++y) {
+      for (size_t x = 0; x < line.size(); ++x) line[x] = (x * 7 + y * 3) % 11 < 3 ? 0xF0 : 0;
+      TIFFWriteScanline(tif.get(), line.data(), y, 0);
+    }
+  }
+  const std::string data = RawPages(whole, 0, 1)[0].substr(1);  // no page name
+  ASSERT_GT(data.size(), 1000u);
+  std::string garbled = data;
+  std::mt19937 random(11);
+  for (size_t i = data.size() / 3; i < garbled.size(); ++i) garbled[i] = char(random());
+  struct TCase {
+    const char* Name;
+    std::string Data;
+  } const cases[] = {
+      {"half", data.substr(0, data.size() / 2)},
+      {"zeroed", data.substr(0, data.size() / 2) + std::string(data.size() - data.size() / 2, 0)},
+      {"garbled", garbled},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = (Folder / (std::string(c.Name) + ".tif")).string();
+    {
+      TTiff tif(TIFFOpen(file.c_str(), "w"), &TIFFClose);
+      ASSERT_TRUE(tif);
+      WriteLibtiffPage(tif.get(), 64, 40, COMPRESSION_CCITTFAX4);
+      WriteLibtiffPage(tif.get(), 400, 300, COMPRESSION_CCITTFAX4, nullptr, &c.Data);
+    }
+    ASSERT_EQ(TTiffFile(file).WholePageCount(), 2) << c.Name;
+    const int before = TTiffFile(Target).PageCount();
+    const auto r = ImportTiffFiles({file, whole}, {Target}, 0);
+    EXPECT_EQ(r.PagesAdded, 1) << c.Name;
+    ASSERT_EQ(r.Failures.size(), 1u) << c.Name;
+    EXPECT_NE(r.Failures[0].find(file), std::string::npos) << r.Failures[0];
+    EXPECT_NE(r.Failures[0].find("the page's data is damaged"), std::string::npos) << r.Failures[0];
+    EXPECT_EQ(TTiffFile(Target).PageCount(), before + 1) << c.Name;
+    // Into page files the same: only the whole file's page.
+    TScanNumbering numbering = NumberingFor({Target}, "");
+    const auto pages = ImportTiffPageFiles({file, whole}, {Target}, 0, numbering);
+    EXPECT_EQ(pages.NewFiles.size(), 1u) << c.Name;
+    EXPECT_EQ(pages.Failures.size(), 1u) << c.Name;
+    for (const auto& f : pages.NewFiles) fs::remove(f);
+  }
+}
+
 // The first write into a folder clears what writes killed there earlier left beside their
-// files, and nothing else.
+// files, or in place of a new page file, and nothing else.
 TEST_F(TImport, TheWriteSweepsWhatKilledWritesLeftBesideTheTarget) {
   const fs::path docs = Folder / "docs";
   fs::create_directories(docs);
@@ -357,12 +447,15 @@ TEST_F(TImport, TheWriteSweepsWhatKilledWritesLeftBesideTheTarget) {
   struct TCase {
     std::string Name;
     bool Gone;
+    bool Page = true;  // a TIFF file, else a file of the user's
   } cases[] = {{"doc.tif.~" + dead, true},
                {"doc.tif.~" + live, false},
-               {"gone.tif.~" + dead, false},
+               {"new.tif.~" + dead, true},  // a page file killed in its first write
+               {"notes.txt.~" + dead, false, false},
                {"doc.tif.~" + dead + ".txt", false}};
   for (const TCase& c : cases) {
-    fs::copy_file(Target, docs / c.Name);
+    if (c.Page) fs::copy_file(Target, docs / c.Name);
+    else sys::WriteFileAtomic(docs / c.Name, "the user's notes");
     fs::last_write_time(docs / c.Name, old);
   }
   ImportTiffFiles({Colour}, {doc.string()}, 0);

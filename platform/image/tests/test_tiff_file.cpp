@@ -2,11 +2,14 @@
 // write-back in place, page moves, and hostile files. No GUI library: pages are TBitmaps.
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -509,6 +512,47 @@ TEST(TiffFile, OnePageFileWithEitherFlush) {
     EXPECT_THROW(TTiffFile::WritePageFile(dir / "taken", page, {}, sync), Exception);
     EXPECT_THROW(TTiffFile::WritePageFile(dir / "empty.tif", TBitmap(), {}, sync), Exception);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+  }
+}
+
+// Every write goes through a temporary file it makes itself: what stands at the temporary's
+// name (a link to another file, a file of someone else's) is never written through, and the file
+// written is a file, not a link.
+TEST(TiffFile, WritesNeverGoThroughWhatStandsAtTheTemporaryName) {
+  TBitmap page(20, 10, TPixelFormat::Mono);
+  page.SetInk(3, 4);
+  const std::string pid = std::to_string(::getpid());
+  struct TCase {
+    const char* Name;
+    bool TwoPagesBefore;
+    int PagesAfter;
+    std::function<void(const fs::path& file)> Write;
+  } const cases[] = {
+      {"new page file", false, 1,
+       [&](const fs::path& file) { TTiffFile::WritePageFile(file, page, {}); }},
+      {"append", true, 3, [&](const fs::path& file) { TTiffFile(file).AppendPage(page, {}); }},
+      {"replace", true, 2,
+       [&](const fs::path& file) {
+         TTiffFile(file).ReplacePage(1, page, TTiffCompression::Group4);
+       }},
+      {"delete", true, 1, [&](const fs::path& file) { TTiffFile(file).DeletePage(0); }},
+  };
+  for (const TCase& c : cases) {
+    TempDir dir;
+    const fs::path file = dir / "doc.tif";
+    if (c.TwoPagesBefore) TTiffFile::WriteAll(file, {{page, {}}, {page, {}}});
+    const fs::path victim = dir / "victim.tif";
+    { std::ofstream(victim) << "someone else's file"; }
+    fs::create_symlink(victim, dir / ("doc.tif.~" + pid));
+    { std::ofstream(dir / ("doc.tif.~" + pid + "-1")) << "a leftover"; }
+    c.Write(file);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's file") << c.Name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.Name;
+    EXPECT_EQ(TTiffFile(file).PageCount(), c.PagesAfter) << c.Name;
+    EXPECT_TRUE(fs::is_symlink(dir / ("doc.tif.~" + pid))) << c.Name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4)
+        << c.Name;
   }
 }
 

@@ -225,6 +225,42 @@ TEST_F(AtomicFile, CacheFilesAreFlushedTogetherLater) {
   EXPECT_EQ(Entries(root_.Path()).size(), 300u);
 }
 
+// A temporary file is always a new file: a link planted at its name (to a file or to nothing),
+// or a file already there, is passed over for the next name and left as it is.
+TEST_F(AtomicFile, ATemporaryFileIsANewFileNeverWhatStandsAtItsName) {
+  const fs::path victim = root_.Path() / "victim";
+  WriteFileAtomic(victim, "someone else's file");
+  const fs::path doc = root_.Path() / "doc.tif";
+  const std::string pid = std::to_string(::getpid());
+  fs::create_symlink(victim, root_.Path() / ("doc.tif.~" + pid));
+  WriteFileAtomic(root_.Path() / ("doc.tif.~" + pid + "-1"), "a leftover");
+  fs::create_symlink(root_.Path() / "nothing", root_.Path() / ("doc.tif.~" + pid + "-2"));
+  std::string temp;
+  const int fd = rtl::CreateTempFile(doc.string(), rtl::TTempName::Tilde, temp);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(temp, doc.string() + ".~" + pid + "-3");
+  EXPECT_EQ(::write(fd, "page", 4), 4);
+  ::close(fd);
+  EXPECT_EQ(Contents(temp), "page");
+  EXPECT_EQ(Contents(victim), "someone else's file");
+  EXPECT_EQ(Contents(root_.Path() / ("doc.tif.~" + pid + "-1")), "a leftover");
+  EXPECT_FALSE(fs::exists(root_.Path() / "nothing"));
+  EXPECT_EQ(rtl::TempFileOwner(fs::path(temp).filename().string()), ::getpid());
+
+  // A hidden one the same, and a folder that is not there is a clear failure.
+  const int hidden = rtl::CreateTempFile(doc.string(), rtl::TTempName::Hidden, temp);
+  ASSERT_GE(hidden, 0);
+  ::close(hidden);
+  EXPECT_EQ(fs::path(temp).filename().string().rfind(".doc.tif.tmp" + pid + "-", 0), 0u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(temp)));
+  try {
+    rtl::CreateTempFile((root_.Path() / "missing" / "x.tif").string(), rtl::TTempName::Tilde, temp);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
+  }
+}
+
 TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
   const std::string dead = std::to_string(testing::DeadPid());
   const std::string live = std::to_string(::getpid());
@@ -274,7 +310,8 @@ TEST_F(AtomicFile, SweepRemovesWhatDeadWritersLeftAndKeepsTheRest) {
 }
 
 // The sweep of one folder before a write there: only "X.~PID" beside a file X of that folder,
-// of a process that is gone, a day old; never anything else of the user's.
+// or a plain TIFF file in place of a missing X, of a process that is gone, a day old; never
+// anything else of the user's.
 TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideTheirFile) {
   const std::string dead = std::to_string(testing::DeadPid());
   const std::string live = std::to_string(::getpid());
@@ -287,14 +324,26 @@ TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideThei
     WriteFileAtomic(folder / own, "page");
   }
   fs::create_directories(folder / "g");
+  const std::string intel("II*\0\x08\0\0\0", 8), motorola("MM\0*\0\0\0\x08", 8);
+  const std::string bigTiff("II+\0\x08\0\0\0", 8);
   struct Case {
     std::string name;
     bool gone;
     std::optional<fs::file_time_type> written = {};
     bool folder = false;
+    std::string bytes = "left";
   } cases[] = {
       {"a.tif.~" + dead, true, old},
+      {"a.tif.~" + dead + "-2", true, old},  // the next name, the first one being taken
       {"page.002.~" + dead, true, old},
+      {"n.tif.~" + dead, true, old, false, intel},  // a new page file cut short: no n.tif
+      {"page.003.~" + dead, true, old, false, motorola},
+      {"p.tif.~" + dead, false, young, false, intel},
+      {"q.tif.~" + live, false, old, false, intel},
+      {"r.tif.~" + dead, false, old, false, bigTiff},  // no writer of ours writes BigTIFF
+      {"s.tif.~" + dead, false, old, false, "MM"},
+      {"t.tif.~" + dead, false, old, false, ""},
+      {"u.tif.~" + dead, false, old, true},  // a folder, even with no u.tif
       {"b.tif.~" + live, false, old},        // its writer is still at work
       {"c.tif.~" + dead, false, young},      // less than a day old
       {"d.tif.~" + dead, false, old},        // no d.tif beside it
@@ -315,16 +364,22 @@ TEST_F(AtomicFile, TheFolderSweepTakesOnlyDayOldLeftoversOfGoneWritersBesideThei
     if (c.folder) {
       fs::create_directories(file);
     } else {
-      WriteFileAtomic(file, "left");
+      WriteFileAtomic(file, c.bytes);
     }
     if (c.written) fs::last_write_time(file, *c.written);
   }
-  // A link of a leftover's name to a file of the user's: the link is no leftover.
+  // A link of a leftover's name to a file of the user's: the link is no leftover, with or
+  // without a file beside it, and what it points to stays.
   fs::create_symlink(folder / "f.tif", folder / ("f.tif.~" + dead));
+  WriteFileAtomic(root_.Path() / "v.tif", intel);
+  fs::last_write_time(root_.Path() / "v.tif", old);
+  fs::create_symlink(root_.Path() / "v.tif", folder / ("v.tif.~" + dead));
 
-  EXPECT_EQ(rtl::SweepFolderLeftovers(folder), 2u);
+  EXPECT_EQ(rtl::SweepFolderLeftovers(folder), 5u);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.gone) << c.name;
   EXPECT_TRUE(fs::is_symlink(folder / ("f.tif.~" + dead)));
+  EXPECT_TRUE(fs::is_symlink(folder / ("v.tif.~" + dead)));
+  EXPECT_EQ(Contents(root_.Path() / "v.tif"), intel);
   for (const char* own : {"a.tif", "b.tif", "c.tif", "f.tif", "page.002", "sub/h.tif"})
     EXPECT_EQ(Contents(folder / own), "page") << own;
   EXPECT_EQ(rtl::SweepFolderLeftovers(folder), 0u);
