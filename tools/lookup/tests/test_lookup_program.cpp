@@ -197,7 +197,7 @@ std::string LookUpPost(const std::string& request, const std::string& providerDa
       "<iProviderType xsi:type=\"xsd:int\">1</iProviderType>"
       "<sProviderData xsi:type=\"xsd:string\">" +
           text::EscapeMarkup(providerData) +
-          "</sProviderData><sRequestData xsi:type=\"xsd:string\">" + request +
+          "</sProviderData><sRequestData xsi:type=\"xsd:string\">" + text::EscapeMarkup(request) +
           "</sRequestData></Value></NS1:echoVelmorLookUpExchange>");
   return "POST /soap/IVelmorLookUp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
          "SOAPAction: \"urn:unVelmorLookUpIntf-IVelmorLookUp#echoVelmorLookUpExchange\"\r\n"
@@ -649,24 +649,24 @@ TEST_F(LookUpProgram, RequestsAreFramedBeforeTheServiceSeesThem) {
 }
 
 // A lookup slowed by its data service past an answer's sending time still sends all of its
-// list answer (megabytes, to a caller whose small window keeps the program waiting to send).
+// answer (megabytes: an owner's name of ampersands, escaped twice on the way, on every lot) to a
+// caller whose small window keeps the program waiting to send.
 TEST_F(LookUpProgram, ALongLookupsBigAnswerArrivesWhole) {
   Launch("--call-timeout 30000 --lookup-timeout 45000");
   Fail("UGSubmit", "slow:11000");
   const int fd = Connect(port_, 65536);
   ASSERT_GE(fd, 0);
   const std::string request =
-      LookUpPost("answer=list;parcels=60000",
+      LookUpPost("answer=legal;lots=1-3000;owners=" + std::string(250, '&'),
                  Properties({{"AD", Url(kPlantPath)}, {"SU", "examiner"}, {"SP", "secret"}}));
   ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(request.size()));
   const TWireAnswer answer = ReadAnswer(fd, 40);
   close(fd);
   EXPECT_THAT(answer.head, StartsWith("HTTP/1.1 200"));
-  EXPECT_GT(answer.announced, 5'000'000);
+  EXPECT_GT(answer.announced, 6'000'000);
   EXPECT_EQ(static_cast<long long>(answer.body.size()), answer.announced);
-  EXPECT_THAT(answer.body, HasSubstr("12-34-60500"));
-  EXPECT_THAT(answer.body, HasSubstr("OWNER 60000"));
+  EXPECT_THAT(answer.body, HasSubstr("lot=\"3000\""));
   EXPECT_THAT(answer.body, HasSubstr("</SOAP-ENV:Envelope>"));
 }
 
@@ -775,6 +775,7 @@ TEST_F(LookUpProgram, ABigLookupsMemoryGoesBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "resident memory is the sanitizer's";
 #endif
+  Launch("--call-timeout 20000 --lookup-timeout 40000");
   const std::string request =
       LookUpPost("answer=list;parcels=110000",
                  Properties({{"AD", Url(kPlantPath)}, {"SU", "examiner"}, {"SP", "secret"}}));
