@@ -236,7 +236,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     parser_.reset();
     keepAlive_ = request.keep_alive() && ++served_ < kKeepAliveMax;
     version_ = request.version();
-    if (request.method() != http::verb::get && request.method() != http::verb::post)
+    head_ = request.method() == http::verb::head;
+    if (request.method() != http::verb::get && request.method() != http::verb::post && !head_)
       return Refuse(http::status::method_not_allowed);
     lookup::TWebRequest r;
     r.Received = arrived;
@@ -271,6 +272,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     answer_->body() = std::move(answer.Body);
     answer_->keep_alive(keepAlive_);
     answer_->prepare_payload();
+    if (head_) answer_->body().clear();  // the length of the answer a GET would get, no body
     const std::size_t size = answer_->body().size();
     // The deadline runs from the answer's first byte, however long the lookup took.
     stream_.expires_after(WriteTime(size));
@@ -344,6 +346,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   bool timedOut_ = false;
   bool headChecked_ = false;
   bool keepAlive_ = false;
+  bool head_ = false;
 };
 
 }  // namespace

@@ -601,6 +601,14 @@ TEST_F(LookUpProgram, RequestsAreFramedBeforeTheServiceSeesThem) {
   EXPECT_THAT(two, HasSubstr("Web Service Listing"));
   EXPECT_THAT(two, HasSubstr("<soap:address location=\"http://b.example/soap/IVelmorLookUp\"/>"));
 
+  // HEAD: the head a GET would get, without its body.
+  const std::string headOnly =
+      RawExchange(port_, "HEAD / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_THAT(headOnly, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(headOnly, Not(HasSubstr("Content-Length: 0\r\n")));
+  EXPECT_THAT(headOnly, HasSubstr("Content-Length: "));
+  EXPECT_EQ(headOnly.find("\r\n\r\n"), headOnly.size() - 4);
+
   const struct {
     const char* what;
     std::string request;
