@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev zlib1g-dev libcurl4-openssl-dev
-  libcpp-httplib-dev libssl-dev libbrotli-dev libsqlite3-dev
+  libcpp-httplib-dev libssl-dev libbrotli-dev libsqlite3-dev libboost-dev
   liblua5.4-dev nlohmann-json3-dev qt6-base-dev libtiff-dev
   # the web pane and its XSL-made reports, deskew, spreadsheet export, the mail hand-off
   qt6-webengine-dev libxslt1-dev libleptonica-dev libxlsxwriter-dev xdg-utils

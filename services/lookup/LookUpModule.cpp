@@ -73,6 +73,8 @@ TwdmVelmorLookUp::TwdmVelmorLookUp()
   dtsServerProperties.CreateDataSet();
 }
 
+bool IsSoapPath(std::string_view pathInfo) { return Matches(pathInfo, "soap"); }
+
 std::chrono::steady_clock::time_point RequestReceived() {
   return requestReceived == std::chrono::steady_clock::time_point{}
              ? std::chrono::steady_clock::now()
@@ -88,7 +90,7 @@ TWebResponse TwdmVelmorLookUp::HandleRequest(const TWebRequest& request) const {
     }
     ~TArrival() { requestReceived = {}; }
   } arrival(request.Received);
-  if (Matches(request.PathInfo, "soap")) {
+  if (IsSoapPath(request.PathInfo)) {
     size_t p = request.ContentType.find("charset=");
     std::string charset = "utf-8";
     if (p != std::string::npos) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/Soap.h"
@@ -120,6 +121,10 @@ class TwdmVelmorLookUp {
   // The data-service addresses (AD) a lookup may call, as callers send them; empty: any.
   std::vector<std::string> AllowedAddresses;
 };
+
+// Whether HandleRequest gives a request of this path to the SOAP dispatcher (where lookups run);
+// any other path is answered from the interface alone.
+bool IsSoapPath(std::string_view pathInfo);
 
 // The process-wide module, made on first use and kept.
 TwdmVelmorLookUp& LookUpModule();

@@ -1,26 +1,17 @@
 #include "tools/lookup/LookUpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <httplib.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <malloc.h>
 
-#include <algorithm>
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <list>
-#include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "services/lookup/LookUpModule.h"
@@ -29,292 +20,82 @@ namespace corvinel::tools {
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // Requests bigger than this are refused before they reach the module.
-constexpr size_t kMaxRequestBody = size_t{16} << 20;
-constexpr size_t kMaxRequestHead = size_t{64} << 10;
-// Connections still sending their request; past this the one waiting longest is closed.
-constexpr size_t kMaxWaiting = 512;
+constexpr std::uint64_t kMaxRequestBody = std::uint64_t{16} << 20;
+constexpr std::uint32_t kMaxRequestHead = std::uint32_t{64} << 10;
 constexpr int kWorkers = 16;
-constexpr size_t kKeepAliveMax = 100;
-constexpr auto kWriteTime = std::chrono::seconds(10);  // for one answer to leave
+constexpr unsigned kKeepAliveMax = 100;
+// A refused caller's remaining bytes are read and dropped this long so that it gets its answer
+// rather than a reset.
+constexpr auto kLingerTime = std::chrono::seconds(kRequestSeconds);
+// After an answer this big the heap's free pages go back to the system.
+constexpr std::size_t kTrimAfter = std::size_t{1} << 20;
 
-bool IsLoopback(const sockaddr_storage& a) {
-  if (a.ss_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(a);
-    return (ntohl(in.sin_addr.s_addr) >> 24) == 127;
-  }
-  if (a.ss_family == AF_INET6) {
-    const auto& in = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
-    if (IN6_IS_ADDR_LOOPBACK(&in)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&in) && in.s6_addr[12] == 127;
-  }
-  return false;
+std::string AddressText(const tcp::endpoint& e) {
+  const asio::ip::address a = e.address();
+  const std::string host = a.is_v6() ? "[" + a.to_string() + "]" : a.to_string();
+  return host + ":" + std::to_string(e.port());
 }
 
-// "host:port", IPv6 hosts in brackets.
-std::string AddressText(const sockaddr_storage& a) {
-  char host[INET6_ADDRSTRLEN] = "";
-  int port = 0;
-  if (a.ss_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(a);
-    inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
-    port = ntohs(in.sin_port);
-    return std::string(host) + ":" + std::to_string(port);
-  }
-  const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
-  inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-  port = ntohs(in6.sin6_port);
-  return "[" + std::string(host) + "]:" + std::to_string(port);
+bool IsLoopback(const asio::ip::address& a) {
+  if (a.is_v4()) return a.to_v4().is_loopback();
+  const asio::ip::address_v6 v6 = a.to_v6();
+  if (v6.is_loopback()) return true;
+  return v6.is_v4_mapped() && asio::ip::make_address_v4(asio::ip::v4_mapped, v6).is_loopback();
 }
 
-bool SocketAddress(int fd, bool peer, sockaddr_storage& a) {
-  socklen_t len = sizeof a;
-  return (peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
-               : getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len)) == 0;
-}
-
-void SplitAddress(const std::string& text, std::string& ip, int& port) {
-  const size_t colon = text.rfind(':');
-  ip = text.substr(0, colon);
-  if (ip.size() >= 2 && ip.front() == '[') ip = ip.substr(1, ip.size() - 2);
-  port = std::atoi(text.c_str() + colon + 1);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-// What the bytes of a connection hold so far.
-struct TScan {
-  enum { Partial, Whole, Bad } Kind = Partial;
-  int Status = 0;        // for Bad: the answer's status
-  size_t Length = 0;     // for Whole: the request's bytes
-  bool Expects = false;  // the head asks for "100 Continue" and the body is not all here
-  std::string Head;      // for Whole: the head as handed on, without its Expect line
-};
-
-TScan Refuse(int status) {
-  TScan scan;
-  scan.Kind = TScan::Bad;
-  scan.Status = status;
-  return scan;
-}
-
-// The end of a chunked body that starts at `from`, or 0 while incomplete; Bad when malformed
-// or too big.
-size_t ChunkedEnd(const std::string& in, size_t from, TScan& scan) {
-  size_t at = from, body = 0;
-  for (;;) {
-    const size_t eol = in.find("\r\n", at);
-    if (eol == std::string::npos) {
-      if (in.size() - at > 1024) scan = Refuse(400);
-      return 0;
-    }
-    std::string_view line(in.data() + at, eol - at);
-    line = line.substr(0, line.find(';'));
-    line = Trim(line);
-    size_t size = 0;
-    if (line.empty() || line.size() > 8) {
-      scan = Refuse(400);
-      return 0;
-    }
-    for (char c : line) {
-      const int digit =
-          std::isxdigit(static_cast<unsigned char>(c))
-              ? (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10)
-              : -1;
-      if (digit < 0) {
-        scan = Refuse(400);
-        return 0;
-      }
-      size = size * 16 + static_cast<size_t>(digit);
-    }
-    body += size;
-    if (body > kMaxRequestBody) {
-      scan = Refuse(413);
-      return 0;
-    }
-    at = eol + 2;
-    if (size == 0) {
-      // No trailers: the body ends with an empty line.
-      if (in.size() < at + 2) return 0;
-      if (in.compare(at, 2, "\r\n") != 0) {
-        scan = Refuse(400);
-        return 0;
-      }
-      return at + 2;
-    }
-    if (in.size() < at + size + 2) return 0;
-    if (in.compare(at + size, 2, "\r\n") != 0) {
-      scan = Refuse(400);
-      return 0;
-    }
-    at += size + 2;
-  }
-}
-
-TScan Scan(const std::string& in) {
-  TScan scan;
-  const size_t headEnd = in.find("\r\n\r\n");
-  if (headEnd == std::string::npos) {
-    if (in.size() > kMaxRequestHead) scan = Refuse(431);
-    return scan;
-  }
-  const size_t bodyStart = headEnd + 4;
-  if (bodyStart > kMaxRequestHead) return Refuse(431);
-  bool chunked = false, hasLength = false, expect = false;
-  size_t length = 0;
-  std::string head;
-  size_t at = in.find("\r\n") + 2;
-  head.append(in, 0, at);
-  while (at < bodyStart - 2) {
-    const size_t eol = in.find("\r\n", at);
-    const std::string_view line(in.data() + at, eol - at);
-    const size_t colon = line.find(':');
-    const std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
-    const std::string_view value =
-        colon == std::string_view::npos ? std::string_view() : Trim(line.substr(colon + 1));
-    bool keep = true;
-    if (EqualNoCase(name, "Content-Length")) {
-      size_t n = 0;
-      if (value.empty() || value.size() > 12 ||
-          !std::all_of(value.begin(), value.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return Refuse(400);
-      for (char c : value) n = n * 10 + static_cast<size_t>(c - '0');
-      if (hasLength && n != length) return Refuse(400);
-      hasLength = true;
-      length = n;
-    } else if (EqualNoCase(name, "Transfer-Encoding")) {
-      if (!EqualNoCase(value, "chunked")) return Refuse(501);
-      chunked = true;
-    } else if (EqualNoCase(name, "Expect")) {
-      // Answered here when the body is awaited; the host's parser must not answer it again.
-      if (!EqualNoCase(value, "100-continue")) return Refuse(417);
-      expect = true;
-      keep = false;
-    }
-    if (keep) head.append(in, at, eol + 2 - at);
-    at = eol + 2;
-  }
-  head += "\r\n";
-  // A length and a chunked body at once could be framed two ways: refused.
-  if (chunked && hasLength) return Refuse(400);
-  size_t end = bodyStart;
-  if (chunked) {
-    end = ChunkedEnd(in, bodyStart, scan);
-    if (scan.Kind == TScan::Bad) return scan;
-  } else if (hasLength) {
-    if (length > kMaxRequestBody) return Refuse(413);
-    end = in.size() >= bodyStart + length ? bodyStart + length : 0;
-  }
-  if (end == 0) {
-    scan.Expects = expect;
-    return scan;
-  }
-  scan.Kind = TScan::Whole;
-  scan.Length = end;
-  scan.Head = std::move(head);
-  return scan;
-}
-
-// Best effort on a socket that may not take it: the connection is closed after it anyway.
-void SendShort(int fd, const std::string& text) {
-  (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-std::string ShortAnswer(int status) {
-  const char* reason = status == 408   ? "Request Timeout"
-                       : status == 413 ? "Payload Too Large"
-                       : status == 417 ? "Expectation Failed"
-                       : status == 431 ? "Request Header Fields Too Large"
-                       : status == 501 ? "Not Implemented"
-                                       : "Bad Request";
-  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-}
-
-// A whole request held in memory; the answer goes straight to the socket.
-class TRequestStream : public httplib::Stream {
+// The bytes held by requests and answers together, against kHeldBound.
+class TBudget {
  public:
-  TRequestStream(int fd, std::string request) : fd_(fd), in_(std::move(request)) {}
-  bool is_readable() const override { return at_ < in_.size(); }
-  bool is_writable() const override {
-    pollfd p{fd_, POLLOUT, 0};
-    return ::poll(&p, 1, static_cast<int>(Remaining())) > 0 && (p.revents & POLLOUT);
+  bool Take(std::size_t n) {
+    std::size_t now = held_.load();
+    do {
+      if (now + n > kHeldBound) return false;
+    } while (!held_.compare_exchange_weak(now, now + n));
+    return true;
   }
-  ssize_t read(char* ptr, size_t size) override {
-    const size_t n = std::min(size, in_.size() - at_);
-    std::copy_n(in_.data() + at_, n, ptr);
-    at_ += n;
-    return static_cast<ssize_t>(n);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!is_writable()) return -1;
-      } else {
-        return -1;
-      }
-    }
-    return static_cast<ssize_t>(size);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    if (SocketAddress(fd_, true, a)) SplitAddress(AddressText(a), ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage a{};
-    if (SocketAddress(fd_, false, a)) SplitAddress(AddressText(a), ip, port);
-  }
-  socket_t socket() const override { return fd_; }
+  // An answer already made is sent whatever it costs; it keeps new requests out meanwhile.
+  void Force(std::size_t n) { held_ += n; }
+  void Give(std::size_t n) { held_ -= n; }
 
  private:
-  long long Remaining() const {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-    return std::max<long long>(0, left.count());
-  }
-  int fd_;
-  std::string in_;
-  size_t at_ = 0;
-  Clock::time_point deadline_ = Clock::now() + kWriteTime;
+  std::atomic<std::size_t> held_{0};
 };
 
-// The library's server with its request handling open to the front.
-class THost : public httplib::Server {
+// What one connection holds of the budget.
+class THold {
  public:
-  using httplib::Server::process_request;
-};
+  explicit THold(TBudget& budget) : budget_(budget) {}
+  ~THold() { Clear(); }
+  THold(const THold&) = delete;
+  THold& operator=(const THold&) = delete;
+  // Grows the hold to `total` bytes; false when the budget has not that much.
+  bool GrowTo(std::size_t total) {
+    if (total <= held_) return true;
+    if (!budget_.Take(total - held_)) return false;
+    held_ = total;
+    return true;
+  }
+  void ForceTo(std::size_t total) {
+    Clear();
+    budget_.Force(total);
+    held_ = total;
+  }
+  void Clear() {
+    budget_.Give(held_);
+    held_ = 0;
+  }
 
-struct TConnection {
-  int Fd = -1;
-  std::string In;  // bytes read and not yet handed on
-  Clock::time_point Deadline;
-  size_t Served = 0;
-  bool Continued = false;  // "100 Continue" sent for the request under way
+ private:
+  TBudget& budget_;
+  std::size_t held_ = 0;
 };
-
-// When the request a worker runs arrived whole.
-thread_local Clock::time_point tRequestArrived;
 
 }  // namespace
 
@@ -346,194 +127,252 @@ bool ValidHostHeader(const std::string& host) {
   return value <= 65535;
 }
 
-struct TLookUpServer::TData {
-  explicit TData(lookup::TwdmVelmorLookUp& m) : module(m) {}
-  lookup::TwdmVelmorLookUp& module;
-  THost host;
-  std::unique_ptr<httplib::ThreadPool> workers;
-  std::thread front;
-  int listener = -1;
-  int wake = -1;  // eventfd: connections back from the workers, or Stop
-  sockaddr_storage bound{};
-  std::atomic<bool> stopping{false};
-  std::mutex returnedLock;
-  std::vector<TConnection> returned;  // keep-alive connections back from the workers
+std::chrono::seconds WriteTime(std::size_t bytes) {
+  return std::chrono::seconds(10 + bytes / (std::size_t{256} << 10));
+}
 
-  void Handle(const httplib::Request& req, httplib::Response& res) {
+namespace {
+
+// What the connections share: the module, the I/O loop, the workers and the bound.
+struct TShared {
+  explicit TShared(lookup::TwdmVelmorLookUp& m) : module(m) {}
+  lookup::TwdmVelmorLookUp& module;
+  TBudget budget;  // before the loop: connections left in it give back their bytes
+  asio::io_context io;
+  std::optional<asio::thread_pool> workers;
+  tcp::endpoint bound;
+};
+
+// One caller's connection: reads a request, has it answered, and again while kept alive. Runs on
+// the one I/O thread but for the module's work on a worker.
+class TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  TConnection(TShared& d, tcp::socket socket)
+      : d_(d), stream_(std::move(socket)), timer_(d.io), hold_(d.budget) {}
+
+  void Start() { ReadRequest(); }
+
+ private:
+  void ReadRequest() {
+    parser_.emplace();
+    parser_->header_limit(kMaxRequestHead);
+    parser_->body_limit(kMaxRequestBody);
+    headChecked_ = false;
+    hold_.Clear();
+    if (!hold_.GrowTo(buffer_.size())) return Refuse(http::status::service_unavailable);
+    // The whole request within its time: a timer of our own, as the stream's deadline would
+    // close the socket before the 408 could go.
+    timedOut_ = false;
+    const unsigned generation = ++generation_;
+    timer_.expires_after(std::chrono::seconds(kRequestSeconds));
+    timer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+      if (ec || generation != self->generation_) return;
+      self->timedOut_ = true;
+      if (self->reading_) self->stream_.socket().cancel(ec);
+    });
+    stream_.expires_never();
+    ReadSome();
+  }
+
+  void ReadSome() {
+    if (timedOut_) return OnRead({});
+    reading_ = true;
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->reading_ = false;
+                            self->OnRead(ec);
+                          });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (timedOut_) {
+      if (buffer_.size() > 0 || parser_->got_some()) return Refuse(http::status::request_timeout);
+      return Close();
+    }
+    if (ec == http::error::header_limit || ec == beast::error_code(http::error::buffer_overflow))
+      return Refuse(http::status::request_header_fields_too_large);
+    if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large);
+    // The caller left (between requests or within one), or the connection failed.
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        (ec && ec.category() != http::make_error_code(http::error::bad_method).category()))
+      return Close();
+    if (ec) return Refuse(http::status::bad_request);
+    if (parser_->is_header_done() && !headChecked_) {
+      headChecked_ = true;
+      const auto& head = parser_->get();
+      const auto expect = head.find(http::field::expect);
+      if (expect != head.end() && !beast::iequals(expect->value(), "100-continue"))
+        return Refuse(http::status::expectation_failed);
+      if (head.find(http::field::transfer_encoding) != head.end() && !parser_->chunked())
+        return Refuse(http::status::not_implemented);
+      // A body's whole length is held before it is read.
+      if (const auto length = parser_->content_length())
+        if (!hold_.GrowTo(buffer_.size() + static_cast<std::size_t>(*length)))
+          return Refuse(http::status::service_unavailable);
+      if (expect != head.end() && !parser_->is_done()) return Continue();
+    }
+    // What the body takes as it grows (a chunked one), not only what it holds.
+    if (!hold_.GrowTo(buffer_.size() + parser_->get().body().capacity()))
+      return Refuse(http::status::service_unavailable);
+    if (!parser_->is_done()) return ReadSome();
+    timer_.cancel();
+    ++generation_;
+    Dispatch(Clock::now());
+  }
+
+  void Continue() {
+    static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    stream_.expires_after(WriteTime(0));
+    asio::async_write(stream_, asio::buffer(kContinue),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->Close();
+                        self->stream_.expires_never();
+                        self->ReadSome();
+                      });
+  }
+
+  void Dispatch(Clock::time_point arrived) {
+    http::request<http::string_body> request = parser_->release();
+    parser_.reset();
+    keepAlive_ = request.keep_alive() && ++served_ < kKeepAliveMax;
+    version_ = request.version();
+    head_ = request.method() == http::verb::head;
+    if (request.method() != http::verb::get && request.method() != http::verb::post && !head_)
+      return Refuse(http::status::method_not_allowed);
     lookup::TWebRequest r;
-    r.Received = tRequestArrived;
-    r.Method = req.method;
-    r.PathInfo = req.path;
-    r.Body = req.body;
-    r.SoapAction = req.get_header_value("SOAPAction");
-    r.ContentType = req.get_header_value("Content-Type");
+    r.Received = arrived;
+    r.Method = std::string(request.method_string());
+    r.PathInfo = std::string(request.target());
+    r.PathInfo = r.PathInfo.substr(0, r.PathInfo.find('?'));
+    r.SoapAction = std::string(request["SOAPAction"]);
+    r.ContentType = std::string(request[http::field::content_type]);
     // The published address is the one the caller reached; a Host that is no address is not
     // trusted into the WSDL.
-    const std::string hostHeader = req.get_header_value("Host");
-    std::string local = AddressText(bound);
-    if (!req.local_addr.empty()) {
-      const bool v6 = req.local_addr.find(':') != std::string::npos;
-      local =
-          (v6 ? "[" + req.local_addr + "]" : req.local_addr) + ":" + std::to_string(req.local_port);
-    }
-    r.BaseURL = "http://" + (ValidHostHeader(hostHeader) ? hostHeader : local);
-    const lookup::TWebResponse answer = module.HandleRequest(r);
-    res.status = answer.Status;
-    res.set_content(answer.Body, answer.ContentType);
+    const std::string host(request[http::field::host]);
+    beast::error_code ec;
+    const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+    r.BaseURL = "http://" + (ValidHostHeader(host) ? host : AddressText(ec ? d_.bound : local));
+    r.Body = std::move(request.body());
+    request = {};
+    if (!lookup::IsSoapPath(r.PathInfo)) return Answer(d_.module.HandleRequest(r));
+    // Waits its turn for a worker, within the bound: the hold stays until the answer is made.
+    asio::post(*d_.workers, [self = shared_from_this(), r = std::move(r)]() mutable {
+      lookup::TWebResponse answer = self->d_.module.HandleRequest(r);
+      r = {};
+      if (answer.Body.size() >= kTrimAfter) malloc_trim(0);
+      asio::post(self->d_.io,
+                 [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
+    });
   }
 
-  void Wake() const {
-    const std::uint64_t one = 1;
-    (void)!::write(wake, &one, sizeof one);
+  void Answer(lookup::TWebResponse answer) {
+    hold_.ForceTo(answer.Body.size());
+    answer_.emplace(static_cast<http::status>(answer.Status), version_);
+    answer_->set(http::field::content_type, answer.ContentType);
+    answer_->body() = std::move(answer.Body);
+    answer_->keep_alive(keepAlive_);
+    answer_->prepare_payload();
+    if (head_) answer_->body().clear();  // the length of the answer a GET would get, no body
+    const std::size_t size = answer_->body().size();
+    // The deadline runs from the answer's first byte, however long the lookup took.
+    stream_.expires_after(WriteTime(size));
+    http::async_write(stream_, *answer_,
+                      [self = shared_from_this(), size](beast::error_code ec, std::size_t) {
+                        self->answer_.reset();
+                        self->hold_.Clear();
+                        if (size >= kTrimAfter) malloc_trim(0);
+                        if (ec) return self->Close();
+                        if (!self->keepAlive_) return self->Linger();
+                        self->ReadRequest();
+                      });
   }
 
-  // Runs on a worker: answers one whole request, then hands a kept-alive connection back.
-  void Serve(TConnection c, std::string request, Clock::time_point arrived) {
-    tRequestArrived = arrived;
-    TRequestStream stream(c.Fd, std::move(request));
-    bool closed = ++c.Served >= kKeepAliveMax;
-    const bool ok = host.process_request(stream, closed, closed, nullptr);
-    if (!ok || closed || stopping) {
-      ::close(c.Fd);
+  // A short answer that ends the connection.
+  void Refuse(http::status status) {
+    timer_.cancel();
+    ++generation_;
+    parser_.reset();
+    hold_.Clear();
+    answer_.emplace(status, 11);
+    if (status == http::status::service_unavailable) answer_->set(http::field::retry_after, "5");
+    answer_->keep_alive(false);
+    answer_->prepare_payload();
+    stream_.expires_after(WriteTime(0));
+    http::async_write(stream_, *answer_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->answer_.reset();
+                        if (ec) return self->Close();
+                        self->Linger();
+                      });
+  }
+
+  // Ends the connection once the caller has had the last answer: what it still sends is read
+  // and dropped for a while, so that closing does not reset the answer away.
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    stream_.expires_after(kLingerTime);
+    Drain();
+  }
+  void Drain() {
+    stream_.async_read_some(asio::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->Close();
+                              self->Drain();
+                            });
+  }
+
+  void Close() {
+    timer_.cancel();
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+  TShared& d_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  asio::steady_timer timer_;
+  THold hold_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::response<http::string_body>> answer_;
+  char drain_[4096];
+  unsigned generation_ = 0;
+  unsigned served_ = 0;
+  unsigned version_ = 11;
+  bool reading_ = false;
+  bool timedOut_ = false;
+  bool headChecked_ = false;
+  bool keepAlive_ = false;
+  bool head_ = false;
+};
+
+}  // namespace
+
+struct TLookUpServer::TData : TShared {
+  using TShared::TShared;
+  std::optional<tcp::acceptor> acceptor;
+  std::thread loop;
+
+  void Accept();
+};
+
+void TLookUpServer::TData::Accept() {
+  acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors or the like: again after a pause, as connections end meanwhile.
+      auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
+      pause->async_wait([this, pause](beast::error_code) { Accept(); });
       return;
     }
-    {
-      const std::lock_guard lock(returnedLock);
-      returned.push_back(std::move(c));
-    }
-    Wake();
-  }
-
-  // Examines what a connection sent; false when it is done with here (handed on or closed).
-  bool Advance(TConnection& c) {
-    TScan scan = Scan(c.In);
-    if (scan.Kind == TScan::Bad) {
-      SendShort(c.Fd, ShortAnswer(scan.Status));
-      ::close(c.Fd);
-      return false;
-    }
-    if (scan.Kind == TScan::Partial) {
-      if (scan.Expects && !c.Continued) {
-        SendShort(c.Fd, "HTTP/1.1 100 Continue\r\n\r\n");
-        c.Continued = true;
-      }
-      return true;
-    }
-    const size_t headLength = c.In.find("\r\n\r\n") + 4;
-    std::string request = scan.Head + c.In.substr(headLength, scan.Length - headLength);
-    c.In.erase(0, scan.Length);
-    c.Continued = false;
-    const Clock::time_point arrived = Clock::now();
-    auto job = [this, c = std::move(c), request = std::move(request), arrived]() mutable {
-      Serve(std::move(c), std::move(request), arrived);
-    };
-    workers->enqueue(std::move(job));
-    return false;
-  }
-
-  // Reads what is there; false when the caller closed or failed.
-  static bool Receive(TConnection& c) {
-    char buffer[16384];
-    for (int round = 0; round < 8; ++round) {
-      const ssize_t n = ::recv(c.Fd, buffer, sizeof buffer, 0);
-      if (n > 0) {
-        c.In.append(buffer, static_cast<size_t>(n));
-        if (c.In.size() > kMaxRequestHead + kMaxRequestBody + 64) return true;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-  }
-
-  // The front: accepts, reads every request with a deadline, hands whole ones to the workers.
-  void RunFront() {
-    std::list<TConnection> waiting;  // in the order of their deadlines
-    const auto admit = [&](TConnection c) {
-      if (waiting.size() >= kMaxWaiting) {
-        ::close(waiting.front().Fd);
-        waiting.pop_front();
-      }
-      c.Deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
-      waiting.push_back(std::move(c));
-      // Bytes that came with the last request may already hold the next.
-      if (!waiting.back().In.empty() && !Advance(waiting.back())) waiting.pop_back();
-    };
-    std::vector<pollfd> fds;
-    std::vector<std::list<TConnection>::iterator> polled;
-    while (!stopping) {
-      fds.clear();
-      polled.clear();
-      fds.push_back({listener, POLLIN, 0});
-      fds.push_back({wake, POLLIN, 0});
-      for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-        fds.push_back({it->Fd, POLLIN, 0});
-        polled.push_back(it);
-      }
-      int timeout = 1000;
-      if (!waiting.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            waiting.front().Deadline - Clock::now());
-        timeout = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, 1000));
-      }
-      if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-      if (stopping) break;
-      for (size_t i = 0; i < polled.size(); ++i) {
-        if (!fds[i + 2].revents) continue;
-        TConnection& c = *polled[i];
-        // A caller may close its side once its request is out: the request is still served.
-        const bool open = Receive(c);
-        if (!Advance(c)) {
-          waiting.erase(polled[i]);
-        } else if (!open) {
-          ::close(c.Fd);
-          waiting.erase(polled[i]);
-        }
-      }
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t count = 0;
-        (void)!::read(wake, &count, sizeof count);
-        std::vector<TConnection> back;
-        {
-          const std::lock_guard lock(returnedLock);
-          back.swap(returned);
-        }
-        for (TConnection& c : back) admit(std::move(c));
-      }
-      if (fds[0].revents & POLLIN) {
-        for (int i = 0; i < 64; ++i) {
-          const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-          if (fd < 0) {
-            // Out of descriptors: the connection waiting longest makes room.
-            if (errno == EMFILE || errno == ENFILE) {
-              if (!waiting.empty()) {
-                ::close(waiting.front().Fd);
-                waiting.pop_front();
-                continue;
-              }
-              std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            break;
-          }
-          const int on = 1;
-          setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-          TConnection c;
-          c.Fd = fd;
-          admit(std::move(c));
-        }
-      }
-      // A request not whole in time closes its connection.
-      const auto now = Clock::now();
-      while (!waiting.empty() && waiting.front().Deadline <= now) {
-        if (!waiting.front().In.empty()) SendShort(waiting.front().Fd, ShortAnswer(408));
-        ::close(waiting.front().Fd);
-        waiting.pop_front();
-      }
-    }
-    for (TConnection& c : waiting) ::close(c.Fd);
-  }
-};
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<TConnection>(*this, std::move(socket))->Start();
+    Accept();
+  });
+}
 
 TLookUpServer::TLookUpServer(lookup::TwdmVelmorLookUp& module)
     : d_(std::make_unique<TData>(module)) {}
@@ -542,59 +381,43 @@ TLookUpServer::~TLookUpServer() { Stop(); }
 
 void TLookUpServer::Start(const std::string& hostName, int port) {
   TData& d = *d_;
-  d.host.set_payload_max_length(kMaxRequestBody);
-  d.host.set_keep_alive_max_count(kKeepAliveMax);
-  d.host.set_keep_alive_timeout(kRequestSeconds);
-  auto handle = [&d](const httplib::Request& req, httplib::Response& res) { d.Handle(req, res); };
-  d.host.Post(".*", handle);
-  d.host.Get(".*", handle);
-
   const std::string where = hostName + ":" + std::to_string(port);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-    throw Exception("Cannot listen on " + where + ": unknown address");
-  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  bool ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
-  freeaddrinfo(found);
-  ok = ok && SocketAddress(fd, false, d.bound);
-  if (!ok) {
-    const std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    throw Exception("Cannot listen on " + where + ": " + reason);
+  beast::error_code ec;
+  tcp::resolver resolver(d.io);
+  const auto found = resolver.resolve(hostName, std::to_string(port),
+                                      tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) throw Exception("Cannot listen on " + where + ": unknown address");
+  const tcp::endpoint endpoint = found.begin()->endpoint();
+  tcp::acceptor& acceptor = d.acceptor.emplace(d.io);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) d.bound = acceptor.local_endpoint(ec);
+  if (ec) {
+    d.acceptor.reset();
+    throw Exception("Cannot listen on " + where + ": " + ec.message());
   }
-  d.listener = fd;
-  d.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  d.workers = std::make_unique<httplib::ThreadPool>(kWorkers);
-  d.front = std::thread([&d] { d.RunFront(); });
+  d.workers.emplace(kWorkers);
+  d.Accept();
+  d.loop = std::thread([&d] { d.io.run(); });
 }
 
 void TLookUpServer::Stop() {
-  if (!d_ || !d_->front.joinable()) return;
-  d_->stopping = true;
-  d_->Wake();
-  d_->front.join();
-  d_->workers->shutdown();
-  for (const TConnection& c : d_->returned) ::close(c.Fd);
-  d_->returned.clear();
-  ::close(d_->listener);
-  ::close(d_->wake);
+  if (!d_ || !d_->loop.joinable()) return;
+  d_->io.stop();
+  d_->loop.join();
+  // A lookup under way ends within its limits; those that wait for a worker are dropped.
+  d_->workers->stop();
+  d_->workers->join();
+  d_->workers.reset();
+  d_->acceptor.reset();
 }
 
-int TLookUpServer::Port() const {
-  const sockaddr_storage& a = d_->bound;
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-  return -1;
-}
+int TLookUpServer::Port() const { return d_->bound.port(); }
 
 std::string TLookUpServer::Address() const { return AddressText(d_->bound); }
 
-bool TLookUpServer::Loopback() const { return IsLoopback(d_->bound); }
+bool TLookUpServer::Loopback() const { return IsLoopback(d_->bound.address()); }
 
 }  // namespace corvinel::tools

@@ -1,7 +1,10 @@
 #pragma once
-// The HTTP host of the lookup service's web module: every request of any path goes to the
-// module (which lets one lookup run at a time). A request is read whole by a front of our own
-// before a worker takes it, so callers that send slowly or not at all hold no worker.
+// The HTTP host of the lookup service's web module, on Boost.Beast. Requests are read whole
+// (within a deadline, under one bound of memory) before the module sees them; SOAP requests
+// then wait for a worker (lookups take turns in the module), while the WSDL, the service page
+// and refusals are answered at once.
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,8 +15,11 @@ class TwdmVelmorLookUp;
 namespace corvinel::tools {
 
 // The longest time from a connection's start (or the end of its last answer) to the last byte
-// of its request; a connection that has not sent a whole request by then is closed.
+// of its request; a connection that has not sent a whole request by then gets 408 and is closed.
 inline constexpr int kRequestSeconds = 5;
+// What requests being read, whole requests waiting and answers not yet sent may hold together;
+// a request that would pass it is refused with 503.
+inline constexpr std::size_t kHeldBound = std::size_t{256} << 20;
 
 class TLookUpServer {
  public:
@@ -40,5 +46,9 @@ class TLookUpServer {
 // Whether a Host header may stand in an address the service publishes: a name, an IPv4
 // address or a bracketed IPv6 address, with an optional port; nothing else.
 bool ValidHostHeader(const std::string& host);
+
+// The time an answer of this many bytes has to leave, from its first byte: 10 s and 1 s per
+// 256 KB.
+std::chrono::seconds WriteTime(std::size_t bytes);
 
 }  // namespace corvinel::tools

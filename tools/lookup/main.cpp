@@ -1,4 +1,6 @@
 // corvinel-lookup: serves the title-plant lookup service over HTTP (on 127.0.0.1 by default).
+#include <malloc.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -62,6 +64,10 @@ bool ReadNumber(const std::string& text, long long low, long long high, long lon
 }  // namespace
 
 int LookUpMain(int argc, char** argv) {
+  // A lookup's big blocks (answers of megabytes, read and made on the workers' threads) come
+  // from the system and go back when freed: with the allocator's moving threshold they stayed
+  // in the threads' arenas, beyond the reach of malloc_trim.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   int port = 0;
   std::string listen = "127.0.0.1";
   lookup::TLookUpLimits& limits = lookup::LookUpModule().Limits;

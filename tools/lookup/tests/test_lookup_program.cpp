@@ -19,10 +19,12 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/net/Http.h"
 #include "platform/net/Soap.h"
+#include "platform/text/Text.h"
 #include "services/lookup/LookUpIntf.h"
 #include "tests/support/LookUpCaller.h"
 #include "tests/support/LookUpPackets.h"
@@ -114,9 +116,12 @@ class LookUpProgram : public testing::SoapServiceTest {
 
 bool HasPerlSoapLite() { return std::system("perl -MSOAP::Lite -e 1 >/dev/null 2>&1") == 0; }
 
-// A connection of the test's own to the program's port on 127.0.0.1; -1 when it fails.
-int Connect(int port) {
+// A connection of the test's own to the program's port on 127.0.0.1, with a receive buffer of
+// this size when given; -1 when it fails.
+int Connect(int port, int receiveBuffer = 0) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -153,6 +158,60 @@ bool ClosedByPeer(int fd, int waitMs) {
     const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return true;
   }
+}
+
+// An HTTP answer as it came off the wire: its head, its announced length and its body.
+struct TWireAnswer {
+  std::string head;
+  long long announced = -1;
+  std::string body;
+};
+
+// Reads one answer from fd, waiting up to waitSeconds for each read; what arrived by then.
+TWireAnswer ReadAnswer(int fd, int waitSeconds) {
+  const timeval wait{waitSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string in;
+  char buffer[65536];
+  TWireAnswer out;
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    in.append(buffer, static_cast<size_t>(n));
+    const size_t end = in.find("\r\n\r\n");
+    if (end == std::string::npos) continue;
+    out.head = in.substr(0, end + 4);
+    const size_t length = out.head.find("Content-Length: ");
+    if (length != std::string::npos) out.announced = std::atoll(out.head.c_str() + length + 16);
+    if (out.announced >= 0 && in.size() - end - 4 >= static_cast<size_t>(out.announced)) break;
+  }
+  const size_t end = in.find("\r\n\r\n");
+  if (end != std::string::npos) out.body = in.substr(end + 4);
+  return out;
+}
+
+// A lookup's request as a caller writes it, by hand.
+std::string LookUpPost(const std::string& request, const std::string& providerData) {
+  const std::string envelope = testing::RequestEnvelope(
+      "urn:unVelmorLookUpIntf-IVelmorLookUp", "urn:unVelmorLookUpIntf",
+      "<NS1:echoVelmorLookUpExchange><Value xsi:type=\"NS2:TVelmorLookUpExchange\">"
+      "<sRequestId xsi:type=\"xsd:string\">wire</sRequestId>"
+      "<iProviderType xsi:type=\"xsd:int\">1</iProviderType>"
+      "<sProviderData xsi:type=\"xsd:string\">" +
+          text::EscapeMarkup(providerData) +
+          "</sProviderData><sRequestData xsi:type=\"xsd:string\">" + text::EscapeMarkup(request) +
+          "</sRequestData></Value></NS1:echoVelmorLookUpExchange>");
+  return "POST /soap/IVelmorLookUp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+         "SOAPAction: \"urn:unVelmorLookUpIntf-IVelmorLookUp#echoVelmorLookUpExchange\"\r\n"
+         "Connection: close\r\nContent-Length: " +
+         std::to_string(envelope.size()) + "\r\n\r\n" + envelope;
+}
+
+// The program's resident memory in kB (VmRSS), -1 when unknown.
+long ResidentKB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 TEST_F(LookUpProgram, ListAndLegalAnswersComeBackAsTheirPackets) {
@@ -542,6 +601,14 @@ TEST_F(LookUpProgram, RequestsAreFramedBeforeTheServiceSeesThem) {
   EXPECT_THAT(two, HasSubstr("Web Service Listing"));
   EXPECT_THAT(two, HasSubstr("<soap:address location=\"http://b.example/soap/IVelmorLookUp\"/>"));
 
+  // HEAD: the head a GET would get, without its body.
+  const std::string headOnly =
+      RawExchange(port_, "HEAD / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_THAT(headOnly, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(headOnly, Not(HasSubstr("Content-Length: 0\r\n")));
+  EXPECT_THAT(headOnly, HasSubstr("Content-Length: "));
+  EXPECT_EQ(headOnly.find("\r\n\r\n"), headOnly.size() - 4);
+
   const struct {
     const char* what;
     std::string request;
@@ -587,6 +654,158 @@ TEST_F(LookUpProgram, RequestsAreFramedBeforeTheServiceSeesThem) {
   EXPECT_THAT(got.substr(25), StartsWith("HTTP/1.1 200"));
   EXPECT_THAT(got.substr(25), Not(HasSubstr("100 Continue")));
   EXPECT_THAT(got, HasSubstr(echoed));
+}
+
+// A lookup slowed by its data service past an answer's sending time still sends all of its
+// answer (megabytes: an owner's name of ampersands, escaped twice on the way, on every lot) to a
+// caller whose small window keeps the program waiting to send.
+TEST_F(LookUpProgram, ALongLookupsBigAnswerArrivesWhole) {
+  Launch("--call-timeout 30000 --lookup-timeout 45000");
+  Fail("UGSubmit", "slow:11000");
+  const int fd = Connect(port_, 65536);
+  ASSERT_GE(fd, 0);
+  const std::string request =
+      LookUpPost("answer=legal;lots=1-3000;owners=" + std::string(250, '&'),
+                 Properties({{"AD", Url(kPlantPath)}, {"SU", "examiner"}, {"SP", "secret"}}));
+  ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  const TWireAnswer answer = ReadAnswer(fd, 40);
+  close(fd);
+  EXPECT_THAT(answer.head, StartsWith("HTTP/1.1 200"));
+  EXPECT_GT(answer.announced, 6'000'000);
+  EXPECT_EQ(static_cast<long long>(answer.body.size()), answer.announced);
+  EXPECT_THAT(answer.body, HasSubstr("lot=\"3000\""));
+  EXPECT_THAT(answer.body, HasSubstr("</SOAP-ENV:Envelope>"));
+}
+
+// Partial bodies announced big hold the bound between them: the next caller announcing one gets
+// 503 with Retry-After before it sends its body, a chunked body passing what is left gets 503
+// and its connection closes, a lookup still gets its answer, and the partial ones end in 408.
+TEST_F(LookUpProgram, RequestsHeldStayWithinOneBound) {
+  const std::string body(65536, 'x');
+  const std::string announced =
+      "POST /soap/IVelmorLookUp HTTP/1.1\r\nHost: a\r\nContent-Length: 15000000\r\n\r\n";
+  std::vector<int> partial;
+  for (int i = 0; i < 17; ++i) {  // 255,000,000 bytes announced: within 256 MB
+    partial.push_back(Connect(port_));
+    ASSERT_GE(partial.back(), 0);
+    const std::string start = announced + body;
+    ASSERT_EQ(send(partial.back(), start.data(), start.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(start.size()));
+  }
+  // The head alone is refused; the caller need not send what would not be read.
+  const int over = Connect(port_);
+  ASSERT_GE(over, 0);
+  send(over, announced.data(), announced.size(), MSG_NOSIGNAL);
+  const TWireAnswer refused = ReadAnswer(over, 3);
+  close(over);
+  EXPECT_THAT(refused.head, StartsWith("HTTP/1.1 503 "));
+  EXPECT_THAT(refused.head, HasSubstr("Retry-After: 5\r\n"));
+
+  // A chunked body sent a megabyte at a time, up to 14 MB.
+  const int chunked = Connect(port_);
+  ASSERT_GE(chunked, 0);
+  const std::string head =
+      "POST /soap/IVelmorLookUp HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n";
+  send(chunked, head.data(), head.size(), MSG_NOSIGNAL);
+  const std::string chunk = "100000\r\n" + std::string(0x100000, 'y') + "\r\n";
+  bool answered = false;
+  for (int i = 0; i < 14 && !answered; ++i) {
+    if (send(chunked, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+    pollfd p{chunked, POLLIN, 0};
+    answered = poll(&p, 1, 0) > 0;
+  }
+  const TWireAnswer cut = ReadAnswer(chunked, 3);
+  EXPECT_THAT(cut.head, StartsWith("HTTP/1.1 503 "));
+  EXPECT_THAT(cut.head, HasSubstr("Connection: close\r\n"));
+  EXPECT_TRUE(ClosedByPeer(chunked, 10000)) << "the chunked caller kept its connection";
+  close(chunked);
+
+  auto legal = Post(Exchange("answer=legal;lots=8;owners=ROE ANN"));
+  ASSERT_TRUE(legal);
+  EXPECT_EQ(legal->sResultData, LegalPacket(LegalRow("41", "8", "ROE ANN")));
+
+  for (int fd : partial) {
+    EXPECT_THAT(ReadAnswer(fd, 10).head, StartsWith("HTTP/1.1 408 "));
+    close(fd);
+  }
+}
+
+// While 16 lookups wait on a data service that does not answer, the WSDL and the service page
+// come at once: none of the lookups has an answer by then.
+TEST_F(LookUpProgram, ThePublishedPagesComeWhileLookupsWait) {
+  Launch("--call-timeout 6000 --lookup-timeout 8000");
+  Fail("UGSubmit", "timeout");
+  const std::string request = LookUpPost(
+      "answer=list", Properties({{"AD", Url(kPlantPath)}, {"SU", "examiner"}, {"SP", "secret"}}));
+  std::vector<int> lookups;
+  for (int i = 0; i < 16; ++i) {
+    lookups.push_back(Connect(port_));
+    ASSERT_GE(lookups.back(), 0);
+    ASSERT_EQ(send(lookups.back(), request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+  }
+  // The first lookup has reached the data service: the program has the others too.
+  for (int i = 0; i < 500 && svc_->Requests().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(svc_->Requests().empty());
+
+  const struct {
+    const char* path;
+    const char* holds;
+  } pages[] = {
+      {"/wsdl/IVelmorLookUp", "<soap:address location=\""},
+      {"/", "Web Service Listing"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    const int fd = Connect(port_);
+    ASSERT_GE(fd, 0);
+    const std::string get = std::string("GET ") + page.path + " HTTP/1.1\r\nHost: a\r\n\r\n";
+    send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+    const TWireAnswer answer = ReadAnswer(fd, 3);
+    close(fd);
+    EXPECT_THAT(answer.head, StartsWith("HTTP/1.1 200"));
+    EXPECT_THAT(answer.body, HasSubstr(page.holds));
+    size_t waiting = 0;
+    for (int lookup : lookups) {
+      pollfd p{lookup, POLLIN, 0};
+      waiting += poll(&p, 1, 0) == 0;
+    }
+    EXPECT_EQ(waiting, lookups.size()) << "the page waited for lookups";
+  }
+  for (int fd : lookups) close(fd);
+}
+
+// The memory a big list lookup took goes back to the system once its answer is sent. Under
+// the sanitizers' allocators resident memory says nothing of the program's own.
+TEST_F(LookUpProgram, ABigLookupsMemoryGoesBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "resident memory is the sanitizer's";
+#endif
+  Launch("--call-timeout 20000 --lookup-timeout 40000");
+  const std::string request =
+      LookUpPost("answer=list;parcels=110000",
+                 Properties({{"AD", Url(kPlantPath)}, {"SU", "examiner"}, {"SP", "secret"}}));
+  // A small lookup first, so that what stays for good is in the first figure.
+  auto small = Post(Exchange("answer=list;parcels=1"));
+  ASSERT_TRUE(small);
+  const long before = ResidentKB(pid_);
+  ASSERT_GT(before, 0);
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const TWireAnswer answer = ReadAnswer(fd, 30);
+  close(fd);
+  ASSERT_GT(answer.announced, 10'000'000);
+  ASSERT_EQ(static_cast<long long>(answer.body.size()), answer.announced);
+  // The answer is sent before the caller has all of it; the memory goes back right after.
+  long after = 0;
+  for (int i = 0; i < 100 && (after = ResidentKB(pid_)) > before + 40000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  RecordProperty("resident_kB_before", static_cast<int>(before));
+  RecordProperty("resident_kB_after", static_cast<int>(after));
+  EXPECT_LT(after, before + 40000) << "kB resident after the lookup";
 }
 
 }  // namespace
