@@ -190,7 +190,8 @@ using TWork = std::function<TRtkStatus(TStageState&, tesseract::TessBaseAPI&)>;
 
 // The worker's thread: it takes its engine's turn, runs the stage, marks it finished and lets go
 // of what it holds before it counts as ended (an engine whose client has gone ends here).
-void RunStage(std::shared_ptr<TStageState> state, TEnginePtr engine, TWork work, void* library) {
+void RunStage(const std::shared_ptr<TStageState>& state, TEnginePtr engine, TWork work,
+              void* library) {
   tLibrary.Handle = library;
   TRtkStatus result = kRtkCancelled;
   {

@@ -59,7 +59,7 @@ struct TPageWatch : TImageFrameExtension {
 
 // Runs Step when the run next pumps messages, as a user's click would be taken then; again at
 // each later pump while Step answers false.
-void AtNextPump(std::function<bool()> Step) {
+void AtNextPump(const std::function<bool()>& Step) {
   QMetaObject::invokeMethod(
       qApp,
       [Step] {

@@ -53,7 +53,7 @@ struct TExportFixture : TResultsPrintFixture {
     Load();
   }
   std::filesystem::path Export(const std::string& name) {
-    const std::filesystem::path file = folder / name;
+    std::filesystem::path file = folder / name;
     frame.ExportToFile(file.string());
     return file;
   }
