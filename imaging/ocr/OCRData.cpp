@@ -150,10 +150,18 @@ TOCRChar* TOCRPage::FirstChar() const {
 }
 
 TOCRChar* TOCRPage::HitTest(TPoint P, int Mode) const {
+  // The toolkit reads a rule or a box's edge as a line of blanks: no end of a selection, or a
+  // drag across a boxed line would end on the box and select nothing of it.
+  auto blank = [](const TOCRLine& l) {
+    for (TOCRWord* w : l.Words)
+      for (TOCRChar* c : w->Chars)
+        if (c->Code() != ' ') return false;
+    return l.Words.Count() > 0;
+  };
   for (TOCRRegion* r : Regions) {
     if (!RectContains(r->Rect, P)) continue;
     for (TOCRLine* l : r->Lines) {
-      if (!RectContains(l->Rect, P)) continue;
+      if (!RectContains(l->Rect, P) || blank(*l)) continue;
       for (TOCRWord* w : l->Words) {
         if (!RectContains(w->Rect, P)) continue;
         for (TOCRChar* c : w->Chars)
@@ -170,6 +178,7 @@ TOCRChar* TOCRPage::HitTest(TPoint P, int Mode) const {
   int64_t best = 0;
   for (TOCRRegion* r : Regions) {
     for (TOCRLine* l : r->Lines) {
+      if (blank(*l)) continue;
       const TRect& R = l->Rect;
       if (RectContains(R, P)) {
         chosen = l;

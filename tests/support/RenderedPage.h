@@ -2,10 +2,12 @@
 // Typed pages for OCR tests: text drawn at 300 dpi on a Letter page, optionally skewed, written as
 // a bilevel Group 4 TIFF as a scanner would give it.
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -20,7 +22,12 @@ struct TTypedBlock {
   int Top = 300;
   QStringList Lines;
   int PointSize = 12;
+  bool Boxed = false;  // in a ruled box, as a recorder's stamp
 };
+
+// The box of a boxed block: its edges kBoxMargin pixels off the text, kBoxEdge thick.
+inline constexpr int kBoxMargin = 24;
+inline constexpr int kBoxEdge = 8;
 
 inline constexpr int kPageDpi = 300;
 
@@ -42,9 +49,19 @@ inline QImage RenderTypedPage(const std::vector<TTypedBlock>& blocks, double ske
     painter.setFont(font);
     int lineHeight = font.pixelSize() * 3 / 2;
     int y = block.Top + font.pixelSize();
+    int width = 0;
     for (const QString& line : block.Lines) {
       painter.drawText(block.Left, y, line);
+      width = std::max(width, QFontMetrics(font).horizontalAdvance(line));
       y += lineHeight;
+    }
+    if (block.Boxed) {
+      const QRect box(block.Left - kBoxMargin, block.Top - kBoxMargin, width + 2 * kBoxMargin,
+                      int(block.Lines.size()) * lineHeight + 2 * kBoxMargin);
+      painter.fillRect(box.left(), box.top(), box.width(), kBoxEdge, Qt::black);
+      painter.fillRect(box.left(), box.bottom() - kBoxEdge, box.width(), kBoxEdge, Qt::black);
+      painter.fillRect(box.left(), box.top(), kBoxEdge, box.height(), Qt::black);
+      painter.fillRect(box.right() - kBoxEdge, box.top(), kBoxEdge, box.height(), Qt::black);
     }
   }
   painter.end();

@@ -228,13 +228,16 @@ TEST_F(FrameOCR, OCRReadsThePageShownAndAnotherPageDropsItsText) {
 }
 
 // A document that came as one file: after page 1, page 2 is recognised on its own, and its lines,
-// none of them where page 1 has text, are selected where page 2 shows them, scrolled or not.
+// none of them where page 1 has text, are selected where page 2 shows them, scrolled or not; a
+// line in a ruled box too, dragged across from outside the box.
 TEST_F(FrameOCR, OnPage2OfAOneFileDocumentAShiftDragSelectsPage2sOwnLines) {
   const TTypedBlock first{300, 400, {"GRANTOR: JOHNSTON, MARGARET ELLEN"}};
   const TTypedBlock stamp{1400, 200, {"DOC 2004 0107"}};
   const TTypedBlock foot{300, 3000, {"PAGE 2 OF 2"}};
+  const TTypedBlock boxed{
+      300, 1500, {"KANE COUNTY RECORDER", "BOOK 4100 PAGE 2", "FILED 2004"}, 12, true};
   const fs::path file = Root.Path() / "D0004321.001";
-  WriteTypedPages(file, {RenderTypedPage({first}), RenderTypedPage({stamp, foot})});
+  WriteTypedPages(file, {RenderTypedPage({first}), RenderTypedPage({stamp, foot, boxed})});
   Frame->MultiPage = true;
   Frame->PageFiles = {file.string()};
   Frame->CurrentPage = 0;
@@ -255,11 +258,10 @@ TEST_F(FrameOCR, OnPage2OfAOneFileDocumentAShiftDragSelectsPage2sOwnLines) {
     bool BestFit;   // the whole page shown, in the middle of the view
     QPoint Scroll;  // else at 40 %, scrolled
   };
-  const TCase cases[] = {{stamp, false, {300, 0}},
-                         {foot, false, {0, 100000}},
-                         {stamp, false, {400, 20}},
-                         {stamp, true, {}},
-                         {foot, true, {}}};
+  const TCase cases[] = {{stamp, false, {300, 0}},  {foot, false, {0, 100000}},
+                         {stamp, false, {400, 20}}, {stamp, true, {}},
+                         {foot, true, {}},          {boxed, false, {0, 500}},
+                         {boxed, true, {}}};
   for (const TCase& c : cases) {
     const std::string line = c.Block.Lines[0].toStdString();
     SCOPED_TRACE(line + (c.BestFit ? " at best fit" : " at 40 %"));
@@ -280,7 +282,9 @@ TEST_F(FrameOCR, OnPage2OfAOneFileDocumentAShiftDragSelectsPage2sOwnLines) {
     const double middle = c.Block.Top + font.pixelSize() * 0.65;
     const double right = c.Block.Left + metrics.horizontalAdvance(c.Block.Lines[0]);
     auto at = [&](double x, double y) { return At(x, y) + origin; };
-    Drag(at(c.Block.Left - 4, middle), at(right + 30, middle));
+    // A boxed line is dragged across from outside its box, over the box's edges.
+    const double reach = c.Block.Boxed ? kBoxMargin + 2 * kBoxEdge : 4;
+    Drag(at(c.Block.Left - reach, middle), at(right + std::max(reach, 30.0), middle));
     EXPECT_EQ(Frame->ImageHandler->SelectMode, 3);
     QApplication::clipboard()->setText("before");
     QTest::keyClick(Frame->ImageHandler, Qt::Key_C, Qt::ShiftModifier);
