@@ -630,8 +630,8 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
   std::string temp;
   const int fd = rtl::CreateTempFile(path.string(), rtl::TTempName::Tilde, temp);
   try {
-    TTiffHandle h(fd, temp);
-    errno = 0;  // what libtiff's first error finds there is its cause
+    TTiffHandle h(fd, path);  // what goes wrong is said of the file, not of its temporary name
+    errno = 0;                // what libtiff's first error finds there is its cause
     Write(h);
     h.Close();
   } catch (...) {
@@ -927,9 +927,10 @@ void TTiffFile::MovePage(int from, int to) {
 namespace {
 
 // The pages of a classic TIFF file (either byte order) held in bytes when each page's directory
-// has its size and its strips or tiles, as many as its layout asks for, all inside the bytes; 0
-// when that is not certain (BigTIFF, unusual value types, pieces that do not match the layout,
-// anything cut or looping): libtiff reads the file then.
+// has its size, a compression and its strips or tiles, as many as its layout asks for, all inside
+// the bytes; 0 when that is not certain (BigTIFF, unusual value types, a tag twice, pieces that do
+// not match the layout, anything cut or looping): libtiff reads the file then. Uncompressed pages
+// and empty pieces are left to libtiff too: it puts its own sizes in place of theirs.
 int WholePagesOf(std::string_view b) {
   if (b.size() < 8 || (b.compare(0, 2, "II") != 0 && b.compare(0, 2, "MM") != 0)) return 0;
   const bool little = b[0] == 'I';
@@ -960,35 +961,47 @@ int WholePagesOf(std::string_view b) {
     if (ifd + 2 + 12ull * n + 4 > size) return 0;
     // What says how many strips or tiles the page has: one SHORT or LONG each.
     uint64_t width = 0, height = 0, samples = 1, rowsPerStrip = UINT32_MAX, planar = 1;
-    uint64_t tileWidth = 0, tileLength = 0;
+    uint64_t tileWidth = 0, tileLength = 0, compression = 1;
     TEntry offsets, counts;
+    uint32_t pieceTag = 0;  // 273 for strips, 324 for tiles
+    std::vector<uint32_t> read;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t entry = ifd + 2 + 12ull * i;
       const uint32_t tag = u16(entry);
       TEntry e{u16(entry + 2), u32(entry + 4), entry + 8};
       uint64_t* layout = tag == 256   ? &width
                          : tag == 257 ? &height
+                         : tag == 259 ? &compression
                          : tag == 277 ? &samples
                          : tag == 278 ? &rowsPerStrip
                          : tag == 284 ? &planar
                          : tag == 322 ? &tileWidth
                          : tag == 323 ? &tileLength
                                       : nullptr;
+      const bool piece = tag == 273 || tag == 279 || tag == 324 || tag == 325;
+      if (!layout && !piece) continue;
+      // Which of two values libtiff keeps is its own affair.
+      if (std::find(read.begin(), read.end(), tag) != read.end()) return 0;
+      read.push_back(tag);
       if (layout) {
         if ((e.type != 3 && e.type != 4) || e.count != 1) return 0;
         *layout = value(e, 0);
         continue;
       }
-      if (tag != 273 && tag != 279 && tag != 324 && tag != 325) continue;
       if ((e.type != 3 && e.type != 4) || e.count == 0) return 0;
       const uint64_t bytes = uint64_t(e.count) * (e.type == 3 ? 2 : 4);
       if (bytes > 4) e.at = u32(entry + 8);
       if (e.at + bytes > size) return 0;
+      const uint32_t kind = tag == 273 || tag == 279 ? 273 : 324;
+      if (pieceTag != 0 && pieceTag != kind) return 0;
+      pieceTag = kind;
       (tag == 273 || tag == 324 ? offsets : counts) = e;
     }
     if (!width || !height || offsets.count == 0 || offsets.count != counts.count) return 0;
+    if (compression == 1) return 0;
     // As many pieces as the page's layout asks for, or libtiff makes up its own.
     const bool tiled = tileWidth || tileLength;
+    if (tiled != (pieceTag == 324)) return 0;
     if (samples == 0 || rowsPerStrip == 0 || (tiled && (!tileWidth || !tileLength))) return 0;
     uint64_t pieces =
         tiled ? (width + tileWidth - 1) / tileWidth : (height + rowsPerStrip - 1) / rowsPerStrip;
@@ -999,7 +1012,7 @@ int WholePagesOf(std::string_view b) {
       return 0;
     for (uint32_t i = 0; i < offsets.count; ++i) {
       const uint64_t offset = value(offsets, i), count = value(counts, i);
-      if (offset > size || count > size - offset) return 0;
+      if (count == 0 || offset > size || count > size - offset) return 0;
     }
     ifd = u32(ifd + 2 + 12ull * n);
   }
@@ -1023,6 +1036,9 @@ int TTiffFile::WholePageCount() const {
   const uint64_t size = fs::file_size(path_, ec);
   if (ec) h.Fail("cannot read its size (" + ec.message() + ")");
   TIFF* tif = h.get();
+  // What the viewer and the page reader will count; a page past it (its directory ends before
+  // the pointer to the next) is in a file cut short.
+  const int count = CountPages(h);
   for (int page = 1;; ++page) {
     const uint32_t pieces = TIFFNumberOfStrips(tif);  // strips, or tiles
     if (pieces == 0) h.Fail("page " + std::to_string(page) + " has no image data");
@@ -1032,7 +1048,9 @@ int TTiffFile::WholePageCount() const {
       if (offset > size || length > size - offset)
         h.Fail("page " + std::to_string(page) + " is cut short");
     }
-    if (TIFFLastDirectory(tif)) return page;
+    const bool last = TIFFLastDirectory(tif);
+    if (last && page == count) return page;
+    if (last || page >= count) h.Fail("page " + std::to_string(page + 1) + " is cut short");
     if (!TIFFReadDirectory(tif)) h.Fail("page " + std::to_string(page + 1) + " cannot be read");
   }
 }

@@ -306,6 +306,12 @@ TEST_F(TImport, APageFileImportThatRunsOutOfDiskKeepsOnlyWholeFiles) {
   EXPECT_NE(r.Failures[0].find(broken), std::string::npos) << r.Failures[0];
   EXPECT_EQ(r.Failures[1].rfind(mixed + ": ", 0), 0u) << r.Failures[1];
   EXPECT_NE(r.Failures[1].find("File too large"), std::string::npos) << r.Failures[1];
+  // Said of the page file that could not be written (mixed.tif's third page), never of the
+  // temporary name it was being written under.
+  EXPECT_NE(r.Failures[1].find("TIFF file " + (Folder / "D0000001.007").string() + ": "),
+            std::string::npos)
+      << r.Failures[1];
+  EXPECT_EQ(r.Failures[1].find(".~"), std::string::npos) << r.Failures[1];
   // On disk: the sources, the document's page and the four new ones, nothing else.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(Folder.Path())) names.push_back(e.path().string());

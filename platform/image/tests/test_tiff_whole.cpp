@@ -91,7 +91,7 @@ std::string LibtiffWritten(const fs::path& file, const char* mode, int pages, bo
 class WholePageCount : public ::testing::Test {
  protected:
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path file = dir_.Path() / name;
+    fs::path file = dir_.Path() / name;
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     return file;
   }
@@ -158,6 +158,21 @@ TEST_F(WholePageCount, FilesCutShortAreRefusedWithTheirName) {
          const std::string b =
              LibtiffWritten(dir_ / "betiles", "wb", 3, true, 0, COMPRESSION_PACKBITS);
          return b.substr(0, b.size() * 5 / 6);
+       }()},
+      {"an uncompressed strip shorter than its rows, at the end of the file",
+       [] {
+         // libtiff reads such a count as wrong and takes the rows' size, past the end.
+         std::string b = FrontDirectoryTiff(1);
+         b.replace(8 + 2 + 7 * 12 + 8, 4, std::string("\x01\0\0\0", 4));
+         return b.substr(0, b.size() - 1);
+       }()},
+      {"the last page's pointer to a next one cut",
+       [] {
+         // A second directory at the very end, the same as the first but four bytes short.
+         std::string b = FrontDirectoryTiff(1);
+         const std::string directory = b.substr(8, 2 + 8 * 12);
+         b.replace(8 + 2 + 8 * 12, 4, std::string("\x70\0\0\0", 4));  // next: at 112
+         return b + directory;
        }()},
       {"a chain of pages that loops",
        [] {
