@@ -630,8 +630,9 @@ void WriteThroughTemp(const fs::path& path, const std::function<void(const TTiff
   std::string temp;
   const int fd = rtl::CreateTempFile(path.string(), rtl::TTempName::Tilde, temp);
   try {
-    TTiffHandle h(fd, path);  // what goes wrong is said of the file, not of its temporary name
-    errno = 0;                // what libtiff's first error finds there is its cause
+    // What goes wrong is said of the file, not of its temporary name.
+    TTiffHandle h(fd, path);
+    errno = 0;  // what libtiff's first error finds there is its cause
     Write(h);
     h.Close();
   } catch (...) {
