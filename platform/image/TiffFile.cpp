@@ -398,7 +398,9 @@ TRoad RoadOf(const TTiffHandle& h, const TTiffPageInfo& info) {
 
 TBitmap ReadCurrent(const TTiffHandle& h) {
   const TTiffPageInfo info = ReadInfo(h);
-  CheckSize(h, info, 1);
+  // The data as libtiff decodes it is bounded too: a page of many samples is bigger there than
+  // in any bitmap it becomes.
+  CheckSize(h, info, uint64_t(std::max(1, info.BitsPerPixel())));
   if (RoadOf(h, info) != TRoad::Rgba) {
     CheckSize(h, info, info.BitsPerPixel() == 1 ? 1 : 32);
     return ReadStrips(h, info);
@@ -1046,7 +1048,8 @@ int TTiffFile::WholePageCount() const {
     for (uint32_t i = 0; i < pieces; ++i) {
       const uint64_t offset = TIFFGetStrileOffset(tif, i);
       const uint64_t length = TIFFGetStrileByteCount(tif, i);
-      if (offset > size || length > size - offset)
+      // libtiff gives a piece the file leaves out as empty.
+      if (length == 0 || offset > size || length > size - offset)
         h.Fail("page " + std::to_string(page) + " is cut short");
     }
     const bool last = TIFFLastDirectory(tif);

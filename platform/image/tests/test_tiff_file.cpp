@@ -595,12 +595,13 @@ TEST(TiffFile, PageMoves) {
 }
 
 // A minimal uncompressed bilevel TIFF written byte by byte, so that any dimension can be claimed.
-std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes) {
+std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes,
+                         uint16_t bitsPerSample = 1, uint16_t samples = 1) {
   std::string s("II*\0", 4);
   auto u16 = [&](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
   auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
   u32(8);
-  const uint16_t entries = 8;
+  const uint16_t entries = 9;
   u16(entries);
   const uint32_t dataAt = 8 + 2 + entries * 12 + 4;
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
@@ -611,10 +612,11 @@ std::string HandMadeTiff(uint32_t width, uint32_t height, uint32_t dataBytes) {
   };
   entry(256, 4, width);
   entry(257, 4, height);
-  entry(258, 3, 1);
+  entry(258, 3, bitsPerSample);
   entry(259, 3, 1);
-  entry(262, 3, 0);
+  entry(262, 3, bitsPerSample == 1 ? 0 : 1);
   entry(273, 4, dataAt);
+  entry(277, 3, samples);
   entry(278, 4, height);
   entry(279, 4, dataBytes);
   u32(0);
@@ -742,6 +744,7 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
   const struct Case {
     const char* name;
     std::string bytes;
+    const char* says = "";
   } cases[] = {
       {"empty file", ""},
       {"garbage", std::string(500, '\x7f')},
@@ -752,6 +755,9 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
       {"huge sides", HandMadeTiff(4000000, 4000000, 100)},
       {"gigabytes of pixels", HandMadeTiff(190000, 190000, 100)},
       {"data beyond the end", HandMadeTiff(64, 64, 512).substr(0, 200)},
+      // Small as a bitmap, but libtiff would decode 300 MB of samples first.
+      {"hundreds of samples a pixel", HandMadeTiff(1000, 1000, 4096, 8, 300),
+       "the page is too large (1000 x 1000)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -769,6 +775,7 @@ TEST(TiffFile, HostileFilesGiveAClearException) {
     } catch (const Exception& e) {
       message = e.what();
       EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
     // Through one open the same message.
     EXPECT_EQ(ReaderFailure(file, 0), message);

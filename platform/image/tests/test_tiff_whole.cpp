@@ -166,6 +166,14 @@ TEST_F(WholePageCount, FilesCutShortAreRefusedWithTheirName) {
          b.replace(8 + 2 + 7 * 12 + 8, 4, std::string("\x01\0\0\0", 4));
          return b.substr(0, b.size() - 1);
        }()},
+      {"fewer strips than the rows need",
+       [] {
+         // PackBits in strips of one row: two strips, one given; libtiff leaves the other empty.
+         std::string b = FrontDirectoryTiff(1);
+         b.replace(8 + 2 + 3 * 12 + 8, 2, std::string("\x05\x80", 2));
+         b.replace(8 + 2 + 6 * 12 + 8, 2, std::string("\x01\0", 2));
+         return b;
+       }()},
       {"the last page's pointer to a next one cut",
        [] {
          // A second directory at the very end, the same as the first but four bytes short.
