@@ -1,10 +1,7 @@
 #include "imaging/scan/ScannedPages.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -12,7 +9,6 @@
 #include "imaging/scan/ScanNumbering.h"
 #include "platform/image/TiffFile.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/FileIO.h"
 
 namespace corvinel {
 
@@ -92,41 +88,22 @@ int32_t InsertScannedPages(const std::string& File, const std::vector<std::strin
   for (const std::string& s : ScannedFiles)
     if (Exists(s)) pages.push_back(s);
   if (pages.empty()) return 0;
-  const int count = image::TTiffFile(File).PageCount();
-  int64_t at = ScanTo == 1 ? CurrentPage : ScanTo == 2 ? int64_t(CurrentPage) + 1 : count;
-  at = std::clamp<int64_t>(at, 0, count);
-  // The new file is made whole beside the document, then takes its name in one rename.
-  const std::string temp = File + ".~" + std::to_string(::getpid());
-  std::error_code ec;
-  fs::remove(temp, ec);
+  image::TTiffFile document(File);
+  const int count = document.PageCount();
+  const int64_t at = ScanTo == 1 ? CurrentPage : ScanTo == 2 ? int64_t(CurrentPage) + 1 : count;
   int32_t added = 0;
-  try {
-    image::TTiffFile(temp).AppendPages([&](const image::TTiffFile::TAppender& Out) {
-      image::TTiffPageReader document(File, 0);
-      const auto copy = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-          if (i > 0) document.GoToPage(i);
-          Out.Copy(document);
-        }
-      };
-      copy(0, int(at));
-      for (const std::string& name : pages) {
-        image::TTiffPageReader page(name, 0);
-        for (int i = 0; i < page.PageCount(); ++i) {
-          if (i > 0) page.GoToPage(i);
-          Out.Copy(page);
-          ++added;
-        }
-      }
-      copy(int(at), count);
-    });
-  } catch (...) {
-    fs::remove(temp, ec);
-    throw;
-  }
-  if (!rtl::CommitTempFile(temp, File))
-    throw Exception("Could not replace " + File + ": " +
-                    std::error_code(errno, std::generic_category()).message());
+  document.InsertPages(int(std::clamp<int64_t>(at, 0, count)),
+                       [&](const image::TTiffFile::TAppender& Out) {
+                         for (const std::string& name : pages) {
+                           image::TTiffPageReader page(name, 0);
+                           for (int i = 0; i < page.PageCount(); ++i) {
+                             if (i > 0) page.GoToPage(i);
+                             Out.Copy(page);
+                             ++added;
+                           }
+                         }
+                       });
+  std::error_code ec;
   for (const std::string& name : pages) fs::remove(name, ec);
   return added;
 }

@@ -24,13 +24,6 @@ bool IsBlankPage(const image::TBitmap& Page, int32_t Threshold);
 void RemoveBlankPages(std::vector<std::string>& ScannedFiles, int32_t& ScannedCount,
                       int32_t Threshold, const std::function<void()>& MarkUnchanged = {});
 
-// Places the scanned pages into the page list: ScanTo 0 appends, 1 inserts before and 2 after
-// the page CurrentPage. Inserting renames files so that the new pages take the names from the
-// place on and the pages there move up by the new pages' count; it relies on every scanned name
-// sorting after every name in the list. Names whose files are gone are dropped. Returns the new
-// page list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
-// the pages appended: no page is moved into a name that holds none. Throws Exception when a
-// file cannot be renamed (every file then still holds a page).
 // Puts the pages of ScannedFiles, in order, into File (a document that is one file of all its
 // pages) as ScanTo says: 0 after its last page, 1 before and 2 after its page CurrentPage. Every
 // page goes in as it stands in its file. File is written whole through a temporary file beside
@@ -39,6 +32,13 @@ void RemoveBlankPages(std::vector<std::string>& ScannedFiles, int32_t& ScannedCo
 int32_t InsertScannedPages(const std::string& File, const std::vector<std::string>& ScannedFiles,
                            uint8_t ScanTo, int32_t CurrentPage);
 
+// Places the scanned pages into the page list: ScanTo 0 appends, 1 inserts before and 2 after
+// the page CurrentPage. Inserting renames files so that the new pages take the names from the
+// place on and the pages there move up by the new pages' count; it relies on every scanned name
+// sorting after every name in the list. Names whose files are gone are dropped. Returns the new
+// page list, the new pages' names at the end of it. A list with missing pages (blank entries) gets
+// the pages appended: no page is moved into a name that holds none. Throws Exception when a
+// file cannot be renamed (every file then still holds a page).
 std::vector<std::string> PlaceScannedPages(const std::vector<std::string>& PageFiles,
                                            std::vector<std::string> ScannedFiles, uint8_t ScanTo,
                                            int32_t CurrentPage);

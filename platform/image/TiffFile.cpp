@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -857,6 +858,10 @@ void TTiffFile::AppendPage(const TBitmap& image, const TTiffPageOptions& options
 }
 
 void TTiffFile::AppendPages(const std::function<void(const TAppender& Out)>& AddPages) {
+  InsertPages(INT_MAX, AddPages);
+}
+
+void TTiffFile::InsertPages(int index, const std::function<void(const TAppender& Out)>& AddPages) {
   std::error_code ec;
   std::optional<TTiffHandle> in;
   int count = 0;
@@ -864,13 +869,17 @@ void TTiffFile::AppendPages(const std::function<void(const TAppender& Out)>& Add
     in.emplace(path_, "r");
     count = CountPages(*in);
   }
+  const int at = std::clamp(index, 0, count);
   struct TNothingAdded {};  // the file stays as it is
   try {
     WriteThroughTemp(path_, [&](const TTiffHandle& out) {
-      for (int i = 0; i < count; ++i) {
-        SelectPage(*in, i);
-        CopyPage(*in, out);
-      }
+      const auto copy = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+          SelectPage(*in, i);
+          CopyPage(*in, out);
+        }
+      };
+      copy(0, at);
       int added = 0;
       const TAppender appender{[&](const TBitmap& image, const TTiffPageOptions& options) {
                                  WriteOne(out, image, options);
@@ -882,6 +891,7 @@ void TTiffFile::AppendPages(const std::function<void(const TAppender& Out)>& Add
                                }};
       AddPages(appender);
       if (added == 0) throw TNothingAdded{};
+      copy(at, count);
     });
   } catch (const TNothingAdded&) {
   }

@@ -106,6 +106,9 @@ class TTiffFile {
   // A failure (also one that AddPages throws) leaves the file as it was, and so does a call that
   // adds no page. Creates a file that does not exist.
   void AppendPages(const std::function<void(const TAppender& Out)>& AddPages);
+  // As AppendPages, but the new pages go before the page at index (clamped to the file's pages):
+  // the pages before it, the new ones, then the rest.
+  void InsertPages(int index, const std::function<void(const TAppender& Out)>& AddPages);
   void InsertPage(int index, const TBitmap& image, const TTiffPageOptions& options);
   void DeletePage(int page);  // the last page deleted leaves no file
   void SwapPages(int a, int b);

@@ -742,6 +742,11 @@ class ScanWindowScanning : public ScanWindow {
   std::string Key(const std::string& Section, const std::string& Name) const {
     return sys::TIniFile(Ini()).ReadString(Section, Name, "(none)");
   }
+  // Each case starts from no file of the document: what the case before scanned goes.
+  void RemoveDocumentFiles() const {
+    for (const auto& entry : fs::directory_iterator(Root.Path()))
+      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+  }
 };
 
 TEST_F(ScanWindowScanning, ScanStoresTheControlsAndPlacesThePagesWhereChosen) {
@@ -751,8 +756,7 @@ TEST_F(ScanWindowScanning, ScanStoresTheControlsAndPlacesThePagesWhereChosen) {
   };
   for (const TCase& c : {TCase{0, "123SS"}, TCase{1, "1SS23"}, TCase{2, "12SS3"}}) {
     SCOPED_TRACE(c.Location);
-    for (const auto& entry : fs::directory_iterator(Root.Path()))
-      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    RemoveDocumentFiles();
     TfrmScan window;
     Pages(window, {1, 2, 3}, 1);
     std::vector<std::string> stored, lines;
@@ -853,8 +857,7 @@ TEST_F(ScanWindowScanning, AClickSelectsItsLineAloneAndDeleteTakesOnlyThat) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Left);
-    for (const auto& entry : fs::directory_iterator(Root.Path()))
-      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    RemoveDocumentFiles();
     TfrmScan window;
     Pages(window, {1, 2, 3});
     const std::vector<std::string> files = window.fraImage->PageFiles;
@@ -892,8 +895,7 @@ TEST_F(ScanWindowScanning, TheViewerFollowsEveryChangeOfThePages) {
   QDir::setCurrent(QString::fromStdString((Root / "import").string()));
   for (const bool oneFile : {false, true}) {
     SCOPED_TRACE(oneFile);
-    for (const auto& entry : fs::directory_iterator(Root.Path()))
-      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    RemoveDocumentFiles();
     TfrmScan window;
     if (oneFile) OneFile(window, {1, 2, 3, 4, 5});
     else Pages(window, {1, 2, 3, 4, 5});
@@ -944,8 +946,7 @@ TEST_F(ScanWindowScanning, PagesScannedIntoADocumentOfOneFileGoIntoTheFile) {
                          {0, 2, "123SS"}, {1, 2, "1SS23"}, {2, 2, "12SS3"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Pages);
-    for (const auto& entry : fs::directory_iterator(Root.Path()))
-      if (entry.path().filename().string().rfind("D0000042", 0) == 0) fs::remove(entry.path());
+    RemoveDocumentFiles();
     TfrmScan window;
     OneFile(window, {1, 2, 3});
     const fs::path file = window.fraImage->PageFiles[0];
