@@ -41,7 +41,11 @@ bool TOCREngine::EngineAvailable() { return FindOCREngine(); }
 bool TOCREngine::Progress(int Percent) {
   bool cancel = false;
   if (ShowProgressWindow && window_) cancel = window_->SetProgress(Percent);
-  if (!cancel && OnProgress) OnProgress(this, Percent, cancel);
+  if (!cancel && OnProgress) {
+    OnProgress(this, Percent, cancel);
+    // Cancel clicked while the handler ran counts now: the stage may have no slice left.
+    if (!cancel && window_) cancel = window_->Cancelled;
+  }
   return cancel;
 }
 
